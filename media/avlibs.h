@@ -1,0 +1,31 @@
+// Process-wide set-up of the FFmpeg libraries: their log output, our error
+// texts, and the check that the libraries we run on are the ones we built on.
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace media {
+
+// The text of a libav error code, prefixed with the component that met it:
+// ComponentError("decoder", AVERROR(ENOENT)) -> "decoder: No such file or directory".
+std::string ComponentError(const char* component, int averror);
+std::string AvErrorText(int averror);
+
+enum class LogLevel { Error, Warning, Info, Debug };
+using LogSink = std::function<void(LogLevel, const std::string&)>;
+
+// Sends the libraries' log lines (and our own) to `sink`. Without a sink,
+// errors go to standard error and everything else is dropped; QV_LOG=1 in the
+// environment lets every line through. Safe to call from any thread.
+void SetLogSink(LogSink sink);
+void Log(LogLevel level, const std::string& text);
+
+// Installs the log routing once; every media entry point calls it.
+void InitLibraries();
+
+// The load operation of the program's start-up: succeeds when `dataFolder`
+// exists and the run-time libraries' major versions equal the build's.
+bool LoadLibraries(const std::string& dataFolder);
+
+}  // namespace media

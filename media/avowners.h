@@ -1,0 +1,59 @@
+// Owners for every libav handle the media layer holds. Each one is a
+// move-only std::unique_ptr whose deleter calls the library's own free
+// function, so no libav object outlives its owner or is freed twice.
+#pragma once
+
+#include <memory>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavfilter/avfilter.h>
+#include <libavformat/avformat.h>
+#include <libavutil/audio_fifo.h>
+#include <libavutil/dict.h>
+#include <libavutil/frame.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
+
+namespace media {
+
+template <typename T, void (*Release)(T*)>
+struct PlainDeleter {
+    void operator()(T* p) const noexcept {
+        if (p) Release(p);
+    }
+};
+
+// Adapters for the free functions that take a pointer to the owner.
+inline void ReleaseInput(AVFormatContext* p) { avformat_close_input(&p); }
+inline void ReleaseOutput(AVFormatContext* p) {
+    if (!(p->oformat->flags & AVFMT_NOFILE) && p->pb) avio_closep(&p->pb);
+    avformat_free_context(p);
+}
+inline void ReleaseCodec(AVCodecContext* p) { avcodec_free_context(&p); }
+inline void ReleaseFrame(AVFrame* p) { av_frame_free(&p); }
+inline void ReleasePacket(AVPacket* p) { av_packet_free(&p); }
+inline void ReleaseGraph(AVFilterGraph* p) { avfilter_graph_free(&p); }
+inline void ReleaseInOut(AVFilterInOut* p) { avfilter_inout_free(&p); }
+inline void ReleaseSwr(SwrContext* p) { swr_free(&p); }
+inline void ReleaseDict(AVDictionary* p) { av_dict_free(&p); }
+inline void ReleaseAudioFifo(AVAudioFifo* p) { av_audio_fifo_free(p); }
+inline void ReleaseSws(SwsContext* p) { sws_freeContext(p); }
+
+using InputFormatPtr = std::unique_ptr<AVFormatContext, PlainDeleter<AVFormatContext, ReleaseInput>>;
+using OutputFormatPtr = std::unique_ptr<AVFormatContext, PlainDeleter<AVFormatContext, ReleaseOutput>>;
+using CodecContextPtr = std::unique_ptr<AVCodecContext, PlainDeleter<AVCodecContext, ReleaseCodec>>;
+using FramePtr = std::unique_ptr<AVFrame, PlainDeleter<AVFrame, ReleaseFrame>>;
+using PacketPtr = std::unique_ptr<AVPacket, PlainDeleter<AVPacket, ReleasePacket>>;
+using FilterGraphPtr = std::unique_ptr<AVFilterGraph, PlainDeleter<AVFilterGraph, ReleaseGraph>>;
+using FilterInOutPtr = std::unique_ptr<AVFilterInOut, PlainDeleter<AVFilterInOut, ReleaseInOut>>;
+using SwrPtr = std::unique_ptr<SwrContext, PlainDeleter<SwrContext, ReleaseSwr>>;
+using DictPtr = std::unique_ptr<AVDictionary, PlainDeleter<AVDictionary, ReleaseDict>>;
+using AudioFifoPtr = std::unique_ptr<AVAudioFifo, PlainDeleter<AVAudioFifo, ReleaseAudioFifo>>;
+using SwsPtr = std::unique_ptr<SwsContext, PlainDeleter<SwsContext, ReleaseSws>>;
+
+inline FramePtr MakeFrame() { return FramePtr(av_frame_alloc()); }
+inline PacketPtr MakePacket() { return PacketPtr(av_packet_alloc()); }
+
+}  // namespace media

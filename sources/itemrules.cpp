@@ -1,0 +1,77 @@
+#include "sources/itemrules.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+
+std::string FormatDuration(int64_t d) {
+    const int64_t h = d / 3600000000LL;
+    const int64_t m = (d / 60000000LL) % 60;
+    const int64_t s = (d / 1000000LL) % 60;
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2lld:%.2lld:%.2lld", static_cast<long long>(h),
+                  static_cast<long long>(m), static_cast<long long>(s));
+    return text;
+}
+
+std::string FileOutputName(const std::string& sourcePath, int position) {
+    std::string name = std::filesystem::path(sourcePath).filename().string();
+    for (char& c : name)
+        if (c == '.') c = '_';
+    return name + "_Output_" + std::to_string(position);
+}
+
+std::string DvdOutputName(const std::string& volumeLabel, int title) {
+    std::string name = volumeLabel;
+    for (char& c : name) {
+        switch (c) {
+            case '/': case '\\': case ':': case '*': case '?':
+            case '"': case '<': case '>': case '|':
+                c = '_';
+                break;
+            default:
+                break;
+        }
+    }
+    return name + "_Title" + std::to_string(title);
+}
+
+namespace {
+// "0.0" with a point whatever the locale.
+std::string OneDecimal(double value) {
+    char text[64];
+    auto [end, ec] = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 1);
+    if (ec != std::errc()) return "0.0";
+    return std::string(text, end);
+}
+}  // namespace
+
+std::string SizeText(int64_t audioBitrate, int64_t videoBitrate, int64_t durationMicroseconds) {
+    const double rate = audioBitrate / 1000.0 / 8 + videoBitrate / 1000.0 / 8;  // kB/s
+    // An unknown duration (-1) estimates nothing rather than "-0.0 MB".
+    const double megabytes = std::max(0.0, durationMicroseconds / 1000000.0 * rate / 1000);
+    if (megabytes >= 1000) return OneDecimal(megabytes / 1000) + " GB";
+    return OneDecimal(megabytes) + " MB";
+}
+
+bool IsDvdItem(const TDVDItem& item) { return item.Title > 0; }
+
+std::string OutputSizeText(const TDVDItem& item) {
+    const int64_t audio = item.AudioBitrate == -1 ? item.SourceAudioBitrate : item.AudioBitrate;
+    int64_t video = item.VideoBitrate;
+    if (video == -1) {
+        if (!IsDvdItem(item))
+            video = item.SourceVideoBitrate;
+        else if (item.VideoEncoder == "H264" || item.VideoEncoder == "AVC1")
+            video = 3000000;
+        else
+            video = static_cast<int64_t>(std::nearbyint(item.SourceVideoBitrate * 0.8));
+    }
+    return SizeText(audio, video, item.Duration);
+}
+
+std::string SourceSizeTextOfDvd(const TDVDItem& item) {
+    return SizeText(item.SourceAudioBitrate, item.SourceVideoBitrate, item.Duration);
+}

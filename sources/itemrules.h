@@ -1,0 +1,30 @@
+// Rules every job item follows whichever importer made it: its duration text,
+// its output name and its estimated output size.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "sources/dvditem.h"
+
+// "hh:mm:ss" of whole hours, minutes and seconds; hours are not wrapped.
+std::string FormatDuration(int64_t microseconds);
+
+// "Holiday.2010.avi" as item 3 -> "Holiday_2010_avi_Output_3".
+std::string FileOutputName(const std::string& sourcePath, int position);
+
+// Volume label "MY:MOVIE", title 3 -> "MY_MOVIE_Title3".
+std::string DvdOutputName(const std::string& volumeLabel, int title);
+
+// Megabytes from bit rates (bit/s) and a duration: "507.6 MB", "5.1 GB".
+std::string SizeText(int64_t audioBitrate, int64_t videoBitrate, int64_t durationMicroseconds);
+
+// The estimate of an item's output size from its output (or, when automatic,
+// its source) bit rates over the whole duration.
+std::string OutputSizeText(const TDVDItem& item);
+
+// A DVD item's source size from its source bit rates.
+std::string SourceSizeTextOfDvd(const TDVDItem& item);
+
+// True for items that stand for a DVD title (titles count from 1) rather than a file.
+bool IsDvdItem(const TDVDItem& item);

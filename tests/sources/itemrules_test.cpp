@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstring>
+
+#include "sources/itemrules.h"
+
+namespace {
+
+TEST(TitleRecord, HoldsTheFieldsAtThePluginOffsets) {
+    // The layout is fixed by static_asserts; this checks that a record filled
+    // as raw bytes reads back through the named fields.
+    unsigned char raw[sizeof(TDVDTitleInfo)] = {};
+    double length = 5423.5;
+    std::memcpy(raw + 0, &length, 8);
+    int32_t values[][2] = {{16, 720}, {20, 576}, {28, 1}, {32, 2}, {708, 1}, {3144, 14}};
+    for (auto& v : values) std::memcpy(raw + v[0], &v[1], 4);
+    int32_t audioId = 0x81;
+    std::memcpy(raw + 36 + 84 + 4, &audioId, 4);
+    std::memcpy(raw + 36 + 84 + 20, "de", 3);
+    int32_t subId = 0x20;
+    std::memcpy(raw + 712 + 4, &subId, 4);
+    std::memcpy(raw + 712 + 8, "???", 4);
+
+    TDVDTitleInfo info;
+    std::memcpy(&info, raw, sizeof info);
+    EXPECT_DOUBLE_EQ(info.Length, 5423.5);
+    EXPECT_EQ(info.Width, 720);
+    EXPECT_EQ(info.Height, 576);
+    EXPECT_EQ(info.AspectCode, 1);
+    EXPECT_EQ(info.AudioCount, 2);
+    EXPECT_EQ(info.Audio[1].ID, 0x81);
+    EXPECT_STREQ(info.Audio[1].Language, "de");
+    EXPECT_EQ(info.SubtitleCount, 1);
+    EXPECT_EQ(info.Subtitles[0].ID, 0x20);
+    EXPECT_STREQ(info.Subtitles[0].Language, "???");
+    EXPECT_EQ(info.ChapterCount, 14);
+}
+
+TEST(FormatDuration, WholeHoursMinutesSeconds) {
+    struct Case {
+        int64_t us;
+        const char* text;
+    } cases[] = {
+        {0, "00:00:00"},
+        {999999, "00:00:00"},
+        {1000000, "00:00:01"},
+        {90LL * 60 * 1000000, "01:30:00"},
+        {100LL * 3600 * 1000000, "100:00:00"},
+        {3599LL * 1000000 + 999999, "00:59:59"},
+        {-1, "00:00:00"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FormatDuration(c.us), c.text) << c.us;
+}
+
+TEST(OutputNames, FileAndDvdRules) {
+    EXPECT_EQ(FileOutputName("/home/me/Videos/Holiday.2010.avi", 3), "Holiday_2010_avi_Output_3");
+    EXPECT_EQ(FileOutputName("/x/a.b.c.mkv", 7), "a_b_c_mkv_Output_7");
+    EXPECT_EQ(FileOutputName("/x/noext", 1), "noext_Output_1");
+    EXPECT_EQ(FileOutputName("/my.dir/clip", 2), "clip_Output_2") << "dots in folders stay out";
+
+    EXPECT_EQ(DvdOutputName("MY_MOVIE", 3), "MY_MOVIE_Title3");
+    EXPECT_EQ(DvdOutputName("", 3), "_Title3");
+    EXPECT_EQ(DvdOutputName("A/B\\C:D*E?F\"G<H>I|J", 12), "A_B_C_D_E_F_G_H_I_J_Title12");
+}
+
+TEST(SizeEstimate, WorkedCases) {
+    const int64_t hour = 3600LL * 1000000;
+    EXPECT_EQ(SizeText(128000, 1000000, hour), "507.6 MB");
+    EXPECT_EQ(SizeText(128000, 1000000, 10 * hour), "5.1 GB");
+    EXPECT_EQ(SizeText(0, 0, hour), "0.0 MB");
+    EXPECT_EQ(SizeText(128000, 1000000, -1), "0.0 MB") << "unknown duration";
+}
+
+TEST(SizeEstimate, UsesAPointWhateverTheLocale) {
+    const char* previous = std::setlocale(LC_NUMERIC, nullptr);
+    std::string saved = previous ? previous : "C";
+    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) GTEST_SKIP() << "no German locale here";
+    std::string text = SizeText(128000, 1000000, 3600LL * 1000000);
+    std::setlocale(LC_NUMERIC, saved.c_str());
+    EXPECT_EQ(text, "507.6 MB");
+}
+
+TEST(SizeEstimate, AutomaticRatesFollowTheSource) {
+    struct Case {
+        const char* what;
+        int title;  // 0: a file item
+        int64_t videoBitrate, audioBitrate;
+        const char* videoEncoder;
+        const char* expected;
+    } cases[] = {
+        {"file, both set", 0, 1000000, 128000, "H264", "507.6 MB"},
+        {"file, automatic video uses the source", 0, -1, 128000, "H264", "957.6 MB"},
+        {"file, automatic audio uses the source", 0, 1000000, -1, "MPEG4", "536.4 MB"},
+        {"dvd, automatic H264 assumes 3 Mbit/s", 1, -1, 128000, "H264", "1.4 GB"},
+        {"dvd, automatic AVC1 assumes 3 Mbit/s", 2, -1, 128000, "AVC1", "1.4 GB"},
+        {"dvd, other encoders 80 % of the source", 1, -1, 128000, "MPEG2", "777.6 MB"},
+    };
+    for (const auto& c : cases) {
+        TDVDItem item;
+        item.Title = c.title;
+        item.Duration = 3600LL * 1000000;
+        item.SourceVideoBitrate = 2000000;
+        item.SourceAudioBitrate = 192000;
+        item.VideoBitrate = c.videoBitrate;
+        item.AudioBitrate = c.audioBitrate;
+        item.VideoEncoder = c.videoEncoder;
+        EXPECT_EQ(OutputSizeText(item), c.expected) << c.what;
+    }
+}
+
+TEST(SizeEstimate, DvdSourceSizeFromSourceRates) {
+    TDVDItem item;
+    item.Title = 1;
+    item.Duration = 2LL * 3600 * 1000000;
+    item.SourceVideoBitrate = 6000000;
+    item.SourceAudioBitrate = 448000;
+    EXPECT_EQ(SourceSizeTextOfDvd(item), "5.8 GB");
+}
+
+}  // namespace

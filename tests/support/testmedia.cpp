@@ -1,0 +1,148 @@
+#include "tests/support/testmedia.h"
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace testsupport {
+
+int RunCommand(const std::string& command, std::string* output) {
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return -1;
+    std::array<char, 4096> buffer{};
+    size_t n = 0;
+    while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) {
+        if (output) output->append(buffer.data(), n);
+    }
+    int status = pclose(pipe);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string ShellQuote(const std::string& text) {
+    std::string quoted = "'";
+    for (char c : text) {
+        if (c == '\'')
+            quoted += "'\\''";
+        else
+            quoted += c;
+    }
+    return quoted + "'";
+}
+
+std::string MediaDir() {
+    fs::path dir = QV_TEST_MEDIA_DIR;
+    fs::create_directories(dir);
+    return dir.string();
+}
+
+std::string MakeMedia(const std::string& fileName, const std::string& ffmpegArgs) {
+    fs::path name(fileName);
+    auto key = std::hash<std::string>{}(ffmpegArgs);
+    char tag[32];
+    std::snprintf(tag, sizeof tag, "-%08zx", key & 0xffffffffu);
+    fs::path target = fs::path(MediaDir()) / (name.stem().string() + tag + name.extension().string());
+    if (fs::exists(target) && fs::file_size(target) > 0) return target.string();
+
+    // Made under a temporary name and renamed, so parallel tests never see half a file.
+    fs::path partial = target;
+    partial += ".part" + std::to_string(getpid()) + name.extension().string();
+    std::string command = "ffmpeg -nostdin -hide_banner -loglevel error -y " + ffmpegArgs + " " +
+                          ShellQuote(partial.string()) + " 2>&1";
+    std::string log;
+    if (RunCommand(command, &log) != 0 || !fs::exists(partial)) {
+        fs::remove(partial);
+        throw std::runtime_error("ffmpeg could not make " + fileName + ": " + log);
+    }
+    fs::rename(partial, target);
+    return target.string();
+}
+
+std::string FreshDir(const std::string& name) {
+    fs::path dir = fs::path(QV_TEST_OUTPUT_DIR) / name;
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir.string();
+}
+
+const ProbeStream* ProbeResult::First(const std::string& codecType) const {
+    for (const auto& s : streams)
+        if (s.codecType == codecType) return &s;
+    return nullptr;
+}
+
+int ProbeResult::Count(const std::string& codecType) const {
+    int n = 0;
+    for (const auto& s : streams)
+        if (s.codecType == codecType) ++n;
+    return n;
+}
+
+static double NumberField(const QJsonObject& o, const char* key, double fallback) {
+    QJsonValue v = o.value(key);
+    if (v.isString()) {
+        bool ok = false;
+        double d = v.toString().toDouble(&ok);
+        return ok ? d : fallback;
+    }
+    if (v.isDouble()) return v.toDouble();
+    return fallback;
+}
+
+std::optional<ProbeResult> Probe(const std::string& path) {
+    std::string json;
+    std::string command = "ffprobe -v error -count_packets -print_format json -show_format -show_streams " +
+                          ShellQuote(path) + " 2>/dev/null";
+    if (RunCommand(command, &json) != 0) return std::nullopt;
+    QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(json));
+    if (!doc.isObject()) return std::nullopt;
+    QJsonObject root = doc.object();
+    ProbeResult result;
+    QJsonObject format = root.value("format").toObject();
+    result.formatName = format.value("format_name").toString().toStdString();
+    result.duration = NumberField(format, "duration", -1);
+    result.bitRate = static_cast<int64_t>(NumberField(format, "bit_rate", 0));
+    for (const QJsonValue& value : root.value("streams").toArray()) {
+        QJsonObject s = value.toObject();
+        ProbeStream stream;
+        stream.codecType = s.value("codec_type").toString().toStdString();
+        stream.codecName = s.value("codec_name").toString().toStdString();
+        stream.codecTag = s.value("codec_tag_string").toString().toStdString();
+        stream.width = s.value("width").toInt();
+        stream.height = s.value("height").toInt();
+        stream.displayAspect = s.value("display_aspect_ratio").toString().toStdString();
+        stream.sampleAspect = s.value("sample_aspect_ratio").toString().toStdString();
+        stream.avgFrameRate = s.value("avg_frame_rate").toString().toStdString();
+        stream.realFrameRate = s.value("r_frame_rate").toString().toStdString();
+        stream.sampleRate = static_cast<int>(NumberField(s, "sample_rate", 0));
+        stream.channels = s.value("channels").toInt();
+        stream.bitRate = static_cast<int64_t>(NumberField(s, "bit_rate", 0));
+        stream.duration = NumberField(s, "duration", -1);
+        stream.frameCount = static_cast<int64_t>(NumberField(s, "nb_read_packets", -1));
+        result.streams.push_back(stream);
+    }
+    return result;
+}
+
+double RateValue(const std::string& rate) {
+    auto slash = rate.find('/');
+    try {
+        if (slash == std::string::npos) return std::stod(rate);
+        double num = std::stod(rate.substr(0, slash));
+        double den = std::stod(rate.substr(slash + 1));
+        return den == 0 ? 0 : num / den;
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+}  // namespace testsupport

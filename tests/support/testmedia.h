@@ -1,0 +1,63 @@
+// Test media made with the ffmpeg tool and checked with ffprobe. Every
+// file is made once per build tree and reused by later runs.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+// Runs a shell command; returns its exit status and, when asked, its
+// standard output.
+int RunCommand(const std::string& command, std::string* output = nullptr);
+
+// Quotes a path or word for the shell.
+std::string ShellQuote(const std::string& text);
+
+// A media file made by `ffmpeg -y <args> <file>`, cached by name and arguments.
+// `fileName` carries the extension that picks the container ("clip.mp4").
+// Sources from lavfi should ask for "-pix_fmt yuv420p" as real files have.
+std::string MakeMedia(const std::string& fileName, const std::string& ffmpegArgs);
+
+// A fresh empty folder for one test's outputs, under the build tree.
+std::string FreshDir(const std::string& name);
+
+// The folder where cached media lives.
+std::string MediaDir();
+
+struct ProbeStream {
+    std::string codecType;  // "video", "audio", "subtitle"
+    std::string codecName;
+    std::string codecTag;
+    int width = 0;
+    int height = 0;
+    std::string displayAspect;  // "4:3", empty when absent
+    std::string sampleAspect;
+    std::string avgFrameRate;  // "25/1"
+    std::string realFrameRate;
+    int sampleRate = 0;
+    int channels = 0;
+    int64_t bitRate = 0;
+    double duration = -1;
+    int64_t frameCount = -1;
+};
+
+struct ProbeResult {
+    std::string formatName;  // "mov,mp4,m4a,3gp,3g2,mj2"
+    double duration = -1;
+    int64_t bitRate = 0;
+    std::vector<ProbeStream> streams;
+
+    const ProbeStream* First(const std::string& codecType) const;
+    int Count(const std::string& codecType) const;
+};
+
+// ffprobe's view of a file; nothing when ffprobe cannot read it.
+std::optional<ProbeResult> Probe(const std::string& path);
+
+// A frame rate text such as "30000/1001" as a number; 0 when it has none.
+double RateValue(const std::string& rate);
+
+}  // namespace testsupport

@@ -29,3 +29,8 @@ void InitLibraries();
 bool LoadLibraries(const std::string& dataFolder);
 
 }  // namespace media
+
+namespace media {
+// True when the linked libavcodec has an encoder of this name.
+bool HasEncoder(const std::string& name);
+}  // namespace media

@@ -75,3 +75,11 @@ std::string OutputSizeText(const TDVDItem& item) {
 std::string SourceSizeTextOfDvd(const TDVDItem& item) {
     return SizeText(item.SourceAudioBitrate, item.SourceVideoBitrate, item.Duration);
 }
+
+std::string AspectName(int aspectCode) {
+    switch (aspectCode) {
+        case 0: return "TV(4:3)";
+        case 1: return "HDTV(16:9)";
+        default: return "Unknown";
+    }
+}

@@ -28,3 +28,6 @@ std::string SourceSizeTextOfDvd(const TDVDItem& item);
 
 // True for items that stand for a DVD title (titles count from 1) rather than a file.
 bool IsDvdItem(const TDVDItem& item);
+
+// "TV(4:3)" for aspect code 0, "HDTV(16:9)" for 1, "Unknown" for anything else.
+std::string AspectName(int aspectCode);

@@ -1,0 +1,425 @@
+#include "conversion/optionbuilder.h"
+
+#include <charconv>
+#include <cmath>
+#include <filesystem>
+#include <limits>
+#include <thread>
+
+#include "media/avlibs.h"
+#include "sources/itemrules.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+bool Within(const std::string& needle, const std::string& haystack) {
+    return haystack.find(needle) != std::string::npos;
+}
+
+// Nearest integer with halves to even; a ratio that is not finite (a zero-sized
+// picture) counts as 0 rather than an undefined conversion.
+long long RoundEven(double value) {
+    if (!std::isfinite(value)) return 0;
+    double r = std::nearbyint(value);
+    if (r > static_cast<double>(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
+    if (r < static_cast<double>(std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
+    return static_cast<long long>(r);
+}
+
+std::string Kilo(int64_t bitsPerSecond) { return std::to_string(bitsPerSecond / 1000) + "k"; }
+
+// Reads a decimal number as the aspect text holds it; 0 when it is none.
+double ReadDecimal(const std::string& text) {
+    double value = 0;
+    const char* first = text.data();
+    const char* last = text.data() + text.size();
+    while (first != last && *first == ' ') ++first;
+    auto [end, ec] = std::from_chars(first, last, value);
+    if (ec != std::errc() || end != last || !std::isfinite(value)) return 0;
+    return value;
+}
+
+// The ratio between the parentheses of an aspect name; 0 for "Unknown".
+double AspectNameRatio(const std::string& name) {
+    if (name == "TV(4:3)") return 4.0 / 3.0;
+    if (name == "HDTV(16:9)") return 16.0 / 9.0;
+    return 0;
+}
+
+int Border(long long x) { return static_cast<int>(2 * ((x / 2) / 2)); }
+
+bool HasEffects(const TDVDItem& i) {
+    return i.Brightness || i.Mosaic || i.Contrast || i.Saturation || i.Blur || i.Sharpen || i.Emboss ||
+           i.Noise || i.OldFilm || i.Red || i.Green || i.Blue;
+}
+
+std::string FileExtension(const std::string& path) {
+    std::string ext = fs::path(path).extension().string();
+    return ext.empty() ? ext : ext.substr(1);
+}
+
+std::string UniqueOutputPath(const std::string& folder, const std::string& name, const std::string& suffix) {
+    std::string path = folder + name + suffix;
+    std::error_code ec;
+    for (int n = 1; fs::exists(path, ec); ++n) path = folder + name + "_(new_" + std::to_string(n) + ")" + suffix;
+    return path;
+}
+
+}  // namespace
+
+void AppendOption(std::string& options, const std::string& text) { options += " " + text; }
+
+void AppendFilter(std::string& chain, const std::string& text) {
+    if (text.empty()) return;
+    chain = chain.empty() ? text : chain + "," + text;
+}
+
+std::string DecimalText(double value) {
+    char text[64];
+    auto [end, ec] = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 15);
+    if (ec != std::errc()) return "0";
+    return std::string(text, end);
+}
+
+const char* NormText(int normIndex) {
+    switch (normIndex) {
+        case 1: return "PAL";
+        case 2: return "NTSC";
+        default: return "Auto";
+    }
+}
+
+std::string CropFilter(const TDVDItem& item) {
+    const int w = item.SourceWidth;
+    const int h = item.SourceHeight;
+    const TRectInts& r = item.CropRect;
+    if (r.Left > 0 || w - r.Right > 0 || r.Top > 0 || h - r.Bottom > 0) {
+        return "crop=" + std::to_string(w - r.Left - (w - r.Right)) + ":" +
+               std::to_string(h - r.Top - (h - r.Bottom)) + ":" + std::to_string(r.Left) + ":" +
+               std::to_string(r.Top);
+    }
+    return {};
+}
+
+std::string PadFilter(int width, int height, int left, int right, int top, int bottom) {
+    return "pad=" + std::to_string(width + left + right) + ":" + std::to_string(height + top + bottom) + ":" +
+           std::to_string(left) + ":" + std::to_string(top) + ":black";
+}
+
+std::string AacEncoderName() { return media::HasEncoder("libfaac") ? "libfaac" : "aac"; }
+
+int ProcessorCount() {
+    unsigned n = std::thread::hardware_concurrency();
+    return n == 0 ? 1 : static_cast<int>(n);
+}
+
+media::TInputOptions BuildInputOptions(const TDVDItem& item) {
+    media::TInputOptions input;
+    input.FileName = item.SourceFile;
+    // Audio-only sources by their extension; whole words, so a file with no
+    // extension at all keeps its video.
+    static const char* kAudioExtensions[] = {"aac", "ac3", "mp2", "mp3", "wav", "wma", "mka", "au", "aiff", "flac"};
+    const std::string ext = Lower(FileExtension(item.SourceFile));
+    for (const char* audio : kAudioExtensions)
+        if (ext == audio) input.Options = " -vn";
+    AppendOption(input.Options, "-ss " + DecimalText(item.TrimStart / 1000000.0));
+    return input;
+}
+
+media::TOutputOptions BuildOutputOptions(TDVDItem& item, const TBatchValues& batch) {
+    media::TOutputOptions out;
+    if (item.ProfileName == "---") return out;
+
+    if (item.OutputWidth == -1) item.OutputWidth = item.SourceWidth;
+    if (item.OutputHeight == -1) item.OutputHeight = item.SourceHeight;
+    const bool hasVideo = item.OutputWidth + item.OutputHeight > 0;
+
+    std::string channels, sampleRate, frameRate, sizeText, aspect, audioCodec, videoCodec, target, chain;
+    int ws = item.SourceWidth, hs = item.SourceHeight;
+    int wo = 0, ho = 0, wt = 0, ht = 0;
+    bool sizeForced = false, targetMode = false;
+    const std::string key = Lower(item.OutputExt);
+    std::string suffix = key;
+    std::string& options = out.Options;
+
+    // Channels: never more than two.
+    if (item.Channels >= 1)
+        channels = std::to_string(item.Channels > 2 ? 2 : item.Channels);
+    else if (item.SourceChannels >= 1)
+        channels = std::to_string(item.SourceChannels > 2 ? 2 : item.SourceChannels);
+
+    if (item.Volume != -1) AppendOption(options, "-vol " + std::to_string(item.Volume));
+    sampleRate = std::to_string(item.SampleRate > 0 ? item.SampleRate : item.SourceSampleRate);
+    if (item.OutputWidth > 0 && item.OutputHeight > 0) {
+        sizeText = std::to_string(item.OutputWidth) + "x" + std::to_string(item.OutputHeight);
+        wo = item.OutputWidth;
+        ho = item.OutputHeight;
+    }
+    if (hasVideo) {
+        if (item.FrameRate > 0)
+            frameRate = DecimalText(item.FrameRate);
+        else if (item.SourceFrameRate >= 12 && item.SourceFrameRate < 30)
+            frameRate = DecimalText(std::trunc(item.SourceFrameRate * 100) / 100);
+        else
+            frameRate = "23.97";
+    }
+    aspect = (!item.AspectChoice.empty() && item.AspectChoice != "Auto") ? item.AspectChoice : item.SourceAspectText;
+
+    if (hasVideo) {
+        if (batch.VbrChecked) {
+            static const char* kQuality[] = {"0.01", "4", "100"};
+            AppendOption(options, std::string("-qscale ") + kQuality[batch.VbrIndex >= 0 && batch.VbrIndex <= 2 ? batch.VbrIndex : 0]);
+        } else if (item.VideoBitrate > 0) {
+            AppendOption(options, "-b:v " + Kilo(item.VideoBitrate));
+        } else {
+            const bool avcTarget = item.VideoEncoder == "H264" || item.VideoEncoder == "AVC1";
+            const bool avcSource = Within("h264", item.SourceVideoCodec) || Within("avc", item.SourceVideoCodec);
+            const double source = static_cast<double>(item.SourceVideoBitrate);
+            long long kbps;
+            if (batch.DvdMode)
+                kbps = avcTarget ? 3000 : RoundEven(source * 0.8) / 1000;
+            else if (avcSource)
+                kbps = item.VideoEncoder == "-1" ? item.SourceVideoBitrate / 1000 : RoundEven(source * 1.5) / 1000;
+            else
+                kbps = avcTarget ? RoundEven(source * 0.65) / 1000 : item.SourceVideoBitrate / 1000;
+            AppendOption(options, "-b:v " + std::to_string(kbps) + "k");
+        }
+    }
+    if (item.AudioBitrate >= 64000 && item.AudioBitrate <= 192000)
+        AppendOption(options, "-b:a " + Kilo(item.AudioBitrate));
+    else
+        AppendOption(options, "-b:a 128k");
+
+    for (std::string* name : {&item.VideoEncoder, &item.AudioEncoder}) {
+        if (*name == "-1" || *name == "Smart Fit") name->clear();
+        *name = Lower(*name);
+    }
+    videoCodec = item.VideoEncoder;
+    audioCodec = item.AudioEncoder;
+
+    const int norm = batch.NormIndex;
+    const std::string prefix = norm == 1 ? "pal-" : norm == 2 ? "ntsc-" : "";
+    auto standardSize = [&](const std::string& name) {
+        if (norm == 1 || norm == 2) {
+            if (name == "vcd") return std::pair{352, norm == 1 ? 288 : 240};
+            if (name == "dvd") return std::pair{720, norm == 1 ? 576 : 480};
+        }
+        return std::pair{0, 0};
+    };
+    auto clearWhenSameSize = [&] {
+        if (hs == ho && ws == wo) sizeForced = targetMode = false;
+    };
+
+    if (key == ".flv" || key == ".swf") {
+        if (sampleRate != "11025" && sampleRate != "22050" && sampleRate != "44100") sampleRate = "44100";
+    } else if (key == ".ogg") {
+        audioCodec = "libvorbis";
+        videoCodec = "libtheora";
+    } else if (key == ".psp") {
+        AppendOption(options, "-f psp");
+        videoCodec = "mpeg4";
+        audioCodec = AacEncoderName();
+        sizeText = "320x240";
+        wo = 320, ho = 240, sizeForced = true;
+        sampleRate = "24000";
+        frameRate = "15000/1001";
+        suffix = "_psp.mp4";
+    } else if (key == ".ipod") {
+        videoCodec = "mpeg4";
+        audioCodec = AacEncoderName();
+        sizeText = "320x240";
+        wo = 320, ho = 240, sizeForced = true;
+        if (frameRate.empty()) frameRate = "15000/1001";
+        suffix = "_ipod.mp4";
+    } else if (key == ".mp4") {
+        audioCodec = AacEncoderName();
+        if (videoCodec.empty()) videoCodec = "libx264";
+    } else if (key == ".m4v") {
+        audioCodec = AacEncoderName();
+    } else if (key == ".mov") {
+        if (batch.AudioEncoderIndex == 0) audioCodec = AacEncoderName();
+    } else if (key == ".rm10") {
+        videoCodec = "rv10";
+        suffix = "_rv10.rm";
+    } else if (key == ".rm") {
+        videoCodec = "rv20";
+        suffix = "_rv20.rm";
+    } else if (key == ".webm") {
+        AppendOption(options, "-f webm");
+        videoCodec = "libvpx";
+        audioCodec = "libvorbis";
+    } else if (key == ".wmv") {
+        videoCodec = "wmv2";
+        audioCodec = "wmav2";
+    } else if (key == ".mkv") {
+        videoCodec = "libx264";
+    } else if (key == ".wma") {
+        AppendOption(options, "-vn");
+        audioCodec = "wmav2";
+    } else if (key == ".3gp" || key == ".3g2") {
+        channels = "1";
+        sampleRate = "8000";
+        AppendOption(options, "-b:a 12.2k");
+    } else if (key == ".dv") {
+        frameRate.clear();
+    } else if (Within(key, ".vcd.svcd.dvd")) {
+        frameRate.clear();
+        targetMode = sizeForced = true;
+        target = key == ".vcd" ? "vcd" : key == ".svcd" ? "svcd" : "dvd";
+        if (target == "dvd" && audioCodec == "mp2") audioCodec = "aac";
+        std::tie(wt, ht) = standardSize(target);
+        target = prefix + target;
+        wo = wt, ho = ht;
+        AppendOption(options, "-target " + target);
+    } else if (Within(key, ".mpg") && norm >= 1) {
+        frameRate.clear();
+        targetMode = true;
+        target = (ws > 352 || hs > 288) ? "dvd" : "vcd";
+        if (target == "dvd" && audioCodec == "mp2") audioCodec = "mp3";
+        std::tie(wt, ht) = standardSize(target);
+        target = prefix + target;
+        AppendOption(options, "-target " + target);
+        clearWhenSameSize();
+    } else if (key == ".vob") {
+        frameRate.clear();
+        targetMode = true;
+        target = "dvd";
+        if (audioCodec == "mp2") audioCodec = "ac3";
+        std::tie(wt, ht) = standardSize(target);
+        target = prefix + target;
+        AppendOption(options, "-target " + target);
+        clearWhenSameSize();
+    }
+
+    if (!channels.empty()) AppendOption(options, "-ac " + channels);
+    if (!sampleRate.empty()) AppendOption(options, "-ar " + sampleRate);
+    if (!frameRate.empty()) AppendOption(options, "-r " + frameRate);
+
+    if (audioCodec == "dts") audioCodec = "dca";
+    if (audioCodec == "mp3") audioCodec = "libmp3lame";
+    if (!audioCodec.empty()) AppendOption(options, "-c:a " + audioCodec);
+    if (audioCodec == "aac") AppendOption(options, "-astrict experimental");
+
+    if (videoCodec == "xvid") videoCodec = "libxvid";
+    if (videoCodec == "x264" || videoCodec == "h264") videoCodec = "libx264";
+    if (videoCodec == "divx") {
+        videoCodec.clear();
+        AppendOption(options, "-c:v mpeg4 -tag:v DIVX -vstrict unofficial");
+        if (frameRate.empty()) AppendOption(options, "-r 15000/1001");
+    }
+    if (!videoCodec.empty()) AppendOption(options, "-c:v " + videoCodec);
+
+    if (Within(key, ".vcd.svcd.dvd") && key != ".dv")
+        suffix = "_" + Lower(NormText(norm)) + "_" + key.substr(key.empty() ? 0 : 1) + ".mpg";
+
+    if (item.CropEnabled) {
+        AppendFilter(chain, CropFilter(item));
+        ws = item.CropRect.Right - item.CropRect.Left;
+        hs = item.CropRect.Bottom - item.CropRect.Top;
+        sizeForced = true;
+    }
+
+    if (!hasVideo) {
+        AppendOption(options, "-vn");
+    } else if (ws != wo || hs != ho || sizeForced || key == ".wmv" || key == ".asf" || key == ".avi") {
+        // Geometry: borders that keep the picture's display aspect inside the
+        // output frame. A frame with no size of its own (svcd) takes the
+        // target's size in the encoder, so no border is derived from it.
+        if (wo > 0 && ho > 0) {
+            const double r = static_cast<double>(wo) / ho;
+            double a = AspectNameRatio(AspectName(item.Info.AspectCode));
+            if (a == 0) a = ReadDecimal(item.SourceAspectText);
+            if (a == 0 && hs != 0) a = static_cast<double>(ws) / hs;
+            aspect = DecimalText(r);
+            if (targetMode && item.CropEnabled) {
+                if (Within("vcd", suffix) || Within("dvd", suffix) || Within("vob", suffix))
+                    aspect.clear();
+                else
+                    aspect = DecimalText(a);
+                if (ws < hs) {
+                    int p = Border(std::llabs(RoundEven(hs * a / r - ws)));
+                    if (p > 0) AppendFilter(chain, PadFilter(ws, hs, p, p, 0, 0));
+                } else {
+                    int p = Border(std::llabs(RoundEven(ws / a * r - hs)));
+                    if (p > 0) AppendFilter(chain, PadFilter(ws, hs, 0, 0, p, p));
+                }
+            } else if (targetMode) {
+                long long wPrime = RoundEven(ht * a);
+                long long k = RoundEven(static_cast<double>(ht) * ht / (wPrime / a));
+                long long x = RoundEven(k * wPrime / (ht * r)) - ht;
+                int p = Border(x);
+                if (p > 0) {
+                    // The borders are measured on the target's frame: bring a
+                    // picture of another size to that frame first, or it would
+                    // sit in the corner of the padded frame.
+                    if (ws != wt || hs != ht)
+                        AppendFilter(chain, "scale=" + std::to_string(wt) + ":" + std::to_string(ht));
+                    AppendFilter(chain, PadFilter(wt, ht, 0, 0, p, p));
+                }
+            } else if (ws > hs) {
+                long long h = RoundEven(wo / a);
+                if (h > ho) {
+                    int p = Border(RoundEven(ws / a * r) - ws);
+                    if (p > 0) AppendFilter(chain, PadFilter(ws, hs, p, p, 0, 0));
+                } else {
+                    int p = Border(RoundEven(hs * a / r) - hs);
+                    if (p > 0) AppendFilter(chain, PadFilter(ws, hs, 0, 0, p, p));
+                }
+            } else {
+                double s = static_cast<double>(item.SourceWidth) / item.SourceHeight;
+                double d = a - s + 1;
+                double x = (r * hs - d * ws) / d / 2;
+                int p = static_cast<int>(2 * (RoundEven(x) / 2));
+                if (p > 0) AppendFilter(chain, PadFilter(ws, hs, p, p, 0, 0));
+            }
+            sizeText = std::to_string(wo) + "x" + std::to_string(ho);
+        }
+    }
+
+    const std::string aspectName = AspectName(item.Info.AspectCode);
+    if (aspectName != "Unknown" && !item.CropEnabled && item.OutputWidth == item.SourceWidth &&
+        item.OutputHeight == item.SourceHeight) {
+        size_t open = aspectName.find('('), close = aspectName.find(')');
+        AppendOption(options, "-aspect " + aspectName.substr(open + 1, close - open - 1));
+    } else if (!aspect.empty()) {
+        AppendOption(options, "-aspect " + aspect);
+    }
+    if (!sizeText.empty()) {
+        std::string scale = sizeText;
+        scale[scale.find('x')] = ':';
+        AppendFilter(chain, "scale=" + scale);
+    }
+
+    std::string folder = batch.OutputFolder.empty() ? batch.DefaultOutputFolder : batch.OutputFolder;
+    if (!folder.empty() && folder.back() != '/') folder += '/';
+    std::string name = fs::path(item.OutputFileName).filename().string();
+    if (size_t dot = name.rfind('.'); dot != std::string::npos) name.erase(dot);
+    out.FileName = UniqueOutputPath(folder, name, suffix);
+    out.Join = batch.MergeEnabled;
+
+    AppendOption(options, "-t " + DecimalText((item.TrimEnd - item.TrimStart) / 1000000.0));
+    if (!batch.DvdMode) {
+        if (item.SubtitleIndex == 1)
+            AppendOption(options, "-sn");
+        else if (key == ".mkv")
+            AppendOption(options, "-c:s copy");
+    }
+    if (!chain.empty()) AppendOption(options, "-vf \"" + chain + "\"");
+    if (videoCodec == "libx264" && batch.Processors > 1)
+        AppendOption(options, "-threads " + std::to_string(batch.Processors));
+
+    if (HasEffects(item) && hasVideo) {
+        if (static_cast<int64_t>(item.SourceWidth) * item.SourceHeight <
+            static_cast<int64_t>(item.OutputWidth) * item.OutputHeight)
+            out.VideoInputHook = true;
+        else
+            out.VideoOutputHook = true;
+    }
+    return out;
+}

@@ -1,0 +1,43 @@
+// Turns one job item into the encoder's input and output records: the option
+// text, the video filter chain, the output path and the hook and join flags.
+// Everything that makes an output type work is decided here.
+#pragma once
+
+#include <string>
+
+#include "media/ffencoder.h"
+#include "sources/dvditem.h"
+
+// The batch-wide values the main window (or the command line) holds; the same
+// for every item of one batch.
+struct TBatchValues {
+    int NormIndex = 0;  // 0 "Auto", 1 "PAL", 2 "NTSC"
+    bool VbrChecked = false;
+    int VbrIndex = 0;  // 0 "Highest", 1 "Medium", 2 "Lowest"
+    int AudioEncoderIndex = 0;  // index in the audio encoder box
+    std::string OutputFolder;   // the output folder text
+    std::string DefaultOutputFolder;  // used when the output folder text is empty
+    bool MergeEnabled = false;
+    bool DvdMode = false;
+    int Processors = 1;
+};
+
+media::TInputOptions BuildInputOptions(const TDVDItem& item);
+// Writes back into the item: the resolved output size and the normalised
+// encoder names.
+media::TOutputOptions BuildOutputOptions(TDVDItem& item, const TBatchValues& batch);
+
+// Option pieces are each preceded by one blank.
+void AppendOption(std::string& options, const std::string& text);
+// Filters are joined by commas; an empty text adds nothing.
+void AppendFilter(std::string& chain, const std::string& text);
+std::string CropFilter(const TDVDItem& item);
+std::string PadFilter(int width, int height, int left, int right, int top, int bottom);
+// "libfaac" when the linked libavcodec has it, else "aac".
+std::string AacEncoderName();
+int ProcessorCount();
+
+// Up to 15 significant digits, no trailing zeros, a point as separator.
+std::string DecimalText(double value);
+// The names of the norm box's items.
+const char* NormText(int normIndex);

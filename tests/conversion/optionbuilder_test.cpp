@@ -1,0 +1,473 @@
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <fstream>
+#include <functional>
+
+#include "conversion/optionbuilder.h"
+#include "tests/support/testmedia.h"
+
+namespace {
+
+// The ".mp4" example item: a 640 x 480 source at the profile values 640 x 480,
+// 1000 kbit/s, 128 kbit/s, 44100 Hz, 2 channels, 25 fps, untrimmed 10 s.
+TDVDItem ExampleItem() {
+    TDVDItem item;
+    item.Info.AspectCode = 999;
+    item.ProfileName = "MP4";
+    item.SourceFile = "/videos/clip.avi";
+    item.OutputName = item.OutputFileName = "clip_avi_Output_1";
+    item.OutputExt = ".mp4";
+    item.SourceWidth = 640;
+    item.SourceHeight = 480;
+    item.OutputWidth = 640;
+    item.OutputHeight = 480;
+    item.SourceAspectText = "1.33333333333333";
+    item.AspectChoice = "Auto";
+    item.SourceFrameRate = 25;
+    item.FrameRate = 25;
+    item.SourceVideoBitrate = 2000000;
+    item.SourceVideoCodec = "mpeg4";
+    item.VideoBitrate = 1000000;
+    item.SourceSampleRate = 48000;
+    item.SampleRate = 44100;
+    item.AudioBitrate = 128000;
+    item.SourceChannels = 2;
+    item.Channels = 2;
+    item.VideoEncoder = "libx264";
+    item.AudioEncoder = "aac";
+    item.Duration = item.TrimEnd = 10000000;
+    return item;
+}
+
+class OptionBuilderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder = testsupport::FreshDir(std::string("builder_") +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+                 "/";
+        batch.OutputFolder = folder;
+        batch.Processors = 4;
+    }
+    media::TOutputOptions Build(TDVDItem& item) { return BuildOutputOptions(item, batch); }
+    std::string folder;
+    TBatchValues batch;
+};
+
+bool Has(const std::string& options, const std::string& piece) {
+    return (options + " ").find(" " + piece + " ") != std::string::npos;
+}
+
+TEST_F(OptionBuilderTest, TheMp4Example) {
+    TDVDItem item = ExampleItem();
+    auto out = Build(item);
+    ASSERT_EQ(AacEncoderName(), "aac") << "Debian's libavcodec has no libfaac";
+    EXPECT_EQ(out.Options,
+              " -b:v 1000k -b:a 128k -ac 2 -ar 44100 -r 25 -c:a aac -astrict experimental -c:v libx264"
+              " -aspect 1.33333333333333 -t 10 -vf \"scale=640:480\" -threads 4");
+    EXPECT_EQ(out.FileName, folder + "clip_avi_Output_1.mp4");
+    EXPECT_FALSE(out.Join);
+    EXPECT_FALSE(out.VideoInputHook);
+    EXPECT_FALSE(out.VideoOutputHook);
+    EXPECT_EQ(out.VideoHookBitsPixel, 24);
+}
+
+TEST_F(OptionBuilderTest, NumbersUseAPointWhateverTheLocale) {
+    if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) GTEST_SKIP() << "no German locale here";
+    TDVDItem item = ExampleItem();
+    item.FrameRate = 29.97;
+    auto out = Build(item);
+    std::setlocale(LC_ALL, "C");
+    EXPECT_TRUE(Has(out.Options, "-r 29.97")) << out.Options;
+    EXPECT_TRUE(Has(out.Options, "-aspect 1.33333333333333")) << out.Options;
+}
+
+TEST_F(OptionBuilderTest, NoProfileGivesAnEmptyRecord) {
+    TDVDItem item = ExampleItem();
+    item.ProfileName = "---";
+    auto out = Build(item);
+    EXPECT_EQ(out.FileName, "");
+    EXPECT_EQ(out.Options, "");
+    EXPECT_FALSE(out.Join);
+}
+
+TEST_F(OptionBuilderTest, SameAsSourceSizeIsWrittenIntoTheItem) {
+    TDVDItem item = ExampleItem();
+    item.OutputWidth = item.OutputHeight = -1;
+    item.SourceWidth = 720;
+    item.SourceHeight = 576;
+    Build(item);
+    EXPECT_EQ(item.OutputWidth, 720);
+    EXPECT_EQ(item.OutputHeight, 576);
+}
+
+TEST_F(OptionBuilderTest, PieceRules) {
+    struct Case {
+        const char* what;
+        std::function<void(TDVDItem&, TBatchValues&)> change;
+        std::vector<std::string> present;
+        std::vector<std::string> absent;
+    } cases[] = {
+        {"six channels give two", [](TDVDItem& i, TBatchValues&) { i.Channels = 6; }, {"-ac 2"}, {}},
+        {"automatic channels of a mono source",
+         [](TDVDItem& i, TBatchValues&) { i.Channels = -1; i.SourceChannels = 1; }, {"-ac 1"}, {}},
+        {"a source without channels gives no -ac",
+         [](TDVDItem& i, TBatchValues&) { i.Channels = -1; i.SourceChannels = 0; }, {}, {"-ac"}},
+        {"volume", [](TDVDItem& i, TBatchValues&) { i.Volume = 512; }, {"-vol 512"}, {}},
+        {"automatic sample rate takes the source's",
+         [](TDVDItem& i, TBatchValues&) { i.SampleRate = -1; }, {"-ar 48000"}, {}},
+        {"audio 64k", [](TDVDItem& i, TBatchValues&) { i.AudioBitrate = 64000; }, {"-b:a 64k"}, {}},
+        {"audio 192k", [](TDVDItem& i, TBatchValues&) { i.AudioBitrate = 192000; }, {"-b:a 192k"}, {}},
+        {"audio 320k falls back", [](TDVDItem& i, TBatchValues&) { i.AudioBitrate = 320000; }, {"-b:a 128k"}, {}},
+        {"automatic audio falls back", [](TDVDItem& i, TBatchValues&) { i.AudioBitrate = -1; }, {"-b:a 128k"}, {}},
+        {"VBR highest", [](TDVDItem&, TBatchValues& b) { b.VbrChecked = true; b.VbrIndex = 0; },
+         {"-qscale 0.01"}, {"-b:v"}},
+        {"VBR medium", [](TDVDItem&, TBatchValues& b) { b.VbrChecked = true; b.VbrIndex = 1; }, {"-qscale 4"}, {}},
+        {"VBR lowest", [](TDVDItem&, TBatchValues& b) { b.VbrChecked = true; b.VbrIndex = 2; }, {"-qscale 100"}, {}},
+        {"automatic frame rate 29.97002997",
+         [](TDVDItem& i, TBatchValues&) { i.FrameRate = 0; i.SourceFrameRate = 29.97002997; }, {"-r 29.97"}, {}},
+        {"automatic frame rate 30", [](TDVDItem& i, TBatchValues&) { i.FrameRate = 0; i.SourceFrameRate = 30; },
+         {"-r 23.97"}, {}},
+        {"automatic frame rate 50", [](TDVDItem& i, TBatchValues&) { i.FrameRate = 0; i.SourceFrameRate = 50; },
+         {"-r 23.97"}, {}},
+        {"automatic frame rate 11", [](TDVDItem& i, TBatchValues&) { i.FrameRate = 0; i.SourceFrameRate = 11; },
+         {"-r 23.97"}, {}},
+        {"automatic frame rate 25", [](TDVDItem& i, TBatchValues&) { i.FrameRate = 0; i.SourceFrameRate = 25; },
+         {"-r 25"}, {}},
+        {"dts", [](TDVDItem& i, TBatchValues&) { i.OutputExt = ".avi"; i.AudioEncoder = "DTS"; }, {"-c:a dca"}, {}},
+        {"mp3", [](TDVDItem& i, TBatchValues&) { i.OutputExt = ".avi"; i.AudioEncoder = "MP3"; },
+         {"-c:a libmp3lame"}, {"-astrict"}},
+        {"xvid", [](TDVDItem& i, TBatchValues&) { i.OutputExt = ".avi"; i.VideoEncoder = "XVID"; },
+         {"-c:v libxvid"}, {"-threads"}},
+        {"h264 name", [](TDVDItem& i, TBatchValues&) { i.OutputExt = ".avi"; i.VideoEncoder = "H264"; },
+         {"-c:v libx264", "-threads 4"}, {}},
+        {"Smart Fit encoders are cleared",
+         [](TDVDItem& i, TBatchValues&) { i.OutputExt = ".avi"; i.VideoEncoder = "Smart Fit"; i.AudioEncoder = "-1"; },
+         {}, {"-c:v", "-c:a"}},
+        {"one processor gives no -threads", [](TDVDItem&, TBatchValues& b) { b.Processors = 1; }, {}, {"-threads"}},
+        {"subtitles disabled", [](TDVDItem& i, TBatchValues&) { i.SubtitleIndex = 1; }, {"-sn"}, {"-c:s"}},
+        {"mkv copies subtitles", [](TDVDItem& i, TBatchValues&) { i.OutputExt = ".MKV"; }, {"-c:s copy", "-c:v libx264"},
+         {"-sn"}},
+        {"no subtitle options in DVD mode",
+         [](TDVDItem& i, TBatchValues& b) { i.OutputExt = ".mkv"; i.SubtitleIndex = 1; b.DvdMode = true; }, {},
+         {"-sn", "-c:s"}},
+        {"webm", [](TDVDItem& i, TBatchValues&) { i.OutputExt = ".webm"; },
+         {"-f webm", "-c:v libvpx", "-c:a libvorbis"}, {}},
+        {"wmv", [](TDVDItem& i, TBatchValues&) { i.OutputExt = ".wmv"; }, {"-c:v wmv2", "-c:a wmav2"}, {}},
+        {"wma", [](TDVDItem& i, TBatchValues&) { i.OutputExt = ".wma"; }, {"-vn", "-c:a wmav2"}, {}},
+        {"ogg", [](TDVDItem& i, TBatchValues&) { i.OutputExt = ".ogg"; }, {"-c:v libtheora", "-c:a libvorbis"}, {}},
+        {"flv keeps 22050", [](TDVDItem& i, TBatchValues&) { i.OutputExt = ".flv"; i.SampleRate = 22050; },
+         {"-ar 22050"}, {}},
+        {"flv moves 48000 to 44100", [](TDVDItem& i, TBatchValues&) { i.OutputExt = ".flv"; i.SampleRate = 48000; },
+         {"-ar 44100"}, {}},
+        {"dv has no frame rate", [](TDVDItem& i, TBatchValues&) { i.OutputExt = ".dv"; }, {}, {"-r", "-target"}},
+        {"mov keeps a chosen audio encoder",
+         [](TDVDItem& i, TBatchValues& b) { i.OutputExt = ".mov"; i.AudioEncoder = "MP3"; b.AudioEncoderIndex = 2; },
+         {"-c:a libmp3lame"}, {}},
+        {"mov with the first audio encoder takes AAC",
+         [](TDVDItem& i, TBatchValues& b) { i.OutputExt = ".mov"; i.AudioEncoder = "MP3"; b.AudioEncoderIndex = 0; },
+         {"-c:a aac"}, {}},
+        {"rm10", [](TDVDItem& i, TBatchValues&) { i.OutputExt = ".rm10"; }, {"-c:v rv10"}, {}},
+    };
+    for (const auto& c : cases) {
+        TDVDItem item = ExampleItem();
+        TBatchValues b = batch;
+        c.change(item, b);
+        auto out = BuildOutputOptions(item, b);
+        for (const auto& piece : c.present) EXPECT_TRUE(Has(out.Options, piece)) << c.what << ": " << out.Options;
+        for (const auto& piece : c.absent)
+            EXPECT_EQ((out.Options + " ").find(" " + piece + " "), std::string::npos) << c.what << ": " << out.Options;
+    }
+}
+
+TEST_F(OptionBuilderTest, AutomaticVideoRates) {
+    struct Case {
+        bool dvdMode;
+        const char* sourceCodec;
+        const char* encoder;
+        const char* expected;
+    } cases[] = {
+        {true, "mpeg2video", "H264", "-b:v 3000k"},
+        {true, "mpeg2video", "AVC1", "-b:v 3000k"},
+        {true, "mpeg2video", "MPEG4", "-b:v 1600k"},
+        {false, "h264", "-1", "-b:v 2000k"},
+        {false, "avc1", "MPEG4", "-b:v 3000k"},
+        {false, "mpeg4", "H264", "-b:v 1300k"},
+        {false, "mpeg4", "XVID", "-b:v 2000k"},
+        {false, "H264", "XVID", "-b:v 2000k"},  // the codec test is case-sensitive
+    };
+    for (const auto& c : cases) {
+        TDVDItem item = ExampleItem();
+        item.OutputExt = ".avi";
+        item.VideoBitrate = -1;
+        item.SourceVideoCodec = c.sourceCodec;
+        item.VideoEncoder = c.encoder;
+        TBatchValues b = batch;
+        b.DvdMode = c.dvdMode;
+        auto out = BuildOutputOptions(item, b);
+        EXPECT_TRUE(Has(out.Options, c.expected)) << c.sourceCodec << "/" << c.encoder << ": " << out.Options;
+    }
+}
+
+TEST_F(OptionBuilderTest, GeometryWorkedCases) {
+    {
+        TDVDItem item = ExampleItem();
+        item.OutputExt = ".avi";
+        item.SourceWidth = 720;
+        item.SourceHeight = 480;
+        item.SourceAspectText = "1.77777777777778";
+        item.VideoEncoder = "MPEG4";
+        auto out = Build(item);
+        EXPECT_TRUE(Has(out.Options, "-aspect 1.33333333333333")) << out.Options;
+        EXPECT_TRUE(Has(out.Options, "-vf \"pad=720:640:0:80:black,scale=640:480\"")) << out.Options;
+    }
+    {
+        TDVDItem item = ExampleItem();
+        item.OutputWidth = 1280;
+        item.OutputHeight = 720;
+        auto out = Build(item);
+        EXPECT_TRUE(Has(out.Options, "-vf \"pad=852:480:106:0:black,scale=1280:720\"")) << out.Options;
+        EXPECT_TRUE(Has(out.Options, "-aspect 1.77777777777778")) << out.Options;
+    }
+}
+
+TEST_F(OptionBuilderTest, PortraitSourceGetsSideBorders) {
+    TDVDItem item = ExampleItem();
+    item.SourceWidth = 480;
+    item.SourceHeight = 640;
+    item.SourceAspectText = "0.75";
+    auto out = Build(item);
+    // S = 0.75, D = 1, X = (4/3 x 640 - 480) / 2 = 186.67, p = 186
+    EXPECT_TRUE(Has(out.Options, "-vf \"pad=852:640:186:0:black,scale=640:480\"")) << out.Options;
+}
+
+TEST_F(OptionBuilderTest, PspPreset) {
+    TDVDItem item = ExampleItem();
+    item.OutputExt = ".psp";
+    auto out = Build(item);
+    for (const char* piece : {"-f psp", "-ar 24000", "-r 15000/1001", "-c:v mpeg4", "-c:a aac"})
+        EXPECT_TRUE(Has(out.Options, piece)) << piece << ": " << out.Options;
+    EXPECT_NE(out.Options.find("scale=320:240\""), std::string::npos) << out.Options;
+    EXPECT_EQ(out.FileName, folder + "clip_avi_Output_1_psp.mp4");
+}
+
+TEST_F(OptionBuilderTest, ThreeGpAddsItsOwnAudioRate) {
+    TDVDItem item = ExampleItem();
+    item.OutputExt = ".3gp";
+    item.OutputWidth = 176;
+    item.OutputHeight = 144;
+    auto out = Build(item);
+    EXPECT_NE(out.Options.find(" -b:a 128k -b:a 12.2k -ac 1 -ar 8000"), std::string::npos) << out.Options;
+}
+
+TEST_F(OptionBuilderTest, DiscTargets) {
+    {
+        TDVDItem item = ExampleItem();
+        item.OutputExt = ".dvd";
+        item.AudioEncoder = "MP2";
+        item.VideoEncoder = "";
+        batch.NormIndex = 1;
+        auto out = Build(item);
+        EXPECT_TRUE(Has(out.Options, "-target pal-dvd")) << out.Options;
+        EXPECT_TRUE(Has(out.Options, "-c:a aac -astrict experimental")) << out.Options;
+        EXPECT_EQ(out.Options.find(" -r "), std::string::npos) << out.Options;
+        EXPECT_EQ(out.FileName, folder + "clip_avi_Output_1_pal_dvd.mpg");
+        // 4:3 in a 720 x 576 frame shown at 1.25 needs 18 rows above and below;
+        // the 640 x 480 picture is brought to the frame before it is padded.
+        EXPECT_TRUE(Has(out.Options, "-vf \"scale=720:576,pad=720:612:0:18:black,scale=720:576\"")) << out.Options;
+        EXPECT_TRUE(Has(out.Options, "-aspect 1.25")) << out.Options;
+    }
+    {
+        TDVDItem item = ExampleItem();
+        item.OutputExt = ".svcd";
+        item.OutputWidth = 480;
+        item.OutputHeight = 576;
+        batch.NormIndex = 0;
+        auto out = Build(item);
+        EXPECT_TRUE(Has(out.Options, "-target svcd")) << out.Options;
+        EXPECT_EQ(out.FileName, folder + "clip_avi_Output_1_auto_svcd.mpg");
+        EXPECT_TRUE(Has(out.Options, "-aspect 1.33333333333333")) << "no ratio from a 0 x 0 frame: " << out.Options;
+        EXPECT_EQ(out.Options.find("pad="), std::string::npos) << out.Options;
+    }
+    {
+        TDVDItem item = ExampleItem();
+        item.OutputExt = ".mpg";
+        item.SourceWidth = item.OutputWidth = 720;
+        item.SourceHeight = item.OutputHeight = 480;
+        item.AudioEncoder = "MP2";
+        batch.NormIndex = 2;
+        auto out = Build(item);
+        EXPECT_TRUE(Has(out.Options, "-target ntsc-dvd")) << out.Options;
+        EXPECT_TRUE(Has(out.Options, "-c:a libmp3lame")) << out.Options;
+        EXPECT_EQ(out.Options.find("pad="), std::string::npos) << "target mode was cleared: " << out.Options;
+        EXPECT_EQ(out.FileName, folder + "clip_avi_Output_1.mpg");
+    }
+    {
+        TDVDItem item = ExampleItem();
+        item.OutputExt = ".mpg";
+        item.SourceWidth = item.OutputWidth = 352;
+        item.SourceHeight = item.OutputHeight = 288;
+        batch.NormIndex = 1;
+        auto out = Build(item);
+        EXPECT_TRUE(Has(out.Options, "-target pal-vcd")) << out.Options;
+    }
+    {
+        TDVDItem item = ExampleItem();
+        item.OutputExt = ".vob";
+        item.AudioEncoder = "MP2";
+        batch.NormIndex = 1;
+        auto out = Build(item);
+        EXPECT_TRUE(Has(out.Options, "-target pal-dvd")) << out.Options;
+        EXPECT_TRUE(Has(out.Options, "-c:a ac3")) << out.Options;
+    }
+    {
+        // A DVD title already has the target's frame: padded as it is.
+        TDVDItem item = ExampleItem();
+        item.OutputExt = ".dvd";
+        item.Info.AspectCode = 0;
+        item.SourceWidth = 720;
+        item.SourceHeight = 576;
+        item.OutputWidth = 720;
+        item.OutputHeight = 576;
+        batch.NormIndex = 1;
+        batch.DvdMode = true;
+        auto out = Build(item);
+        EXPECT_TRUE(Has(out.Options, "-vf \"pad=720:612:0:18:black,scale=720:576\"")) << out.Options;
+        EXPECT_TRUE(Has(out.Options, "-aspect 4:3")) << out.Options;
+    }
+}
+
+TEST_F(OptionBuilderTest, DivxWithoutFrameRate) {
+    TDVDItem item = ExampleItem();
+    item.OutputExt = ".dv";  // clears the frame rate
+    item.VideoEncoder = "DIVX";
+    auto out = Build(item);
+    EXPECT_NE(out.Options.find(" -c:v mpeg4 -tag:v DIVX -vstrict unofficial -r 15000/1001"), std::string::npos)
+        << out.Options;
+    EXPECT_EQ(out.Options.find("-c:v divx"), std::string::npos);
+}
+
+TEST_F(OptionBuilderTest, ExistingOutputsGetANewNumber) {
+    std::ofstream(folder + "clip_avi_Output_1.mp4") << "x";
+    std::ofstream(folder + "clip_avi_Output_1_(new_1).mp4") << "x";
+    TDVDItem item = ExampleItem();
+    EXPECT_EQ(Build(item).FileName, folder + "clip_avi_Output_1_(new_2).mp4");
+}
+
+TEST_F(OptionBuilderTest, OutputFolderRules) {
+    TDVDItem item = ExampleItem();
+    batch.OutputFolder = folder.substr(0, folder.size() - 1);  // no trailing separator
+    EXPECT_EQ(Build(item).FileName, folder + "clip_avi_Output_1.mp4");
+    batch.OutputFolder = "";
+    batch.DefaultOutputFolder = folder + "default";
+    EXPECT_EQ(Build(item).FileName, folder + "default/clip_avi_Output_1.mp4");
+    item.OutputFileName = "/somewhere/else/name.with.dots";
+    EXPECT_EQ(Build(item).FileName, folder + "default/name.with.mp4");
+}
+
+TEST_F(OptionBuilderTest, TrimsAndAudioSources) {
+    TDVDItem item = ExampleItem();
+    item.TrimStart = 12500000;
+    item.TrimEnd = 20000000;
+    EXPECT_EQ(BuildInputOptions(item).Options, " -ss 12.5");
+    EXPECT_EQ(BuildInputOptions(item).FileName, "/videos/clip.avi");
+    EXPECT_TRUE(Has(Build(item).Options, "-t 7.5"));
+
+    struct Case {
+        const char* file;
+        const char* options;
+    } cases[] = {
+        {"/music/song.flac", " -vn -ss 0"}, {"/music/SONG.MP3", " -vn -ss 0"}, {"/m/a.aiff", " -vn -ss 0"},
+        {"/m/clip.mkv", " -ss 0"},          {"/m/noextension", " -ss 0"},      {"/m/x.mp4", " -ss 0"},
+    };
+    for (const auto& c : cases) {
+        TDVDItem audio = ExampleItem();
+        audio.SourceFile = c.file;
+        EXPECT_EQ(BuildInputOptions(audio).Options, c.options) << c.file;
+    }
+}
+
+TEST_F(OptionBuilderTest, CropComesFirstAndSetsTheWorkingSize) {
+    TDVDItem item = ExampleItem();
+    item.OutputExt = ".avi";
+    item.SourceWidth = item.OutputWidth = 720;
+    item.SourceHeight = item.OutputHeight = 576;
+    item.SourceAspectText = "1.25";
+    item.CropEnabled = true;
+    item.CropRect = {8, 712, 8, 568};
+    EXPECT_EQ(CropFilter(item), "crop=704:560:8:8");
+    auto out = Build(item);
+    EXPECT_NE(out.Options.find("-vf \"crop=704:560:8:8,"), std::string::npos) << out.Options;
+    EXPECT_NE(out.Options.find("scale=720:576\""), std::string::npos) << out.Options;
+
+    item.CropRect = {0, 720, 0, 576};
+    EXPECT_EQ(CropFilter(item), "") << "a full-frame crop crops nothing";
+}
+
+TEST_F(OptionBuilderTest, HooksFollowThePictureWithFewerPixels) {
+    TDVDItem item = ExampleItem();
+    auto none = Build(item);
+    EXPECT_FALSE(none.VideoInputHook || none.VideoOutputHook);
+
+    item.Brightness = -40;
+    auto same = Build(item);
+    EXPECT_TRUE(same.VideoOutputHook);
+    EXPECT_FALSE(same.VideoInputHook);
+
+    item.OutputWidth = 1280;
+    item.OutputHeight = 960;
+    auto larger = Build(item);
+    EXPECT_TRUE(larger.VideoInputHook);
+    EXPECT_FALSE(larger.VideoOutputHook);
+}
+
+TEST_F(OptionBuilderTest, AudioOnlyProfile) {
+    TDVDItem item = ExampleItem();
+    item.OutputExt = ".mp3";
+    item.OutputWidth = item.OutputHeight = 0;
+    item.AudioEncoder = "MP3";
+    item.VideoEncoder = "";
+    item.Blur = 3;
+    auto out = Build(item);
+    EXPECT_TRUE(Has(out.Options, "-vn")) << out.Options;
+    EXPECT_EQ(out.Options.find(" -r "), std::string::npos) << out.Options;
+    EXPECT_EQ(out.Options.find("-b:v"), std::string::npos) << out.Options;
+    EXPECT_EQ(out.Options.find("-qscale"), std::string::npos) << out.Options;
+    EXPECT_FALSE(out.VideoInputHook || out.VideoOutputHook);
+    EXPECT_EQ(out.FileName, folder + "clip_avi_Output_1.mp3");
+}
+
+TEST_F(OptionBuilderTest, MergeSetsJoin) {
+    TDVDItem item = ExampleItem();
+    batch.MergeEnabled = true;
+    EXPECT_TRUE(Build(item).Join);
+}
+
+TEST(DecimalText, FifteenSignificantDigits) {
+    struct Case {
+        double value;
+        const char* text;
+    } cases[] = {{23.97, "23.97"}, {0.01, "0.01"}, {4, "4"}, {4.0 / 3.0, "1.33333333333333"},
+                 {16.0 / 9.0, "1.77777777777778"}, {12.5, "12.5"}, {0, "0"}, {-1.5, "-1.5"}};
+    for (const auto& c : cases) EXPECT_EQ(DecimalText(c.value), c.text);
+}
+
+TEST(PadFilter, AddsTheBordersToTheFrame) {
+    EXPECT_EQ(PadFilter(720, 480, 0, 0, 80, 80), "pad=720:640:0:80:black");
+    EXPECT_EQ(PadFilter(640, 480, 106, 106, 0, 0), "pad=852:480:106:0:black");
+}
+
+TEST(AppendHelpers, BlanksAndCommas) {
+    std::string options;
+    AppendOption(options, "-a 1");
+    AppendOption(options, "-b 2");
+    EXPECT_EQ(options, " -a 1 -b 2");
+    std::string chain;
+    AppendFilter(chain, "");
+    AppendFilter(chain, "crop=1:1:0:0");
+    AppendFilter(chain, "");
+    AppendFilter(chain, "scale=2:2");
+    EXPECT_EQ(chain, "crop=1:1:0:0,scale=2:2");
+}
+
+}  // namespace

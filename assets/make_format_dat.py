@@ -28,6 +28,7 @@ MP3_RATES = [64, 96, 128, 160, 192]
 SR_AAC = [22050, 32000, 44100, 48000]
 SR_DEVICE = [44100, 48000]
 SR_PCM = [22050, 32000, 44100, 48000, 96000]
+SR_AC3 = [32000, 44100, 48000]  # what Dolby Digital takes
 CH_BOTH = [1, 2]
 PCM_RATES = [1411.2, 1536]  # 16-bit stereo at 44.1 kHz and 48 kHz
 
@@ -157,18 +158,18 @@ PROFILES = [
           sizes=SD_SIZES + [SMART], size=(640, 480), vb_list=SD_VB, vb=1200,
           venc_list=["XVID", "DIVX", "MPEG4", "H264"], venc="XVID",
           fps_list=FPS_FILM_TV + [SMART], ab_list=MP3_RATES,
-          sr_list=SR_AAC, aenc_list=["MP3", "AC3", "MP2"], aenc="MP3"),
+          sr_list=SR_AC3, aenc_list=["MP3", "AC3", "MP2"], aenc="MP3"),
     video("AVI", "Video", ".avi", "AVI - DivX Video",
           "MPEG-4 ASP video tagged DivX with MP3 audio in an AVI file",
           sizes=SD_SIZES + [SMART], size=(640, 480), vb_list=SD_VB, vb=1200,
           venc_list=["DIVX", "XVID", "MPEG4"], venc="DIVX",
           fps_list=FPS_FILM_TV + [SMART], ab_list=MP3_RATES,
-          sr_list=SR_AAC, aenc_list=["MP3", "AC3"], aenc="MP3"),
+          sr_list=SR_AC3, aenc_list=["MP3", "AC3"], aenc="MP3"),
     video("MKV", "Video", ".mkv", "MKV - Matroska Video",
           "H.264 video in a Matroska file with AAC, AC3 or MP3 audio",
           sizes=SD_SIZES + [(1280, 720), SMART], size=(640, 480), vb_list=SD_VB, vb=1500,
           venc_list=["H264"], venc="H264", fps_list=FPS_FILM_TV + [SMART],
-          sr_list=SR_AAC, aenc_list=["AAC", "AC3", "MP3"], aenc="AAC"),
+          sr_list=SR_AC3, aenc_list=["AAC", "AC3", "MP3"], aenc="AAC"),
     video("MOV", "Video", ".mov", "MOV - QuickTime Video",
           "H.264 video with AAC audio in a QuickTime movie",
           sizes=SD_SIZES + [(1280, 720), SMART], size=(640, 480), vb_list=SD_VB, vb=1500,
@@ -285,7 +286,7 @@ PROFILES = [
           aenc_list=["PCM_S16BE"], aenc="PCM_S16BE"),
     audio("MKA", ".mka", "MKA - Matroska Audio",
           "AAC, MP3, AC3 or Vorbis audio in a Matroska file",
-          ab_list=AAC_RATES, ab=128, sr_list=SR_AAC, sr=44100,
+          ab_list=AAC_RATES, ab=128, sr_list=SR_AC3, sr=44100,
           aenc_list=["AAC", "MP3", "AC3", "LIBVORBIS"], aenc="AAC"),
 
     # ---- HD ---------------------------------------------------------------
@@ -425,7 +426,7 @@ PROFILES = [
     video("IPODNANO", "Apple", ".ipod", "iPod nano",
           "MPEG-4 video at 320x240 with AAC audio for the iPod nano",
           sizes=[(320, 240)], size=(320, 240), vb_list=VB_QVGA, vb=768,
-          venc_list=["MPEG4"], venc="MPEG4", fps_list=[14.985], fps=14.985),
+          venc_list=["MPEG4"], venc="MPEG4"),
     device("APPLETV", "Apple", "Apple TV", "H.264 up to 1280x720 at 24 fps",
            [(960, 540), (1280, 720)], (1280, 720), VB_720, 4000,
            fps_list=(23.976, 24), fps=24, sr=48000, ab=160),

@@ -7,7 +7,6 @@
 #include <memory>
 
 #include <dvdread/dvd_reader.h>
-#include <dvdread/ifo_read.h>
 
 namespace dvddec {
 
@@ -17,13 +16,13 @@ struct ReaderCloser {
     }
 };
 
-struct IfoCloser {
-    void operator()(ifo_handle_t* p) const noexcept {
-        if (p) ifoClose(p);
+struct FileCloser {
+    void operator()(dvd_file_t* p) const noexcept {
+        if (p) DVDCloseFile(p);
     }
 };
 
 using ReaderPtr = std::unique_ptr<dvd_reader_t, ReaderCloser>;
-using IfoPtr = std::unique_ptr<ifo_handle_t, IfoCloser>;
+using FilePtr = std::unique_ptr<dvd_file_t, FileCloser>;
 
 }  // namespace dvddec

@@ -77,6 +77,8 @@ constexpr std::array kLanguages = {
     Language{"xh", "Xhosa"},         Language{"yi", "Yiddish"},        Language{"yo", "Yoruba"},
     Language{"za", "Zhuang"},        Language{"zh", "Chinese"},        Language{"zu", "Zulu"},
 };
+static_assert(std::is_sorted(kLanguages.begin(), kLanguages.end(),
+                             [](const Language& a, const Language& b) { return a.code < b.code; }));
 
 // ASCII only: the process locale must not change what a disc says.
 bool IsLetter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }

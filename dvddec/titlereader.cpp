@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstring>
+#include <functional>
+#include <sys/stat.h>
 
 #include "dvddec/dvdowners.h"
 #include "dvddec/languages.h"
@@ -10,7 +12,30 @@
 namespace dvddec {
 namespace {
 
-constexpr int kMaxTitles = 99;  // a DVD title table holds at most 99 titles
+using Buffer = std::vector<uint8_t>;
+
+constexpr size_t kSector = 2048;
+constexpr int kMaxTitles = 99;              // a DVD title table holds at most 99 titles
+constexpr int kMaxTitleSets = 99;
+constexpr int kMaxChapters = 999;           // and a title at most 999 chapters
+constexpr size_t kMaxInfoFile = 32u << 20;  // IFO files are a few MB at most
+
+// IFO field offsets (ECMA-267 / DVD-Video layout, all big-endian).
+constexpr size_t kVmgTitleSetCount = 0x3E;
+constexpr size_t kVmgTitleTable = 0xC4;
+constexpr size_t kVtsChapterTable = 0xC8;
+constexpr size_t kVtsPgcTable = 0xCC;
+constexpr size_t kVtsVideo = 0x200;
+constexpr size_t kVtsAudioCount = 0x202;
+constexpr size_t kVtsAudio = 0x204;  // 8 bytes each
+constexpr size_t kVtsSubpCount = 0x254;
+constexpr size_t kVtsSubp = 0x256;  // 6 bytes each
+constexpr size_t kPgcSize = 0xEC;
+constexpr size_t kPgcAudioControl = 0x0C;
+constexpr size_t kPgcSubpControl = 0x1C;
+constexpr size_t kPgcProgramMap = 0xE6;
+constexpr size_t kPgcCells = 0xE8;
+constexpr size_t kCellSize = 24;
 
 void Note(const LogTarget& log, dvd_logger_level_t level, const char* format, ...) {
     if (!log.callbacks || !log.callbacks->pf_log) return;
@@ -20,139 +45,261 @@ void Note(const LogTarget& log, dvd_logger_level_t level, const char* format, ..
     va_end(args);
 }
 
-int Bcd(uint8_t value) { return (value >> 4) * 10 + (value & 0x0f); }
+// Big-endian reads that never run past the buffer: a read outside it
+// answers 0 and marks the view bad, so a parse checks once at the end.
+class View {
+public:
+    explicit View(const Buffer& data) : data_(data) {}
+    bool Has(size_t at, size_t count) const {
+        return at <= data_.size() && count <= data_.size() - at;
+    }
+    uint8_t U8(size_t at) {
+        if (!Has(at, 1)) return Fail();
+        return data_[at];
+    }
+    uint16_t U16(size_t at) {
+        if (!Has(at, 2)) return Fail();
+        return static_cast<uint16_t>((data_[at] << 8) | data_[at + 1]);
+    }
+    uint32_t U32(size_t at) {
+        if (!Has(at, 4)) return Fail();
+        return (uint32_t{data_[at]} << 24) | (uint32_t{data_[at + 1]} << 16) |
+               (uint32_t{data_[at + 2]} << 8) | data_[at + 3];
+    }
+    bool Identifier(const char* text) const {
+        size_t n = std::strlen(text);
+        return Has(0, n) && std::memcmp(data_.data(), text, n) == 0;
+    }
+    size_t Size() const { return data_.size(); }
+    bool Bad() const { return bad_; }
+
+private:
+    uint8_t Fail() {
+        bad_ = true;
+        return 0;
+    }
+    const Buffer& data_;
+    bool bad_ = false;
+};
+
+struct TitleEntry {
+    int titleSet = 0;
+    int setTitle = 0;  // the title's number inside its title set
+};
+
+struct TitleTable {
+    int titleSetCount = 0;
+    std::vector<TitleEntry> titles;
+};
+
+std::optional<TitleTable> ParseTitleTable(const Buffer& vmg) {
+    View v(vmg);
+    if (!v.Identifier("DVDVIDEO-VMG")) return std::nullopt;
+    TitleTable table;
+    table.titleSetCount = v.U16(kVmgTitleSetCount);
+    size_t start = size_t{v.U32(kVmgTitleTable)} * kSector;
+    int count = v.U16(start);
+    if (v.Bad() || count < 1 || count > kMaxTitles || !v.Has(start + 8, size_t(count) * 12))
+        return std::nullopt;
+    for (int i = 0; i < count; ++i) {
+        size_t entry = start + 8 + size_t(i) * 12;
+        table.titles.push_back(TitleEntry{v.U8(entry + 6), v.U8(entry + 7)});
+    }
+    return table;
+}
+
+struct Pgc {
+    size_t at = 0;
+    int programs = 0;
+    int cells = 0;
+    size_t programMap = 0;
+    size_t cellTable = 0;
+};
+
+std::optional<Pgc> LocatePgc(View& v, size_t pgcTable, int pgcNumber) {
+    int count = v.U16(pgcTable);
+    if (v.Bad() || pgcNumber < 1 || pgcNumber > count) return std::nullopt;
+    Pgc pgc;
+    pgc.at = pgcTable + v.U32(pgcTable + 8 + size_t(pgcNumber - 1) * 8 + 4);
+    if (v.Bad() || !v.Has(pgc.at, kPgcSize)) return std::nullopt;
+    pgc.programs = v.U8(pgc.at + 2);
+    pgc.cells = v.U8(pgc.at + 3);
+    uint16_t mapOffset = v.U16(pgc.at + kPgcProgramMap);
+    uint16_t cellOffset = v.U16(pgc.at + kPgcCells);
+    if (pgc.programs < 1 || pgc.cells < 1 || mapOffset == 0 || cellOffset == 0) return std::nullopt;
+    pgc.programMap = pgc.at + mapOffset;
+    pgc.cellTable = pgc.at + cellOffset;
+    if (!v.Has(pgc.programMap, size_t(pgc.programs)) ||
+        !v.Has(pgc.cellTable, size_t(pgc.cells) * kCellSize))
+        return std::nullopt;
+    return pgc;
+}
+
+// The playing time of one chapter (program `pgn` of its PGC); nothing when
+// its cells lie outside the PGC.
+std::optional<double> ChapterSeconds(View& v, const Pgc& pgc, int pgn) {
+    if (pgn < 1 || pgn > pgc.programs) return std::nullopt;
+    int first = v.U8(pgc.programMap + pgn - 1);
+    int last = pgn < pgc.programs ? v.U8(pgc.programMap + pgn) - 1 : pgc.cells;
+    if (v.Bad() || first < 1 || last > pgc.cells || first > last) return std::nullopt;
+    double seconds = 0;
+    for (int c = first; c <= last; ++c) {
+        size_t cell = pgc.cellTable + size_t(c - 1) * kCellSize;
+        uint8_t flags = v.U8(cell);
+        int blockMode = flags >> 6;
+        int blockType = (flags >> 4) & 3;
+        // Of an angle block only the first angle plays.
+        if (blockType == 1 && blockMode != 1) continue;
+        seconds += DvdTimeSeconds(v.U8(cell + 4), v.U8(cell + 5), v.U8(cell + 6), v.U8(cell + 7));
+    }
+    return seconds;
+}
 
 void CopyText(char (&target)[64], const std::string& text) {
     std::memset(target, 0, sizeof target);
     std::memcpy(target, text.data(), std::min(text.size(), sizeof target - 1));
 }
 
-// The PGC and cell range of one chapter (a program of a PGC), checked
-// against the tables they index.
-struct ChapterCells {
-    const pgc_t* pgc = nullptr;
-    int firstCell = 0;  // 1-based, inclusive
-    int lastCell = 0;
-};
-
-std::optional<ChapterCells> LocateChapter(const pgcit_t& pgcit, const ptt_info_t& ptt) {
-    if (!pgcit.pgci_srp || ptt.pgcn < 1 || ptt.pgcn > pgcit.nr_of_pgci_srp) return std::nullopt;
-    const pgc_t* pgc = pgcit.pgci_srp[ptt.pgcn - 1].pgc;
-    if (!pgc || !pgc->program_map || !pgc->cell_playback) return std::nullopt;
-    if (ptt.pgn < 1 || ptt.pgn > pgc->nr_of_programs) return std::nullopt;
-    ChapterCells cells;
-    cells.pgc = pgc;
-    cells.firstCell = pgc->program_map[ptt.pgn - 1];
-    cells.lastCell =
-        ptt.pgn < pgc->nr_of_programs ? pgc->program_map[ptt.pgn] - 1 : pgc->nr_of_cells;
-    if (cells.firstCell < 1 || cells.lastCell > pgc->nr_of_cells ||
-        cells.firstCell > cells.lastCell)
-        return std::nullopt;
-    return cells;
-}
-
-double ChapterSeconds(const ChapterCells& cells) {
-    double seconds = 0;
-    for (int c = cells.firstCell; c <= cells.lastCell; ++c) {
-        const cell_playback_t& cell = cells.pgc->cell_playback[c - 1];
-        // Only the first angle of an angle block plays.
-        if (cell.block_type == BLOCK_TYPE_ANGLE_BLOCK && cell.block_mode != BLOCK_MODE_FIRST_CELL)
-            continue;
-        seconds += DvdTimeSeconds(cell.playback_time);
-    }
-    return seconds;
-}
-
-void FillVideo(const video_attr_t& video, TDVDTitleInfo& info) {
-    bool pal = video.video_format == 1;
-    int height = pal ? 576 : 480;
-    switch (video.picture_size) {
+void FillVideo(View& v, TDVDTitleInfo& info) {
+    uint8_t first = v.U8(kVtsVideo);
+    uint8_t second = v.U8(kVtsVideo + 1);
+    int height = ((first >> 4) & 3) == 1 ? 576 : 480;  // PAL, else NTSC
+    switch ((second >> 2) & 3) {
         case 0: info.Width = 720; info.Height = height; break;
         case 1: info.Width = 704; info.Height = height; break;
         case 2: info.Width = 352; info.Height = height; break;
         default: info.Width = 352; info.Height = height / 2; break;
     }
-    switch (video.display_aspect_ratio) {
+    switch ((first >> 2) & 3) {
         case 0: info.AspectCode = 0; break;
         case 3: info.AspectCode = 1; break;
         default: info.AspectCode = 2; break;  // reserved values: unknown
     }
 }
 
-void FillAudio(const vtsi_mat_t& mat, const pgc_t& pgc, TDVDTitleInfo& info) {
-    int streams = std::min<int>(mat.nr_of_vts_audio_streams, DVD_MAX_AUDIO);
+void FillAudio(View& v, const Pgc& pgc, TDVDTitleInfo& info) {
+    int streams = std::min<int>(v.U16(kVtsAudioCount), DVD_MAX_AUDIO);
     for (int i = 0; i < streams; ++i) {
-        uint16_t control = pgc.audio_control[i];
+        uint16_t control = v.U16(pgc.at + kPgcAudioControl + size_t(i) * 2);
         if (!(control & 0x8000)) continue;  // not present in this title
-        const audio_attr_t& attr = mat.vts_audio_attr[i];
-        int id = AudioStreamId(attr.audio_format, (control >> 8) & 0x07);
+        size_t attr = kVtsAudio + size_t(i) * 8;
+        uint8_t coding = v.U8(attr);
+        int id = AudioStreamId(coding >> 5, (control >> 8) & 0x07);
         if (id == 0) continue;
         TDVDAudioInfo& entry = info.Audio[info.AudioCount++];
         entry.ID = id;
-        entry.Channels = attr.channels + 1;
-        CopyText(entry.Language, attr.lang_type == 1 ? LanguageText(attr.lang_code) : "???");
+        entry.Channels = (v.U8(attr + 1) & 0x07) + 1;
+        bool hasLanguage = ((coding >> 2) & 3) == 1;
+        CopyText(entry.Language, hasLanguage ? LanguageText(v.U16(attr + 2)) : "???");
     }
 }
 
-void FillSubtitles(const vtsi_mat_t& mat, const pgc_t& pgc, TDVDTitleInfo& info) {
-    int streams = std::min<int>(mat.nr_of_vts_subp_streams, DVD_MAX_SUBTITLES);
+void FillSubtitles(View& v, const Pgc& pgc, TDVDTitleInfo& info) {
+    int streams = std::min<int>(v.U16(kVtsSubpCount), DVD_MAX_SUBTITLES);
     for (int i = 0; i < streams; ++i) {
-        uint32_t control = pgc.subp_control[i];
+        uint32_t control = v.U32(pgc.at + kPgcSubpControl + size_t(i) * 4);
         if (!(control & 0x80000000u)) continue;
         // The stream shown for the title's own shape: 4:3, else the wide one.
         int number = info.AspectCode == 1 ? (control >> 16) & 0x1f : (control >> 24) & 0x1f;
-        const subp_attr_t& attr = mat.vts_subp_attr[i];
+        size_t attr = kVtsSubp + size_t(i) * 6;
         TDVDSubtitleInfo& entry = info.Subtitles[info.SubtitleCount++];
         entry.ID = 0x20 + number;
-        CopyText(entry.Language, attr.type == 1 ? LanguageText(attr.lang_code) : "???");
+        bool hasLanguage = (v.U8(attr) & 3) == 1;
+        CopyText(entry.Language, hasLanguage ? LanguageText(v.U16(attr + 2)) : "???");
     }
 }
 
-std::optional<TDVDTitleInfo> DescribeTitle(int number, const title_info_t& entry,
-                                           const ifo_handle_t* vts, const LogTarget& log) {
-    if (!vts || !vts->vtsi_mat || !vts->vts_ptt_srpt || !vts->vts_pgcit) {
-        Note(log, DVD_LOGGER_LEVEL_WARN, "title %d: its title set cannot be read", number);
+std::optional<TDVDTitleInfo> DescribeTitle(const Buffer& vts, int setTitle) {
+    View v(vts);
+    if (!v.Identifier("DVDVIDEO-VTS")) return std::nullopt;
+    size_t chapterTable = size_t{v.U32(kVtsChapterTable)} * kSector;
+    size_t pgcTable = size_t{v.U32(kVtsPgcTable)} * kSector;
+    int titles = v.U16(chapterTable);
+    if (v.Bad() || setTitle < 1 || setTitle > titles) return std::nullopt;
+
+    // Chapter list of the title: from its offset to the next title's, the
+    // last one to the table's end.
+    size_t tableEnd = std::min(v.Size(), chapterTable + size_t{v.U32(chapterTable + 4)} + 1);
+    size_t start = chapterTable + v.U32(chapterTable + 8 + size_t(setTitle - 1) * 4);
+    size_t end = setTitle < titles ? chapterTable + v.U32(chapterTable + 8 + size_t(setTitle) * 4)
+                                   : tableEnd;
+    if (v.Bad() || start < chapterTable + 8 + size_t(titles) * 4 || end <= start ||
+        end > v.Size())
         return std::nullopt;
-    }
-    const vts_ptt_srpt_t& pttTable = *vts->vts_ptt_srpt;
-    if (!pttTable.title || entry.vts_ttn < 1 || entry.vts_ttn > pttTable.nr_of_srpts) {
-        Note(log, DVD_LOGGER_LEVEL_WARN, "title %d: no chapter table", number);
-        return std::nullopt;
-    }
-    const ttu_t& chapters = pttTable.title[entry.vts_ttn - 1];
-    if (chapters.nr_of_ptts < 1 || !chapters.ptt) {
-        Note(log, DVD_LOGGER_LEVEL_WARN, "title %d: no chapters", number);
-        return std::nullopt;
-    }
+    int chapters = static_cast<int>(std::min<size_t>((end - start) / 4, kMaxChapters));
+    if (chapters < 1) return std::nullopt;
 
     TDVDTitleInfo info;
     std::memset(&info, 0, sizeof info);
-    const pgc_t* firstPgc = nullptr;
-    for (int k = 0; k < chapters.nr_of_ptts; ++k) {
-        auto cells = LocateChapter(*vts->vts_pgcit, chapters.ptt[k]);
-        if (!cells) {
-            Note(log, DVD_LOGGER_LEVEL_WARN, "title %d: chapter %d points outside the title set",
-                 number, k + 1);
-            return std::nullopt;
-        }
-        if (!firstPgc) firstPgc = cells->pgc;
-        info.Length += ChapterSeconds(*cells);
+    std::optional<Pgc> firstPgc;
+    for (int k = 0; k < chapters; ++k) {
+        auto pgc = LocatePgc(v, pgcTable, v.U16(start + size_t(k) * 4));
+        if (!pgc) return std::nullopt;
+        auto seconds = ChapterSeconds(v, *pgc, v.U16(start + size_t(k) * 4 + 2));
+        if (!seconds) return std::nullopt;
+        if (!firstPgc) firstPgc = pgc;
+        info.Length += *seconds;
     }
-    info.ChapterCount = chapters.nr_of_ptts;
-    FillVideo(vts->vtsi_mat->vts_video_attr, info);
-    FillAudio(*vts->vtsi_mat, *firstPgc, info);
-    FillSubtitles(*vts->vtsi_mat, *firstPgc, info);
+    info.ChapterCount = chapters;
+    FillVideo(v, info);
+    FillAudio(v, *firstPgc, info);
+    FillSubtitles(v, *firstPgc, info);
+    if (v.Bad()) return std::nullopt;
     return info;
+}
+
+// The IFO bytes of the disc: VIDEO_TS (0) and title sets (1...), each as
+// its IFO copy and its BUP copy. Empty when unreadable.
+using InfoSource = std::function<const Buffer&(int titleSet, bool backup)>;
+
+TitleList DescribeDisc(const InfoSource& info, const LogTarget& log) {
+    TitleList titles;
+    auto table = ParseTitleTable(info(0, false));
+    if (!table) table = ParseTitleTable(info(0, true));
+    if (!table) {
+        Note(log, DVD_LOGGER_LEVEL_ERROR, "no readable title table");
+        return titles;
+    }
+    titles.resize(table->titles.size());
+    for (size_t i = 0; i < table->titles.size(); ++i) {
+        const TitleEntry& entry = table->titles[i];
+        int number = static_cast<int>(i) + 1;
+        if (entry.titleSet < 1 || entry.titleSet > table->titleSetCount ||
+            entry.titleSet > kMaxTitleSets) {
+            Note(log, DVD_LOGGER_LEVEL_WARN, "title %d: title set %d does not exist", number,
+                 entry.titleSet);
+            continue;
+        }
+        titles[i] = DescribeTitle(info(entry.titleSet, false), entry.setTitle);
+        if (!titles[i]) titles[i] = DescribeTitle(info(entry.titleSet, true), entry.setTitle);
+        if (!titles[i])
+            Note(log, DVD_LOGGER_LEVEL_WARN, "title %d: its IFO data is damaged", number);
+    }
+    return titles;
+}
+
+Buffer ReadInfoFile(dvd_reader_t* reader, int titleSet, bool backup) {
+    FilePtr file(DVDOpenFile(reader, titleSet,
+                             backup ? DVD_READ_INFO_BACKUP_FILE : DVD_READ_INFO_FILE));
+    if (!file) return {};
+    ssize_t blocks = DVDFileSize(file.get());
+    if (blocks <= 0) return {};
+    Buffer bytes(std::min(size_t(blocks) * kSector, kMaxInfoFile));
+    ssize_t got = DVDReadBytes(file.get(), bytes.data(), bytes.size());
+    if (got <= 0) return {};
+    bytes.resize(static_cast<size_t>(got));
+    return bytes;
 }
 
 }  // namespace
 
-double DvdTimeSeconds(const dvd_time_t& time) {
-    double seconds = Bcd(time.hour) * 3600.0 + Bcd(time.minute) * 60.0 + Bcd(time.second);
-    int frames = Bcd(time.frame_u & 0x3f);
-    switch (time.frame_u >> 6) {
-        case 1: seconds += frames / 25.0; break;
-        case 3: seconds += frames * 1001.0 / 30000.0; break;
+double DvdTimeSeconds(uint8_t hour, uint8_t minute, uint8_t second, uint8_t frames) {
+    auto bcd = [](uint8_t value) { return (value >> 4) * 10 + (value & 0x0f); };
+    double seconds = bcd(hour) * 3600.0 + bcd(minute) * 60.0 + bcd(second);
+    int count = bcd(frames & 0x3f);
+    switch (frames >> 6) {
+        case 1: seconds += count / 25.0; break;
+        case 3: seconds += count * 1001.0 / 30000.0; break;
         default: break;  // no valid rate: whole seconds only
     }
     return seconds;
@@ -170,37 +317,39 @@ int AudioStreamId(int audioFormat, int streamNumber) {
 }
 
 TitleList ReadTitles(const std::string& sourcePath, const LogTarget& log) {
-    TitleList titles;
+    // libdvdread reports a missing path on stderr itself; we say it here.
+    struct stat status {};
+    if (stat(sourcePath.c_str(), &status) != 0) {
+        Note(log, DVD_LOGGER_LEVEL_ERROR, "cannot find %s", sourcePath.c_str());
+        return {};
+    }
     ReaderPtr reader(DVDOpen2(log.opaque, log.callbacks, sourcePath.c_str()));
-    if (!reader) return titles;
-    IfoPtr vmg(ifoOpen(reader.get(), 0));
-    if (!vmg || !vmg->vmgi_mat || !vmg->tt_srpt || !vmg->tt_srpt->title) {
-        Note(log, DVD_LOGGER_LEVEL_ERROR, "no readable title table in %s", sourcePath.c_str());
-        return titles;
-    }
-    const tt_srpt_t& table = *vmg->tt_srpt;
-    int titleCount = std::min<int>(table.nr_of_srpts, kMaxTitles);
-    int setCount = vmg->vmgi_mat->vmg_nr_of_title_sets;
+    if (!reader) return {};
 
-    // Each title set is read once, when its first title asks for it.
-    std::vector<IfoPtr> sets(setCount + 1);
-    std::vector<bool> tried(setCount + 1, false);
-    titles.resize(titleCount);
-    for (int i = 0; i < titleCount; ++i) {
-        const title_info_t& entry = table.title[i];
-        if (entry.title_set_nr < 1 || entry.title_set_nr > setCount) {
-            Note(log, DVD_LOGGER_LEVEL_WARN, "title %d: title set %d does not exist", i + 1,
-                 entry.title_set_nr);
-            continue;
+    // Each file is read once, when first asked for.
+    struct Cached {
+        bool read = false;
+        Buffer bytes;
+    };
+    std::vector<Cached> cache(2 * (kMaxTitleSets + 1));
+    InfoSource info = [&](int titleSet, bool backup) -> const Buffer& {
+        Cached& slot = cache[size_t(titleSet) * 2 + (backup ? 1 : 0)];
+        if (!slot.read) {
+            slot.read = true;
+            slot.bytes = ReadInfoFile(reader.get(), titleSet, backup);
         }
-        int set = entry.title_set_nr;
-        if (!tried[set]) {
-            tried[set] = true;
-            sets[set].reset(ifoOpen(reader.get(), set));
-        }
-        titles[i] = DescribeTitle(i + 1, entry, sets[set].get(), log);
-    }
-    return titles;
+        return slot.bytes;
+    };
+    return DescribeDisc(info, log);
+}
+
+TitleList ParseTitles(const Buffer& vmg, const std::vector<Buffer>& titleSets) {
+    static const Buffer kNone;
+    InfoSource info = [&](int titleSet, bool) -> const Buffer& {
+        if (titleSet == 0) return vmg;
+        return size_t(titleSet) < titleSets.size() ? titleSets[titleSet] : kNone;
+    };
+    return DescribeDisc(info, LogTarget{});
 }
 
 }  // namespace dvddec

@@ -80,12 +80,6 @@ void AppendFilter(std::string& chain, const std::string& text) {
     chain = chain.empty() ? text : chain + "," + text;
 }
 
-std::string DecimalText(double value) {
-    char text[64];
-    auto [end, ec] = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 15);
-    if (ec != std::errc()) return "0";
-    return std::string(text, end);
-}
 
 const char* NormText(int normIndex) {
     switch (normIndex) {

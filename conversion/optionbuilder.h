@@ -37,7 +37,5 @@ std::string PadFilter(int width, int height, int left, int right, int top, int b
 std::string AacEncoderName();
 int ProcessorCount();
 
-// Up to 15 significant digits, no trailing zeros, a point as separator.
-std::string DecimalText(double value);
 // The names of the norm box's items.
 const char* NormText(int normIndex);

@@ -83,3 +83,10 @@ std::string AspectName(int aspectCode) {
         default: return "Unknown";
     }
 }
+
+std::string DecimalText(double value) {
+    char text[64];
+    auto [end, ec] = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 15);
+    if (ec != std::errc()) return "0";
+    return std::string(text, end);
+}

@@ -31,3 +31,7 @@ bool IsDvdItem(const TDVDItem& item);
 
 // "TV(4:3)" for aspect code 0, "HDTV(16:9)" for 1, "Unknown" for anything else.
 std::string AspectName(int aspectCode);
+
+// Up to 15 significant digits, no trailing zeros, a point as separator
+// whatever the locale: 16/9 gives "1.77777777777778".
+std::string DecimalText(double value);

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "conversion/optionbuilder.h"
+#include "sources/itemrules.h"
 #include "tests/support/testmedia.h"
 
 namespace {

@@ -1,0 +1,168 @@
+#include "sources/fileimport.h"
+
+#include <QPainter>
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <filesystem>
+
+#include "sources/itemrules.h"
+
+namespace {
+
+std::string Trim(const std::string& s) {
+    size_t b = s.find_first_not_of(' ');
+    if (b == std::string::npos) return {};
+    return s.substr(b, s.find_last_not_of(' ') - b + 1);
+}
+
+std::string Upper(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// The text after `tag`, up to the first of `stops`, looking at most `window`
+// characters from the start of the tag.
+std::string TextAfter(const std::string& info, const std::string& tag, const char* stops, size_t window) {
+    size_t at = info.find(tag);
+    if (at == std::string::npos) return {};
+    std::string region = info.substr(at, window);
+    size_t start = tag.size();
+    if (start > region.size()) return {};
+    size_t end = region.find_first_of(stops, start);
+    return region.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+// The 12 characters behind "Duration: ": "00:00:00.040" for a still picture.
+std::string InfoDurationTwelve(const std::string& info) {
+    size_t at = info.find("Duration: ");
+    return at == std::string::npos ? std::string() : info.substr(at + 10, 12);
+}
+
+int64_t ReadInt(const std::string& text) {
+    int64_t value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return (ec == std::errc() && end == text.data() + text.size()) ? value : 0;
+}
+
+struct DecoderCloser {
+    media::TFFDecoder& decoder;
+    ~DecoderCloser() { decoder.CloseFile(); }
+};
+
+}  // namespace
+
+bool ListHasSource(const TJobList& list, const std::string& path) {
+    return std::any_of(list.begin(), list.end(), [&](const auto& item) { return item->SourceFile == path; });
+}
+
+std::string InfoDurationText(const std::string& info) {
+    // Eight characters, but never past the comma that ends "N/A".
+    return TextAfter(info, "Duration: ", ",\r\n", 10 + 8);
+}
+
+std::string InfoFileSizeText(const std::string& info) { return Upper(TextAfter(info, "File Size: ", "\r", 51)); }
+
+std::string InfoBitrateText(const std::string& info) {
+    std::string text = TextAfter(info, "bitrate: ", ",\r", 51);
+    text = text.size() > 4 ? text.substr(0, text.size() - 4) : std::string();  // drop "kb/s"
+    return Trim(text);
+}
+
+int64_t SourceVideoBitrate(const std::string& info, int64_t streamBitRate) {
+    std::string kbps = InfoBitrateText(info);
+    if (streamBitRate > 1000 && streamBitRate < 5000000) kbps = std::to_string(streamBitRate / 1000);
+    // Neither the container nor the stream tells a rate: 0.
+    return ReadInt(kbps) * 1000;
+}
+
+QImage MakeThumbnail(const media::TBGRBitmap& frame, int width, int height) {
+    QImage box(width, height, QImage::Format_RGB888);
+    box.fill(Qt::black);
+    if (frame.Width <= 0 || frame.Height <= 0) return box;
+    const QImage::Format format = frame.BitsPerPixel == 32 ? QImage::Format_RGB32 : QImage::Format_BGR888;
+    QImage source(frame.Pixels.data(), frame.Width, frame.Height, frame.Stride, format);
+    QImage scaled = source.scaled(width, height, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    QPainter painter(&box);
+    painter.drawImage((width - scaled.width()) / 2, (height - scaled.height()) / 2, scaled);
+    painter.end();
+    return box;
+}
+
+void ApplyProfile(TDVDItem& item, const TFormat& profile, int profileIndex) {
+    item.ProfileIndex = profileIndex;
+    item.ProfileName = profile.Name;
+    item.ExtraText = profile.ExtraText;
+    item.OutputExt = profile.Extension;
+    item.OutputWidth = profile.Width;
+    item.OutputHeight = profile.Height;
+    item.VideoBitrate = profile.VideoBitrate;
+    item.FrameRate = profile.FrameRate;
+    item.SampleRate = profile.SampleRate;
+    item.AudioBitrate = profile.AudioBitrate;
+    item.Channels = profile.Channels;
+    item.ExtraInt1 = profile.ExtraInt1;
+    item.ExtraInt2 = profile.ExtraInt2;
+    item.ExtraInt3 = profile.ExtraInt3;
+    item.Formate = profile.Formate;
+    item.Norm = profile.Norm;
+    item.AudioEncoder = profile.AudioEncoder;
+    item.VideoEncoder = profile.VideoEncoder;
+}
+
+std::unique_ptr<TDVDItem> ImportVideoFile(media::TFFDecoder& decoder, const std::string& path,
+                                          const TFormat& profile, int profileIndex, int position) {
+    DecoderCloser closer{decoder};
+    if (!decoder.LoadFile(path)) return nullptr;
+    decoder.Seek(100000, 0);
+    if (!decoder.Decode()) return nullptr;
+    const std::string info = decoder.FileInfoText();
+    if (InfoDurationTwelve(info) == "00:00:00.040") return nullptr;
+
+    auto item = std::make_unique<TDVDItem>();
+    item->SourceFile = path;
+    item->Checked = true;
+    item->Duration = decoder.FileInfo().Duration;
+    item->DurationText = InfoDurationText(info);
+    item->SourceSizeText = InfoFileSizeText(info);
+
+    media::TBGRBitmap frame;
+    decoder.Decode();
+    decoder.SetBitsPerPixel(32);
+    if (decoder.CopyToBitmap(frame)) item->Thumbnail = MakeThumbnail(frame);
+
+    ApplyProfile(*item, profile, profileIndex);
+    item->Info.Width = item->SourceWidth = decoder.PictureWidth();
+    item->Info.Height = item->SourceHeight = decoder.PictureHeight();
+    item->Info.AspectCode = 999;
+    item->Volume = -1;
+
+    const media::TFFVideoStreamInfo video = decoder.VideoStreamInfo();
+    item->SourceVideoBitrate = SourceVideoBitrate(info, video.BitRate);
+    item->SourceVideoCodec = video.CodecName;
+    for (char& c : item->SourceVideoCodec) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    item->SourceFrameRate = video.FrameRateDen != 0 ? static_cast<double>(video.FrameRateNum) / video.FrameRateDen : 0;
+
+    const media::TFFAudioStreamInfo audio = decoder.AudioStreamInfo();
+    if (audio.Found) {
+        item->SourceSampleRate = audio.SampleRate;
+        item->SourceAudioBitrate = audio.BitRate > 0 ? audio.BitRate : 0;
+        item->SourceChannels = audio.Channels;
+    }
+    if (video.DisplayAspect > 0)
+        item->SourceAspectText = DecimalText(video.DisplayAspect);
+    else if (item->SourceHeight > 0)
+        item->SourceAspectText = DecimalText(static_cast<double>(item->SourceWidth) / item->SourceHeight);
+    else
+        item->SourceAspectText = "0";
+
+    item->OutputSizeText = OutputSizeText(*item);
+    item->StatusText = "Ready";
+    item->OutputName = item->OutputFileName = FileOutputName(path, position);
+    std::string ext = std::filesystem::path(path).extension().string();
+    item->SourceFormat = Upper(ext.empty() ? ext : ext.substr(1));
+    item->TrimStart = 0;
+    item->TrimEnd = item->Duration;
+    item->SubtitleIndex = 0;
+    return item;
+}

@@ -1,0 +1,40 @@
+// The import of one video file into a job item: probe it with the decoder,
+// skip what can't be converted, and fill a complete record.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "media/ffdecoder.h"
+#include "profiles/catalogue.h"
+#include "sources/dvditem.h"
+
+using TJobList = std::vector<std::unique_ptr<TDVDItem>>;
+
+// True when an item of `list` has exactly this source path (case matters).
+bool ListHasSource(const TJobList& list, const std::string& path);
+
+// Probes `path` and returns its item, or nothing when the file doesn't open,
+// yields no video frame, or is a single still picture. `position` is the
+// 1-based list position the item will take (it names the output).
+// The decoder is closed again whatever happens.
+std::unique_ptr<TDVDItem> ImportVideoFile(media::TFFDecoder& decoder, const std::string& path,
+                                          const TFormat& profile, int profileIndex, int position);
+
+// Copies a profile's output values into an item.
+void ApplyProfile(TDVDItem& item, const TFormat& profile, int profileIndex);
+
+// The parts of the decoder's info text that the import reads.
+std::string InfoDurationText(const std::string& infoText);  // "hh:mm:ss"
+std::string InfoFileSizeText(const std::string& infoText);  // "12.34 MB"
+// The container's bit rate in kb/s as text, "" when unknown.
+std::string InfoBitrateText(const std::string& infoText);
+
+// The source video bit rate in bit/s: the container's from the info text,
+// unless the stream's own rate is a believable one (1 kbit/s to 5 Mbit/s).
+int64_t SourceVideoBitrate(const std::string& infoText, int64_t streamBitRate);
+
+// A small picture of the frame: scaled into the box keeping its proportions,
+// centred on black.
+QImage MakeThumbnail(const media::TBGRBitmap& frame, int width = 50, int height = 38);

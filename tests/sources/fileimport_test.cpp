@@ -1,0 +1,203 @@
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <filesystem>
+#include <fstream>
+
+#include "sources/fileimport.h"
+#include "tests/support/testmedia.h"
+
+namespace fs = std::filesystem;
+using testsupport::MakeMedia;
+
+namespace {
+
+TFormat Mp4Profile() {
+    TFormat f;
+    f.Name = "MP4 Video";
+    f.Extension = ".mp4";
+    f.ExtraText = "extra";
+    f.Width = 640;
+    f.Height = 480;
+    f.VideoBitrate = 1000000;
+    f.FrameRate = 25;
+    f.SampleRate = 44100;
+    f.AudioBitrate = 128000;
+    f.Channels = 2;
+    f.AudioEncoder = "AAC";
+    f.VideoEncoder = "H264";
+    f.ExtraInt1 = 4;
+    f.Norm = 1;
+    f.Formate = 2;
+    return f;
+}
+
+std::string Clip() {
+    return MakeMedia("import_clip.mp4",
+                     "-f lavfi -i testsrc=size=640x480:rate=25:duration=3 -f lavfi -i sine=frequency=440:duration=3 "
+                     "-ac 2 -pix_fmt yuv420p -c:v libx264 -b:v 500k -c:a aac -b:a 96k -shortest");
+}
+
+TEST(FileImport, FillsTheItemFromTheProbe) {
+    media::TFFDecoder decoder;
+    const std::string path = Clip();
+    auto item = ImportVideoFile(decoder, path, Mp4Profile(), 7, 3);
+    ASSERT_TRUE(item);
+    auto probe = testsupport::Probe(path);
+    ASSERT_TRUE(probe);
+
+    EXPECT_EQ(item->SourceFile, path);
+    EXPECT_TRUE(item->Checked);
+    EXPECT_NEAR(item->Duration, probe->duration * 1e6, 1000);
+    EXPECT_EQ(item->DurationText, "00:00:03");
+    EXPECT_EQ(item->TrimStart, 0);
+    EXPECT_EQ(item->TrimEnd, item->Duration);
+    EXPECT_EQ(item->SourceWidth, 640);
+    EXPECT_EQ(item->SourceHeight, 480);
+    EXPECT_EQ(item->Info.Width, 640);
+    EXPECT_EQ(item->Info.Height, 480);
+    EXPECT_EQ(item->Info.AspectCode, 999);
+    EXPECT_EQ(item->SourceVideoCodec, "h264");
+    EXPECT_DOUBLE_EQ(item->SourceFrameRate, 25.0);
+    EXPECT_EQ(item->SourceSampleRate, 44100);
+    EXPECT_EQ(item->SourceChannels, 2);
+    EXPECT_EQ(item->SourceAspectText, "1.33333333333333");
+    const auto* video = probe->First("video");
+    ASSERT_NE(video, nullptr);
+    EXPECT_EQ(item->SourceVideoBitrate, video->bitRate / 1000 * 1000) << "a believable stream rate wins";
+    EXPECT_EQ(item->SourceFormat, "MP4");
+    EXPECT_EQ(item->OutputName, "import_clip-" + fs::path(path).stem().string().substr(12) + "_mp4_Output_3");
+    EXPECT_EQ(item->OutputFileName, item->OutputName);
+    EXPECT_EQ(item->StatusText, "Ready");
+    EXPECT_EQ(item->Volume, -1);
+    EXPECT_EQ(item->SubtitleIndex, 0);
+    EXPECT_FALSE(item->CropEnabled);
+
+    // the profile's values
+    EXPECT_EQ(item->ProfileIndex, 7);
+    EXPECT_EQ(item->ProfileName, "MP4 Video");
+    EXPECT_EQ(item->OutputExt, ".mp4");
+    EXPECT_EQ(item->ExtraText, "extra");
+    EXPECT_EQ(item->OutputWidth, 640);
+    EXPECT_EQ(item->VideoBitrate, 1000000);
+    EXPECT_EQ(item->AudioEncoder, "AAC");
+    EXPECT_EQ(item->VideoEncoder, "H264");
+    EXPECT_EQ(item->Norm, 1);
+    EXPECT_EQ(item->Formate, 2);
+    EXPECT_EQ(item->ExtraInt1, 4);
+
+    // File Size: the size text in upper case; the estimate of 3 s at 1128 kbit/s
+    EXPECT_TRUE(item->SourceSizeText.ends_with(" KB")) << item->SourceSizeText;
+    EXPECT_EQ(item->OutputSizeText, "0.4 MB");
+
+    ASSERT_EQ(item->Thumbnail.width(), 50);
+    ASSERT_EQ(item->Thumbnail.height(), 38);
+    // testsrc is colourful; the thumbnail is no black box
+    QImage thumb = item->Thumbnail.convertToFormat(QImage::Format_RGB888);
+    EXPECT_GT(qRed(thumb.pixel(25, 19)) + qGreen(thumb.pixel(25, 19)) + qBlue(thumb.pixel(25, 19)), 30);
+}
+
+TEST(FileImport, WideSourceThumbnailSitsOnBlack) {
+    std::string path = MakeMedia("import_wide.mkv",
+                                 "-f lavfi -i color=c=white:size=320x90:rate=25:duration=1 -pix_fmt yuv420p "
+                                 "-c:v mpeg4");
+    media::TFFDecoder decoder;
+    auto item = ImportVideoFile(decoder, path, Mp4Profile(), 0, 1);
+    ASSERT_TRUE(item);
+    QImage thumb = item->Thumbnail.convertToFormat(QImage::Format_RGB888);
+    // 320 x 90 into 50 x 38 is 50 x 14: black above and below, white across the middle
+    EXPECT_EQ(thumb.pixel(25, 2), qRgb(0, 0, 0));
+    EXPECT_EQ(thumb.pixel(25, 35), qRgb(0, 0, 0));
+    EXPECT_GT(qRed(thumb.pixel(25, 19)), 200);
+    EXPECT_EQ(item->SourceAspectText, "3.55555555555556");
+    EXPECT_EQ(item->SourceFormat, "MKV");
+}
+
+TEST(FileImport, SkipsWhatCannotBeConverted) {
+    const std::string dir = testsupport::FreshDir("import_skips");
+    std::ofstream(dir + "/empty.mp4").flush();
+    {
+        std::ofstream random(dir + "/random.avi", std::ios::binary);
+        for (int i = 0; i < 65536; ++i) random.put(static_cast<char>((i * 2654435761u) >> 13));
+    }
+    {
+        std::ifstream in(Clip(), std::ios::binary);
+        std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::ofstream(dir + "/truncated.mp4", std::ios::binary) << data.substr(0, data.size() / 3);
+    }
+    struct Case {
+        const char* what;
+        std::string path;
+    } cases[] = {
+        {"audio only", MakeMedia("import_audio.mp3", "-f lavfi -i sine=duration=2 -c:a libmp3lame")},
+        {"still picture", MakeMedia("import_still.png", "-f lavfi -i testsrc=size=64x48 -frames:v 1")},
+        {"still jpeg", MakeMedia("import_still.jpg", "-f lavfi -i testsrc=size=64x48 -frames:v 1")},
+        {"zero bytes", dir + "/empty.mp4"},
+        {"random bytes", dir + "/random.avi"},
+        {"truncated mp4", dir + "/truncated.mp4"},
+        {"missing", dir + "/missing.mp4"},
+    };
+    media::TFFDecoder decoder;
+    for (const auto& c : cases) EXPECT_FALSE(ImportVideoFile(decoder, c.path, Mp4Profile(), 0, 1)) << c.what;
+    // the decoder is left closed and ready for the next file
+    EXPECT_FALSE(decoder.IsOpen());
+    EXPECT_TRUE(ImportVideoFile(decoder, Clip(), Mp4Profile(), 0, 1));
+}
+
+TEST(FileImport, HighStreamRateGivesWayToTheContainer) {
+    std::string path = MakeMedia("import_6m.avi",
+                                 "-f lavfi -i testsrc=size=320x240:rate=25:duration=2 -f lavfi -i sine=duration=2 "
+                                 "-pix_fmt yuv420p -c:v mpeg4 -b:v 6M -minrate 6M -maxrate 6M -bufsize 2M "
+                                 "-c:a libmp3lame -b:a 128k -shortest");
+    auto probe = testsupport::Probe(path);
+    ASSERT_TRUE(probe);
+    ASSERT_GE(probe->First("video")->bitRate, 5000000) << "the fixture needs a stream rate above 5 Mbit/s";
+    media::TFFDecoder decoder;
+    auto item = ImportVideoFile(decoder, path, Mp4Profile(), 0, 1);
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->SourceVideoBitrate, probe->bitRate / 1000 * 1000);
+}
+
+TEST(SourceVideoBitrate, ContainerAgainstStream) {
+    const std::string withRate = "File Size: 1.00 MB\r\nDuration: 00:00:10.000, start: 0.000000, bitrate: 6200 kb/s\r\n";
+    const std::string noRate = "File Size: 1.00 MB\r\nDuration: 00:00:10.000, start: 0.000000, bitrate: N/A\r\n";
+    struct Case {
+        const char* what;
+        const std::string& info;
+        int64_t stream;
+        int64_t expected;
+    } cases[] = {
+        {"stream 2000 kbit/s, container none", noRate, 2000000, 2000000},
+        {"stream 6 Mbit/s ignored", withRate, 6000000, 6200000},
+        {"stream unknown", withRate, -1, 6200000},
+        {"stream of 1000 bit/s is no rate", withRate, 1000, 6200000},
+        {"stream just below 5 Mbit/s", withRate, 4999999, 4999000},
+        {"neither", noRate, -1, 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(SourceVideoBitrate(c.info, c.stream), c.expected) << c.what;
+}
+
+TEST(InfoText, PiecesTheImportReads) {
+    const std::string info =
+        "File Name: /x/a.mp4\r\nFormat Name: mov\r\nFormat Long Name: QuickTime / MOV\r\n"
+        "File Size: 12.34 mb\r\nDuration: 01:02:03.500, start: 0.000000, bitrate: 1234 kb/s\r\n";
+    EXPECT_EQ(InfoDurationText(info), "01:02:03");
+    EXPECT_EQ(InfoFileSizeText(info), "12.34 MB");
+    EXPECT_EQ(InfoBitrateText(info), "1234");
+    const std::string unknown = "File Size: 10 Byte\r\nDuration: N/A, bitrate: N/A\r\n";
+    EXPECT_EQ(InfoDurationText(unknown), "N/A");
+    EXPECT_EQ(InfoBitrateText(unknown), "");
+    EXPECT_EQ(InfoFileSizeText(unknown), "10 BYTE");
+    EXPECT_EQ(InfoDurationText(""), "");
+}
+
+TEST(JobList, DuplicatesAreFoundByTheExactPath) {
+    TJobList list;
+    list.push_back(std::make_unique<TDVDItem>());
+    list.back()->SourceFile = "/videos/Clip.mp4";
+    EXPECT_TRUE(ListHasSource(list, "/videos/Clip.mp4"));
+    EXPECT_FALSE(ListHasSource(list, "/videos/clip.mp4"));
+    EXPECT_FALSE(ListHasSource(TJobList{}, "/videos/Clip.mp4"));
+}
+
+}  // namespace

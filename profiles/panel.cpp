@@ -1,0 +1,150 @@
+#include "profiles/panel.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+
+#include "sources/itemrules.h"
+
+namespace {
+
+bool ReadLong(const std::string& text, long long& value) {
+    const char* first = text.data();
+    const char* last = first + text.size();
+    if (first != last && *first == '+') ++first;
+    auto [end, ec] = std::from_chars(first, last, value);
+    return ec == std::errc() && end == last && first != last;
+}
+
+bool ReadReal(const std::string& text, double& value) {
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return ec == std::errc() && end == text.data() + text.size() && !text.empty() && std::isfinite(value);
+}
+
+std::string BeforeBlank(const std::string& text) { return text.substr(0, text.find(' ')); }
+
+std::string LeadingNumber(const std::string& text) {
+    size_t n = 0;
+    while (n < text.size() && (std::isdigit(static_cast<unsigned char>(text[n])) || text[n] == '.')) ++n;
+    return text.substr(0, n);
+}
+
+bool Contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
+
+}  // namespace
+
+const std::vector<std::string>& AspectRatioEntries() {
+    static const std::vector<std::string> entries = {"Auto", "4:3", "16:9", "37:20", "47:20"};
+    return entries;
+}
+const std::vector<std::string>& VolumeEntries() {
+    static const std::vector<std::string> entries = {"Keep original", "255", "225", "200", "180",
+                                                     "150",           "100", "50",  "0"};
+    return entries;
+}
+const std::vector<std::string>& NormEntries() {
+    static const std::vector<std::string> entries = {"Auto", "PAL", "NTSC"};
+    return entries;
+}
+const std::vector<std::string>& VbrEntries() {
+    static const std::vector<std::string> entries = {"Highest", "Medium", "Lowest"};
+    return entries;
+}
+
+std::string ShortestDecimal(double value) {
+    char text[64];
+    auto [end, ec] = std::to_chars(text, text + sizeof text, value);
+    return ec == std::errc() ? std::string(text, end) : std::string("0");
+}
+
+std::string SizeEntry(int width, int height) { return std::to_string(width) + "*" + std::to_string(height); }
+std::string VideoBitrateEntry(int64_t bps) { return std::to_string(bps / 1000) + " kbps"; }
+std::string FrameRateEntry(double fps) { return ShortestDecimal(fps) + " fps"; }
+std::string AudioBitrateEntry(int64_t bps) { return ShortestDecimal(bps / 1000.0) + " kbps"; }
+std::string SampleRateEntry(int64_t hz) { return std::to_string(hz) + " Hz"; }
+std::string ChannelsEntry(int channels) {
+    switch (channels) {
+        case 1: return "1 Channel Mono";
+        case 2: return "2 Channels Stereo";
+        case 6: return "6 Channels";
+        default: return std::to_string(channels);
+    }
+}
+
+TBoxChoice ChooseEntry(const std::string& list, const std::string& wanted) {
+    TBoxChoice box;
+    box.Entries = SplitValueList(list);
+    if (box.Entries.empty()) return box;
+    box.Selected = 0;
+    for (size_t i = 0; i < box.Entries.size(); ++i) {
+        if (box.Entries[i] == wanted) {
+            box.Selected = static_cast<int>(i);
+            break;
+        }
+    }
+    return box;
+}
+
+TFilledPanel FillPanel(TFormat& profile, TDVDItem& item) {
+    TFilledPanel panel;
+    panel.Size = ChooseEntry(profile.SizeList, SizeEntry(item.OutputWidth, item.OutputHeight));
+    panel.VideoBitrate = ChooseEntry(profile.VideoBitrateList, VideoBitrateEntry(item.VideoBitrate));
+    panel.FrameRate = ChooseEntry(profile.FrameRateList, FrameRateEntry(item.FrameRate));
+    if (profile.VideoEnclist.empty()) profile.VideoEnclist = "Default";
+    if (item.VideoEncoder.empty()) item.VideoEncoder = "Default";
+    panel.VideoEncoder = ChooseEntry(profile.VideoEnclist, item.VideoEncoder);
+    panel.AudioBitrate = ChooseEntry(profile.AudioBitrateList, AudioBitrateEntry(item.AudioBitrate));
+    panel.SampleRate = ChooseEntry(profile.SampleRateList, SampleRateEntry(item.SampleRate));
+    panel.Channels = ChooseEntry(profile.ChannelsList, ChannelsEntry(item.Channels));
+    if (profile.AudioEnclist.empty()) profile.AudioEnclist = "Default";
+    if (item.AudioEncoder.empty()) item.AudioEncoder = "Default";
+    panel.AudioEncoder = ChooseEntry(profile.AudioEnclist, item.AudioEncoder);
+    panel.NormIndex = profile.Norm >= 0 && profile.Norm <= 2 ? profile.Norm : 0;
+    return panel;
+}
+
+void ApplyPanelTexts(TDVDItem& item, const TPanelTexts& t) {
+    if (Contains(t.Size, "Smart Fit")) {
+        item.OutputWidth = item.SourceWidth;
+        item.OutputHeight = item.SourceHeight;
+    }
+    if (size_t star = t.Size.find('*'); star != std::string::npos) {
+        long long v = 0;
+        if (ReadLong(t.Size.substr(0, star), v)) item.OutputWidth = static_cast<int32_t>(v);
+        if (ReadLong(t.Size.substr(star + 1), v)) item.OutputHeight = static_cast<int32_t>(v);
+    }
+    if (!t.VideoBitrate.empty()) {
+        long long kbps = 0;
+        if (!ReadLong(BeforeBlank(t.VideoBitrate), kbps)) kbps = item.VideoBitrate / 1000;
+        item.VideoBitrate = kbps * 1000;
+        if (t.VideoBitrate == "Smart Fit") item.VideoBitrate = -1;
+    }
+    if (!t.AudioBitrate.empty()) {
+        double kbps = 0;
+        if (!ReadReal(BeforeBlank(t.AudioBitrate), kbps)) kbps = item.AudioBitrate / 1000.0;
+        item.AudioBitrate = static_cast<int64_t>(std::nearbyint(kbps * 1000));
+        if (t.AudioBitrate == "Smart Fit") item.AudioBitrate = -1;
+    }
+    item.VideoEncoder = t.VideoEncoder;
+    if (!t.FrameRate.empty()) {
+        double fps = 0;
+        if (ReadReal(LeadingNumber(t.FrameRate), fps)) item.FrameRate = fps;
+        if (t.FrameRate == "Smart Fit") item.FrameRate = -1.0;
+    }
+    item.AspectChoice = t.AspectRatio;
+    item.AudioEncoder = t.AudioEncoder;
+    if (!t.SampleRate.empty()) {
+        long long hz = 0;
+        if (ReadLong(LeadingNumber(t.SampleRate), hz)) item.SampleRate = hz;
+        if (t.SampleRate == "Smart Fit") item.SampleRate = -1;
+    }
+    if (!t.Channels.empty()) {
+        long long channels = 0;
+        if (ReadLong(t.Channels.substr(0, 1), channels)) item.Channels = channels >= 5 ? 6 : static_cast<int32_t>(channels);
+        if (t.Channels == "Smart Fit") item.Channels = -1;
+    }
+    long long volume = 0;
+    item.Volume = ReadLong(t.Volume, volume) ? static_cast<int32_t>(volume) : -1;
+    item.OutputSizeText = OutputSizeText(item);
+    item.StatusText = "Ready";
+}

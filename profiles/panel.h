@@ -1,0 +1,60 @@
+// The output parameter panel without its window: which entry each box shows
+// for a profile and an item, and how the boxes' texts are written back into
+// the items. The main window's boxes and qvconvert's options both use it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "profiles/catalogue.h"
+#include "sources/dvditem.h"
+
+// The text shown in each box of the panel.
+struct TPanelTexts {
+    std::string Size;          // "320*240" or "Smart Fit"
+    std::string VideoEncoder;  // "H264", "Default"
+    std::string VideoBitrate;  // "1500 kbps"
+    std::string FrameRate;     // "29.97 fps"
+    std::string AspectRatio = "Auto";  // "Auto", "4:3", "16:9", "37:20", "47:20"
+    std::string Channels;      // "2 Channels Stereo"
+    std::string AudioEncoder;
+    std::string AudioBitrate;  // "128 kbps"
+    std::string SampleRate;    // "44100 Hz"
+    std::string Volume = "Keep original";
+};
+
+// The fixed entries of the boxes that no profile fills.
+const std::vector<std::string>& AspectRatioEntries();
+const std::vector<std::string>& VolumeEntries();
+const std::vector<std::string>& NormEntries();
+const std::vector<std::string>& VbrEntries();
+
+// The forms an item's values take in the boxes.
+std::string SizeEntry(int width, int height);
+std::string VideoBitrateEntry(int64_t bitsPerSecond);
+std::string FrameRateEntry(double framesPerSecond);
+std::string AudioBitrateEntry(int64_t bitsPerSecond);
+std::string SampleRateEntry(int64_t hertz);
+std::string ChannelsEntry(int channels);
+// Shortest decimal form with a point: 25 -> "25", 29.97 -> "29.97".
+std::string ShortestDecimal(double value);
+
+// One box's entries and the one it selects: the entry equal to `wanted`,
+// else the first; -1 for an empty list.
+struct TBoxChoice {
+    std::vector<std::string> Entries;
+    int Selected = -1;
+    std::string Text() const { return Selected >= 0 ? Entries[Selected] : std::string(); }
+};
+TBoxChoice ChooseEntry(const std::string& list, const std::string& wanted);
+
+struct TFilledPanel {
+    TBoxChoice Size, VideoBitrate, FrameRate, VideoEncoder, AudioBitrate, SampleRate, Channels, AudioEncoder;
+    int NormIndex = 0;
+};
+// Fills the profile's boxes for an item. An empty encoder list becomes
+// "Default" in the profile, and an empty encoder name "Default" in the item.
+TFilledPanel FillPanel(TFormat& profile, TDVDItem& item);
+
+// Writes every box's text into one item (the change handler, per item).
+void ApplyPanelTexts(TDVDItem& item, const TPanelTexts& texts);

@@ -57,3 +57,12 @@ inline FramePtr MakeFrame() { return FramePtr(av_frame_alloc()); }
 inline PacketPtr MakePacket() { return PacketPtr(av_packet_alloc()); }
 
 }  // namespace media
+
+// Appended for the encoder's hook pictures.
+extern "C" {
+#include <libavutil/buffer.h>
+}
+namespace media {
+inline void ReleaseBufferPool(AVBufferPool* p) { av_buffer_pool_uninit(&p); }
+using BufferPoolPtr = std::unique_ptr<AVBufferPool, PlainDeleter<AVBufferPool, ReleaseBufferPool>>;
+}  // namespace media

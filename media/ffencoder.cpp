@@ -1,0 +1,298 @@
+#include "media/ffencoder.h"
+
+#include <atomic>
+#include <mutex>
+#include <sched.h>
+#include <stdexcept>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "media/avlibs.h"
+#include "media/fftask.h"
+#include "media/fftask_plan.h"
+
+namespace media {
+namespace {
+
+// Design mapping of Idle..Highest onto Linux thread scheduling. The
+// calling thread's setting is inherited by the codec threads it starts.
+void ApplyPriority(TThreadPriority priority) {
+    pid_t tid = static_cast<pid_t>(syscall(SYS_gettid));
+    if (priority == TThreadPriority::Idle) {
+        sched_param param{};
+        param.sched_priority = 0;
+        if (sched_setscheduler(tid, SCHED_IDLE, &param) != 0) setpriority(PRIO_PROCESS, tid, 19);
+        return;
+    }
+    static const int kNice[] = {19, 19, 10, 0, -5, -10};
+    int nice = kNice[static_cast<int>(priority)];
+    if (setpriority(PRIO_PROCESS, tid, nice) != 0) setpriority(PRIO_PROCESS, tid, 0);
+}
+
+}  // namespace
+
+// Owned by the UI thread unless marked: `mutex` guards the run state that
+// worker threads touch (running, next, threads' done flags, stopping).
+struct TFFEncoder::Impl {
+    struct Task {
+        TaskPlan plan;
+        TOutputOptions outputOptions;
+    };
+    struct Worker {
+        std::thread thread;
+        int taskIndex = -1;
+        std::atomic<bool> stop{false};
+        bool done = false;  // guarded by mutex
+    };
+
+    std::vector<Task> tasks;  // fixed while working
+    std::string lastError;
+    TThreadPriority priority = TThreadPriority::Normal;
+    Dispatcher dispatcher;
+    bool working = false;
+
+    std::mutex mutex;
+    std::vector<std::unique_ptr<Worker>> workers;  // guarded by mutex
+    size_t next = 0;                               // next queued task; guarded by mutex
+    bool stopping = false;                         // guarded by mutex
+    int running = 0;                               // guarded by mutex
+    std::mutex hookMutex;                          // one lock for every hook call
+
+    TFFEncoder* owner = nullptr;
+
+    void Dispatch(std::function<void()> event) {
+        if (dispatcher)
+            dispatcher(std::move(event));
+        else
+            event();
+    }
+
+    // Called with `mutex` held.
+    void StartNextLocked() {
+        int index = static_cast<int>(next++);
+        auto worker = std::make_unique<Worker>();
+        worker->taskIndex = index;
+        Worker* w = worker.get();
+        ++running;
+        workers.push_back(std::move(worker));
+        w->thread = std::thread([this, w] { RunWorker(w); });
+    }
+
+    void RunWorker(Worker* w) {
+        ApplyPriority(priority);
+        const int index = w->taskIndex;
+        const Task& task = tasks[index];
+        TaskHooks hooks;
+        if (task.plan.videoInputHook && owner->OnVideoInputHook) {
+            hooks.input = [this](THookInfo& info) {
+                std::lock_guard lock(hookMutex);
+                owner->OnVideoInputHook(&info);
+            };
+        }
+        if (task.plan.videoOutputHook && owner->OnVideoOutputHook) {
+            hooks.output = [this](THookInfo& info) {
+                std::lock_guard lock(hookMutex);
+                owner->OnVideoOutputHook(&info);
+            };
+        }
+        auto progress = [this, index](int64_t position, int64_t total, double fps) {
+            if (!owner->OnProgress) return;
+            TProgressInfo info;
+            info.TaskIndex = index;
+            info.FramesPerSecond = fps;
+            info.CurrentDuration = position;
+            info.TotalDuration = total;
+            Dispatch([this, info] {
+                if (owner->OnProgress) owner->OnProgress(&info);
+            });
+        };
+        TaskOutcome outcome = RunTask(task.plan, index, w->stop, hooks, progress);
+
+        TTerminateInfo info;
+        info.TaskIndex = index;
+        info.Finished = outcome.finished;
+        info.Failed = outcome.failed;
+        info.ErrorText = outcome.error;
+        if (outcome.failed) Log(LogLevel::Error, "task " + std::to_string(index) + ": " + outcome.error);
+        Dispatch([this, info] {
+            if (owner->OnTerminate) owner->OnTerminate(info);
+        });
+
+        bool batchEnded = false;
+        {
+            std::lock_guard lock(mutex);
+            w->done = true;
+            --running;
+            if (!stopping && next < tasks.size()) StartNextLocked();
+            batchEnded = running == 0 && (stopping || next >= tasks.size()) && !batchReported;
+            if (batchEnded) batchReported = true;
+        }
+        if (batchEnded) {
+            Dispatch([this] {
+                TTerminateInfo end;
+                end.TaskIndex = -1;
+                if (owner->OnTerminate) owner->OnTerminate(end);
+            });
+        }
+    }
+
+    bool batchReported = false;  // guarded by mutex
+
+    void JoinAll() {
+        std::vector<std::unique_ptr<Worker>> finished;
+        for (;;) {
+            {
+                std::lock_guard lock(mutex);
+                if (workers.empty()) return;
+                finished.swap(workers);
+            }
+            for (auto& w : finished)
+                if (w->thread.joinable()) w->thread.join();
+            finished.clear();
+        }
+    }
+
+    void RequireIdle(const char* operation) const {
+        if (working) throw std::logic_error(std::string("encoder: ") + operation + " while working");
+    }
+
+    bool ValidIndex(int index) const { return index >= 0 && index < static_cast<int>(tasks.size()); }
+};
+
+TFFEncoder::TFFEncoder() : impl_(std::make_unique<Impl>()) {
+    impl_->owner = this;
+    InitLibraries();
+}
+
+TFFEncoder::~TFFEncoder() { Stop(true); }
+
+void TFFEncoder::SetDispatcher(Dispatcher dispatcher) { impl_->dispatcher = std::move(dispatcher); }
+
+void TFFEncoder::ClearTasks() {
+    {
+        std::lock_guard lock(impl_->mutex);
+        if (impl_->running > 0) throw std::logic_error("encoder: clear while tasks still run");
+    }
+    impl_->JoinAll();
+    impl_->tasks.clear();
+    impl_->lastError.clear();
+    impl_->working = false;
+    std::lock_guard lock(impl_->mutex);
+    impl_->next = 0;
+    impl_->stopping = false;
+    impl_->batchReported = false;
+}
+
+int TFFEncoder::AddTask(const std::string& fileName, const TInputOptions& options) {
+    impl_->RequireIdle("add task");
+    Impl::Task task;
+    task.plan.inputs.emplace_back();
+    std::string error;
+    if (!PlanInput(fileName, options.Options, task.plan.inputs.back(), error)) {
+        impl_->lastError = error;
+        return -1;
+    }
+    impl_->tasks.push_back(std::move(task));
+    return static_cast<int>(impl_->tasks.size()) - 1;
+}
+
+int TFFEncoder::AddInput(int taskIndex, const std::string& fileName, const TInputOptions& options) {
+    impl_->RequireIdle("add input");
+    if (!impl_->ValidIndex(taskIndex)) {
+        impl_->lastError = "encoder: no task " + std::to_string(taskIndex);
+        return -1;
+    }
+    InputPlan input;
+    std::string error;
+    if (!PlanInput(fileName, options.Options, input, error)) {
+        impl_->lastError = error;
+        return -1;
+    }
+    auto& inputs = impl_->tasks[taskIndex].plan.inputs;
+    inputs.push_back(std::move(input));
+    return static_cast<int>(inputs.size()) - 1;
+}
+
+int TFFEncoder::SetOutput(int taskIndex, const std::string& fileName, const TOutputOptions& options) {
+    impl_->RequireIdle("set output");
+    if (!impl_->ValidIndex(taskIndex)) {
+        impl_->lastError = "encoder: no task " + std::to_string(taskIndex);
+        return -1;
+    }
+    Impl::Task& task = impl_->tasks[taskIndex];
+    OutputPlan output;
+    std::string error;
+    if (!PlanOutput(task.plan.inputs, fileName, options.Options, output, error)) {
+        impl_->lastError = error;
+        return -1;
+    }
+    task.plan.output = std::move(output);
+    task.plan.outputSet = true;
+    task.plan.videoInputHook = options.VideoInputHook;
+    task.plan.videoOutputHook = options.VideoOutputHook;
+    task.outputOptions = options;
+    task.outputOptions.FileName = fileName;
+    return 0;
+}
+
+void TFFEncoder::RemoveTask(int taskIndex) {
+    impl_->RequireIdle("remove task");
+    if (!impl_->ValidIndex(taskIndex)) return;
+    impl_->tasks.erase(impl_->tasks.begin() + taskIndex);
+}
+
+int TFFEncoder::TasksCount() const { return static_cast<int>(impl_->tasks.size()); }
+
+TOutputOptions TFFEncoder::TaskOutputOptions(int taskIndex, int) const {
+    if (!impl_->ValidIndex(taskIndex)) return TOutputOptions{};
+    return impl_->tasks[taskIndex].outputOptions;
+}
+
+std::string TFFEncoder::LastErrorMsg() const { return impl_->lastError; }
+
+TThreadPriority TFFEncoder::ThreadPriority() const { return impl_->priority; }
+
+void TFFEncoder::SetThreadPriority(TThreadPriority priority) { impl_->priority = priority; }
+
+void TFFEncoder::Start(int count) {
+    if (impl_->working) throw std::logic_error("encoder: start while working");
+    // A task whose output was never set cannot run; it ends as failed.
+    for (auto& task : impl_->tasks)
+        if (!task.plan.outputSet) task.plan.inputs.clear();
+    impl_->working = true;
+    std::vector<int> unset;
+    bool empty = false;
+    {
+        std::lock_guard lock(impl_->mutex);
+        impl_->next = 0;
+        impl_->stopping = false;
+        impl_->batchReported = false;
+        int n = std::max(1, count);
+        for (int i = 0; i < n && impl_->next < impl_->tasks.size(); ++i) impl_->StartNextLocked();
+        empty = impl_->tasks.empty();
+        if (empty) impl_->batchReported = true;
+    }
+    if (empty) {
+        impl_->Dispatch([this] {
+            TTerminateInfo end;
+            end.TaskIndex = -1;
+            if (OnTerminate) OnTerminate(end);
+        });
+    }
+}
+
+void TFFEncoder::Stop(bool wait) {
+    {
+        std::lock_guard lock(impl_->mutex);
+        impl_->stopping = true;
+        for (auto& w : impl_->workers) w->stop = true;
+    }
+    if (wait) impl_->JoinAll();
+}
+
+bool TFFEncoder::Working() const { return impl_->working; }
+
+}  // namespace media

@@ -1,0 +1,127 @@
+// TFFEncoder: the conversion engine. A caller queues tasks (one output fed by
+// one or more inputs, each with ffmpeg command-line style option text), then
+// starts them; each running task is a pipeline on a worker thread of its own
+// (demux -> decode -> filter -> encode -> mux, see fftask.h).
+//
+// Threads and ownership:
+// - Every public operation is called from one owning thread (the UI thread).
+// - Progress and termination events are handed to the dispatcher from the
+//   worker threads; the app's dispatcher queues them onto the UI thread. With
+//   no dispatcher they run directly on the worker thread.
+// - The two frame hooks run on the worker threads, all hook calls of all tasks
+//   under one encoder-wide lock.
+// - Events and hooks are set before Start and not changed while working.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace media {
+
+// What is read and from which point. Options is input option text ("-vn -ss 12.5").
+struct TInputOptions {
+    std::string FileName;
+    std::string Options;
+    std::string Presets;  // not read by this encoder
+    int Param1 = 0;       // carried for the caller, not read
+    int Param2 = 0;
+};
+
+// Where the result goes and how it is made.
+struct TOutputOptions {
+    std::string FileName;
+    std::string Options;
+    std::string Presets;  // not read by this encoder
+    bool AudioHook = false;
+    bool VideoInputHook = false;   // OnVideoInputHook on each decoded source picture
+    bool VideoOutputHook = false;  // OnVideoOutputHook on each filtered picture
+    int VideoHookBitsPixel = 24;   // the only depth: 24-bit BGR
+    bool FrameInputHook = false;
+    bool FrameOutputHook = false;
+    bool Join = false;  // the task's inputs are joined into this output
+    int Param1 = 0;     // carried for the caller, not read
+    int Param2 = 0;
+};
+
+struct TTerminateInfo {
+    int TaskIndex = -1;  // -1: the whole batch has ended
+    bool Finished = false;  // the task ran to its end and its output is complete
+    bool Failed = false;    // the task ended with an error
+    std::string ErrorText;
+};
+
+struct TProgressInfo {
+    int TaskIndex = 0;
+    double FramesPerSecond = 0;
+    int64_t CurrentDuration = 0;  // output position, microseconds
+    int64_t TotalDuration = 0;    // whole task, microseconds (sum of joined inputs)
+};
+using PProgressInfo = const TProgressInfo*;
+
+// One picture handed to a frame hook: 24-bit BGR rows, top row first, each
+// Stride bytes (3 x Width rounded up as the frame buffers lay rows out:
+// 3 x Width + Width mod 4). The hook may change the pixels in place.
+struct THookInfo {
+    int TaskIndex = 0;
+    uint8_t* Bits = nullptr;
+    int Width = 0;
+    int Height = 0;
+    int Stride = 0;
+    int64_t Timestamp = 0;  // microseconds in the output
+};
+using PHookInfo = THookInfo*;
+
+enum class TThreadPriority { Idle = 0, Lowest, Lower, Normal, Higher, Highest };
+
+class TFFEncoder {
+public:
+    using Dispatcher = std::function<void(std::function<void()>)>;
+
+    TFFEncoder();
+    ~TFFEncoder();  // stops and waits for running tasks
+    TFFEncoder(const TFFEncoder&) = delete;
+    TFFEncoder& operator=(const TFFEncoder&) = delete;
+
+    void SetDispatcher(Dispatcher dispatcher);
+
+    std::function<void(PProgressInfo)> OnProgress;
+    std::function<void(const TTerminateInfo&)> OnTerminate;
+    std::function<void(PHookInfo)> OnVideoInputHook;
+    std::function<void(PHookInfo)> OnVideoOutputHook;
+
+    // Drops every task and resets the last error text. Throws
+    // std::logic_error while tasks still run.
+    void ClearTasks();
+    // Opens the input to check it; index of the new task, or -1 with
+    // LastErrorMsg set. Throws std::logic_error while working.
+    int AddTask(const std::string& fileName, const TInputOptions& options);
+    // A further input of `taskIndex`, converted after the ones it has.
+    int AddInput(int taskIndex, const std::string& fileName, const TInputOptions& options);
+    // Checks the options against the task's inputs (format, encoders,
+    // options, output folder); >= 0 when set, else -1 with LastErrorMsg set.
+    int SetOutput(int taskIndex, const std::string& fileName, const TOutputOptions& options);
+    void RemoveTask(int taskIndex);
+    int TasksCount() const;
+    TOutputOptions TaskOutputOptions(int taskIndex, int outputIndex = 0) const;
+    std::string LastErrorMsg() const;
+
+    TThreadPriority ThreadPriority() const;
+    void SetThreadPriority(TThreadPriority priority);
+
+    // Starts the first `count` queued tasks; each end starts the next queued
+    // one; after the last a termination with task index -1 follows.
+    void Start(int count);
+    // Stops the running tasks and starts no more; with `wait` returns when
+    // their threads have ended.
+    void Stop(bool wait);
+    // True from Start until ClearTasks.
+    bool Working() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace media

@@ -1,0 +1,430 @@
+#include "media/fftask_plan.h"
+
+#include <cerrno>
+#include <cmath>
+#include <filesystem>
+#include <unistd.h>
+
+#include "media/avlibs.h"
+#include "media/avowners.h"
+#include "media/fftask_source.h"
+
+extern "C" {
+#include <libavfilter/avfilter.h>
+#include <libavutil/avstring.h>
+#include <libavutil/opt.h>
+#include <libavutil/parseutils.h>
+#include <libavutil/pixdesc.h>
+}
+
+namespace fs = std::filesystem;
+
+namespace media {
+namespace {
+
+char TypeLetter(AVMediaType type) {
+    switch (type) {
+        case AVMEDIA_TYPE_VIDEO: return 'v';
+        case AVMEDIA_TYPE_AUDIO: return 'a';
+        case AVMEDIA_TYPE_SUBTITLE: return 's';
+        default: return 'd';
+    }
+}
+
+int TypeFlag(AVMediaType type) {
+    switch (type) {
+        case AVMEDIA_TYPE_VIDEO: return AV_OPT_FLAG_VIDEO_PARAM;
+        case AVMEDIA_TYPE_AUDIO: return AV_OPT_FLAG_AUDIO_PARAM;
+        case AVMEDIA_TYPE_SUBTITLE: return AV_OPT_FLAG_SUBTITLE_PARAM;
+        default: return 0;
+    }
+}
+
+const AVOption* Find(const AVClass* cls, const std::string& name, int flags) {
+    const AVClass* holder = cls;
+    return av_opt_find(&holder, name.c_str(), nullptr, flags, AV_OPT_SEARCH_FAKE_OBJ);
+}
+
+// The norm the tool would assume for "-target dvd": from the time base of
+// the first video stream that gives one; ours also looks at its frame rate.
+TargetHints HintsFrom(const std::vector<InputPlan>& inputs) {
+    TargetHints hints;
+    for (const auto& in : inputs) {
+        for (const auto& s : in.streams) {
+            if (s.type != AVMEDIA_TYPE_VIDEO) continue;
+            if (!hints.normFromTimeBase && s.timeBase.num > 0) {
+                int64_t fr = s.timeBase.den * 1000LL / s.timeBase.num;
+                if (fr == 25000) hints.normFromTimeBase = 1;
+                if (fr == 29970 || fr == 23976) hints.normFromTimeBase = 2;
+            }
+            if (!hints.normFromFrameRate && s.frameRate.num > 0 && s.frameRate.den > 0) {
+                double r = av_q2d(s.frameRate);
+                if (std::fabs(r - 25) < 0.01 || std::fabs(r - 50) < 0.01) hints.normFromFrameRate = 1;
+                if (std::fabs(r - 29.97) < 0.01 || std::fabs(r - 23.976) < 0.01 ||
+                    std::fabs(r - 59.94) < 0.01 || std::fabs(r - 30) < 0.01 || std::fabs(r - 24) < 0.01)
+                    hints.normFromFrameRate = 2;
+            }
+        }
+    }
+    return hints;
+}
+
+bool ParseInt(const std::string& text, int& value) {
+    char* end = nullptr;
+    errno = 0;
+    long v = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end || errno || v < 0 || v > INT32_MAX) return false;
+    value = static_cast<int>(v);
+    return true;
+}
+
+uint32_t ParseTag(const std::string& text) {
+    char* end = nullptr;
+    unsigned long v = std::strtoul(text.c_str(), &end, 0);
+    if (!text.empty() && !*end) return static_cast<uint32_t>(v);
+    char t[4] = {0, 0, 0, 0};
+    for (size_t i = 0; i < 4 && i < text.size(); ++i) t[i] = text[i];
+    return MKTAG(t[0], t[1], t[2], t[3]);
+}
+
+// The encoder of the output stream of `type`, as the tool's choose_encoder.
+bool ChooseEncoder(const ParsedOptions& o, const std::string& path, const AVOutputFormat* format,
+                   AVMediaType type, const AVCodec*& codec, bool& copy, std::string& error) {
+    codec = nullptr;
+    copy = false;
+    auto name = MatchSpec(o.codecNames, TypeLetter(type));
+    if (!name) {
+        AVCodecID id = av_guess_codec(format, nullptr, path.c_str(), nullptr, type);
+        codec = avcodec_find_encoder(id);
+        if (!codec) {
+            error = std::string("encoder: no encoder for the default ") +
+                    av_get_media_type_string(type) + " codec of format " + format->name;
+            return false;
+        }
+        return true;
+    }
+    if (*name == "copy") {
+        copy = true;
+        return true;
+    }
+    codec = avcodec_find_encoder_by_name(name->c_str());
+    if (!codec) {
+        const AVCodecDescriptor* d = avcodec_descriptor_get_by_name(name->c_str());
+        if (d) codec = avcodec_find_encoder(d->id);
+    }
+    if (!codec) {
+        error = "encoder: unknown encoder '" + *name + "'";
+        return false;
+    }
+    if (codec->type != type) {
+        error = "encoder: invalid encoder type '" + *name + "'";
+        return false;
+    }
+    return true;
+}
+
+// Tries the options on a scratch context of the codec, so a wrong value
+// shows when the task is queued rather than when it runs.
+bool CheckCodecOptions(const AVCodec* codec, const OptionMap& options, std::string& error) {
+    CodecContextPtr ctx(avcodec_alloc_context3(codec));
+    if (!ctx) return true;
+    for (const auto& [k, v] : options) {
+        int ret = av_opt_set(ctx.get(), k.c_str(), v.c_str(), AV_OPT_SEARCH_CHILDREN);
+        if (ret < 0) {
+            error = "encoder: invalid value '" + v + "' for option '" + k + "' of " + codec->name +
+                    " (" + AvErrorText(ret) + ")";
+            return false;
+        }
+    }
+    return true;
+}
+
+bool CheckFilter(const std::string& chain, AVMediaType type, std::string& error) {
+    if (chain.empty()) return true;
+    FilterGraphPtr graph(avfilter_graph_alloc());
+    AVFilterInOut* inputs = nullptr;
+    AVFilterInOut* outputs = nullptr;
+    int ret = avfilter_graph_parse2(graph.get(), chain.c_str(), &inputs, &outputs);
+    FilterInOutPtr in(inputs), out(outputs);
+    if (ret < 0) {
+        error = ComponentError("filter", ret) + " in '" + chain + "'";
+        return false;
+    }
+    auto count = [](AVFilterInOut* p) {
+        int n = 0;
+        for (; p; p = p->next) ++n;
+        return n;
+    };
+    if (count(inputs) != 1 || count(outputs) != 1) {
+        error = "filter: '" + chain + "' must have one input and one output";
+        return false;
+    }
+    if (avfilter_pad_get_type(inputs->filter_ctx->input_pads, inputs->pad_idx) != type) {
+        error = "filter: '" + chain + "' does not take " + av_get_media_type_string(type);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int64_t InputSpan(const InputPlan& input) {
+    int64_t span = input.durationUs > 0 ? input.durationUs - input.options.startUs.value_or(0) : 0;
+    if (span < 0) span = 0;
+    if (input.options.durationUs && (span == 0 || *input.options.durationUs < span))
+        span = *input.options.durationUs;
+    return span;
+}
+
+bool PlanInput(const std::string& locator, const std::string& optionText, InputPlan& plan,
+               std::string& error) {
+    InitLibraries();
+    plan = InputPlan{};
+    plan.locator = locator;
+    if (!ParseOptionText(optionText, false, TargetHints{}, plan.options, error)) {
+        error = "input: " + error;
+        return false;
+    }
+    AVDictionary* raw = nullptr;
+    for (const auto& [k, v] : plan.options.formatOptions) av_dict_set(&raw, k.c_str(), v.c_str(), 0);
+    DictPtr formatOptions(raw);
+    AVIOInterruptCB none{nullptr, nullptr};
+    raw = formatOptions.release();
+    auto source = OpenInputSource(locator, plan.options.formatName, &raw, none, error);
+    formatOptions.reset(raw);
+    if (!source) return false;
+    AVFormatContext* fmt = source->Format();
+    plan.durationUs = fmt->duration > 0 ? fmt->duration : 0;
+    plan.startTimeUs = fmt->start_time != AV_NOPTS_VALUE ? fmt->start_time : 0;
+    for (unsigned i = 0; i < fmt->nb_streams; ++i) {
+        AVStream* st = fmt->streams[i];
+        StreamSummary s;
+        s.index = static_cast<int>(i);
+        s.type = st->codecpar->codec_type;
+        s.codecId = st->codecpar->codec_id;
+        s.width = st->codecpar->width;
+        s.height = st->codecpar->height;
+        s.channels = st->codecpar->ch_layout.nb_channels;
+        s.disposition = st->disposition;
+        s.timeBase = st->time_base;
+        s.frameRate = av_guess_frame_rate(fmt, st, nullptr);
+        plan.streams.push_back(s);
+    }
+    return true;
+}
+
+StreamChoice ChooseStreams(const std::vector<StreamSummary>& streams, const ParsedOptions& input,
+                           const OutputPlan& output) {
+    StreamChoice choice;
+    if (output.video && !input.videoDisabled) {
+        int64_t best = 0;
+        for (const auto& s : streams) {
+            if (s.type != AVMEDIA_TYPE_VIDEO) continue;
+            int64_t area = int64_t(s.width) * s.height +
+                           5000000 * !!(s.disposition & AV_DISPOSITION_DEFAULT);
+            if (s.disposition & AV_DISPOSITION_ATTACHED_PIC) area = 1;
+            if (area > best) best = area, choice.video = s.index;
+        }
+    }
+    if (output.audio && !input.audioDisabled) {
+        int64_t best = 0;
+        for (const auto& s : streams) {
+            if (s.type != AVMEDIA_TYPE_AUDIO) continue;
+            int64_t score = s.channels + 5000000 * !!(s.disposition & AV_DISPOSITION_DEFAULT);
+            if (score > best) best = score, choice.audio = s.index;
+        }
+    }
+    if (output.subtitle && !input.subtitleDisabled) {
+        for (const auto& s : streams)
+            if (s.type == AVMEDIA_TYPE_SUBTITLE) {
+                choice.subtitle = s.index;
+                break;
+            }
+    }
+    return choice;
+}
+
+OptionMap FilterCodecOptions(const OptionMap& options, AVMediaType type, const AVCodec* codec,
+                             bool encoding) {
+    OptionMap result;
+    int flags = (encoding ? AV_OPT_FLAG_ENCODING_PARAM : AV_OPT_FLAG_DECODING_PARAM) | TypeFlag(type);
+    char prefix = TypeLetter(type);
+    for (const auto& [key, value] : options) {
+        auto colon = key.find(':');
+        std::string name = key.substr(0, colon);
+        if (colon != std::string::npos && !SpecMatches(key.substr(colon + 1), prefix)) continue;
+        if (Find(avcodec_get_class(), name, flags) || !codec ||
+            (codec->priv_class && Find(codec->priv_class, name, flags)))
+            result[name] = value;
+        else if (name[0] == prefix && Find(avcodec_get_class(), name.substr(1), flags))
+            result[name.substr(1)] = value;
+    }
+    return result;
+}
+
+bool PlanOutput(const std::vector<InputPlan>& inputs, const std::string& path,
+                const std::string& optionText, OutputPlan& plan, std::string& error) {
+    InitLibraries();
+    plan = OutputPlan{};
+    plan.path = path;
+    if (inputs.empty()) {
+        error = "encoder: the task has no input";
+        return false;
+    }
+    ParsedOptions& o = plan.options;
+    if (!ParseOptionText(optionText, true, HintsFrom(inputs), o, error)) {
+        error = "encoder: " + error;
+        return false;
+    }
+    if (!o.formatName.empty()) {
+        plan.format = av_guess_format(o.formatName.c_str(), nullptr, nullptr);
+        if (!plan.format) {
+            error = "muxer: requested output format '" + o.formatName + "' is not known";
+            return false;
+        }
+    } else {
+        plan.format = av_guess_format(nullptr, path.c_str(), nullptr);
+        if (!plan.format) {
+            error = "muxer: unable to find a suitable output format for '" + path + "'";
+            return false;
+        }
+    }
+
+    // Streams, as the tool maps them by default from the first input.
+    const AVOutputFormat* f = plan.format;
+    plan.video = !o.videoDisabled &&
+                 av_guess_codec(f, nullptr, path.c_str(), nullptr, AVMEDIA_TYPE_VIDEO) != AV_CODEC_ID_NONE;
+    plan.audio = !o.audioDisabled &&
+                 av_guess_codec(f, nullptr, path.c_str(), nullptr, AVMEDIA_TYPE_AUDIO) != AV_CODEC_ID_NONE;
+    auto subtitleName = MatchSpec(o.codecNames, 's');
+    plan.subtitle = !o.subtitleDisabled && subtitleName.has_value();
+    if (!o.subtitleDisabled && !subtitleName && avcodec_find_encoder(f->subtitle_codec))
+        Log(LogLevel::Info, "encoder: subtitles are only passed on with -c:s copy");
+    StreamChoice first = ChooseStreams(inputs[0].streams, inputs[0].options, plan);
+    plan.video = first.video >= 0;
+    plan.audio = first.audio >= 0;
+    plan.subtitle = first.subtitle >= 0;
+    if (!plan.video && !plan.audio && !plan.subtitle) {
+        error = "encoder: output file does not contain any stream";
+        return false;
+    }
+
+    bool copy = false;
+    if (plan.video) {
+        if (!ChooseEncoder(o, path, f, AVMEDIA_TYPE_VIDEO, plan.videoCodec, copy, error)) return false;
+        if (copy) {
+            error = "encoder: stream copy of video is not supported";
+            return false;
+        }
+    }
+    if (plan.audio) {
+        if (!ChooseEncoder(o, path, f, AVMEDIA_TYPE_AUDIO, plan.audioCodec, copy, error)) return false;
+        if (copy) {
+            error = "encoder: stream copy of audio is not supported";
+            return false;
+        }
+    }
+    if (plan.subtitle && *subtitleName != "copy") {
+        error = "encoder: subtitles can only be copied (-c:s copy), not encoded with " + *subtitleName;
+        return false;
+    }
+
+    // Typed values of the per-stream options.
+    if (auto r = MatchSpec(o.frameRates, 'v')) {
+        if (av_parse_video_rate(&plan.frameRate, r->c_str()) < 0 || plan.frameRate.num <= 0) {
+            error = "encoder: invalid frame rate value: " + *r;
+            return false;
+        }
+    }
+    if (auto s = MatchSpec(o.frameSizes, 'v')) {
+        if (av_parse_video_size(&plan.width, &plan.height, s->c_str()) < 0) {
+            error = "encoder: invalid frame size: " + *s;
+            return false;
+        }
+    }
+    if (auto p = MatchSpec(o.pixelFormats, 'v')) {
+        plan.pixelFormat = av_get_pix_fmt(p->c_str());
+        if (plan.pixelFormat == AV_PIX_FMT_NONE) {
+            error = "encoder: unknown pixel format requested: " + *p;
+            return false;
+        }
+    }
+    if (auto ar = MatchSpec(o.sampleRates, 'a')) {
+        if (!ParseInt(*ar, plan.sampleRate)) {
+            error = "encoder: invalid sample rate: " + *ar;
+            return false;
+        }
+    }
+    if (auto ac = MatchSpec(o.channelCounts, 'a')) {
+        if (!ParseInt(*ac, plan.channels)) {
+            error = "encoder: invalid channel count: " + *ac;
+            return false;
+        }
+    }
+    for (char t : {'v', 'a'}) {
+        if (auto q = MatchSpec(o.qscales, t)) {
+            char* end = nullptr;
+            double v = std::strtod(q->c_str(), &end);
+            if (q->empty() || *end) {
+                error = "encoder: invalid quality scale: " + *q;
+                return false;
+            }
+            (t == 'v' ? plan.videoQuality : plan.audioQuality) = v;
+        }
+    }
+    if (auto a = MatchSpec(o.aspects, 'v')) {
+        AVRational q{0, 0};
+        if (av_parse_ratio(&q, a->c_str(), 255, 0, nullptr) < 0 || q.num <= 0 || q.den <= 0) {
+            error = "encoder: invalid aspect ratio: " + *a;
+            return false;
+        }
+        plan.aspect = q;
+    }
+    if (auto t = MatchSpec(o.tags, 'v')) plan.videoTag = ParseTag(*t);
+    if (auto t = MatchSpec(o.tags, 'a')) plan.audioTag = ParseTag(*t);
+    plan.videoFilter = MatchSpec(o.filters, 'v').value_or("");
+    plan.audioFilter = MatchSpec(o.filters, 'a').value_or("");
+    if (plan.video && !CheckFilter(plan.videoFilter, AVMEDIA_TYPE_VIDEO, error)) return false;
+    if (plan.audio && !CheckFilter(plan.audioFilter, AVMEDIA_TYPE_AUDIO, error)) return false;
+
+    if (plan.video) {
+        plan.videoCodecOptions = FilterCodecOptions(o.codecOptions, AVMEDIA_TYPE_VIDEO, plan.videoCodec, true);
+        if (!CheckCodecOptions(plan.videoCodec, plan.videoCodecOptions, error)) return false;
+    }
+    if (plan.audio) {
+        plan.audioCodecOptions = FilterCodecOptions(o.codecOptions, AVMEDIA_TYPE_AUDIO, plan.audioCodec, true);
+        if (!CheckCodecOptions(plan.audioCodec, plan.audioCodecOptions, error)) return false;
+    }
+    for (const auto& [k, v] : o.formatOptions) {
+        if (!Find(avformat_get_class(), k, 0) &&
+            !(plan.format->priv_class && Find(plan.format->priv_class, k, 0))) {
+            error = "muxer: option '" + k + "' not found for format " + plan.format->name;
+            return false;
+        }
+    }
+
+    // The output must be creatable: its folder exists and takes new files.
+    if (!(plan.format->flags & AVFMT_NOFILE)) {
+        std::error_code ec;
+        fs::path target(path);
+        bool special = fs::exists(target, ec) && !fs::is_regular_file(target, ec);
+        fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+        if (fs::is_directory(target, ec)) {
+            error = "output: '" + path + "' is a folder";
+            return false;
+        }
+        if (!special) {
+            if (!fs::is_directory(folder, ec)) {
+                error = "output: folder '" + folder.string() + "' does not exist";
+                return false;
+            }
+            if (access(folder.c_str(), W_OK) != 0) {
+                error = "output: cannot write into folder '" + folder.string() + "'";
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+}  // namespace media

@@ -1,0 +1,108 @@
+// The checked set-up of one encoder task, made on the caller's thread when a
+// task is queued: each input opened once and summarised, the output options
+// read, the muxer, streams and encoders chosen the way the ffmpeg tool
+// chooses them. A worker runs a plan (fftask.h); nothing here is shared
+// between threads after the plan is handed over.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "media/optiontext.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
+namespace media {
+
+struct StreamSummary {
+    int index = 0;
+    AVMediaType type = AVMEDIA_TYPE_UNKNOWN;
+    AVCodecID codecId = AV_CODEC_ID_NONE;
+    int width = 0;
+    int height = 0;
+    int channels = 0;
+    int disposition = 0;
+    AVRational timeBase{0, 1};
+    AVRational frameRate{0, 1};
+};
+
+struct InputPlan {
+    std::string locator;
+    ParsedOptions options;
+    std::vector<StreamSummary> streams;
+    int64_t durationUs = 0;   // 0 when unknown
+    int64_t startTimeUs = 0;  // the file's own start time
+};
+
+// The streams of one input that feed the output, by the tool's default
+// choice: the largest picture, the most channels, the first subtitles.
+struct StreamChoice {
+    int video = -1;
+    int audio = -1;
+    int subtitle = -1;
+};
+
+using OptionMap = std::map<std::string, std::string>;
+
+struct OutputPlan {
+    std::string path;
+    ParsedOptions options;
+    const AVOutputFormat* format = nullptr;
+    bool video = false;
+    bool audio = false;
+    bool subtitle = false;  // the first subtitle stream, copied
+    const AVCodec* videoCodec = nullptr;
+    const AVCodec* audioCodec = nullptr;
+    AVRational frameRate{0, 0};  // -r; 0/0: the source's
+    int width = 0;               // -s
+    int height = 0;
+    AVPixelFormat pixelFormat = AV_PIX_FMT_NONE;
+    int sampleRate = 0;  // -ar
+    int channels = 0;    // -ac
+    double videoQuality = -1;  // -q:v
+    double audioQuality = -1;
+    AVRational aspect{0, 0};  // -aspect, display aspect
+    uint32_t videoTag = 0;
+    uint32_t audioTag = 0;
+    std::string videoFilter;  // -vf
+    std::string audioFilter;  // -filter:a
+    OptionMap videoCodecOptions;  // encoder options for each stream, filtered as the tool does
+    OptionMap audioCodecOptions;
+};
+
+struct TaskPlan {
+    std::vector<InputPlan> inputs;
+    OutputPlan output;
+    bool outputSet = false;
+    bool videoInputHook = false;
+    bool videoOutputHook = false;
+};
+
+// Opens and summarises one input with its option text.
+bool PlanInput(const std::string& locator, const std::string& optionText, InputPlan& plan,
+               std::string& error);
+
+// Reads the output option text against the task's inputs and checks that
+// the output can be made (muxer, encoders, option values, folder).
+bool PlanOutput(const std::vector<InputPlan>& inputs, const std::string& path,
+                const std::string& optionText, OutputPlan& plan, std::string& error);
+
+StreamChoice ChooseStreams(const std::vector<StreamSummary>& streams, const ParsedOptions& input,
+                           const OutputPlan& output);
+
+// The codec options of `options` that apply to a stream of `type` for
+// `codec`, keys stripped of specifiers and type prefixes, as the tool's
+// filter_codec_opts does. `encoding` picks encoder or decoder options.
+OptionMap FilterCodecOptions(const OptionMap& options, AVMediaType type, const AVCodec* codec,
+                             bool encoding);
+
+// The part of a task's duration one input gives: its length after -ss, cut
+// by its -t; microseconds, 0 when unknown.
+int64_t InputSpan(const InputPlan& input);
+
+}  // namespace media

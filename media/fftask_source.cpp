@@ -1,0 +1,78 @@
+#include "media/fftask_source.h"
+
+#include <mutex>
+
+#include "media/avlibs.h"
+
+namespace media {
+namespace {
+
+class FileSource : public InputSource {
+public:
+    explicit FileSource(InputFormatPtr format) : format_(std::move(format)) {}
+    AVFormatContext* Format() override { return format_.get(); }
+
+private:
+    InputFormatPtr format_;
+};
+
+std::mutex& RegistryMutex() {
+    static std::mutex m;
+    return m;
+}
+
+std::map<std::string, InputSourceFactory>& Registry() {
+    static std::map<std::string, InputSourceFactory> registry;
+    return registry;
+}
+
+}  // namespace
+
+void RegisterInputSource(const std::string& prefix, InputSourceFactory factory) {
+    std::lock_guard lock(RegistryMutex());
+    Registry()[prefix] = std::move(factory);
+}
+
+std::unique_ptr<InputSource> OpenInputSource(const std::string& locator,
+                                             const std::string& formatName,
+                                             AVDictionary** formatOptions,
+                                             const AVIOInterruptCB& interrupt, std::string& error) {
+    InitLibraries();
+    InputSourceFactory factory;
+    {
+        std::lock_guard lock(RegistryMutex());
+        for (const auto& [prefix, f] : Registry())
+            if (locator.rfind(prefix, 0) == 0) factory = f;
+    }
+    if (factory) return factory(locator, formatName, formatOptions, interrupt, error);
+
+    const AVInputFormat* forced = nullptr;
+    if (!formatName.empty()) {
+        forced = av_find_input_format(formatName.c_str());
+        if (!forced) {
+            error = "input: unknown input format '" + formatName + "'";
+            return nullptr;
+        }
+    }
+    AVFormatContext* raw = avformat_alloc_context();
+    if (!raw) {
+        error = ComponentError("input", AVERROR(ENOMEM));
+        return nullptr;
+    }
+    raw->interrupt_callback = interrupt;
+    // avformat_open_input frees the context itself when it fails.
+    int ret = avformat_open_input(&raw, locator.c_str(), forced, formatOptions);
+    if (ret < 0) {
+        error = ComponentError("input", ret);
+        return nullptr;
+    }
+    InputFormatPtr format(raw);
+    ret = avformat_find_stream_info(format.get(), nullptr);
+    if (ret < 0) {
+        error = ComponentError("input", ret);
+        return nullptr;
+    }
+    return std::make_unique<FileSource>(std::move(format));
+}
+
+}  // namespace media

@@ -1,0 +1,348 @@
+#include "media/optiontext.h"
+
+#include <cstring>
+#include <functional>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/opt.h>
+#include <libavutil/parseutils.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
+
+namespace media {
+
+std::vector<std::string> SplitOptionWords(const std::string& text) {
+    std::vector<std::string> words;
+    std::string word;
+    bool inWord = false;
+    bool quoted = false;
+    for (char c : text) {
+        if (c == '"') {
+            quoted = !quoted;
+            inWord = true;
+        } else if (!quoted && (c == ' ' || c == '\t' || c == '\r' || c == '\n')) {
+            if (inWord) words.push_back(word);
+            word.clear();
+            inWord = false;
+        } else {
+            word += c;
+            inWord = true;
+        }
+    }
+    if (inWord) words.push_back(word);
+    return words;
+}
+
+bool SpecMatches(const std::string& spec, char type) {
+    return spec.empty() || (spec.size() == 1 && spec[0] == type);
+}
+
+std::optional<std::string> MatchSpec(const SpecList& list, char type) {
+    std::optional<std::string> found;
+    for (const auto& item : list)
+        if (SpecMatches(item.spec, type)) found = item.value;
+    return found;
+}
+
+namespace {
+
+enum Flags : unsigned { kArg = 1, kIn = 2, kOut = 4 };
+
+struct OptionContext {
+    ParsedOptions& p;
+    const TargetHints& hints;
+    std::string& error;
+};
+
+using Handler = std::function<bool(OptionContext&, const std::string& spec, const std::string& arg)>;
+
+struct OptionDef {
+    const char* name;
+    unsigned flags;
+    Handler handle;
+};
+
+bool ParseDuration(OptionContext& c, const char* name, const std::string& arg,
+                   std::optional<int64_t>& out) {
+    int64_t us = 0;
+    if (av_parse_time(&us, arg.c_str(), 1) < 0) {
+        c.error = std::string("invalid duration for -") + name + ": " + arg;
+        return false;
+    }
+    out = us;
+    return true;
+}
+
+Handler ToSpec(SpecList ParsedOptions::*member) {
+    return [member](OptionContext& c, const std::string& spec, const std::string& arg) {
+        (c.p.*member).push_back({spec, arg});
+        return true;
+    };
+}
+
+Handler ToSpecOf(SpecList ParsedOptions::*member, const char* spec) {
+    return [member, spec](OptionContext& c, const std::string&, const std::string& arg) {
+        (c.p.*member).push_back({spec, arg});
+        return true;
+    };
+}
+
+bool ValidSpec(const std::string& spec) {
+    return spec.empty() || spec == "v" || spec == "a" || spec == "s";
+}
+
+bool ApplyTarget(OptionContext& c, const std::string& arg);
+
+const std::vector<OptionDef>& Options() {
+    static const std::vector<OptionDef> table = {
+        {"vn", kIn | kOut, [](OptionContext& c, auto&, auto&) { return c.p.videoDisabled = true; }},
+        {"an", kIn | kOut, [](OptionContext& c, auto&, auto&) { return c.p.audioDisabled = true; }},
+        {"sn", kIn | kOut,
+         [](OptionContext& c, auto&, auto&) { return c.p.subtitleDisabled = true; }},
+        {"ss", kArg | kIn | kOut,
+         [](OptionContext& c, auto&, const std::string& a) {
+             return ParseDuration(c, "ss", a, c.p.startUs);
+         }},
+        {"t", kArg | kIn | kOut,
+         [](OptionContext& c, auto&, const std::string& a) {
+             return ParseDuration(c, "t", a, c.p.durationUs);
+         }},
+        {"f", kArg | kIn | kOut,
+         [](OptionContext& c, auto&, const std::string& a) {
+             c.p.formatName = a;
+             return true;
+         }},
+        {"c", kArg | kIn | kOut, ToSpec(&ParsedOptions::codecNames)},
+        {"codec", kArg | kIn | kOut, ToSpec(&ParsedOptions::codecNames)},
+        {"vcodec", kArg | kIn | kOut, ToSpecOf(&ParsedOptions::codecNames, "v")},
+        {"acodec", kArg | kIn | kOut, ToSpecOf(&ParsedOptions::codecNames, "a")},
+        {"scodec", kArg | kIn | kOut, ToSpecOf(&ParsedOptions::codecNames, "s")},
+        {"target", kArg | kOut,
+         [](OptionContext& c, auto&, const std::string& a) { return ApplyTarget(c, a); }},
+        {"r", kArg | kOut, ToSpec(&ParsedOptions::frameRates)},
+        {"s", kArg | kOut, ToSpec(&ParsedOptions::frameSizes)},
+        {"pix_fmt", kArg | kOut, ToSpec(&ParsedOptions::pixelFormats)},
+        {"ar", kArg | kOut, ToSpec(&ParsedOptions::sampleRates)},
+        {"ac", kArg | kOut, ToSpec(&ParsedOptions::channelCounts)},
+        {"q", kArg | kOut, ToSpec(&ParsedOptions::qscales)},
+        // The tool warns that -qscale is ambiguous and takes it for video.
+        {"qscale", kArg | kOut, ToSpecOf(&ParsedOptions::qscales, "v")},
+        {"aspect", kArg | kOut, ToSpec(&ParsedOptions::aspects)},
+        {"tag", kArg | kIn | kOut, ToSpec(&ParsedOptions::tags)},
+        {"vtag", kArg | kIn | kOut, ToSpecOf(&ParsedOptions::tags, "v")},
+        {"atag", kArg | kIn | kOut, ToSpecOf(&ParsedOptions::tags, "a")},
+        {"filter", kArg | kOut, ToSpec(&ParsedOptions::filters)},
+        {"vf", kArg | kOut, ToSpecOf(&ParsedOptions::filters, "v")},
+        {"vol", kArg | kIn | kOut,
+         [](OptionContext& c, auto&, const std::string& a) {
+             char* end = nullptr;
+             long v = std::strtol(a.c_str(), &end, 10);
+             if (a.empty() || *end || v < INT32_MIN || v > INT32_MAX) {
+                 c.error = "invalid value for -vol: " + a;
+                 return false;
+             }
+             c.p.audioVolume = static_cast<int>(v);
+             return true;
+         }},
+        // Bit rates go to the codec options as the tool does; "-b" alone means video.
+        {"b", kArg | kOut,
+         [](OptionContext& c, const std::string& spec, const std::string& a) {
+             c.p.codecOptions[spec.empty() ? "b:v" : "b:" + spec] = a;
+             return true;
+         }},
+        {"ab", kArg | kOut,
+         [](OptionContext& c, auto&, const std::string& a) {
+             c.p.codecOptions["b:a"] = a;
+             return true;
+         }},
+    };
+    return table;
+}
+
+const AVOption* FindIn(const AVClass* cls, const std::string& name, int searchFlags) {
+    const AVClass* holder = cls;
+    return av_opt_find(&holder, name.c_str(), nullptr, 0, searchFlags | AV_OPT_SEARCH_FAKE_OBJ);
+}
+
+// The tool's fallback: a name known to libavcodec, libavformat, libswscale or
+// libswresample (their own options or any codec's or muxer's private ones).
+bool SetLibraryOption(ParsedOptions& p, const std::string& key, const std::string& arg) {
+    std::string stripped = key.substr(0, key.find(':'));
+    bool consumed = false;
+    if (FindIn(avcodec_get_class(), stripped, AV_OPT_SEARCH_CHILDREN) ||
+        ((key[0] == 'v' || key[0] == 'a' || key[0] == 's') &&
+         FindIn(avcodec_get_class(), key.substr(1), 0))) {
+        p.codecOptions[key] = arg;
+        consumed = true;
+    }
+    if (FindIn(avformat_get_class(), key, AV_OPT_SEARCH_CHILDREN)) {
+        p.formatOptions[key] = arg;
+        consumed = true;
+    }
+    if (!consumed && FindIn(sws_get_class(), key, 0)) {
+        p.scaleOptions[key] = arg;
+        consumed = true;
+    }
+    if (!consumed && FindIn(swr_get_class(), key, 0)) {
+        p.resampleOptions[key] = arg;
+        consumed = true;
+    }
+    return consumed;
+}
+
+// -target: the tool's preset values for each disc type and norm. Library
+// options it sets do not overwrite ones the text gives itself.
+bool ApplyTarget(OptionContext& c, const std::string& given) {
+    enum { PAL, NTSC, FILM, UNKNOWN } norm = UNKNOWN;
+    static const char* const frameRates[] = {"25", "30000/1001", "24000/1001"};
+    std::string arg = given;
+    if (arg.rfind("pal-", 0) == 0) {
+        norm = PAL;
+        arg = arg.substr(4);
+    } else if (arg.rfind("ntsc-", 0) == 0) {
+        norm = NTSC;
+        arg = arg.substr(5);
+    } else if (arg.rfind("film-", 0) == 0) {
+        norm = FILM;
+        arg = arg.substr(5);
+    } else {
+        int peek = c.hints.normFromTimeBase ? c.hints.normFromTimeBase : c.hints.normFromFrameRate;
+        if (peek == 1) norm = PAL;
+        if (peek == 2) norm = NTSC;
+    }
+    if (norm == UNKNOWN) {
+        c.error = "could not determine norm (PAL/NTSC/NTSC-Film) for target " + given;
+        return false;
+    }
+    c.p.target = given;
+    std::map<std::string, std::string> codec;
+    std::map<std::string, std::string> format;
+    auto add = [&](SpecList ParsedOptions::*m, const char* spec, const char* v) {
+        (c.p.*m).push_back({spec, v});
+    };
+    const bool pal = norm == PAL;
+    if (arg == "vcd") {
+        add(&ParsedOptions::codecNames, "v", "mpeg1video");
+        add(&ParsedOptions::codecNames, "a", "mp2");
+        c.p.formatName = "vcd";
+        add(&ParsedOptions::frameSizes, "", pal ? "352x288" : "352x240");
+        add(&ParsedOptions::frameRates, "", frameRates[norm]);
+        codec["g"] = pal ? "15" : "18";
+        codec["b:v"] = "1150000";
+        codec["maxrate:v"] = "1150000";
+        codec["minrate:v"] = "1150000";
+        codec["bufsize:v"] = "327680";
+        codec["b:a"] = "224000";
+        add(&ParsedOptions::sampleRates, "", "44100");
+        add(&ParsedOptions::channelCounts, "", "2");
+        format["packetsize"] = "2324";
+        format["muxrate"] = "1411200";
+        // The first packs hold only padding, so the data starts at SCR 36000 + 3 * 1200.
+        c.p.muxPreload = (36000 + 3 * 1200) / 90000.0;
+    } else if (arg == "svcd") {
+        add(&ParsedOptions::codecNames, "v", "mpeg2video");
+        add(&ParsedOptions::codecNames, "a", "mp2");
+        c.p.formatName = "svcd";
+        add(&ParsedOptions::frameSizes, "", pal ? "480x576" : "480x480");
+        add(&ParsedOptions::frameRates, "", frameRates[norm]);
+        add(&ParsedOptions::pixelFormats, "", "yuv420p");
+        codec["g"] = pal ? "15" : "18";
+        codec["b:v"] = "2040000";
+        codec["maxrate:v"] = "2516000";
+        codec["minrate:v"] = "0";
+        codec["bufsize:v"] = "1835008";
+        codec["scan_offset"] = "1";
+        codec["b:a"] = "224000";
+        add(&ParsedOptions::sampleRates, "", "44100");
+        format["packetsize"] = "2324";
+    } else if (arg == "dvd") {
+        add(&ParsedOptions::codecNames, "v", "mpeg2video");
+        add(&ParsedOptions::codecNames, "a", "ac3");
+        c.p.formatName = "dvd";
+        add(&ParsedOptions::frameSizes, "", pal ? "720x576" : "720x480");
+        add(&ParsedOptions::frameRates, "", frameRates[norm]);
+        add(&ParsedOptions::pixelFormats, "", "yuv420p");
+        codec["g"] = pal ? "15" : "18";
+        codec["b:v"] = "6000000";
+        codec["maxrate:v"] = "9000000";
+        codec["minrate:v"] = "0";
+        codec["bufsize:v"] = "1835008";
+        format["packetsize"] = "2048";
+        format["muxrate"] = "10080000";
+        codec["b:a"] = "448000";
+        add(&ParsedOptions::sampleRates, "", "48000");
+    } else if (arg.rfind("dv", 0) == 0) {
+        c.p.formatName = "dv";
+        add(&ParsedOptions::frameSizes, "", pal ? "720x576" : "720x480");
+        add(&ParsedOptions::pixelFormats, "",
+            arg.rfind("dv50", 0) == 0 ? "yuv422p" : (pal ? "yuv420p" : "yuv411p"));
+        add(&ParsedOptions::frameRates, "", frameRates[norm]);
+        add(&ParsedOptions::sampleRates, "", "48000");
+        add(&ParsedOptions::channelCounts, "", "2");
+    } else {
+        c.error = "unknown target: " + arg;
+        return false;
+    }
+    for (auto& [k, v] : codec) c.p.codecOptions.emplace(k, v);
+    for (auto& [k, v] : format) c.p.formatOptions.emplace(k, v);
+    return true;
+}
+
+}  // namespace
+
+bool ParseOptionText(const std::string& text, bool output, const TargetHints& hints,
+                     ParsedOptions& parsed, std::string& error) {
+    OptionContext c{parsed, hints, error};
+    std::vector<std::string> words = SplitOptionWords(text);
+    for (size_t i = 0; i < words.size(); ++i) {
+        const std::string& word = words[i];
+        if (word.size() < 2 || word[0] != '-') {
+            error = "unexpected word '" + word + "' in the options";
+            return false;
+        }
+        std::string key = word.substr(1);
+        auto colon = key.find(':');
+        std::string name = key.substr(0, colon);
+        std::string spec = colon == std::string::npos ? "" : key.substr(colon + 1);
+        const OptionDef* def = nullptr;
+        for (const auto& d : Options())
+            if (name == d.name) def = &d;
+        if (def) {
+            if (!(def->flags & (output ? kOut : kIn))) {
+                error = "option '" + word + "' cannot be applied to " +
+                        (output ? "an output" : "an input");
+                return false;
+            }
+            if (!ValidSpec(spec)) {
+                error = "invalid stream specifier in option '" + word + "'";
+                return false;
+            }
+            std::string arg;
+            if (def->flags & kArg) {
+                if (i + 1 >= words.size()) {
+                    error = "missing argument for option '" + word + "'";
+                    return false;
+                }
+                arg = words[++i];
+            }
+            if (!def->handle(c, spec, arg)) return false;
+            continue;
+        }
+        std::string arg = i + 1 < words.size() ? words[i + 1] : std::string();
+        if (!ValidSpec(spec) || !SetLibraryOption(parsed, key, arg)) {
+            error = "unrecognized option '" + word + "'";
+            return false;
+        }
+        if (i + 1 >= words.size()) {
+            error = "missing argument for option '" + word + "'";
+            return false;
+        }
+        ++i;
+    }
+    return true;
+}
+
+}  // namespace media

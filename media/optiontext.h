@@ -1,0 +1,73 @@
+// Option text as the ffmpeg command-line tool reads it: words split at
+// blanks, double quotes group, and each option with the tool's meaning.
+// Parsing only checks names and the form of values; the values themselves
+// reach libav when a task is set up (fftask_plan) or run.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace media {
+
+// "-vf \"scale=1:2, pad\" -t 3" -> {"-vf", "scale=1:2, pad", "-t", "3"}.
+std::vector<std::string> SplitOptionWords(const std::string& text);
+
+// One value of a per-stream option ("-c:v x"): the stream specifier
+// ("", "v", "a" or "s") and the value. The last matching one wins.
+struct SpecValue {
+    std::string spec;
+    std::string value;
+};
+using SpecList = std::vector<SpecValue>;
+
+// The value of `list` that applies to a stream of `type` ('v', 'a', 's').
+std::optional<std::string> MatchSpec(const SpecList& list, char type);
+
+// Whether a stream specifier applies to a stream of `type`.
+bool SpecMatches(const std::string& spec, char type);
+
+// What one input's or the output's option text asks for.
+struct ParsedOptions {
+    bool videoDisabled = false;     // -vn
+    bool audioDisabled = false;     // -an
+    bool subtitleDisabled = false;  // -sn
+    std::optional<int64_t> startUs;     // -ss
+    std::optional<int64_t> durationUs;  // -t
+    std::string formatName;             // -f
+    std::string target;                 // -target as given, for messages
+    int audioVolume = 256;              // -vol, 256 = unchanged
+    double muxPreload = 0;              // set by -target vcd
+    SpecList codecNames;                // -c, -c:v, -c:a, -c:s, -vcodec ...
+    SpecList frameRates;                // -r
+    SpecList frameSizes;                // -s
+    SpecList pixelFormats;              // -pix_fmt
+    SpecList sampleRates;               // -ar
+    SpecList channelCounts;             // -ac
+    SpecList qscales;                   // -q, -qscale (video)
+    SpecList aspects;                   // -aspect
+    SpecList tags;                      // -tag
+    SpecList filters;                   // -filter, -vf
+    // Library options by name, as the tool keeps them: keys may carry a
+    // stream specifier ("b:v") or a type prefix ("vstrict").
+    std::map<std::string, std::string> codecOptions;
+    std::map<std::string, std::string> formatOptions;
+    std::map<std::string, std::string> scaleOptions;
+    std::map<std::string, std::string> resampleOptions;
+};
+
+// The norm a "-target" without prefix falls back to, found from the input
+// the way the tool does; 0 none, 1 PAL, 2 NTSC.
+struct TargetHints {
+    int normFromTimeBase = 0;   // the tool's own peek at the time base
+    int normFromFrameRate = 0;  // our fallback from the frame rate
+};
+
+// Parses option text for an input (`output` false) or the output. Returns
+// false with `error` set ("unrecognized option '-foo'") on a bad option.
+bool ParseOptionText(const std::string& text, bool output, const TargetHints& hints,
+                     ParsedOptions& parsed, std::string& error);
+
+}  // namespace media

@@ -3,14 +3,14 @@
 // calls safe from any thread. No exception leaves the library.
 #include "dvddec/dvddec.h"
 
+#include <dvdread/version.h>
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <string>
 #include <string_view>
-
-#include <dvdread/version.h>
 
 #include "dvddec/titlereader.h"
 
@@ -21,14 +21,18 @@ dvddec::TitleList gTitles;  // protected by gTitlesLock
 
 std::mutex gLogLock;
 DVDLogCallback gLogCallback = nullptr;  // protected by gLogLock
-void* gLogOpaque = nullptr;            // protected by gLogLock
+void* gLogOpaque = nullptr;             // protected by gLogLock
 
 int LevelOf(dvd_logger_level_t level) {
     switch (level) {
-        case DVD_LOGGER_LEVEL_ERROR: return DVDDEC_LOG_ERROR;
-        case DVD_LOGGER_LEVEL_WARN: return DVDDEC_LOG_WARNING;
-        case DVD_LOGGER_LEVEL_INFO: return DVDDEC_LOG_INFO;
-        default: return DVDDEC_LOG_DEBUG;
+        case DVD_LOGGER_LEVEL_ERROR:
+            return DVDDEC_LOG_ERROR;
+        case DVD_LOGGER_LEVEL_WARN:
+            return DVDDEC_LOG_WARNING;
+        case DVD_LOGGER_LEVEL_INFO:
+            return DVDDEC_LOG_INFO;
+        default:
+            return DVDDEC_LOG_DEBUG;
     }
 }
 

@@ -4,9 +4,9 @@
 // see the libav headers that file pulls in.
 #pragma once
 
-#include <memory>
-
 #include <dvdread/dvd_reader.h>
+
+#include <memory>
 
 namespace dvddec {
 

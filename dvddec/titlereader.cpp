@@ -1,10 +1,11 @@
 #include "dvddec/titlereader.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdarg>
 #include <cstring>
 #include <functional>
-#include <sys/stat.h>
 
 #include "dvddec/dvdowners.h"
 #include "dvddec/languages.h"
@@ -15,7 +16,7 @@ namespace {
 using Buffer = std::vector<uint8_t>;
 
 constexpr size_t kSector = 2048;
-constexpr int kMaxTitles = 99;              // a DVD title table holds at most 99 titles
+constexpr int kMaxTitles = 99;  // a DVD title table holds at most 99 titles
 constexpr int kMaxTitleSets = 99;
 constexpr int kMaxChapters = 999;           // and a title at most 999 chapters
 constexpr size_t kMaxInfoFile = 32u << 20;  // IFO files are a few MB at most
@@ -165,15 +166,33 @@ void FillVideo(View& v, TDVDTitleInfo& info) {
     uint8_t second = v.U8(kVtsVideo + 1);
     int height = ((first >> 4) & 3) == 1 ? 576 : 480;  // PAL, else NTSC
     switch ((second >> 2) & 3) {
-        case 0: info.Width = 720; info.Height = height; break;
-        case 1: info.Width = 704; info.Height = height; break;
-        case 2: info.Width = 352; info.Height = height; break;
-        default: info.Width = 352; info.Height = height / 2; break;
+        case 0:
+            info.Width = 720;
+            info.Height = height;
+            break;
+        case 1:
+            info.Width = 704;
+            info.Height = height;
+            break;
+        case 2:
+            info.Width = 352;
+            info.Height = height;
+            break;
+        default:
+            info.Width = 352;
+            info.Height = height / 2;
+            break;
     }
     switch ((first >> 2) & 3) {
-        case 0: info.AspectCode = 0; break;
-        case 3: info.AspectCode = 1; break;
-        default: info.AspectCode = 2; break;  // reserved values: unknown
+        case 0:
+            info.AspectCode = 0;
+            break;
+        case 3:
+            info.AspectCode = 1;
+            break;
+        default:
+            info.AspectCode = 2;
+            break;  // reserved values: unknown
     }
 }
 
@@ -223,8 +242,7 @@ std::optional<TDVDTitleInfo> DescribeTitle(const Buffer& vts, int setTitle) {
     size_t start = chapterTable + v.U32(chapterTable + 8 + size_t(setTitle - 1) * 4);
     size_t end = setTitle < titles ? chapterTable + v.U32(chapterTable + 8 + size_t(setTitle) * 4)
                                    : tableEnd;
-    if (v.Bad() || start < chapterTable + 8 + size_t(titles) * 4 || end <= start ||
-        end > v.Size())
+    if (v.Bad() || start < chapterTable + 8 + size_t(titles) * 4 || end <= start || end > v.Size())
         return std::nullopt;
     int chapters = static_cast<int>(std::min<size_t>((end - start) / 4, kMaxChapters));
     if (chapters < 1) return std::nullopt;
@@ -279,8 +297,8 @@ TitleList DescribeDisc(const InfoSource& info, const LogTarget& log) {
 }
 
 Buffer ReadInfoFile(dvd_reader_t* reader, int titleSet, bool backup) {
-    FilePtr file(DVDOpenFile(reader, titleSet,
-                             backup ? DVD_READ_INFO_BACKUP_FILE : DVD_READ_INFO_FILE));
+    FilePtr file(
+        DVDOpenFile(reader, titleSet, backup ? DVD_READ_INFO_BACKUP_FILE : DVD_READ_INFO_FILE));
     if (!file) return {};
     ssize_t blocks = DVDFileSize(file.get());
     if (blocks <= 0) return {};
@@ -298,21 +316,31 @@ double DvdTimeSeconds(uint8_t hour, uint8_t minute, uint8_t second, uint8_t fram
     double seconds = bcd(hour) * 3600.0 + bcd(minute) * 60.0 + bcd(second);
     int count = bcd(frames & 0x3f);
     switch (frames >> 6) {
-        case 1: seconds += count / 25.0; break;
-        case 3: seconds += count * 1001.0 / 30000.0; break;
-        default: break;  // no valid rate: whole seconds only
+        case 1:
+            seconds += count / 25.0;
+            break;
+        case 3:
+            seconds += count * 1001.0 / 30000.0;
+            break;
+        default:
+            break;  // no valid rate: whole seconds only
     }
     return seconds;
 }
 
 int AudioStreamId(int audioFormat, int streamNumber) {
     switch (audioFormat) {
-        case 0: return 0x80 + streamNumber;  // AC-3
+        case 0:
+            return 0x80 + streamNumber;  // AC-3
         case 2:
-        case 3: return 0xC0 + streamNumber;  // MPEG audio
-        case 4: return 0xA0 + streamNumber;  // LPCM
-        case 6: return 0x88 + streamNumber;  // DTS
-        default: return 0;
+        case 3:
+            return 0xC0 + streamNumber;  // MPEG audio
+        case 4:
+            return 0xA0 + streamNumber;  // LPCM
+        case 6:
+            return 0x88 + streamNumber;  // DTS
+        default:
+            return 0;
     }
 }
 

@@ -8,12 +8,12 @@
 // describe it, from the BUP file.
 #pragma once
 
+#include <dvdread/dvd_reader.h>
+
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <dvdread/dvd_reader.h>
 
 #include "dvddec/dvdtitleinfo.h"
 

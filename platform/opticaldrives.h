@@ -12,7 +12,7 @@
 namespace platform {
 
 struct VolumeFacts {
-    std::string Label;   // printable ASCII, no '/', at most 256 characters
+    std::string Label;    // printable ASCII, no '/', at most 256 characters
     uint32_t Serial = 0;  // 0 = no volume
 };
 

@@ -1,7 +1,8 @@
 #include "sources/dvd/dvdplugin.h"
 
-#include <cstring>
 #include <dlfcn.h>
+
+#include <cstring>
 #include <filesystem>
 
 namespace dvd {
@@ -69,8 +70,7 @@ bool DvdPlugin::Bind(const std::string& dataFolder) {
     library->libVersion = reinterpret_cast<LibVersionFn>(dlsym(handle, "DVDGetLibVersion"));
     library->setLogCallback =
         reinterpret_cast<SetLogCallbackFn>(dlsym(handle, "DVDSetLogCallback"));
-    if (!library->initialize || !library->enumTitle || !library->getTitle ||
-        !library->libVersion) {
+    if (!library->initialize || !library->enumTitle || !library->getTitle || !library->libVersion) {
         lastError_ = target + ": a DVD plug-in function is missing";
         return false;
     }
@@ -118,9 +118,12 @@ void DvdPlugin::AttachSink() const {
 
 std::string AspectText(int aspectCode) {
     switch (aspectCode) {
-        case 0: return "TV(4:3)";
-        case 1: return "HDTV(16:9)";
-        default: return "Unknown";
+        case 0:
+            return "TV(4:3)";
+        case 1:
+            return "HDTV(16:9)";
+        default:
+            return "Unknown";
     }
 }
 

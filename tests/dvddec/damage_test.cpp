@@ -1,12 +1,13 @@
 // Damaged and hostile IFO files: the plug-in must answer with no titles or
 // refuse the damaged title, never crash, hang or hand out a record whose
 // counts run past its tables.
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <gtest/gtest.h>
 #include <random>
 #include <string>
 #include <vector>
@@ -27,13 +28,14 @@ Bytes ReadBytes(const fs::path& path) {
 
 void WriteBytes(const fs::path& path, const Bytes& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
     ASSERT_TRUE(out.good()) << path;
 }
 
 uint32_t Be32(const Bytes& b, size_t at) {
-    return (uint32_t{b.at(at)} << 24) | (uint32_t{b.at(at + 1)} << 16) | (uint32_t{b.at(at + 2)} << 8) |
-           b.at(at + 3);
+    return (uint32_t{b.at(at)} << 24) | (uint32_t{b.at(at + 1)} << 16) |
+           (uint32_t{b.at(at + 2)} << 8) | b.at(at + 3);
 }
 
 void PutBe16(Bytes& b, size_t at, uint16_t value) {
@@ -62,7 +64,9 @@ size_t ChapterEntry(const Bytes& vts, int ttn, int chapter) {
 
 class DamagedDisc : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(plugin.Bind(dvdtest::PluginFolder())) << plugin.LastError(); }
+    void SetUp() override {
+        ASSERT_TRUE(plugin.Bind(dvdtest::PluginFolder())) << plugin.LastError();
+    }
 
     // A copy of the disc's IFO files, `change` applied to `file` and to its
     // backup, so libdvdread cannot fall back on a good copy.
@@ -122,8 +126,8 @@ TEST_F(DamagedDisc, TruncatedIfoFiles) {
         {"vts1-backup-good", "VTS_01_0", 100, false, {true, true, true}},
     };
     for (const Case& c : cases) {
-        std::string root = Damaged(c.name, c.file, [&](Bytes& b) { b.resize(std::min(b.size(), c.size)); },
-                                   c.backupToo);
+        std::string root = Damaged(
+            c.name, c.file, [&](Bytes& b) { b.resize(std::min(b.size(), c.size)); }, c.backupToo);
         EXPECT_EQ(Readable(root), c.readable) << c.name;
     }
 }
@@ -136,28 +140,51 @@ TEST_F(DamagedDisc, HostileFieldValues) {
         std::vector<bool> readable;
         std::function<void(const TDVDTitleInfo&)> checkTitle1;
     } cases[] = {
-        {"title-set-missing", "VIDEO_TS", [](Bytes& b) { b.at(TitleEntry(b, 1) + 6) = 9; },
-         {false, true, true}, nullptr},
-        {"title-number-missing", "VIDEO_TS", [](Bytes& b) { b.at(TitleEntry(b, 2) + 7) = 5; },
-         {true, false, true}, nullptr},
-        {"title-table-outside-file", "VIDEO_TS",
-         [](Bytes& b) { b.at(kVmgTitleTable + 2) = 0x7f; }, {}, nullptr},
-        {"chapter-pgc-missing", "VTS_01_0", [](Bytes& b) { PutBe16(b, ChapterEntry(b, 1, 2), 50); },
-         {false, true, true}, nullptr},
-        {"chapter-program-missing", "VTS_01_0",
-         [](Bytes& b) { PutBe16(b, ChapterEntry(b, 2, 1) + 2, 9); }, {true, false, true}, nullptr},
-        {"pgc-table-gone", "VTS_02_0", [](Bytes& b) { PutBe16(b, kVtsPgcTable + 2, 0); },
-         {true, true, false}, nullptr},
-        {"audio-count-too-big", "VTS_01_0", [](Bytes& b) { b.at(kVtsAudioCount) = 200; },
-         {true, true, true}, [](const TDVDTitleInfo& t) { EXPECT_EQ(t.AudioCount, 2); }},
-        {"audio-language-garbage", "VTS_01_0",
+        {"title-set-missing",
+         "VIDEO_TS",
+         [](Bytes& b) { b.at(TitleEntry(b, 1) + 6) = 9; },
+         {false, true, true},
+         nullptr},
+        {"title-number-missing",
+         "VIDEO_TS",
+         [](Bytes& b) { b.at(TitleEntry(b, 2) + 7) = 5; },
+         {true, false, true},
+         nullptr},
+        {"title-table-outside-file",
+         "VIDEO_TS",
+         [](Bytes& b) { b.at(kVmgTitleTable + 2) = 0x7f; },
+         {},
+         nullptr},
+        {"chapter-pgc-missing",
+         "VTS_01_0",
+         [](Bytes& b) { PutBe16(b, ChapterEntry(b, 1, 2), 50); },
+         {false, true, true},
+         nullptr},
+        {"chapter-program-missing",
+         "VTS_01_0",
+         [](Bytes& b) { PutBe16(b, ChapterEntry(b, 2, 1) + 2, 9); },
+         {true, false, true},
+         nullptr},
+        {"pgc-table-gone",
+         "VTS_02_0",
+         [](Bytes& b) { PutBe16(b, kVtsPgcTable + 2, 0); },
+         {true, true, false},
+         nullptr},
+        {"audio-count-too-big",
+         "VTS_01_0",
+         [](Bytes& b) { b.at(kVtsAudioCount) = 200; },
+         {true, true, true},
+         [](const TDVDTitleInfo& t) { EXPECT_EQ(t.AudioCount, 2); }},
+        {"audio-language-garbage",
+         "VTS_01_0",
          [](Bytes& b) {
              b.at(kVtsAudioAttributes + 2) = 0x01;
              b.at(kVtsAudioAttributes + 3) = 0xfe;
          },
          {true, true, true},
          [](const TDVDTitleInfo& t) { EXPECT_STREQ(t.Audio[0].Language, "???"); }},
-        {"audio-language-not-given", "VTS_01_0",
+        {"audio-language-not-given",
+         "VTS_01_0",
          [](Bytes& b) { b.at(kVtsAudioAttributes) &= ~0x0c; },  // language type 0
          {true, true, true},
          [](const TDVDTitleInfo& t) {
@@ -197,7 +224,8 @@ TEST_F(DamagedDisc, FlippedBytesNeverCrash) {
             // most land in the first two sectors, where the tables live.
             int changes = round % 2 ? 12 : 40;
             for (int n = 0; n < changes; ++n) {
-                size_t span = (random() % 4 == 0) ? bytes.size() : std::min(bytes.size(), 2 * kSector);
+                size_t span =
+                    (random() % 4 == 0) ? bytes.size() : std::min(bytes.size(), 2 * kSector);
                 size_t at = random() % span;
                 if (round % 2)
                     bytes[at] ^= static_cast<uint8_t>(1u << (random() % 8));

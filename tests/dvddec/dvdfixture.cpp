@@ -1,10 +1,11 @@
 #include "tests/dvddec/dvdfixture.h"
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <stdexcept>
-#include <unistd.h>
 
 #include "tests/support/testmedia.h"
 
@@ -25,7 +26,8 @@ std::string Clip(const std::string& name, double seconds, const std::string& asp
                                " -f lavfi -i sine=frequency=440:sample_rate=48000:duration=" + d +
                                " -f lavfi -i sine=frequency=660:sample_rate=48000:duration=" + d +
                                " -target pal-dvd -pix_fmt yuv420p -b:v 300k -maxrate 1000k"
-                               " -aspect " + aspect + " " + audio);
+                               " -aspect " +
+                               aspect + " " + audio);
 }
 
 const char kTwoAc3[] = "-map 0:v -map 1:a -map 2:a -c:a ac3 -b:a 64k -ac:a:0 2 -ac:a:1 6";
@@ -96,7 +98,10 @@ TestDisc Describe(const fs::path& dir) {
     disc.iso = (dir / "disc.iso").string();
     disc.label = kLabel;
     disc.titles = {
-        {(dir / "title1.mpg").string(), 3, 0, {{0x80, 2, "English"}, {0x81, 6, "French"}},
+        {(dir / "title1.mpg").string(),
+         3,
+         0,
+         {{0x80, 2, "English"}, {0x81, 6, "French"}},
          {{0x20, 0, "Spanish"}}},
         {(dir / "title2.mpg").string(), 2, 0, {{0x80, 2, "English"}, {0x81, 6, "French"}}, {}},
         {(dir / "title3.mpg").string(), 1, 1, {{0xC0, 2, "German"}}, {}},

@@ -1,15 +1,17 @@
 // The binding and the plug-in together, as the converter uses them: bind
 // from a Data folder, enumerate a source, read each title.
+#include "sources/dvd/dvdplugin.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <gtest/gtest.h>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
-#include "sources/dvd/dvdplugin.h"
 #include "tests/dvddec/dvdfixture.h"
 #include "tests/support/testmedia.h"
 
@@ -27,7 +29,9 @@ bool AllZero(const void* data, size_t size) {
 
 class BoundPlugin : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(plugin.Bind(dvdtest::PluginFolder())) << plugin.LastError(); }
+    void SetUp() override {
+        ASSERT_TRUE(plugin.Bind(dvdtest::PluginFolder())) << plugin.LastError();
+    }
     dvd::DvdPlugin plugin;
 };
 
@@ -74,7 +78,8 @@ TEST(DvdBinding, AspectText) {
     struct Case {
         int code;
         const char* text;
-    } cases[] = {{0, "TV(4:3)"}, {1, "HDTV(16:9)"}, {2, "Unknown"}, {999, "Unknown"}, {-1, "Unknown"}};
+    } cases[] = {
+        {0, "TV(4:3)"}, {1, "HDTV(16:9)"}, {2, "Unknown"}, {999, "Unknown"}, {-1, "Unknown"}};
     for (const Case& c : cases) EXPECT_EQ(dvd::AspectText(c.code), c.text) << c.code;
 }
 
@@ -118,8 +123,9 @@ TEST_F(BoundPlugin, ReadsTheAuthoredTitlesFromEverySourceForm) {
             // Entries past the counts stay as the caller zeroed them.
             EXPECT_TRUE(AllZero(&info.Audio[info.AudioCount],
                                 sizeof(TDVDAudioInfo) * (DVD_MAX_AUDIO - info.AudioCount)));
-            EXPECT_TRUE(AllZero(&info.Subtitles[info.SubtitleCount],
-                                sizeof(TDVDSubtitleInfo) * (DVD_MAX_SUBTITLES - info.SubtitleCount)));
+            EXPECT_TRUE(
+                AllZero(&info.Subtitles[info.SubtitleCount],
+                        sizeof(TDVDSubtitleInfo) * (DVD_MAX_SUBTITLES - info.SubtitleCount)));
         }
     }
 }

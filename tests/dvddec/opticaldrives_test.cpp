@@ -1,12 +1,14 @@
 // Optical drives and volume facts on tables and images made by the test.
+#include "platform/opticaldrives.h"
+
+#include <gtest/gtest.h>
+
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
-#include "platform/opticaldrives.h"
 #include "tests/dvddec/dvdfixture.h"
 #include "tests/support/testmedia.h"
 
@@ -51,7 +53,8 @@ TEST(OpticalDrives, OnlyDrivesWithADeviceNodeCount) {
     EXPECT_EQ(platform::OpticalDrives(drives, roots), 1);
     EXPECT_EQ(roots, std::vector<std::string>{(dir / "dev" / "sr0").string()});
 
-    LinuxOpticalDrives none((dir / "missing-info").string(), "/nonexistent", (dir / "dev").string());
+    LinuxOpticalDrives none((dir / "missing-info").string(), "/nonexistent",
+                            (dir / "dev").string());
     EXPECT_EQ(platform::OpticalDrives(none, roots), 0);
     EXPECT_TRUE(roots.empty());
 }
@@ -100,7 +103,8 @@ TEST(OpticalDrives, SerialSumsTheFourByteLanes) {
 TEST(OpticalDrives, VolumeDescriptorOfTheTestDisc) {
     const auto& disc = dvdtest::Disc();
     std::string report;
-    ASSERT_EQ(testsupport::RunCommand("isoinfo -d -i " + testsupport::ShellQuote(disc.iso), &report), 0);
+    ASSERT_EQ(
+        testsupport::RunCommand("isoinfo -d -i " + testsupport::ShellQuote(disc.iso), &report), 0);
     ASSERT_NE(report.find("Volume id: " + disc.label + "\n"), std::string::npos) << report;
 
     auto facts = platform::ReadVolumeDescriptor(disc.iso);
@@ -120,11 +124,15 @@ TEST(OpticalDrives, HostileLabelsAreCleaned) {
     char* pvd = bytes.data() + 16 * 2048;
     pvd[0] = 1;
     std::memcpy(pvd + 1, "CD001", 5);
-    std::memcpy(pvd + 40, "../A/B\x01\xe9" "C                          ", 32);
+    std::memcpy(pvd + 40,
+                "../A/B\x01\xe9"
+                "C                          ",
+                32);
     char* end = pvd + 2048;
     end[0] = static_cast<char>(255);
     std::memcpy(end + 1, "CD001", 5);
-    std::ofstream(image, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(image, std::ios::binary)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 
     auto facts = platform::ReadVolumeDescriptor(image.string());
     ASSERT_TRUE(facts.has_value());
@@ -158,7 +166,7 @@ TEST(OpticalDrives, VolumeInfoOnlyForDiscRoots) {
         {plainPoint.string(), false},  // not a disc file system
         {disc.root, false},            // a VIDEO_TS parent that is no mount point
         {disc.videoTs, false},
-        {disc.iso, false},             // an image file is no volume root
+        {disc.iso, false},  // an image file is no volume root
         {(dir / "missing").string(), false},
         {"", false},
     };

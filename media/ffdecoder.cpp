@@ -1,0 +1,586 @@
+#include "media/ffdecoder.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <cstring>
+#include <filesystem>
+#include <string_view>
+
+#include "media/avlibs.h"
+#include "media/avowners.h"
+#include "media/ffinfo.h"
+
+extern "C" {
+#include <libavutil/imgutils.h>
+#include <libavutil/pixdesc.h>
+}
+
+namespace media {
+namespace {
+
+constexpr AVRational kMicroseconds{1, AV_TIME_BASE};
+constexpr std::string_view kDvdPrefix = "opendvd:";
+// A seek that lands after its position is tried again this many times, each
+// time further back, before the first picture after the position is taken.
+constexpr int kSeekRetries = 4;
+// Decoding gives up after this many damaged pictures in a row.
+constexpr int kMaxErrorsInRow = 1000;
+
+std::atomic<bool>& LibrariesLoadedFlag() {
+    static std::atomic<bool> loaded{false};
+    return loaded;
+}
+
+bool IsMovingVideo(const AVStream* st) {
+    return st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO &&
+           !(st->disposition & AV_DISPOSITION_ATTACHED_PIC);
+}
+
+int64_t ToMicroseconds(int64_t value, AVRational timeBase) {
+    return av_rescale_q(value, timeBase, kMicroseconds);
+}
+
+// Picture files (png, jpeg, bmp, ...) read by the image demuxers.
+bool IsPictureFormat(const AVInputFormat* format) {
+    std::string_view name = format && format->name ? format->name : "";
+    return name == "image2" || name.ends_with("_pipe");
+}
+
+std::string LowerCase(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+std::string CodecName(const AVCodecParameters* par) {
+    const char* name = avcodec_get_name(par->codec_id);
+    return LowerCase(name ? name : "");
+}
+
+}  // namespace
+
+struct TFFDecoder::State {
+    InputFormatPtr input;
+    CodecContextPtr codec;
+    PacketPtr packet = MakePacket();
+    FramePtr frame = MakeFrame();      // the picture being received
+    FramePtr lastFrame = MakeFrame();  // the last decoded picture
+    SwsPtr sws;
+    int64_t fileSize = -1;
+    std::string forcedFormat;
+    int videoStream = -1;
+    int audioStream = -1;
+    bool decoderBroken = false;  // no decoder for the video stream; Decode always fails
+
+    // Read state, reset by open and seek.
+    bool demuxEnded = false;  // no more packets; the decoder was sent its flush
+    bool pendingPacket = false;  // `packet` was refused for now and goes again
+    int errorsInRow = 0;
+    int64_t lastTimestamp = AV_NOPTS_VALUE;  // µs position of the previous picture
+    // An accurate seek in progress: pictures before `seekTarget` are passed by.
+    bool seeking = false;
+    int64_t seekTarget = 0;
+    bool seekFirstFrame = false;  // nothing decoded since the (re)seek
+    int seekRetries = 0;
+    int64_t seekFrom = 0;  // where the last (re)seek went, µs
+    bool fallback = false;  // lastFrame holds a passed-by picture
+    int64_t fallbackPosition = 0;
+
+    int64_t StartTime() const {
+        return input && input->start_time != AV_NOPTS_VALUE ? input->start_time : 0;
+    }
+
+    bool CanRetrySeek() const { return seekFrom > 0 && seekRetries < kSeekRetries; }
+
+    void ResetReadState() {
+        demuxEnded = false;
+        pendingPacket = false;
+        errorsInRow = 0;
+        av_packet_unref(packet.get());
+        lastTimestamp = AV_NOPTS_VALUE;
+        seeking = false;
+        seekFirstFrame = false;
+        seekRetries = 0;
+        fallback = false;
+    }
+
+    // Duration of one picture in µs, for pictures without a time stamp.
+    int64_t FrameStep() const {
+        AVRational rate = av_guess_frame_rate(input.get(), input->streams[videoStream], nullptr);
+        if (rate.num > 0 && rate.den > 0) return av_rescale(AV_TIME_BASE, rate.den, rate.num);
+        return 40000;
+    }
+
+    int64_t Position(const AVFrame* f) {
+        int64_t ts = f->best_effort_timestamp;
+        if (ts == AV_NOPTS_VALUE) ts = f->pts;
+        int64_t position;
+        if (ts != AV_NOPTS_VALUE) {
+            position = ToMicroseconds(ts, input->streams[videoStream]->time_base) - StartTime();
+        } else {
+            position = lastTimestamp == AV_NOPTS_VALUE ? 0 : lastTimestamp + FrameStep();
+        }
+        lastTimestamp = position;
+        return position;
+    }
+};
+
+TFFDecoder::TFFDecoder() : s_(std::make_unique<State>()) { InitLibraries(); }
+
+TFFDecoder::~TFFDecoder() = default;
+
+bool TFFDecoder::LoadLibraries(const std::string& dataFolder) {
+    bool loaded = media::LoadLibraries(dataFolder);
+    if (loaded)
+        LibrariesLoadedFlag() = true;
+    else
+        Fail("decoder: the media libraries in \"" + dataFolder + "\" cannot be used");
+    return loaded;
+}
+
+bool TFFDecoder::LibrariesLoaded() { return LibrariesLoadedFlag(); }
+
+bool TFFDecoder::Fail(const std::string& text) {
+    lastError_ = text;
+    Log(LogLevel::Debug, text);
+    return false;
+}
+
+bool TFFDecoder::FailAv(const std::string& what, int averror) {
+    return Fail("decoder: " + what + ": " + AvErrorText(averror));
+}
+
+bool TFFDecoder::IsOpen() const { return s_->input != nullptr; }
+
+void TFFDecoder::CloseFile() {
+    State& s = *s_;
+    s.sws.reset();
+    s.codec.reset();
+    s.input.reset();
+    s.ResetReadState();
+    av_frame_unref(s.frame.get());
+    av_frame_unref(s.lastFrame.get());
+    s.fileSize = -1;
+    s.forcedFormat.clear();
+    s.videoStream = -1;
+    s.audioStream = -1;
+    s.decoderBroken = false;
+    fileName_.clear();
+    hasFrame_ = false;
+    framePosition_ = 0;
+    eof_ = false;
+}
+
+bool TFFDecoder::LoadFile(const std::string& fileName, const std::string& forcedFormat) {
+    CloseFile();
+    lastError_.clear();
+    State& s = *s_;
+    if (!s.packet || !s.frame || !s.lastFrame) return Fail("decoder: out of memory");
+
+    if (fileName.starts_with(kDvdPrefix)) {
+        // DVD titles are read through our own DVD reader, never as a file name.
+        return Fail("decoder: DVD titles cannot be opened by this decoder");
+    }
+
+    const AVInputFormat* format = nullptr;
+    if (!forcedFormat.empty()) {
+        format = av_find_input_format(forcedFormat.c_str());
+        if (!format) return Fail("decoder: unknown input format \"" + forcedFormat + "\"");
+    }
+    AVFormatContext* raw = nullptr;
+    int ret = avformat_open_input(&raw, fileName.c_str(), format, nullptr);
+    if (ret < 0) return FailAv("cannot open \"" + fileName + "\"", ret);
+    s.input.reset(raw);
+    ret = avformat_find_stream_info(s.input.get(), nullptr);
+    if (ret < 0) {
+        s.input.reset();
+        return FailAv("cannot read the stream parameters of \"" + fileName + "\"", ret);
+    }
+    fileName_ = fileName;
+    s.forcedFormat = forcedFormat;
+    std::error_code ec;
+    auto size = std::filesystem::file_size(fileName, ec);
+    if (!ec) {
+        s.fileSize = static_cast<int64_t>(size);
+    } else if (s.input->pb) {
+        s.fileSize = avio_size(s.input->pb);
+    }
+
+    // The default video stream: the library's best choice unless that is a
+    // cover picture, then the first stream that moves.
+    int best = av_find_best_stream(s.input.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (best >= 0 && !IsMovingVideo(s.input->streams[best])) best = -1;
+    for (unsigned i = 0; best < 0 && i < s.input->nb_streams; ++i)
+        if (IsMovingVideo(s.input->streams[i])) best = static_cast<int>(i);
+    s.videoStream = best;
+    if (s.videoStream >= 0 && s.input->duration == AV_NOPTS_VALUE &&
+        IsPictureFormat(s.input->iformat)) {
+        // A picture file lasts one frame at its stream's rate, as the image2
+        // demuxer counts it; the pipe readers leave the duration open.
+        AVRational rate =
+            av_guess_frame_rate(s.input.get(), s.input->streams[s.videoStream], nullptr);
+        if (rate.num > 0 && rate.den > 0)
+            s.input->duration = av_rescale(AV_TIME_BASE, rate.den, rate.num);
+    }
+    s.audioStream = av_find_best_stream(s.input.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    if (s.audioStream < 0) s.audioStream = -1;
+
+    for (unsigned i = 0; s.videoStream >= 0 && i < s.input->nb_streams; ++i) {
+        // Only the chosen video stream's packets are wanted.
+        s.input->streams[i]->discard =
+            static_cast<int>(i) == s.videoStream ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+    }
+    if (s.videoStream >= 0) {
+        const AVCodecParameters* par = s.input->streams[s.videoStream]->codecpar;
+        const AVCodec* decoder = avcodec_find_decoder(par->codec_id);
+        CodecContextPtr codec(decoder ? avcodec_alloc_context3(decoder) : nullptr);
+        ret = codec ? avcodec_parameters_to_context(codec.get(), par) : AVERROR_DECODER_NOT_FOUND;
+        if (ret >= 0) {
+            codec->pkt_timebase = s.input->streams[s.videoStream]->time_base;
+            codec->thread_count = 0;
+            ret = avcodec_open2(codec.get(), decoder, nullptr);
+        }
+        if (ret >= 0) {
+            s.codec = std::move(codec);
+        } else {
+            // The file still opens: its facts can be read, only no picture comes.
+            s.decoderBroken = true;
+            FailAv("cannot decode the video of \"" + fileName + "\"", ret);
+        }
+    }
+    return true;
+}
+
+int TFFDecoder::VideoStreamCount() const {
+    if (!s_->input) return 0;
+    int count = 0;
+    for (unsigned i = 0; i < s_->input->nb_streams; ++i)
+        if (IsMovingVideo(s_->input->streams[i])) ++count;
+    return count;
+}
+
+int TFFDecoder::AudioStreamCount() const {
+    if (!s_->input) return 0;
+    int count = 0;
+    for (unsigned i = 0; i < s_->input->nb_streams; ++i)
+        if (s_->input->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) ++count;
+    return count;
+}
+
+std::string TFFDecoder::FileInfoText() const {
+    if (!s_->input) return {};
+    return BuildFileInfoText(s_->input.get(), fileName_, s_->fileSize);
+}
+
+TFFFileInfo TFFDecoder::FileInfo() const {
+    TFFFileInfo info;
+    const AVFormatContext* in = s_->input.get();
+    if (!in) return info;
+    info.FormatName = in->iformat->name ? in->iformat->name : "";
+    info.FormatLongName = in->iformat->long_name ? in->iformat->long_name : "";
+    info.Duration = in->duration != AV_NOPTS_VALUE && in->duration >= 0 ? in->duration : -1;
+    info.StartTime = s_->StartTime();
+    info.BitRate = in->bit_rate > 0 ? in->bit_rate : -1;
+    info.FileSize = s_->fileSize;
+    info.StreamCount = static_cast<int>(in->nb_streams);
+    return info;
+}
+
+TFFVideoStreamInfo TFFDecoder::VideoStreamInfo(int streamIndex) const {
+    TFFVideoStreamInfo info;
+    AVFormatContext* in = s_->input.get();
+    if (!in) return info;
+    int index = streamIndex < 0 ? s_->videoStream : streamIndex;
+    if (index < 0 || index >= static_cast<int>(in->nb_streams)) return info;
+    AVStream* st = in->streams[index];
+    const AVCodecParameters* par = st->codecpar;
+    if (par->codec_type != AVMEDIA_TYPE_VIDEO) return info;
+
+    info.Found = true;
+    info.StreamIndex = index;
+    info.CodecName = CodecName(par);
+    info.BitRate = par->bit_rate > 0 ? par->bit_rate : -1;
+    AVRational rate = av_guess_frame_rate(in, st, nullptr);
+    if (rate.num > 0 && rate.den > 0) {
+        info.FrameRateNum = rate.num;
+        info.FrameRateDen = rate.den;
+    }
+    info.Width = par->width;
+    info.Height = par->height;
+    if (par->width > 0 && par->height > 0) {
+        AVRational sar = av_guess_sample_aspect_ratio(in, st, nullptr);
+        if (sar.num <= 0 || sar.den <= 0) sar = AVRational{1, 1};  // square pixels, as ffmpeg assumes
+        info.DisplayAspect =
+            static_cast<double>(par->width) * sar.num / (static_cast<double>(par->height) * sar.den);
+    }
+    if (st->duration != AV_NOPTS_VALUE && st->duration > 0)
+        info.Duration = ToMicroseconds(st->duration, st->time_base);
+    else if (in->duration != AV_NOPTS_VALUE && in->duration >= 0)
+        info.Duration = in->duration;
+    return info;
+}
+
+TFFAudioStreamInfo TFFDecoder::AudioStreamInfo(int streamIndex) const {
+    TFFAudioStreamInfo info;
+    const AVFormatContext* in = s_->input.get();
+    if (!in) return info;
+    int index = streamIndex < 0 ? s_->audioStream : streamIndex;
+    if (index < 0 || index >= static_cast<int>(in->nb_streams)) return info;
+    const AVStream* st = in->streams[index];
+    const AVCodecParameters* par = st->codecpar;
+    if (par->codec_type != AVMEDIA_TYPE_AUDIO) return info;
+
+    info.Found = true;
+    info.StreamIndex = index;
+    info.CodecName = CodecName(par);
+    info.BitRate = par->bit_rate > 0 ? par->bit_rate : -1;
+    info.Channels = par->ch_layout.nb_channels;
+    info.SampleRate = par->sample_rate;
+    if (st->duration != AV_NOPTS_VALUE && st->duration > 0)
+        info.Duration = ToMicroseconds(st->duration, st->time_base);
+    else if (in->duration != AV_NOPTS_VALUE && in->duration >= 0)
+        info.Duration = in->duration;
+    return info;
+}
+
+bool TFFDecoder::Reposition(int64_t from) {
+    State& s = *s_;
+    int64_t target = s.StartTime() + from;
+    if (from > 0 && !(s.input->iformat->flags & AVFMT_SEEK_TO_PTS)) {
+        // Containers that seek by decoding time land late when pictures are
+        // reordered; start a little earlier, as the ffmpeg tool does.
+        for (unsigned i = 0; i < s.input->nb_streams; ++i) {
+            if (s.input->streams[i]->codecpar->video_delay) {
+                target -= 3 * AV_TIME_BASE / 23;
+                break;
+            }
+        }
+    }
+    int ret = avformat_seek_file(s.input.get(), -1, INT64_MIN, target, target, 0);
+    if (ret < 0 && s.videoStream >= 0) {
+        const AVStream* st = s.input->streams[s.videoStream];
+        ret = av_seek_frame(s.input.get(), s.videoStream,
+                            av_rescale_q(target, kMicroseconds, st->time_base),
+                            AVSEEK_FLAG_BACKWARD);
+    }
+    if (ret < 0) {
+        // The container can't seek there (no index): read it again from its start.
+        Log(LogLevel::Debug, "decoder: seek refused (" + AvErrorText(ret) + "), reading from the start");
+        std::string name = fileName_;
+        std::string format = s.forcedFormat;
+        if (!LoadFile(name, format)) return false;
+        s.seekFrom = 0;
+        return true;
+    }
+    if (s.codec) avcodec_flush_buffers(s.codec.get());
+    s.ResetReadState();
+    eof_ = false;
+    s.seekFrom = from;
+    return true;
+}
+
+bool TFFDecoder::Seek(int64_t position, int flags) {
+    State& s = *s_;
+    if (!s.input) return Fail("decoder: no file is open");
+    position = std::max<int64_t>(position, 0);
+    if (!Reposition(position)) return false;
+    if (!(flags & kSeekKeyFrame) || s.seekFrom != position) {
+        s.seeking = true;
+        s.seekTarget = position;
+        s.seekFirstFrame = true;
+    }
+    return true;
+}
+
+bool TFFDecoder::RetrySeek() {
+    // Landed past the position, on a picture that needs earlier ones, or on
+    // nothing at all: go further back, a bounded number of times.
+    State& s = *s_;
+    int retries = s.seekRetries + 1;
+    int64_t wanted = s.seekTarget;
+    int64_t back = std::max<int64_t>(wanted - (int64_t{AV_TIME_BASE} << retries), 0);
+    if (!Reposition(back)) return false;
+    s.seeking = true;
+    s.seekTarget = wanted;
+    s.seekFirstFrame = true;
+    s.seekRetries = retries;
+    return true;
+}
+
+bool TFFDecoder::Decode() {
+    State& s = *s_;
+    if (!s.input) return Fail("decoder: no file is open");
+    if (s.videoStream < 0) return Fail("decoder: \"" + fileName_ + "\" has no video");
+    if (!s.codec) return Fail("decoder: the video of \"" + fileName_ + "\" cannot be decoded");
+    if (eof_) return false;
+
+    AVCodecContext* codec = s.codec.get();
+    AVFrame* frame = s.frame.get();
+    for (;;) {
+        int ret = avcodec_receive_frame(codec, frame);
+        if (ret >= 0) {
+            s.errorsInRow = 0;
+            int64_t position = s.Position(frame);
+            if (s.seeking) {
+                if (s.seekFirstFrame && (position > s.seekTarget || !frame->key_frame) &&
+                    s.CanRetrySeek()) {
+                    av_frame_unref(frame);
+                    if (!RetrySeek()) return false;
+                    continue;
+                }
+                s.seekFirstFrame = false;
+                if (position < s.seekTarget) {
+                    // Passed by, but kept: it is the answer if nothing follows.
+                    av_frame_unref(s.lastFrame.get());
+                    av_frame_move_ref(s.lastFrame.get(), frame);
+                    s.fallback = true;
+                    s.fallbackPosition = position;
+                    continue;
+                }
+                s.seeking = false;
+                s.fallback = false;
+            }
+            av_frame_unref(s.lastFrame.get());
+            av_frame_move_ref(s.lastFrame.get(), frame);
+            hasFrame_ = true;
+            framePosition_ = position;
+            return true;
+        }
+        if (ret == AVERROR_EOF) {
+            if (s.seeking && s.seekFirstFrame && s.CanRetrySeek()) {
+                if (!RetrySeek()) return false;
+                continue;
+            }
+            eof_ = true;
+            if (s.seeking && s.fallback) {
+                // The position lies beyond the last picture: that picture is the answer.
+                s.seeking = false;
+                s.fallback = false;
+                hasFrame_ = true;
+                framePosition_ = s.fallbackPosition;
+                return true;
+            }
+            s.seeking = false;
+            return Fail("decoder: end of file");
+        }
+        if (ret != AVERROR(EAGAIN)) {
+            // A damaged picture (threaded decoders report it here): pass it by.
+            if (ret == AVERROR(ENOMEM) || ++s.errorsInRow > kMaxErrorsInRow) {
+                eof_ = true;
+                return FailAv("decoding failed", ret);
+            }
+            Log(LogLevel::Debug, "decoder: picture passed by: " + AvErrorText(ret));
+            continue;
+        }
+
+        // The decoder wants input.
+        if (s.demuxEnded) {
+            // Flushed already and still no end: cannot happen, but never loop.
+            eof_ = true;
+            return Fail("decoder: end of file");
+        }
+        if (!s.pendingPacket) {
+            ret = av_read_frame(s.input.get(), s.packet.get());
+            if (ret == AVERROR(EAGAIN)) continue;
+            if (ret < 0) {
+                if (ret != AVERROR_EOF) Log(LogLevel::Debug, "decoder: read: " + AvErrorText(ret));
+                s.demuxEnded = true;
+                avcodec_send_packet(codec, nullptr);
+                continue;
+            }
+            if (s.packet->stream_index != s.videoStream) {
+                av_packet_unref(s.packet.get());
+                continue;
+            }
+        }
+        ret = avcodec_send_packet(codec, s.packet.get());
+        if (ret == AVERROR(EAGAIN)) {
+            s.pendingPacket = true;  // pictures first, then this packet again
+            continue;
+        }
+        s.pendingPacket = false;
+        av_packet_unref(s.packet.get());
+        if (ret == AVERROR(ENOMEM)) {
+            eof_ = true;
+            return FailAv("decoding failed", ret);
+        }
+        // Damaged packets are passed by; the next key frame brings the picture back.
+        if (ret < 0) Log(LogLevel::Debug, "decoder: packet passed by: " + AvErrorText(ret));
+    }
+}
+
+int TFFDecoder::PictureWidth() const {
+    if (hasFrame_) return s_->lastFrame->width;
+    if (s_->input && s_->videoStream >= 0) return s_->input->streams[s_->videoStream]->codecpar->width;
+    return 0;
+}
+
+int TFFDecoder::PictureHeight() const {
+    if (hasFrame_) return s_->lastFrame->height;
+    if (s_->input && s_->videoStream >= 0)
+        return s_->input->streams[s_->videoStream]->codecpar->height;
+    return 0;
+}
+
+bool TFFDecoder::SetBitsPerPixel(int bits) {
+    if (bits != 24 && bits != 32) return Fail("decoder: a bitmap has 24 or 32 bits per pixel");
+    bitsPerPixel_ = bits;
+    return true;
+}
+
+bool TFFDecoder::CopyToBitmap(TBGRBitmap& bitmap) {
+    State& s = *s_;
+    const AVFrame* f = s.lastFrame.get();
+    if (!hasFrame_ || !f || f->width <= 0 || f->height <= 0 || !f->data[0])
+        return Fail("decoder: no picture has been decoded");
+
+    auto source = static_cast<AVPixelFormat>(f->format);
+    AVPixelFormat target = bitsPerPixel_ == 32 ? AV_PIX_FMT_BGRA : AV_PIX_FMT_BGR24;
+    // The ffmpeg tool's own scaler settings, so our pictures match its output.
+    SwsContext* context = sws_getCachedContext(s.sws.release(), f->width, f->height, source,
+                                               f->width, f->height, target, SWS_BICUBIC, nullptr,
+                                               nullptr, nullptr);
+    s.sws.reset(context);
+    if (!context) return Fail("decoder: the picture format cannot be converted");
+
+    // Honour the picture's colour matrix and range as the ffmpeg tool does.
+    const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(source);
+    if (desc && !(desc->flags & AV_PIX_FMT_FLAG_RGB)) {
+        int* inverse = nullptr;
+        int* table = nullptr;
+        int srcRange = 0, dstRange = 0, brightness = 0, contrast = 0, saturation = 0;
+        if (sws_getColorspaceDetails(context, &inverse, &srcRange, &table, &dstRange, &brightness,
+                                     &contrast, &saturation) >= 0) {
+            int space = f->colorspace == AVCOL_SPC_UNSPECIFIED ? SWS_CS_DEFAULT : f->colorspace;
+            if (f->color_range == AVCOL_RANGE_JPEG) srcRange = 1;
+            sws_setColorspaceDetails(context, sws_getCoefficients(space), srcRange, table, dstRange,
+                                     brightness, contrast, saturation);
+        }
+    }
+
+    int bytesPerPixel = bitsPerPixel_ / 8;
+    int stride = FFALIGN(f->width * bytesPerPixel, 4);
+    std::vector<uint8_t> pixels(static_cast<size_t>(stride) * f->height + 64);
+    uint8_t* dst[4] = {pixels.data(), nullptr, nullptr, nullptr};
+    int dstStride[4] = {stride, 0, 0, 0};
+    int rows = sws_scale(context, f->data, f->linesize, 0, f->height, dst, dstStride);
+    if (rows != f->height) return Fail("decoder: the picture could not be converted");
+    if (bitsPerPixel_ == 32) {
+        // A picture without alpha comes out opaque.
+        if (!(desc && (desc->flags & AV_PIX_FMT_FLAG_ALPHA))) {
+            for (int y = 0; y < f->height; ++y) {
+                uint8_t* row = pixels.data() + static_cast<size_t>(y) * stride;
+                for (int x = 0; x < f->width; ++x) row[x * 4 + 3] = 255;
+            }
+        }
+    }
+    pixels.resize(static_cast<size_t>(stride) * f->height);
+    bitmap.Width = f->width;
+    bitmap.Height = f->height;
+    bitmap.BitsPerPixel = bitsPerPixel_;
+    bitmap.Stride = stride;
+    bitmap.Pixels = std::move(pixels);
+    return true;
+}
+
+}  // namespace media

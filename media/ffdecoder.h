@@ -1,0 +1,151 @@
+// TFFDecoder: reads one media file at a time, frame by frame, for the
+// probe of the import, the edit window's item and old-film clip readers.
+//
+// A decoder opens a file (LoadFile), tells what it holds (info text, file,
+// video and audio stream information), decodes the next picture of its
+// default video stream (Decode), seeks by time (Seek) and copies the last
+// decoded picture into a BGR bitmap (CopyToBitmap). It can be closed and
+// opened again on another file any number of times.
+//
+// Times are microseconds counted from the start of the file: the container's
+// start time is position 0, as the ffmpeg tool's -ss counts.
+//
+// Threads: an instance is owned by one thread and used only there; it has no
+// lock. Separate instances may run on separate threads at once.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+
+namespace media {
+
+// A picture in plain memory: rows from top to bottom, `Stride` bytes apart,
+// pixels blue, green, red (and alpha = 255 at 32 bits per pixel).
+struct TBGRBitmap {
+    int Width = 0;
+    int Height = 0;
+    int BitsPerPixel = 24;  // 24 or 32
+    int Stride = 0;         // bytes per row, >= Width * BitsPerPixel / 8
+    std::vector<uint8_t> Pixels;
+
+    uint8_t* Row(int y) { return Pixels.data() + static_cast<size_t>(y) * Stride; }
+    const uint8_t* Row(int y) const { return Pixels.data() + static_cast<size_t>(y) * Stride; }
+};
+
+// The container's facts.
+struct TFFFileInfo {
+    std::string FormatName;      // "mov,mp4,m4a,3gp,3g2,mj2"
+    std::string FormatLongName;  // "QuickTime / MOV"
+    int64_t Duration = -1;       // µs, -1 when the container gives none
+    int64_t StartTime = 0;       // µs, the container's own clock at position 0
+    int64_t BitRate = -1;        // bit/s, -1 when unknown
+    int64_t FileSize = -1;       // bytes, -1 when unknown
+    int StreamCount = 0;
+};
+
+struct TFFVideoStreamInfo {
+    bool Found = false;  // false: no such video stream; the rest keeps its defaults
+    int StreamIndex = -1;
+    std::string CodecName;  // lower case, "h264"
+    int64_t BitRate = -1;   // bit/s, -1 when unknown
+    int FrameRateNum = 0;   // 0/0 when unknown
+    int FrameRateDen = 0;
+    // Display aspect ratio: width / height as shown, from the sample aspect
+    // when the stream gives one, else from the picture size; -1 when unknown.
+    double DisplayAspect = -1;
+    int Width = 0;
+    int Height = 0;
+    int64_t Duration = -1;  // µs, the stream's own, else the container's, else -1
+};
+
+struct TFFAudioStreamInfo {
+    bool Found = false;
+    int StreamIndex = -1;
+    std::string CodecName;
+    int64_t BitRate = -1;  // bit/s, -1 when unknown
+    int Channels = 0;
+    int SampleRate = 0;
+    int64_t Duration = -1;  // µs
+};
+
+class TFFDecoder {
+public:
+    // Seek flags. 0: decoding goes on to the first frame at or after the
+    // position (the last frame when the position lies beyond it).
+    static constexpr int kSeekKeyFrame = 1;  // stop at the key frame before the position
+
+    TFFDecoder();
+    ~TFFDecoder();
+    TFFDecoder(const TFFDecoder&) = delete;
+    TFFDecoder& operator=(const TFFDecoder&) = delete;
+
+    // The load operation of start-up (media::LoadLibraries); remembered for
+    // the whole process, since every instance shares the libraries.
+    bool LoadLibraries(const std::string& dataFolder);
+    static bool LibrariesLoaded();
+
+    // Opens a file: true when the container was opened and its stream
+    // parameters were found (a file without video opens too; see
+    // VideoStreamCount). Any file open before is closed first.
+    // `forcedFormat` names a demuxer ("mpeg"); empty lets the library guess.
+    bool LoadFile(const std::string& fileName, const std::string& forcedFormat = {});
+    void CloseFile();
+    bool IsOpen() const;
+    const std::string& FileName() const { return fileName_; }
+
+    int VideoStreamCount() const;  // video streams that move (cover pictures are not counted)
+    int AudioStreamCount() const;
+
+    // The multi-line description of the open file, lines ending in "\r\n":
+    // File Name, Format Name, Format Long Name, File Size, the Duration line,
+    // then chapters, programs and streams. Empty when nothing is open.
+    std::string FileInfoText() const;
+    TFFFileInfo FileInfo() const;
+    // streamIndex -1: the default video (audio) stream; otherwise the
+    // container's stream of that number, Found only when it has that type.
+    TFFVideoStreamInfo VideoStreamInfo(int streamIndex = -1) const;
+    TFFAudioStreamInfo AudioStreamInfo(int streamIndex = -1) const;
+
+    // Moves the read position of the open file to `position` µs.
+    bool Seek(int64_t position, int flags = 0);
+    // Decodes the next picture of the default video stream; false at the end
+    // of the file, without video, or when nothing in the rest decodes.
+    bool Decode();
+    // The last decoded picture: its position (µs), its size.
+    int64_t FramePosition() const { return framePosition_; }
+    bool HasFrame() const { return hasFrame_; }
+    int PictureWidth() const;
+    int PictureHeight() const;
+    // True once the file is read to its end and the decoder holds no more pictures.
+    bool Eof() const { return eof_; }
+
+    // Depth of the bitmaps CopyToBitmap makes: 24 (default) or 32.
+    bool SetBitsPerPixel(int bits);
+    int BitsPerPixel() const { return bitsPerPixel_; }
+    // Copies the last decoded picture into `bitmap`, sized and laid out anew.
+    bool CopyToBitmap(TBGRBitmap& bitmap);
+
+    // The text of the last failure, "decoder: ...".
+    const std::string& LastError() const { return lastError_; }
+
+private:
+    struct State;  // libav handles and the read state, in ffdecoder.cpp
+    bool Fail(const std::string& text);
+    bool FailAv(const std::string& what, int averror);
+    bool Reposition(int64_t from);
+    bool RetrySeek();
+
+    // Owned by the thread that uses the instance, like everything here.
+    std::unique_ptr<State> s_;
+    std::string fileName_;
+    int bitsPerPixel_ = 24;
+    std::string lastError_;
+    bool hasFrame_ = false;
+    int64_t framePosition_ = 0;
+    bool eof_ = false;
+};
+
+}  // namespace media

@@ -1,0 +1,551 @@
+// TFFDecoder against the ffmpeg and ffprobe tools on media they make.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "media/ffdecoder.h"
+#include "media/ffinfo.h"
+#include "tests/support/testmedia.h"
+
+namespace fs = std::filesystem;
+using testsupport::MakeMedia;
+using testsupport::RunCommand;
+using testsupport::ShellQuote;
+
+namespace {
+
+const char* const kVideo2s = "-f lavfi -i testsrc2=size=160x120:rate=25:duration=2 ";
+const char* const kSine2s = "-f lavfi -i sine=frequency=440:duration=2 ";
+
+struct Sample {
+    const char* file;
+    std::string args;
+};
+
+// One clip per container, each with its own codecs.
+std::vector<Sample> ContainerSamples() {
+    std::string v = kVideo2s, a = kSine2s;
+    return {
+        {"h264.mp4", v + a +
+                         "-pix_fmt yuv420p -c:v libx264 -g 10 -bf 2 -colorspace bt709 "
+                         "-color_primaries bt709 -color_trc bt709 -c:a aac -b:a 64k -shortest"},
+        {"mpeg4.mkv", v + a + "-pix_fmt yuv420p -c:v mpeg4 -q:v 4 -c:a libmp3lame -shortest"},
+        {"mpeg4.avi", v + a + "-pix_fmt yuv420p -c:v mpeg4 -q:v 4 -c:a mp2 -shortest"},
+        {"mpeg2.mpg", v + a + "-pix_fmt yuv420p -c:v mpeg2video -q:v 4 -aspect 16:9 -c:a mp2 -shortest"},
+        {"h264.ts", v + a + "-pix_fmt yuv420p -c:v libx264 -g 10 -c:a mp2 -shortest"},
+        {"vp8.webm", v + a + "-pix_fmt yuv420p -c:v libvpx -b:v 300k -c:a libvorbis -shortest"},
+        {"flv1.flv", v + a + "-pix_fmt yuv420p -c:v flv -q:v 4 -c:a libmp3lame -ar 44100 -shortest"},
+        // Motion JPEG keeps the full-range picture of JPEG itself.
+        {"mjpeg.mov", v + a + "-pix_fmt yuvj420p -c:v mjpeg -q:v 3 -c:a pcm_s16le -shortest"},
+    };
+}
+
+std::string MediaPath(const Sample& s) { return MakeMedia(s.file, s.args); }
+
+std::string TrimText(std::string t) {
+    while (!t.empty() && (t.back() == '\n' || t.back() == '\r' || t.back() == ' ')) t.pop_back();
+    return t;
+}
+
+// One picture as packed bgr24 from the ffmpeg tool: the first, or the one of
+// index `index` in decoding order from the start (the tool's own -ss is not
+// exact for every container, so it is no reference for seeking).
+std::vector<uint8_t> ToolPicture(const std::string& path, int index = 0) {
+    std::string select =
+        index > 0 ? "-vf " + ShellQuote("select=eq(n\\," + std::to_string(index) + ")") + " " : "";
+    std::string out;
+    std::string cmd = "ffmpeg -nostdin -v error -i " + ShellQuote(path) + " -map 0:v:0 " + select +
+                      "-frames:v 1 -fps_mode passthrough -f rawvideo -pix_fmt bgr24 - 2>/dev/null";
+    RunCommand(cmd, &out);
+    return std::vector<uint8_t>(out.begin(), out.end());
+}
+
+// The positions of all pictures of the first video stream, µs from the file's start.
+std::vector<int64_t> ToolPositions(const std::string& path) {
+    std::string start, times;
+    RunCommand("ffprobe -v error -show_entries format=start_time -of csv=p=0 " + ShellQuote(path),
+               &start);
+    RunCommand("ffprobe -v error -select_streams v:0 -show_entries frame=best_effort_timestamp_time "
+               "-of csv=p=0 " + ShellQuote(path),
+               &times);
+    double origin = std::atof(start.c_str());
+    std::vector<int64_t> positions;
+    size_t pos = 0;
+    while (pos < times.size()) {
+        size_t end = times.find('\n', pos);
+        if (end == std::string::npos) end = times.size();
+        std::string line = TrimText(times.substr(pos, end - pos));
+        if (!line.empty() && line != "N/A")
+            positions.push_back(std::llround((std::atof(line.c_str()) - origin) * 1e6));
+        pos = end + 1;
+    }
+    return positions;
+}
+
+struct PictureDiff {
+    double mean = 1e9;
+    int max = 255;
+};
+
+// Compares our bitmap with a packed bgr24 picture of the same size.
+PictureDiff Compare(const media::TBGRBitmap& ours, const std::vector<uint8_t>& tool) {
+    PictureDiff d;
+    size_t rowBytes = static_cast<size_t>(ours.Width) * 3;
+    if (tool.size() != rowBytes * ours.Height || ours.Width <= 0) return d;
+    int bpp = ours.BitsPerPixel / 8;
+    double sum = 0;
+    d.max = 0;
+    for (int y = 0; y < ours.Height; ++y) {
+        const uint8_t* row = ours.Row(y);
+        for (int x = 0; x < ours.Width; ++x) {
+            for (int c = 0; c < 3; ++c) {
+                int diff = std::abs(row[x * bpp + c] - tool[y * rowBytes + x * 3 + c]);
+                sum += diff;
+                d.max = std::max(d.max, diff);
+            }
+        }
+    }
+    d.mean = sum / (rowBytes * ours.Height);
+    return d;
+}
+
+bool StartsWith(const std::string& text, const std::string& prefix) {
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t end = text.find("\r\n", pos);
+        if (end == std::string::npos) {
+            lines.push_back(text.substr(pos));
+            break;
+        }
+        lines.push_back(text.substr(pos, end - pos));
+        pos = end + 2;
+    }
+    return lines;
+}
+
+std::string WriteBytes(const std::string& name, const std::vector<uint8_t>& bytes) {
+    std::string path = (fs::path(testsupport::FreshDir("media_decoder_" + name)) / name).string();
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return path;
+}
+
+std::vector<uint8_t> ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+class ContainerTest : public ::testing::TestWithParam<Sample> {};
+
+TEST_P(ContainerTest, InfoTextHasTheFixedLineForms) {
+    std::string path = MediaPath(GetParam());
+    auto probe = testsupport::Probe(path);
+    ASSERT_TRUE(probe);
+    media::TFFDecoder decoder;
+    ASSERT_TRUE(decoder.LoadFile(path)) << decoder.LastError();
+    std::string text = decoder.FileInfoText();
+    ASSERT_GE(text.size(), 2u);
+    EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
+    auto lines = Lines(text);
+    ASSERT_GE(lines.size(), 5u + probe->streams.size()) << text;
+    EXPECT_EQ(lines[0], "File Name: " + path);
+    EXPECT_EQ(lines[1], "Format Name: " + probe->formatName);
+    EXPECT_TRUE(StartsWith(lines[2], "Format Long Name: ") && lines[2].size() > 18) << lines[2];
+    EXPECT_EQ(lines[3], "File Size: " + media::FileSizeText(static_cast<int64_t>(fs::file_size(path))));
+
+    std::smatch m;
+    std::regex durationLine(
+        R"(Duration: (\d\d):(\d\d):(\d\d)\.(\d\d\d), start: (-?\d+\.\d{6}), bitrate: (\d+) kb/s)");
+    ASSERT_TRUE(std::regex_match(lines[4], m, durationLine)) << lines[4];
+    double seconds = std::stoi(m[1]) * 3600 + std::stoi(m[2]) * 60 + std::stoi(m[3]) + std::stoi(m[4]) / 1000.0;
+    EXPECT_NEAR(seconds, probe->duration, 0.0005 + 1e-9);
+    EXPECT_EQ(std::stoll(m[6]), probe->bitRate / 1000);
+
+    // One line per stream at the end, naming its kind and codec.
+    size_t first = lines.size() - probe->streams.size();
+    for (size_t i = 0; i < probe->streams.size(); ++i) {
+        const auto& ps = probe->streams[i];
+        std::string kind = ps.codecType == "video" ? "Video: " : "Audio: ";
+        EXPECT_TRUE(StartsWith(lines[first + i], "Stream #0:" + std::to_string(i)))
+            << lines[first + i];
+        EXPECT_NE(lines[first + i].find(kind + ps.codecName), std::string::npos) << lines[first + i];
+    }
+}
+
+TEST_P(ContainerTest, StreamInformationMatchesFfprobe) {
+    std::string path = MediaPath(GetParam());
+    auto probe = testsupport::Probe(path);
+    ASSERT_TRUE(probe);
+    media::TFFDecoder decoder;
+    ASSERT_TRUE(decoder.LoadFile(path)) << decoder.LastError();
+    EXPECT_EQ(decoder.VideoStreamCount(), probe->Count("video"));
+    EXPECT_EQ(decoder.AudioStreamCount(), probe->Count("audio"));
+
+    media::TFFFileInfo file = decoder.FileInfo();
+    EXPECT_EQ(file.FormatName, probe->formatName);
+    EXPECT_NEAR(file.Duration / 1e6, probe->duration, 2e-6);
+    EXPECT_EQ(file.BitRate, probe->bitRate > 0 ? probe->bitRate : -1);
+    EXPECT_EQ(file.FileSize, static_cast<int64_t>(fs::file_size(path)));
+
+    const auto* pv = probe->First("video");
+    ASSERT_NE(pv, nullptr);
+    media::TFFVideoStreamInfo v = decoder.VideoStreamInfo();
+    ASSERT_TRUE(v.Found);
+    EXPECT_EQ(v.CodecName, pv->codecName);
+    EXPECT_EQ(v.Width, pv->width);
+    EXPECT_EQ(v.Height, pv->height);
+    EXPECT_EQ(v.BitRate, pv->bitRate > 0 ? pv->bitRate : -1);
+    ASSERT_GT(v.FrameRateDen, 0);
+    EXPECT_NEAR(static_cast<double>(v.FrameRateNum) / v.FrameRateDen,
+                testsupport::RateValue(pv->realFrameRate), 0.01);
+    double dar = static_cast<double>(pv->width) / pv->height;
+    if (!pv->displayAspect.empty() && pv->displayAspect != "0:1") {
+        auto colon = pv->displayAspect.find(':');
+        dar = std::stod(pv->displayAspect.substr(0, colon)) / std::stod(pv->displayAspect.substr(colon + 1));
+    }
+    EXPECT_NEAR(v.DisplayAspect, dar, 1e-9);
+
+    const auto* pa = probe->First("audio");
+    ASSERT_NE(pa, nullptr);
+    media::TFFAudioStreamInfo a = decoder.AudioStreamInfo();
+    ASSERT_TRUE(a.Found);
+    EXPECT_EQ(a.CodecName, pa->codecName);
+    EXPECT_EQ(a.Channels, pa->channels);
+    EXPECT_EQ(a.SampleRate, pa->sampleRate);
+    EXPECT_EQ(a.BitRate, pa->bitRate > 0 ? pa->bitRate : -1);
+
+    // A stream number of the other kind is not taken for this kind.
+    EXPECT_FALSE(decoder.VideoStreamInfo(a.StreamIndex).Found);
+    EXPECT_EQ(decoder.VideoStreamInfo(a.StreamIndex).DisplayAspect, -1);
+    EXPECT_FALSE(decoder.AudioStreamInfo(v.StreamIndex).Found);
+}
+
+TEST_P(ContainerTest, FirstPictureMatchesTheFfmpegTool) {
+    std::string path = MediaPath(GetParam());
+    auto tool = ToolPicture(path);
+    media::TFFDecoder decoder;
+    ASSERT_TRUE(decoder.LoadFile(path)) << decoder.LastError();
+    ASSERT_TRUE(decoder.Decode()) << decoder.LastError();
+    EXPECT_EQ(decoder.PictureWidth(), 160);
+    EXPECT_EQ(decoder.PictureHeight(), 120);
+
+    media::TBGRBitmap bgr;
+    ASSERT_TRUE(decoder.CopyToBitmap(bgr)) << decoder.LastError();
+    EXPECT_EQ(bgr.BitsPerPixel, 24);
+    EXPECT_GE(bgr.Stride, bgr.Width * 3);
+    EXPECT_EQ(bgr.Pixels.size(), static_cast<size_t>(bgr.Stride) * bgr.Height);
+    PictureDiff d = Compare(bgr, tool);
+    EXPECT_LT(d.mean, 0.5);
+    EXPECT_LE(d.max, 3);
+
+    ASSERT_TRUE(decoder.SetBitsPerPixel(32));
+    media::TBGRBitmap bgra;
+    ASSERT_TRUE(decoder.CopyToBitmap(bgra));
+    EXPECT_EQ(bgra.BitsPerPixel, 32);
+    EXPECT_GE(bgra.Stride, bgra.Width * 4);
+    d = Compare(bgra, tool);
+    EXPECT_LT(d.mean, 0.5);
+    bool opaque = true;
+    for (int y = 0; y < bgra.Height; ++y)
+        for (int x = 0; x < bgra.Width; ++x) opaque = opaque && bgra.Row(y)[x * 4 + 3] == 255;
+    EXPECT_TRUE(opaque);
+}
+
+TEST_P(ContainerTest, SeekLandsOnThePictureTheToolGives) {
+    std::string path = MediaPath(GetParam());
+    auto positions = ToolPositions(path);
+    ASSERT_GT(positions.size(), 40u);
+    media::TFFDecoder decoder;
+    ASSERT_TRUE(decoder.LoadFile(path)) << decoder.LastError();
+    // Forward, backward (both between pictures), near the end.
+    for (double t : {1.23, 0.5, 1.96}) {
+        SCOPED_TRACE(t);
+        int64_t target = std::llround(t * 1e6);
+        ASSERT_TRUE(decoder.Seek(target)) << decoder.LastError();
+        ASSERT_TRUE(decoder.Decode()) << decoder.LastError();
+        size_t index = 0;
+        while (index + 1 < positions.size() && positions[index] < target) ++index;
+        EXPECT_NEAR(decoder.FramePosition(), positions[index], 2);
+        media::TBGRBitmap bgr;
+        ASSERT_TRUE(decoder.CopyToBitmap(bgr));
+        EXPECT_LT(Compare(bgr, ToolPicture(path, static_cast<int>(index))).mean, 0.5);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Containers, ContainerTest, ::testing::ValuesIn(ContainerSamples()),
+                         [](const auto& info) {
+                             std::string name = info.param.file;
+                             for (char& c : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                             return name;
+                         });
+
+// Every picture of a clip of varying frame rate, in order, at the tool's positions.
+TEST(TFFDecoder, VariableFrameRatePositionsFollowTheFile) {
+    std::string path = MakeMedia(
+        "vfr.mkv", std::string(kVideo2s) +
+                       "-vf select='lt(mod(n\\,10)\\,3)+eq(n\\,17)' -fps_mode vfr -pix_fmt yuv420p "
+                       "-c:v libx264 -g 5");
+    auto positions = ToolPositions(path);
+    ASSERT_GT(positions.size(), 10u);
+    media::TFFDecoder decoder;
+    ASSERT_TRUE(decoder.LoadFile(path)) << decoder.LastError();
+    std::vector<int64_t> ours;
+    while (decoder.Decode()) ours.push_back(decoder.FramePosition());
+    EXPECT_TRUE(decoder.Eof());
+    EXPECT_FALSE(decoder.Decode());
+    ASSERT_EQ(ours.size(), positions.size());
+    for (size_t i = 0; i < ours.size(); ++i) EXPECT_NEAR(ours[i], positions[i], 2) << i;
+
+    // A seek into a gap lands on the next picture.
+    ASSERT_TRUE(decoder.Seek(std::llround(0.2 * 1e6)));
+    ASSERT_TRUE(decoder.Decode());
+    EXPECT_NEAR(decoder.FramePosition(), 400000, 2);
+}
+
+TEST(TFFDecoder, SeekPastTheEndGivesTheLastPicture) {
+    std::string path = MediaPath(ContainerSamples()[0]);
+    auto positions = ToolPositions(path);
+    ASSERT_FALSE(positions.empty());
+    media::TFFDecoder decoder;
+    ASSERT_TRUE(decoder.LoadFile(path));
+    ASSERT_TRUE(decoder.Seek(5000000));
+    ASSERT_TRUE(decoder.Decode()) << decoder.LastError();
+    EXPECT_NEAR(decoder.FramePosition(), positions.back(), 2);
+    EXPECT_TRUE(decoder.Eof());
+    EXPECT_FALSE(decoder.Decode());
+    // Reading goes on after a seek back from the end.
+    ASSERT_TRUE(decoder.Seek(0));
+    EXPECT_FALSE(decoder.Eof());
+    ASSERT_TRUE(decoder.Decode());
+    EXPECT_EQ(decoder.FramePosition(), positions.front());
+}
+
+TEST(TFFDecoder, KeyFrameSeekStopsAtTheKeyFrame) {
+    std::string path = MediaPath(ContainerSamples()[0]);  // a key frame every 10 pictures
+    media::TFFDecoder decoder;
+    ASSERT_TRUE(decoder.LoadFile(path));
+    ASSERT_TRUE(decoder.Seek(1500000, media::TFFDecoder::kSeekKeyFrame));
+    ASSERT_TRUE(decoder.Decode());
+    EXPECT_EQ(decoder.FramePosition(), 1200000);
+}
+
+// Picture files last one frame, so the import can tell them from video.
+TEST(TFFDecoder, StillPictureReadsOneFrameDuration) {
+    struct Case {
+        const char* file;
+        const char* args;
+    } cases[] = {
+        {"still.png", "-f lavfi -i testsrc2=size=64x48 -frames:v 1"},
+        {"still.jpg", "-f lavfi -i testsrc2=size=64x48 -frames:v 1 -pix_fmt yuvj420p"},
+        {"still.mp4", "-f lavfi -i testsrc2=size=64x48 -frames:v 1 -pix_fmt yuv420p -c:v libx264"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::string path = MakeMedia(c.file, c.args);
+        media::TFFDecoder decoder;
+        ASSERT_TRUE(decoder.LoadFile(path)) << decoder.LastError();
+        std::string text = decoder.FileInfoText();
+        auto at = text.find("Duration: ");
+        ASSERT_NE(at, std::string::npos);
+        EXPECT_EQ(text.substr(at + 10, 12), "00:00:00.040");
+        EXPECT_EQ(decoder.FileInfo().Duration, 40000);
+        ASSERT_TRUE(decoder.Seek(100000));
+        EXPECT_TRUE(decoder.Decode()) << decoder.LastError();
+        EXPECT_EQ(decoder.PictureWidth(), 64);
+    }
+}
+
+TEST(TFFDecoder, AudioOnlyFileYieldsNoPicture) {
+    struct Case {
+        const char* file;
+        const char* args;
+    } cases[] = {
+        {"tone.mp3", "-f lavfi -i sine=duration=1 -c:a libmp3lame"},
+        {"tone.wav", "-f lavfi -i sine=duration=1"},
+        // The cover picture of a song is no video.
+        {"cover.mp3",
+         "-f lavfi -i sine=duration=1 -f lavfi -i color=red:s=64x64:d=0.04 -map 0 -map 1 -c:a "
+         "libmp3lame -c:v mjpeg -pix_fmt yuvj420p -disposition:v attached_pic -id3v2_version 3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::string path = MakeMedia(c.file, c.args);
+        media::TFFDecoder decoder;
+        ASSERT_TRUE(decoder.LoadFile(path)) << decoder.LastError();
+        EXPECT_EQ(decoder.VideoStreamCount(), 0);
+        EXPECT_EQ(decoder.AudioStreamCount(), 1);
+        EXPECT_TRUE(decoder.Seek(100000));
+        EXPECT_FALSE(decoder.Decode());
+        EXPECT_TRUE(StartsWith(decoder.LastError(), "decoder: ")) << decoder.LastError();
+        EXPECT_FALSE(decoder.HasFrame());
+        media::TBGRBitmap bitmap;
+        EXPECT_FALSE(decoder.CopyToBitmap(bitmap));
+        EXPECT_FALSE(decoder.VideoStreamInfo().Found);
+        EXPECT_EQ(decoder.AudioStreamInfo().SampleRate, 44100);
+    }
+}
+
+// A file without a container duration: a raw H.264 stream.
+TEST(TFFDecoder, MissingDurationReadsNotAvailable) {
+    std::string path = MakeMedia("raw.h264", std::string(kVideo2s) + "-pix_fmt yuv420p -c:v libx264");
+    auto probe = testsupport::Probe(path);
+    ASSERT_TRUE(probe);
+    ASSERT_LT(probe->duration, 0);  // the premise: ffprobe knows none either
+    media::TFFDecoder decoder;
+    ASSERT_TRUE(decoder.LoadFile(path)) << decoder.LastError();
+    EXPECT_EQ(decoder.FileInfo().Duration, -1);
+    EXPECT_NE(decoder.FileInfoText().find("\r\nDuration: N/A"), std::string::npos)
+        << decoder.FileInfoText();
+    int frames = 0;
+    while (decoder.Decode()) ++frames;
+    EXPECT_EQ(frames, 50);
+}
+
+// A transport stream cut in the middle of a group of pictures: the first
+// pictures can't be decoded, later ones can.
+TEST(TFFDecoder, UndecodableFirstPicturesArePassedBy) {
+    std::string whole = MakeMedia("gop.ts", std::string(kVideo2s) +
+                                                "-pix_fmt yuv420p -c:v libx264 -g 25 -bf 0 -an");
+    auto bytes = ReadBytes(whole);
+    size_t cut = (bytes.size() / 3) / 188 * 188;
+    std::string path = WriteBytes("cut.ts", std::vector<uint8_t>(bytes.begin() + cut, bytes.end()));
+    auto tool = ToolPicture(path);
+    ASSERT_FALSE(tool.empty());
+    media::TFFDecoder decoder;
+    ASSERT_TRUE(decoder.LoadFile(path)) << decoder.LastError();
+    ASSERT_TRUE(decoder.Decode()) << decoder.LastError();
+    media::TBGRBitmap bgr;
+    ASSERT_TRUE(decoder.CopyToBitmap(bgr));
+    EXPECT_LT(Compare(bgr, tool).mean, 0.5);
+}
+
+TEST(TFFDecoder, BrokenFilesFailWithoutACrash) {
+    std::mt19937 random(20261215);
+    std::vector<uint8_t> noise(64 * 1024);
+    for (auto& b : noise) b = static_cast<uint8_t>(random());
+    std::string mp4 = MediaPath(ContainerSamples()[0]);  // index at the end
+    auto mp4Bytes = ReadBytes(mp4);
+    struct Case {
+        std::string name;
+        std::string path;
+    } cases[] = {
+        {"zero bytes", WriteBytes("zero.mp4", {})},
+        {"random bytes", WriteBytes("noise.avi", noise)},
+        {"random bytes, no extension", WriteBytes("noise", noise)},
+        {"truncated mp4", WriteBytes("cut.mp4", std::vector<uint8_t>(mp4Bytes.begin(),
+                                                                    mp4Bytes.begin() + mp4Bytes.size() / 2))},
+        {"missing file", (fs::path(testsupport::MediaDir()) / "no-such-file.mkv").string()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        media::TFFDecoder decoder;
+        ASSERT_FALSE(decoder.LoadFile(c.path));
+        EXPECT_TRUE(StartsWith(decoder.LastError(), "decoder: ")) << decoder.LastError();
+        EXPECT_FALSE(decoder.IsOpen());
+        EXPECT_FALSE(decoder.Decode());
+        EXPECT_FALSE(decoder.Seek(0));
+        EXPECT_EQ(decoder.FileInfoText(), "");
+        EXPECT_EQ(decoder.FileInfo().Duration, -1);
+    }
+}
+
+// Files cut short, whose heads still open: every picture that is there comes, then the end.
+TEST(TFFDecoder, TruncatedFilesDecodeWhatIsThere) {
+    std::string v = kVideo2s;
+    struct Case {
+        const char* file;
+        std::string args;
+    } cases[] = {
+        {"head.mp4", v + "-pix_fmt yuv420p -c:v libx264 -movflags +faststart"},
+        {"head.mkv", v + "-pix_fmt yuv420p -c:v mpeg4"},
+        {"head.mpg", v + "-pix_fmt yuv420p -c:v mpeg2video"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        auto bytes = ReadBytes(MakeMedia(c.file, c.args));
+        std::string path = WriteBytes(std::string("cut-") + c.file,
+                                      std::vector<uint8_t>(bytes.begin(), bytes.begin() + bytes.size() / 2));
+        media::TFFDecoder decoder;
+        ASSERT_TRUE(decoder.LoadFile(path)) << decoder.LastError();
+        int frames = 0;
+        while (decoder.Decode()) ++frames;
+        EXPECT_GT(frames, 5);
+        EXPECT_LT(frames, 50);
+        EXPECT_TRUE(decoder.Eof());
+        EXPECT_TRUE(StartsWith(decoder.LastError(), "decoder: "));
+        // A seek to the missing half gives the last picture there is.
+        ASSERT_TRUE(decoder.Seek(1800000));
+        EXPECT_TRUE(decoder.Decode());
+        EXPECT_LT(decoder.FramePosition(), 1800000);
+    }
+}
+
+TEST(TFFDecoder, OneInstanceReadsManyFilesInTurn) {
+    auto samples = ContainerSamples();
+    std::string mp4 = MediaPath(samples[0]);
+    std::string mkv = MediaPath(samples[1]);
+    std::string tone = MakeMedia("tone.wav", "-f lavfi -i sine=duration=1");
+    std::string zero = WriteBytes("zero.mkv", {});
+    media::TFFDecoder decoder;
+    for (int round = 0; round < 2; ++round) {
+        for (const std::string& path : {mp4, tone, zero, mkv}) {
+            SCOPED_TRACE(path);
+            bool opened = decoder.LoadFile(path);
+            EXPECT_EQ(opened, path != zero);
+            EXPECT_EQ(decoder.HasFrame(), false);
+            bool video = path == mp4 || path == mkv;
+            EXPECT_EQ(decoder.Decode(), video);
+            if (video) {
+                media::TBGRBitmap bgr;
+                ASSERT_TRUE(decoder.CopyToBitmap(bgr));
+                EXPECT_LT(Compare(bgr, ToolPicture(path)).mean, 0.5);
+                EXPECT_EQ(decoder.FileName(), path);
+            }
+            decoder.CloseFile();
+            EXPECT_FALSE(decoder.IsOpen());
+            EXPECT_FALSE(decoder.HasFrame());
+            EXPECT_EQ(decoder.FileInfoText(), "");
+        }
+    }
+}
+
+TEST(TFFDecoder, DvdLocatorIsNotOpenedAsAFile) {
+    media::TFFDecoder decoder;
+    EXPECT_FALSE(decoder.LoadFile(
+        "opendvd:/tmp|Title=1,FromChapter=1,ToChapter=1,AudioID=128,SubtitleID=0,AudioChannels=2,"
+        "Deinterlace=0"));
+    EXPECT_TRUE(StartsWith(decoder.LastError(), "decoder: "));
+}
+
+TEST(TFFDecoder, BitsPerPixelIs24Or32) {
+    media::TFFDecoder decoder;
+    EXPECT_EQ(decoder.BitsPerPixel(), 24);
+    EXPECT_FALSE(decoder.SetBitsPerPixel(16));
+    EXPECT_EQ(decoder.BitsPerPixel(), 24);
+    EXPECT_TRUE(decoder.SetBitsPerPixel(32));
+    EXPECT_EQ(decoder.BitsPerPixel(), 32);
+}
+
+TEST(TFFDecoder, LoadLibrariesNeedsTheDataFolder) {
+    media::TFFDecoder decoder;
+    EXPECT_FALSE(decoder.LoadLibraries((fs::path(testsupport::MediaDir()) / "no-such-folder").string()));
+    EXPECT_TRUE(StartsWith(decoder.LastError(), "decoder: "));
+    EXPECT_TRUE(decoder.LoadLibraries(testsupport::MediaDir()));
+    EXPECT_TRUE(media::TFFDecoder::LibrariesLoaded());
+}
+
+}  // namespace

@@ -1,0 +1,538 @@
+// qvconvert: the converter without its window, for people who script. It
+// reads the same catalogue, imports files by the same rules, builds the same
+// options and converts with the same engine as Brenlowe.
+#include <unistd.h>
+
+#include <atomic>
+#include <charconv>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "conversion/batchqueue.h"
+#include "conversion/optionbuilder.h"
+#include "profiles/catalogue.h"
+#include "profiles/panel.h"
+#include "sources/fileimport.h"
+#include "sources/itemrules.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* kUsage =
+    "usage: qvconvert --list-profiles\n"
+    "       qvconvert -p PROFILE [options] FILE...\n"
+    "\n"
+    "PROFILE is a profile index or its exact name (see --list-profiles).\n"
+    "options:\n"
+    "  --out DIR                 output folder (default: the current folder)\n"
+    "  --size WxH|smart          picture size\n"
+    "  --vbitrate KBPS|smart     video bit rate\n"
+    "  --vbr highest|medium|lowest  quality-based video rate instead\n"
+    "  --fps F|smart             frame rate\n"
+    "  --aspect TEXT             Auto, 4:3, 16:9, 37:20, 47:20 or a number\n"
+    "  --channels N|smart        audio channels (1, 2, 6)\n"
+    "  --abitrate KBPS|smart     audio bit rate\n"
+    "  --rate HZ|smart           audio sample rate\n"
+    "  --volume N                audio volume (256 = unchanged)\n"
+    "  --vencoder NAME           video encoder (H264, MPEG4, XVID, DIVX, ...)\n"
+    "  --aencoder NAME           audio encoder (AAC, MP3, AC3, MP2, ...)\n"
+    "  --norm auto|pal|ntsc      TV norm of disc outputs\n"
+    "  --trim START,END          keep START to END seconds of every file\n"
+    "  --crop L,T,R,B            cut L, T, R, B source pixels off the left, top, right, bottom\n"
+    "  --jobs N                  convert N files at once, 1..10 (default 5)\n"
+    "  --merge                   join all files into one output\n"
+    "  --print-options           print each item's encoder options as JSON, convert nothing\n"
+    "  --probe                   print each imported item as JSON, convert nothing\n";
+
+struct UsageError {
+    std::string text;
+};
+
+std::string ProgramDir() {
+    std::error_code ec;
+    auto exe = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string("./") : exe.parent_path().string() + "/";
+}
+
+std::string Lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+bool ParseDouble(const std::string& text, double& value) {
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return ec == std::errc() && end == text.data() + text.size() && !text.empty() && std::isfinite(value);
+}
+
+bool ParseInt(const std::string& text, long long& value) {
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return ec == std::errc() && end == text.data() + text.size() && !text.empty();
+}
+
+long long IntArg(const std::string& option, const std::string& text, long long lo, long long hi) {
+    long long v = 0;
+    if (!ParseInt(text, v) || v < lo || v > hi)
+        throw UsageError{option + " wants a whole number from " + std::to_string(lo) + " to " + std::to_string(hi) +
+                         ", not \"" + text + "\""};
+    return v;
+}
+
+std::vector<double> NumberList(const std::string& option, const std::string& text, size_t count) {
+    std::vector<double> values;
+    std::stringstream in(text);
+    std::string part;
+    while (std::getline(in, part, ',')) {
+        double v = 0;
+        if (!ParseDouble(part, v) || v < 0) throw UsageError{option + ": \"" + part + "\" is not a number >= 0"};
+        values.push_back(v);
+    }
+    if (values.size() != count)
+        throw UsageError{option + " wants " + std::to_string(count) + " numbers separated by commas"};
+    return values;
+}
+
+struct Options {
+    bool listProfiles = false;
+    bool printOptions = false;
+    bool probe = false;
+    bool merge = false;
+    std::string profile;
+    std::string outDir;
+    int jobs = 5;
+    std::map<std::string, std::string> panel;  // option name -> value
+    std::optional<std::string> vbr;
+    std::optional<std::string> norm;
+    std::optional<std::pair<double, double>> trim;
+    std::optional<std::vector<double>> crop;
+    std::vector<std::string> files;
+};
+
+Options ParseArguments(int argc, char** argv) {
+    Options o;
+    static const char* kPanelOptions[] = {"--size", "--vbitrate", "--fps", "--aspect", "--channels", "--abitrate",
+                                          "--rate", "--volume", "--vencoder", "--aencoder"};
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto value = [&]() -> std::string {
+            if (i + 1 >= argc) throw UsageError{a + " needs a value"};
+            return argv[++i];
+        };
+        bool panel = false;
+        for (const char* p : kPanelOptions) {
+            if (a == p) {
+                o.panel[a] = value();
+                panel = true;
+            }
+        }
+        if (panel) continue;
+        if (a == "--list-profiles") o.listProfiles = true;
+        else if (a == "--print-options") o.printOptions = true;
+        else if (a == "--probe") o.probe = true;
+        else if (a == "--merge") o.merge = true;
+        else if (a == "-p" || a == "--profile") o.profile = value();
+        else if (a == "--out") o.outDir = value();
+        else if (a == "--jobs") o.jobs = static_cast<int>(IntArg(a, value(), 1, 10));
+        else if (a == "--vbr") o.vbr = Lower(value());
+        else if (a == "--norm") o.norm = Lower(value());
+        else if (a == "--trim") {
+            auto v = NumberList(a, value(), 2);
+            if (v[1] <= v[0]) throw UsageError{"--trim: END must lie after START"};
+            o.trim = std::pair{v[0], v[1]};
+        } else if (a == "--crop") o.crop = NumberList(a, value(), 4);
+        else if (a == "-h" || a == "--help") throw UsageError{""};
+        else if (!a.empty() && a[0] == '-' && a != "-") throw UsageError{"unknown option " + a};
+        else o.files.push_back(a);
+    }
+    if (o.vbr && *o.vbr != "highest" && *o.vbr != "medium" && *o.vbr != "lowest")
+        throw UsageError{"--vbr wants highest, medium or lowest"};
+    if (o.norm && *o.norm != "auto" && *o.norm != "pal" && *o.norm != "ntsc")
+        throw UsageError{"--norm wants auto, pal or ntsc"};
+    if (!o.listProfiles) {
+        if (o.profile.empty()) throw UsageError{"choose a profile with -p"};
+        if (o.files.empty()) throw UsageError{"name at least one file"};
+    }
+    return o;
+}
+
+int FindProfile(const TCatalogue& catalogue, const std::string& wanted) {
+    long long index = 0;
+    if (ParseInt(wanted, index)) {
+        if (index < 0 || index >= static_cast<long long>(catalogue.size()))
+            throw UsageError{"there is no profile " + wanted + " (0.." + std::to_string(catalogue.size() - 1) + ")"};
+        return static_cast<int>(index);
+    }
+    for (size_t i = 0; i < catalogue.size(); ++i)
+        if (catalogue[i].Name == wanted) return static_cast<int>(i);
+    throw UsageError{"there is no profile named \"" + wanted + "\""};
+}
+
+// The panel's box texts from the command line, over those the profile shows.
+TPanelTexts PanelTexts(const Options& o, TFormat& profile, TDVDItem& first) {
+    TFilledPanel filled = FillPanel(profile, first);
+    TPanelTexts t;
+    t.Size = filled.Size.Text();
+    t.VideoEncoder = filled.VideoEncoder.Text();
+    t.VideoBitrate = filled.VideoBitrate.Text();
+    t.FrameRate = filled.FrameRate.Text();
+    t.Channels = filled.Channels.Text();
+    t.AudioEncoder = filled.AudioEncoder.Text();
+    t.AudioBitrate = filled.AudioBitrate.Text();
+    t.SampleRate = filled.SampleRate.Text();
+    auto smart = [](const std::string& v) { return Lower(v) == "smart"; };
+    for (const auto& [option, v] : o.panel) {
+        if (option == "--size") {
+            if (smart(v)) {
+                t.Size = "Smart Fit";
+            } else {
+                size_t x = Lower(v).find('x');
+                if (x == std::string::npos) throw UsageError{"--size wants WxH or smart"};
+                long long w = IntArg("--size", v.substr(0, x), 16, 8192);
+                long long h = IntArg("--size", v.substr(x + 1), 16, 8192);
+                t.Size = SizeEntry(static_cast<int>(w), static_cast<int>(h));
+            }
+        } else if (option == "--vbitrate") {
+            t.VideoBitrate = smart(v) ? "Smart Fit" : std::to_string(IntArg(option, v, 1, 1000000)) + " kbps";
+        } else if (option == "--fps") {
+            double fps = 0;
+            if (!smart(v) && (!ParseDouble(v, fps) || fps <= 0 || fps > 1000))
+                throw UsageError{"--fps wants a frame rate above 0 or smart"};
+            t.FrameRate = smart(v) ? "Smart Fit" : ShortestDecimal(fps) + " fps";
+        } else if (option == "--aspect") {
+            t.AspectRatio = v;
+        } else if (option == "--channels") {
+            t.Channels = smart(v) ? "Smart Fit" : ChannelsEntry(static_cast<int>(IntArg(option, v, 1, 8)));
+        } else if (option == "--abitrate") {
+            double kbps = 0;
+            if (!smart(v) && (!ParseDouble(v, kbps) || kbps <= 0 || kbps > 10000))
+                throw UsageError{"--abitrate wants kbit/s above 0 or smart"};
+            t.AudioBitrate = smart(v) ? "Smart Fit" : ShortestDecimal(kbps) + " kbps";
+        } else if (option == "--rate") {
+            t.SampleRate = smart(v) ? "Smart Fit" : std::to_string(IntArg(option, v, 1000, 384000)) + " Hz";
+        } else if (option == "--volume") {
+            t.Volume = std::to_string(IntArg(option, v, 0, 4096));
+        } else if (option == "--vencoder") {
+            t.VideoEncoder = v;
+        } else if (option == "--aencoder") {
+            t.AudioEncoder = v;
+        }
+    }
+    return t;
+}
+
+std::string JsonText(const std::string& s) {
+    std::string out = "\"";
+    for (unsigned char c : s) {
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default:
+                if (c < 0x20) {
+                    char buf[8];
+                    std::snprintf(buf, sizeof buf, "\\u%04x", c);
+                    out += buf;
+                } else {
+                    out += static_cast<char>(c);
+                }
+        }
+    }
+    return out + "\"";
+}
+
+class JsonLine {
+public:
+    JsonLine& Text(const char* key, const std::string& v) { return Raw(key, JsonText(v)); }
+    JsonLine& Int(const char* key, long long v) { return Raw(key, std::to_string(v)); }
+    JsonLine& Real(const char* key, double v) { return Raw(key, std::isfinite(v) ? DecimalText(v) : "null"); }
+    JsonLine& Bool(const char* key, bool v) { return Raw(key, v ? "true" : "false"); }
+    std::string str() const { return "{" + body_ + "}"; }
+
+private:
+    JsonLine& Raw(const char* key, const std::string& v) {
+        if (!body_.empty()) body_ += ", ";
+        body_ += JsonText(key) + ": " + v;
+        return *this;
+    }
+    std::string body_;
+};
+
+std::string ProbeLine(const TDVDItem& i) {
+    JsonLine j;
+    j.Text("SourceFile", i.SourceFile).Int("Duration", i.Duration).Text("DurationText", i.DurationText)
+        .Text("SourceSizeText", i.SourceSizeText).Text("SourceFormat", i.SourceFormat)
+        .Int("Width", i.Info.Width).Int("Height", i.Info.Height).Int("AspectCode", i.Info.AspectCode)
+        .Int("SourceWidth", i.SourceWidth).Int("SourceHeight", i.SourceHeight)
+        .Int("SourceVideoBitrate", i.SourceVideoBitrate).Real("SourceFrameRate", i.SourceFrameRate)
+        .Text("SourceVideoCodec", i.SourceVideoCodec).Text("SourceAspectText", i.SourceAspectText)
+        .Int("SourceSampleRate", i.SourceSampleRate).Int("SourceAudioBitrate", i.SourceAudioBitrate)
+        .Int("SourceChannels", i.SourceChannels).Bool("Checked", i.Checked)
+        .Int("ProfileIndex", i.ProfileIndex).Text("ProfileName", i.ProfileName).Text("OutputExt", i.OutputExt)
+        .Text("OutputName", i.OutputName).Text("OutputFileName", i.OutputFileName)
+        .Text("OutputSizeText", i.OutputSizeText).Text("StatusText", i.StatusText)
+        .Int("OutputWidth", i.OutputWidth).Int("OutputHeight", i.OutputHeight).Text("AspectChoice", i.AspectChoice)
+        .Int("VideoBitrate", i.VideoBitrate).Real("FrameRate", i.FrameRate).Int("SampleRate", i.SampleRate)
+        .Int("AudioBitrate", i.AudioBitrate).Int("Channels", i.Channels).Text("VideoEncoder", i.VideoEncoder)
+        .Text("AudioEncoder", i.AudioEncoder).Int("Volume", i.Volume).Int("Norm", i.Norm)
+        .Int("SubtitleIndex", i.SubtitleIndex).Int("TrimStart", i.TrimStart).Int("TrimEnd", i.TrimEnd)
+        .Bool("CropEnabled", i.CropEnabled).Int("CropLeft", i.CropRect.Left).Int("CropRight", i.CropRect.Right)
+        .Int("CropTop", i.CropRect.Top).Int("CropBottom", i.CropRect.Bottom)
+        .Int("Brightness", i.Brightness).Int("Mosaic", i.Mosaic).Int("Contrast", i.Contrast)
+        .Int("Saturation", i.Saturation).Int("Blur", i.Blur).Int("Sharpen", i.Sharpen).Int("Emboss", i.Emboss)
+        .Int("Noise", i.Noise).Int("OldFilm", i.OldFilm).Int("Red", i.Red).Int("Green", i.Green)
+        .Int("Blue", i.Blue);
+    return j.str();
+}
+
+// Events from the encoder's worker threads, run on the main thread.
+class EventQueue {
+public:
+    void Post(std::function<void()> f) {
+        std::lock_guard lock(m_);
+        q_.push_back(std::move(f));
+        cv_.notify_one();
+    }
+    // Runs what arrived, waiting at most `timeout` for the first event.
+    void RunFor(std::chrono::milliseconds timeout) {
+        std::unique_lock lock(m_);
+        cv_.wait_for(lock, timeout, [&] { return !q_.empty(); });
+        std::deque<std::function<void()>> ready;
+        ready.swap(q_);
+        lock.unlock();
+        for (auto& f : ready) f();
+    }
+
+private:
+    std::mutex m_;
+    std::condition_variable cv_;
+    std::deque<std::function<void()>> q_;
+};
+
+int Convert(TJobList& list, const TBatchValues& batch, int jobs) {
+    media::TFFEncoder encoder;
+    EventQueue events;
+    encoder.SetDispatcher([&](std::function<void()> f) { events.Post(std::move(f)); });
+
+    TQueueResult queued = QueueCheckedItems(encoder, list, batch);
+    int failures = 0;
+    for (const auto& m : queued.Messages) {
+        std::cerr << "qvconvert: " << m << "\n";
+        ++failures;
+    }
+    if (encoder.TasksCount() == 0) {
+        std::cerr << "qvconvert: nothing to convert\n";
+        return 1;
+    }
+
+    const bool live = isatty(STDERR_FILENO);
+    std::map<int, int> shownPercent;
+    std::vector<int> running;
+    int linesDrawn = 0;
+    bool batchEnded = false;
+    int64_t elapsed = 0;
+    auto itemOf = [&](int task) -> TDVDItem& { return *list[queued.TaskItems.at(task)]; };
+    auto label = [&](int task) {
+        const TDVDItem& item = itemOf(task);
+        return fs::path(encoder.TaskOutputOptions(task).FileName).filename().string() + " (from " +
+               fs::path(item.SourceFile).filename().string() + ")";
+    };
+    auto redraw = [&] {
+        if (!live) return;
+        for (int k = 0; k < linesDrawn; ++k) std::cerr << "\033[1A\r\033[K";
+        linesDrawn = 0;
+        for (int task : running) {
+            const TDVDItem& item = itemOf(task);
+            std::string text = item.ProgressText.empty() ? "Waiting..." : item.ProgressText;
+            std::cerr << "\r\033[K" << label(task) << "  " << item.Progress << "%  " << text << "\n";
+            ++linesDrawn;
+        }
+        std::cerr.flush();
+    };
+    auto print = [&](const std::string& line) {
+        if (live) {
+            for (int k = 0; k < linesDrawn; ++k) std::cerr << "\033[1A\r\033[K";
+            linesDrawn = 0;
+        }
+        std::cerr << line << "\n";
+        redraw();
+    };
+
+    encoder.OnProgress = [&](media::PProgressInfo p) {
+        if (p->TaskIndex < 0 || p->TaskIndex >= static_cast<int>(queued.TaskItems.size())) return;
+        if (std::find(running.begin(), running.end(), p->TaskIndex) == running.end()) running.push_back(p->TaskIndex);
+        TDVDItem& item = itemOf(p->TaskIndex);
+        if (p->TotalDuration > 0) {
+            item.Progress = ProgressPercent(p->CurrentDuration, p->TotalDuration);
+            item.ProgressPosition = p->CurrentDuration;
+            item.ProgressTotal = p->TotalDuration;
+        }
+        if (live) {
+            redraw();
+        } else if (item.Progress / 10 != shownPercent[p->TaskIndex] / 10) {
+            shownPercent[p->TaskIndex] = item.Progress;
+            print(label(p->TaskIndex) + ": " + std::to_string(item.Progress) + "%");
+        }
+    };
+    encoder.OnTerminate = [&](const media::TTerminateInfo& t) {
+        if (t.TaskIndex < 0) {
+            batchEnded = true;
+            return;
+        }
+        running.erase(std::remove(running.begin(), running.end(), t.TaskIndex), running.end());
+        if (t.Finished && !t.Failed) {
+            itemOf(t.TaskIndex).Progress = 100;
+            print(label(t.TaskIndex) + ": done, " + encoder.TaskOutputOptions(t.TaskIndex).FileName);
+        }
+        if (t.Failed) {
+            ++failures;
+            print("qvconvert: " + label(t.TaskIndex) + " failed: " + t.ErrorText);
+        }
+    };
+
+    encoder.Start(std::min(jobs, encoder.TasksCount()));
+    auto nextTick = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (!batchEnded) {
+        events.RunFor(std::chrono::milliseconds(200));
+        if (std::chrono::steady_clock::now() >= nextTick) {
+            nextTick += std::chrono::seconds(1);
+            elapsed += 1000000;
+            for (int task : running) {
+                TDVDItem& item = itemOf(task);
+                item.ProgressText = ProgressTextFor(elapsed, item.ProgressPosition, item.ProgressTotal);
+            }
+            redraw();
+        }
+    }
+    return failures == 0 ? 0 : 1;
+}
+
+int Run(int argc, char** argv) {
+    Options o = ParseArguments(argc, argv);
+    const std::string dir = ProgramDir();
+    CatalogueResult catalogue = LoadCatalogue(dir + "format.dat");
+    if (!catalogue.ok) {
+        std::cerr << "qvconvert: Initialization failed, please reinstall! Code=003 (" << catalogue.error << ")\n";
+        return 1;
+    }
+    if (o.listProfiles) {
+        for (size_t i = 0; i < catalogue.formats.size(); ++i) {
+            const TFormat& f = catalogue.formats[i];
+            const auto& pages = CategoryNames();
+            std::string page = f.Category >= 1 && f.Category < static_cast<int>(pages.size()) ? pages[f.Category] : "";
+            std::cout << i << "\t" << page << "\t" << f.Name << "\n";
+        }
+        return 0;
+    }
+    const int profileIndex = FindProfile(catalogue.formats, o.profile);
+    TFormat& profile = catalogue.formats[profileIndex];
+
+    TJobList list;
+    media::TFFDecoder decoder;
+    bool skipped = false;
+    for (const auto& file : o.files) {
+        std::string path = fs::absolute(file).lexically_normal().string();
+        std::unique_ptr<TDVDItem> item;
+        if (!ListHasSource(list, path))
+            item = ImportVideoFile(decoder, path, profile, profileIndex, static_cast<int>(list.size()) + 1);
+        if (!item) {
+            std::cerr << "qvconvert: skipped " << file << " (already listed, or no video this converter can read)\n";
+            skipped = true;
+            continue;
+        }
+        list.push_back(std::move(item));
+    }
+    if (list.empty()) {
+        std::cerr << "qvconvert: no file to convert\n";
+        return 1;
+    }
+
+    TPanelTexts texts = PanelTexts(o, profile, *list.front());
+    if (!o.panel.empty())
+        for (auto& item : list) ApplyPanelTexts(*item, texts);
+    for (auto& item : list) {
+        if (o.trim) {
+            item->TrimStart = static_cast<int64_t>(std::llround(o.trim->first * 1e6));
+            int64_t end = static_cast<int64_t>(std::llround(o.trim->second * 1e6));
+            item->TrimEnd = item->Duration > 0 ? std::min(end, item->Duration) : end;
+            if (item->TrimEnd <= item->TrimStart) {
+                std::cerr << "qvconvert: --trim starts after the end of " << item->SourceFile << "\n";
+                return 2;
+            }
+        }
+        if (o.crop) {
+            const auto& c = *o.crop;
+            TRectInts r{static_cast<int32_t>(c[0]), static_cast<int32_t>(item->SourceWidth - c[2]),
+                        static_cast<int32_t>(c[1]), static_cast<int32_t>(item->SourceHeight - c[3])};
+            if (r.Right - r.Left < 16 || r.Bottom - r.Top < 16) {
+                std::cerr << "qvconvert: --crop leaves too little of " << item->SourceFile << "\n";
+                return 2;
+            }
+            item->CropEnabled = true;
+            item->CropRect = item->CropView = r;
+        }
+    }
+
+    TBatchValues batch;
+    batch.OutputFolder = o.outDir.empty() ? fs::current_path().string() : fs::absolute(o.outDir).string();
+    batch.MergeEnabled = o.merge;
+    batch.Processors = ProcessorCount();
+    if (o.vbr) {
+        batch.VbrChecked = true;
+        batch.VbrIndex = *o.vbr == "highest" ? 0 : *o.vbr == "medium" ? 1 : 2;
+    }
+    batch.NormIndex = o.norm ? (*o.norm == "pal" ? 1 : *o.norm == "ntsc" ? 2 : 0) : FillPanel(profile, *list.front()).NormIndex;
+    {
+        auto encoders = SplitValueList(profile.AudioEnclist);
+        auto at = std::find(encoders.begin(), encoders.end(), list.front()->AudioEncoder);
+        batch.AudioEncoderIndex = at == encoders.end() ? 0 : static_cast<int>(at - encoders.begin());
+    }
+
+    if (o.probe) {
+        for (const auto& item : list) std::cout << ProbeLine(*item) << "\n";
+        return 0;
+    }
+    if (o.printOptions) {
+        for (auto& item : list) {
+            media::TOutputOptions out = BuildOutputOptions(*item, batch);
+            media::TInputOptions in = BuildInputOptions(*item);
+            JsonLine j;
+            j.Text("input_file", in.FileName).Text("input_options", in.Options).Text("output_file", out.FileName)
+                .Text("output_options", out.Options).Bool("video_input_hook", out.VideoInputHook)
+                .Bool("video_output_hook", out.VideoOutputHook).Bool("join", out.Join);
+            std::cout << j.str() << "\n";
+        }
+        return 0;
+    }
+    std::error_code ec;
+    fs::create_directories(batch.OutputFolder, ec);
+    int status = Convert(list, batch, o.jobs);
+    return skipped ? std::max(status, 1) : status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return Run(argc, argv);
+    } catch (const UsageError& e) {
+        if (!e.text.empty()) std::cerr << "qvconvert: " << e.text << "\n";
+        std::cerr << kUsage;
+        return e.text.empty() ? 0 : 2;
+    } catch (const std::exception& e) {
+        std::cerr << "qvconvert: " << e.what() << "\n";
+        return 1;
+    }
+}

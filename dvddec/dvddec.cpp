@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "dvddec/titlereader.h"
+#include "dvddec/discreader.h"
 
 namespace {
 
@@ -81,7 +81,7 @@ DVDDEC_API int DVDEnumTitle(const char* sourcePath) {
         std::lock_guard lock(gTitlesLock);
         gTitles.clear();
         if (!sourcePath || !*sourcePath) return 0;
-        gTitles = dvddec::ReadTitles(sourcePath, dvddec::LogTarget{&kLogger, nullptr});
+        gTitles = dvddec::ReadTitles(sourcePath, &kLogger, LogText);
         for (const auto& title : gTitles)
             if (title) return static_cast<int>(gTitles.size());
         // Not one title can be described: the source is no usable DVD.

@@ -39,7 +39,8 @@ typedef void (*DVDLogCallback)(void* opaque, int level, const char* text);
 
 /* Optional: where libdvdread's messages go (one line each, no newline).
  * Without a callback they are dropped; nothing is written to stdout or
- * stderr. Pass NULL to detach. */
+ * stderr. Pass NULL to detach. The callback runs inside the library's
+ * calls and must not call the library itself. */
 DVDDEC_API void DVDSetLogCallback(DVDLogCallback callback, void* opaque);
 
 #ifdef __cplusplus

@@ -1,25 +1,17 @@
 #include "dvddec/titlereader.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstdarg>
+#include <cstdio>
 #include <cstring>
-#include <functional>
 
-#include "dvddec/dvdowners.h"
 #include "dvddec/languages.h"
 
 namespace dvddec {
 namespace {
 
-using Buffer = std::vector<uint8_t>;
-
-constexpr size_t kSector = 2048;
-constexpr int kMaxTitles = 99;  // a DVD title table holds at most 99 titles
-constexpr int kMaxTitleSets = 99;
-constexpr int kMaxChapters = 999;           // and a title at most 999 chapters
-constexpr size_t kMaxInfoFile = 32u << 20;  // IFO files are a few MB at most
+constexpr int kMaxTitles = 99;     // a DVD title table holds at most 99 titles
+constexpr int kMaxChapters = 999;  // and a title at most 999 chapters
 
 // IFO field offsets (ECMA-267 / DVD-Video layout, all big-endian).
 constexpr size_t kVmgTitleSetCount = 0x3E;
@@ -38,12 +30,14 @@ constexpr size_t kPgcProgramMap = 0xE6;
 constexpr size_t kPgcCells = 0xE8;
 constexpr size_t kCellSize = 24;
 
-void Note(const LogTarget& log, dvd_logger_level_t level, const char* format, ...) {
-    if (!log.callbacks || !log.callbacks->pf_log) return;
+void Note(const NoteSink& note, int level, const char* format, ...) {
+    if (!note) return;
+    char text[512];
     va_list args;
     va_start(args, format);
-    log.callbacks->pf_log(log.opaque, level, format, args);
+    std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
+    note(level, text);
 }
 
 // Big-endian reads that never run past the buffer: a read outside it
@@ -266,16 +260,14 @@ std::optional<TDVDTitleInfo> DescribeTitle(const Buffer& vts, int setTitle) {
     return info;
 }
 
-// The IFO bytes of the disc: VIDEO_TS (0) and title sets (1...), each as
-// its IFO copy and its BUP copy. Empty when unreadable.
-using InfoSource = std::function<const Buffer&(int titleSet, bool backup)>;
+}  // namespace
 
-TitleList DescribeDisc(const InfoSource& info, const LogTarget& log) {
+TitleList DescribeDisc(const InfoSource& info, const NoteSink& note) {
     TitleList titles;
     auto table = ParseTitleTable(info(0, false));
     if (!table) table = ParseTitleTable(info(0, true));
     if (!table) {
-        Note(log, DVD_LOGGER_LEVEL_ERROR, "no readable title table");
+        Note(note, DVDDEC_LOG_ERROR, "no readable title table");
         return titles;
     }
     titles.resize(table->titles.size());
@@ -284,32 +276,16 @@ TitleList DescribeDisc(const InfoSource& info, const LogTarget& log) {
         int number = static_cast<int>(i) + 1;
         if (entry.titleSet < 1 || entry.titleSet > table->titleSetCount ||
             entry.titleSet > kMaxTitleSets) {
-            Note(log, DVD_LOGGER_LEVEL_WARN, "title %d: title set %d does not exist", number,
+            Note(note, DVDDEC_LOG_WARNING, "title %d: title set %d does not exist", number,
                  entry.titleSet);
             continue;
         }
         titles[i] = DescribeTitle(info(entry.titleSet, false), entry.setTitle);
         if (!titles[i]) titles[i] = DescribeTitle(info(entry.titleSet, true), entry.setTitle);
-        if (!titles[i])
-            Note(log, DVD_LOGGER_LEVEL_WARN, "title %d: its IFO data is damaged", number);
+        if (!titles[i]) Note(note, DVDDEC_LOG_WARNING, "title %d: its IFO data is damaged", number);
     }
     return titles;
 }
-
-Buffer ReadInfoFile(dvd_reader_t* reader, int titleSet, bool backup) {
-    FilePtr file(
-        DVDOpenFile(reader, titleSet, backup ? DVD_READ_INFO_BACKUP_FILE : DVD_READ_INFO_FILE));
-    if (!file) return {};
-    ssize_t blocks = DVDFileSize(file.get());
-    if (blocks <= 0) return {};
-    Buffer bytes(std::min(size_t(blocks) * kSector, kMaxInfoFile));
-    ssize_t got = DVDReadBytes(file.get(), bytes.data(), bytes.size());
-    if (got <= 0) return {};
-    bytes.resize(static_cast<size_t>(got));
-    return bytes;
-}
-
-}  // namespace
 
 double DvdTimeSeconds(uint8_t hour, uint8_t minute, uint8_t second, uint8_t frames) {
     auto bcd = [](uint8_t value) { return (value >> 4) * 10 + (value & 0x0f); };
@@ -344,40 +320,13 @@ int AudioStreamId(int audioFormat, int streamNumber) {
     }
 }
 
-TitleList ReadTitles(const std::string& sourcePath, const LogTarget& log) {
-    // libdvdread reports a missing path on stderr itself; we say it here.
-    struct stat status {};
-    if (stat(sourcePath.c_str(), &status) != 0) {
-        Note(log, DVD_LOGGER_LEVEL_ERROR, "cannot find %s", sourcePath.c_str());
-        return {};
-    }
-    ReaderPtr reader(DVDOpen2(log.opaque, log.callbacks, sourcePath.c_str()));
-    if (!reader) return {};
-
-    // Each file is read once, when first asked for.
-    struct Cached {
-        bool read = false;
-        Buffer bytes;
-    };
-    std::vector<Cached> cache(2 * (kMaxTitleSets + 1));
-    InfoSource info = [&](int titleSet, bool backup) -> const Buffer& {
-        Cached& slot = cache[size_t(titleSet) * 2 + (backup ? 1 : 0)];
-        if (!slot.read) {
-            slot.read = true;
-            slot.bytes = ReadInfoFile(reader.get(), titleSet, backup);
-        }
-        return slot.bytes;
-    };
-    return DescribeDisc(info, log);
-}
-
 TitleList ParseTitles(const Buffer& vmg, const std::vector<Buffer>& titleSets) {
     static const Buffer kNone;
     InfoSource info = [&](int titleSet, bool) -> const Buffer& {
         if (titleSet == 0) return vmg;
         return size_t(titleSet) < titleSets.size() ? titleSets[titleSet] : kNone;
     };
-    return DescribeDisc(info, LogTarget{});
+    return DescribeDisc(info, nullptr);
 }
 
 }  // namespace dvddec

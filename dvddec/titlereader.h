@@ -1,43 +1,43 @@
-// Reading a disc's title table into title records.
+// Title records from a disc's IFO tables.
 //
-// libdvdread gives us the files (disc device, folder or UDF image); the IFO
-// tables are parsed here, every field checked against the bytes that hold
-// it, because libdvdread's own IFO parser can be crashed by a damaged file.
-// A damaged title becomes an empty entry, a damaged title table an empty
-// list. Each table is read from the IFO file and, when that copy cannot
-// describe it, from the BUP file.
+// The tables are parsed here, every field checked against the bytes that
+// hold it, rather than by libdvdread's IFO parser, which a damaged file can
+// crash. A damaged title becomes an empty entry, a damaged title table an
+// empty list. Each table is taken from the IFO copy and, when that copy
+// cannot describe it, from the BUP copy.
 #pragma once
 
-#include <dvdread/dvd_reader.h>
-
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "dvddec/dvdtitleinfo.h"
+#include "dvddec/dvddec.h"
 
 namespace dvddec {
+
+using Buffer = std::vector<uint8_t>;
+
+inline constexpr size_t kSector = 2048;
+inline constexpr int kMaxTitleSets = 99;
 
 // One entry per title of the disc's title table, in disc order (entry i is
 // title number i + 1); empty where the IFO data cannot describe the title.
 using TitleList = std::vector<std::optional<TDVDTitleInfo>>;
 
-// Where libdvdread's messages and our own notes go.
-struct LogTarget {
-    const dvd_logger_cb* callbacks = nullptr;
-    void* opaque = nullptr;
-};
+// Notes about damage, at a DVDDEC_LOG_* level.
+using NoteSink = std::function<void(int level, const std::string& text)>;
 
-// Reads the titles of a disc device, a VIDEO_TS folder (or its parent) or
-// an ISO image. An unreadable source gives an empty list.
-TitleList ReadTitles(const std::string& sourcePath, const LogTarget& log);
+// The IFO bytes of a disc: title set 0 is VIDEO_TS, 1...99 the title sets;
+// `backup` asks for the BUP copy. Empty when the file cannot be read.
+using InfoSource = std::function<const Buffer&(int titleSet, bool backup)>;
 
-// The titles described by the bytes of a VIDEO_TS.IFO and its title sets'
-// IFO files (index 0 unused, a missing set empty): the parsing alone, for
-// tests that feed it bytes of their own.
-TitleList ParseTitles(const std::vector<uint8_t>& vmg,
-                      const std::vector<std::vector<uint8_t>>& titleSets);
+TitleList DescribeDisc(const InfoSource& info, const NoteSink& note);
+
+// DescribeDisc over bytes in memory, without backups: VIDEO_TS.IFO and the
+// title sets' IFO files (index 0 unused, a missing set empty).
+TitleList ParseTitles(const Buffer& vmg, const std::vector<Buffer>& titleSets);
 
 // A DVD BCD time (frame rate in the two high bits of the frame byte) in seconds.
 double DvdTimeSeconds(uint8_t hour, uint8_t minute, uint8_t second, uint8_t frames);

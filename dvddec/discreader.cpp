@@ -1,0 +1,59 @@
+#include "dvddec/discreader.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "dvddec/dvdowners.h"
+
+namespace dvddec {
+namespace {
+
+constexpr size_t kMaxInfoFile = 32u << 20;  // IFO files are a few MB at most
+
+Buffer ReadInfoFile(dvd_reader_t* reader, int titleSet, bool backup) {
+    FilePtr file(
+        DVDOpenFile(reader, titleSet, backup ? DVD_READ_INFO_BACKUP_FILE : DVD_READ_INFO_FILE));
+    if (!file) return {};
+    ssize_t blocks = DVDFileSize(file.get());
+    if (blocks <= 0) return {};
+    Buffer bytes(std::min(size_t(blocks) * kSector, kMaxInfoFile));
+    ssize_t got = DVDReadBytes(file.get(), bytes.data(), bytes.size());
+    if (got <= 0) return {};
+    bytes.resize(static_cast<size_t>(got));
+    return bytes;
+}
+
+}  // namespace
+
+TitleList ReadTitles(const std::string& sourcePath, const dvd_logger_cb* logger,
+                     const NoteSink& note) {
+    // libdvdread reports a missing path on stderr itself; we say it here.
+    struct stat status {};
+    if (stat(sourcePath.c_str(), &status) != 0) {
+        if (note) note(DVDDEC_LOG_ERROR, "cannot find " + sourcePath);
+        return {};
+    }
+    ReaderPtr reader(DVDOpen2(nullptr, logger, sourcePath.c_str()));
+    if (!reader) return {};
+
+    // Each file is read once, when first asked for.
+    struct Cached {
+        bool read = false;
+        Buffer bytes;
+    };
+    std::vector<Cached> cache(2 * (kMaxTitleSets + 1));
+    static const Buffer kNone;
+    InfoSource info = [&](int titleSet, bool backup) -> const Buffer& {
+        if (titleSet < 0 || titleSet > kMaxTitleSets) return kNone;
+        Cached& slot = cache[size_t(titleSet) * 2 + (backup ? 1 : 0)];
+        if (!slot.read) {
+            slot.read = true;
+            slot.bytes = ReadInfoFile(reader.get(), titleSet, backup);
+        }
+        return slot.bytes;
+    };
+    return DescribeDisc(info, note);
+}
+
+}  // namespace dvddec

@@ -70,7 +70,6 @@ struct TFFDecoder::State {
     std::string forcedFormat;
     int videoStream = -1;
     int audioStream = -1;
-    bool decoderBroken = false;  // no decoder for the video stream; Decode always fails
 
     // Read state, reset by open and seek.
     bool demuxEnded = false;  // no more packets; the decoder was sent its flush
@@ -164,11 +163,10 @@ void TFFDecoder::CloseFile() {
     s.forcedFormat.clear();
     s.videoStream = -1;
     s.audioStream = -1;
-    s.decoderBroken = false;
     fileName_.clear();
     hasFrame_ = false;
     framePosition_ = 0;
-    eof_ = false;
+    eof_ = true;  // nothing open, nothing to read
 }
 
 bool TFFDecoder::LoadFile(const std::string& fileName, const std::string& forcedFormat) {
@@ -244,10 +242,10 @@ bool TFFDecoder::LoadFile(const std::string& fileName, const std::string& forced
             s.codec = std::move(codec);
         } else {
             // The file still opens: its facts can be read, only no picture comes.
-            s.decoderBroken = true;
             FailAv("cannot decode the video of \"" + fileName + "\"", ret);
         }
     }
+    eof_ = false;
     return true;
 }
 
@@ -409,10 +407,13 @@ bool TFFDecoder::RetrySeek() {
 
 bool TFFDecoder::Decode() {
     State& s = *s_;
+    // Whatever fails here for good also reads as the end, so that callers
+    // waiting for the end stop.
+    eof_ = eof_ || !s.input || !s.codec;
     if (!s.input) return Fail("decoder: no file is open");
     if (s.videoStream < 0) return Fail("decoder: \"" + fileName_ + "\" has no video");
     if (!s.codec) return Fail("decoder: the video of \"" + fileName_ + "\" cannot be decoded");
-    if (eof_) return false;
+    if (eof_) return Fail("decoder: end of file");
 
     AVCodecContext* codec = s.codec.get();
     AVFrame* frame = s.frame.get();

@@ -119,7 +119,8 @@ public:
     bool HasFrame() const { return hasFrame_; }
     int PictureWidth() const;
     int PictureHeight() const;
-    // True once the file is read to its end and the decoder holds no more pictures.
+    // True once the file is read to its end and the decoder holds no more
+    // pictures, and whenever no picture can come (nothing open, no video).
     bool Eof() const { return eof_; }
 
     // Depth of the bitmaps CopyToBitmap makes: 24 (default) or 32.
@@ -145,7 +146,7 @@ private:
     std::string lastError_;
     bool hasFrame_ = false;
     int64_t framePosition_ = 0;
-    bool eof_ = false;
+    bool eof_ = true;
 };
 
 }  // namespace media

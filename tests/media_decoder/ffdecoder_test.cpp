@@ -50,43 +50,60 @@ std::vector<Sample> ContainerSamples() {
 
 std::string MediaPath(const Sample& s) { return MakeMedia(s.file, s.args); }
 
+bool StartsWith(const std::string& text, const std::string& prefix) {
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
+
 std::string TrimText(std::string t) {
     while (!t.empty() && (t.back() == '\n' || t.back() == '\r' || t.back() == ' ')) t.pop_back();
     return t;
 }
 
-// One picture as packed bgr24 from the ffmpeg tool: the first, or the one of
-// index `index` in decoding order from the start (the tool's own -ss is not
-// exact for every container, so it is no reference for seeking).
-std::vector<uint8_t> ToolPicture(const std::string& path, int index = 0) {
-    std::string select =
-        index > 0 ? "-vf " + ShellQuote("select=eq(n\\," + std::to_string(index) + ")") + " " : "";
+// Every picture of the first video stream as packed bgr24, decoded by the
+// ffmpeg tool from the start, in order. (Its own -ss is not exact for every
+// container, so it is no reference for seeking.)
+std::vector<std::vector<uint8_t>> ToolPictures(const std::string& path, int width, int height,
+                                               int limit = 0) {
     std::string out;
-    std::string cmd = "ffmpeg -nostdin -v error -i " + ShellQuote(path) + " -map 0:v:0 " + select +
-                      "-frames:v 1 -fps_mode passthrough -f rawvideo -pix_fmt bgr24 - 2>/dev/null";
-    RunCommand(cmd, &out);
-    return std::vector<uint8_t>(out.begin(), out.end());
+    std::string frames = limit > 0 ? " -frames:v " + std::to_string(limit) : "";
+    RunCommand("ffmpeg -nostdin -v error -i " + ShellQuote(path) + " -map 0:v:0" + frames +
+                   " -fps_mode passthrough -f rawvideo -pix_fmt bgr24 - 2>/dev/null",
+               &out);
+    size_t size = static_cast<size_t>(width) * height * 3;
+    std::vector<std::vector<uint8_t>> pictures;
+    for (size_t at = 0; size > 0 && at + size <= out.size(); at += size)
+        pictures.emplace_back(out.begin() + at, out.begin() + at + size);
+    return pictures;
+}
+
+std::vector<uint8_t> ToolPicture(const std::string& path, int width = 160, int height = 120) {
+    auto pictures = ToolPictures(path, width, height, 1);
+    return pictures.empty() ? std::vector<uint8_t>{} : pictures.front();
 }
 
 // The positions of all pictures of the first video stream, µs from the file's start.
 std::vector<int64_t> ToolPositions(const std::string& path) {
-    std::string start, times;
-    RunCommand("ffprobe -v error -show_entries format=start_time -of csv=p=0 " + ShellQuote(path),
-               &start);
-    RunCommand("ffprobe -v error -select_streams v:0 -show_entries frame=best_effort_timestamp_time "
-               "-of csv=p=0 " + ShellQuote(path),
-               &times);
-    double origin = std::atof(start.c_str());
-    std::vector<int64_t> positions;
+    std::string text;
+    RunCommand("ffprobe -v error -select_streams v:0 -show_entries "
+               "format=start_time:frame=best_effort_timestamp_time -of compact " + ShellQuote(path),
+               &text);
+    std::vector<double> times;
+    double origin = 0;
     size_t pos = 0;
-    while (pos < times.size()) {
-        size_t end = times.find('\n', pos);
-        if (end == std::string::npos) end = times.size();
-        std::string line = TrimText(times.substr(pos, end - pos));
-        if (!line.empty() && line != "N/A")
-            positions.push_back(std::llround((std::atof(line.c_str()) - origin) * 1e6));
+    while (pos < text.size()) {
+        size_t end = text.find('\n', pos);
+        if (end == std::string::npos) end = text.size();
+        std::string line = TrimText(text.substr(pos, end - pos));
+        auto eq = line.find('=');
+        if (eq != std::string::npos && line.compare(eq + 1, 3, "N/A") != 0) {
+            double value = std::atof(line.c_str() + eq + 1);
+            if (StartsWith(line, "frame|")) times.push_back(value);
+            if (StartsWith(line, "format|")) origin = value;
+        }
         pos = end + 1;
     }
+    std::vector<int64_t> positions;
+    for (double t : times) positions.push_back(std::llround((t - origin) * 1e6));
     return positions;
 }
 
@@ -115,10 +132,6 @@ PictureDiff Compare(const media::TBGRBitmap& ours, const std::vector<uint8_t>& t
     }
     d.mean = sum / (rowBytes * ours.Height);
     return d;
-}
-
-bool StartsWith(const std::string& text, const std::string& prefix) {
-    return text.compare(0, prefix.size(), prefix) == 0;
 }
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -268,6 +281,8 @@ TEST_P(ContainerTest, SeekLandsOnThePictureTheToolGives) {
     std::string path = MediaPath(GetParam());
     auto positions = ToolPositions(path);
     ASSERT_GT(positions.size(), 40u);
+    auto pictures = ToolPictures(path, 160, 120);
+    ASSERT_EQ(pictures.size(), positions.size());
     media::TFFDecoder decoder;
     ASSERT_TRUE(decoder.LoadFile(path)) << decoder.LastError();
     // Forward, backward (both between pictures), near the end.
@@ -281,7 +296,7 @@ TEST_P(ContainerTest, SeekLandsOnThePictureTheToolGives) {
         EXPECT_NEAR(decoder.FramePosition(), positions[index], 2);
         media::TBGRBitmap bgr;
         ASSERT_TRUE(decoder.CopyToBitmap(bgr));
-        EXPECT_LT(Compare(bgr, ToolPicture(path, static_cast<int>(index))).mean, 0.5);
+        EXPECT_LT(Compare(bgr, pictures[index]).mean, 0.5);
     }
 }
 
@@ -391,6 +406,7 @@ TEST(TFFDecoder, AudioOnlyFileYieldsNoPicture) {
         EXPECT_TRUE(decoder.Seek(100000));
         EXPECT_FALSE(decoder.Decode());
         EXPECT_TRUE(StartsWith(decoder.LastError(), "decoder: ")) << decoder.LastError();
+        EXPECT_TRUE(decoder.Eof());  // a caller waiting for the end stops
         EXPECT_FALSE(decoder.HasFrame());
         media::TBGRBitmap bitmap;
         EXPECT_FALSE(decoder.CopyToBitmap(bitmap));
@@ -460,6 +476,37 @@ TEST(TFFDecoder, BrokenFilesFailWithoutACrash) {
         EXPECT_FALSE(decoder.Seek(0));
         EXPECT_EQ(decoder.FileInfoText(), "");
         EXPECT_EQ(decoder.FileInfo().Duration, -1);
+    }
+}
+
+// Files with damaged bytes inside: reading goes on to the end, seeking still works.
+TEST(TFFDecoder, DamagedFilesAreReadToTheEnd) {
+    std::mt19937 random(7);
+    for (const auto& sample : ContainerSamples()) {
+        SCOPED_TRACE(sample.file);
+        auto bytes = ReadBytes(MediaPath(sample));
+        ASSERT_GT(bytes.size(), 4096u);
+        // Runs of noise over the middle of the file; the head stays readable.
+        for (int run = 0; run < 40; ++run) {
+            size_t at = bytes.size() / 4 + random() % (bytes.size() / 2);
+            for (size_t k = at; k < std::min(at + 24, bytes.size()); ++k)
+                bytes[k] = static_cast<uint8_t>(random());
+        }
+        std::string path = WriteBytes(std::string("damaged-") + sample.file, bytes);
+        media::TFFDecoder decoder;
+        if (!decoder.LoadFile(path)) {
+            EXPECT_TRUE(StartsWith(decoder.LastError(), "decoder: "));
+            continue;
+        }
+        int frames = 0;
+        while (decoder.Decode() && frames < 1000) ++frames;
+        EXPECT_TRUE(decoder.Eof());
+        EXPECT_LT(frames, 1000);
+        if (decoder.Seek(1000000) && decoder.Decode()) {
+            media::TBGRBitmap bgr;
+            EXPECT_TRUE(decoder.CopyToBitmap(bgr));
+            EXPECT_EQ(bgr.Width, decoder.PictureWidth());
+        }
     }
 }
 

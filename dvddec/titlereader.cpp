@@ -260,29 +260,53 @@ std::optional<TDVDTitleInfo> DescribeTitle(const Buffer& vts, int setTitle) {
     return info;
 }
 
+// The title that `entry` of a title table names, from its set's IFO copy,
+// else its BUP copy.
+std::optional<TDVDTitleInfo> DescribeEntry(const InfoSource& info, const TitleTable& table,
+                                           size_t index) {
+    if (index >= table.titles.size()) return std::nullopt;
+    const TitleEntry& entry = table.titles[index];
+    if (entry.titleSet < 1 || entry.titleSet > table.titleSetCount ||
+        entry.titleSet > kMaxTitleSets)
+        return std::nullopt;
+    auto title = DescribeTitle(info(entry.titleSet, false), entry.setTitle);
+    if (!title) title = DescribeTitle(info(entry.titleSet, true), entry.setTitle);
+    return title;
+}
+
 }  // namespace
 
 TitleList DescribeDisc(const InfoSource& info, const NoteSink& note) {
     TitleList titles;
-    auto table = ParseTitleTable(info(0, false));
-    if (!table) table = ParseTitleTable(info(0, true));
+    // The BUP copy of the title table is read only when the IFO copy fails
+    // somewhere; it then stands in for the whole table or for one entry.
+    std::optional<TitleTable> backup;
+    bool backupRead = false;
+    auto backupTable = [&]() -> const std::optional<TitleTable>& {
+        if (!backupRead) {
+            backupRead = true;
+            backup = ParseTitleTable(info(0, true));
+        }
+        return backup;
+    };
+    std::optional<TitleTable> table = ParseTitleTable(info(0, false));
+    bool tableIsBackup = false;
+    if (!table) {
+        table = backupTable();
+        tableIsBackup = true;
+    }
     if (!table) {
         Note(note, DVDDEC_LOG_ERROR, "no readable title table");
         return titles;
     }
     titles.resize(table->titles.size());
     for (size_t i = 0; i < table->titles.size(); ++i) {
-        const TitleEntry& entry = table->titles[i];
-        int number = static_cast<int>(i) + 1;
-        if (entry.titleSet < 1 || entry.titleSet > table->titleSetCount ||
-            entry.titleSet > kMaxTitleSets) {
-            Note(note, DVDDEC_LOG_WARNING, "title %d: title set %d does not exist", number,
-                 entry.titleSet);
-            continue;
-        }
-        titles[i] = DescribeTitle(info(entry.titleSet, false), entry.setTitle);
-        if (!titles[i]) titles[i] = DescribeTitle(info(entry.titleSet, true), entry.setTitle);
-        if (!titles[i]) Note(note, DVDDEC_LOG_WARNING, "title %d: its IFO data is damaged", number);
+        titles[i] = DescribeEntry(info, *table, i);
+        if (!titles[i] && !tableIsBackup && backupTable())
+            titles[i] = DescribeEntry(info, *backupTable(), i);
+        if (!titles[i])
+            Note(note, DVDDEC_LOG_WARNING, "title %d: its IFO data is damaged",
+                 static_cast<int>(i) + 1);
     }
     return titles;
 }

@@ -69,7 +69,7 @@ protected:
     }
 
     // A copy of the disc's IFO files, `change` applied to `file` and to its
-    // backup, so libdvdread cannot fall back on a good copy.
+    // backup, so the reader cannot fall back on a good copy.
     std::string Damaged(const std::string& name, const std::string& file,
                         const std::function<void(Bytes&)>& change, bool backupToo = true) {
         std::string root = dvdtest::CopyIfoFiles(testsupport::FreshDir("dvd-damage-" + name));
@@ -202,6 +202,23 @@ TEST_F(DamagedDisc, HostileFieldValues) {
             ASSERT_TRUE(plugin.GetTitle(0, info));
             c.checkTitle1(info);
         }
+    }
+}
+
+// Damage in the IFO copy alone: the BUP copy describes the title.
+TEST_F(DamagedDisc, TheBackupCopyStandsInForADamagedIfo) {
+    struct Case {
+        std::string name;
+        std::string file;
+        std::function<void(Bytes&)> change;
+    } cases[] = {
+        {"ifo-only-title-set", "VIDEO_TS", [](Bytes& b) { b.at(TitleEntry(b, 1) + 6) = 9; }},
+        {"ifo-only-chapter", "VTS_01_0", [](Bytes& b) { PutBe16(b, ChapterEntry(b, 2, 1), 50); }},
+        {"ifo-only-identifier", "VTS_02_0", [](Bytes& b) { b.at(0) = 'X'; }},
+    };
+    for (const Case& c : cases) {
+        std::string root = Damaged(c.name, c.file, c.change, /*backupToo=*/false);
+        EXPECT_EQ(Readable(root), (std::vector<bool>{true, true, true})) << c.name;
     }
 }
 

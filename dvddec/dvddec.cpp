@@ -36,7 +36,7 @@ int LevelOf(dvd_logger_level_t level) {
     }
 }
 
-// libdvdread's messages, and our own, one line each to the caller's
+// libdvdread's messages, one line each to the caller's
 // callback, without the stars of libdvdread's banners.
 void ForwardLog(void*, dvd_logger_level_t level, const char* format, va_list args) {
     char text[2048];

@@ -1,16 +1,19 @@
 // Every distinct (output type, video encoder, audio encoder) choice the
-// shipped profiles offer really converts: a short clip is encoded with the
-// ffmpeg tool using the pieces the option builder writes for that output type
-// (forced codecs, disc targets, fixed rates) and the first such profile's
-// defaults, then checked with ffprobe.
+// shipped profiles offer really converts: the profile is applied to an item
+// of a small clip as the profile menu does, the chosen encoders are set as the
+// parameter panel does, the option builder writes the options, the ffmpeg
+// tool converts half a second with them, and ffprobe checks that the output
+// holds what the profile promises.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "conversion/optionbuilder.h"
 #include "profiles/catalogue.h"
 #include "tests/profiles_shipped/shipped_rules.h"
 #include "tests/support/testmedia.h"
@@ -21,11 +24,10 @@ namespace fs = std::filesystem;
 namespace {
 
 struct Choice {
-    std::string key;
-    std::string videoName;  // as the profile names it; empty without video
+    std::string videoName;  // the chosen video encoder entry; empty without video
     std::string audioName;
-    bool audioIsFirstEntry = false;
-    TFormat profile;  // the first profile offering this choice, for its defaults
+    int audioIndex = 0;     // its place in the audio encoder box
+    TFormat profile;        // the first profile offering this choice
 };
 
 std::vector<Choice> Choices() {
@@ -39,7 +41,7 @@ std::vector<Choice> Choices() {
         for (const auto& v : videos) {
             for (size_t a = 0; a < audios.size(); ++a) {
                 if (!seen.insert(f.Extension + "|" + v + "|" + audios[a]).second) continue;
-                choices.push_back({f.Extension, v, audios[a], a == 0, f});
+                choices.push_back({v, audios[a], static_cast<int>(a), f});
             }
         }
     }
@@ -47,166 +49,132 @@ std::vector<Choice> Choices() {
 }
 
 std::string TestName(const ::testing::TestParamInfo<Choice>& info) {
-    std::string name = info.param.key.substr(1) + "_" + (info.param.videoName.empty() ? "novideo" : info.param.videoName) +
-                       "_" + info.param.audioName;
-    for (char& c : name)
-        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    const Choice& c = info.param;
+    std::string name = c.profile.Extension.substr(1) + "_" + (c.videoName.empty() ? "novideo" : c.videoName) + "_" +
+                       c.audioName;
+    for (char& ch : name)
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
     return name;
 }
 
 // The codec name ffprobe reports for what an encoder writes.
 std::string CodecOf(const std::string& encoder) {
     static const std::map<std::string, std::string> names = {
-        {"libx264", "h264"},    {"libxvid", "mpeg4"}, {"libtheora", "theora"},
-        {"libvpx", "vp8"},      {"flv", "flv1"},      {"libmp3lame", "mp3"},
-        {"libvorbis", "vorbis"}};
+        {"libx264", "h264"}, {"libxvid", "mpeg4"}, {"libtheora", "theora"},   {"libvpx", "vp8"},
+        {"flv", "flv1"},     {"libmp3lame", "mp3"}, {"libvorbis", "vorbis"}};
     auto it = names.find(encoder);
     return it == names.end() ? encoder : it->second;
 }
 
-// The demuxer ffprobe names for each output type.
+// One of the names ffprobe gives the container of each output type.
 std::string ContainerOf(const std::string& key) {
     static const std::map<std::string, std::string> names = {
-        {".mp4", "mp4"}, {".m4v", "mp4"}, {".mov", "mov"},    {".psp", "mp4"},  {".ipod", "mp4"},
-        {".3gp", "3gp"}, {".3g2", "3g2"}, {".m4a", "m4a"},    {".avi", "avi"},  {".mkv", "matroska"},
+        {".mp4", "mp4"},   {".m4v", "mp4"},   {".mov", "mov"},   {".psp", "mp4"},  {".ipod", "mp4"},
+        {".3gp", "3gp"},   {".3g2", "3g2"},   {".m4a", "m4a"},   {".avi", "avi"},  {".mkv", "matroska"},
         {".mka", "matroska"}, {".webm", "webm"}, {".wmv", "asf"}, {".asf", "asf"}, {".wma", "asf"},
-        {".mpg", "mpeg"}, {".dvd", "mpeg"}, {".vcd", "mpeg"}, {".ts", "mpegts"}, {".flv", "flv"},
-        {".swf", "swf"}, {".ogg", "ogg"}, {".dv", "dv"},      {".aac", "aac"},  {".ac3", "ac3"},
-        {".aiff", "aiff"}, {".au", "au"}, {".flac", "flac"},  {".mp3", "mp3"},  {".wav", "wav"}};
+        {".mpg", "mpeg"},  {".dvd", "mpeg"},  {".vcd", "mpeg"},  {".ts", "mpegts"}, {".flv", "flv"},
+        {".swf", "swf"},   {".ogg", "ogg"},   {".dv", "dv"},     {".aac", "aac"},  {".ac3", "ac3"},
+        {".aiff", "aiff"}, {".au", "au"},     {".flac", "flac"}, {".mp3", "mp3"},  {".wav", "wav"}};
     auto it = names.find(key);
     return it == names.end() ? "?" : it->second;
 }
 
-std::string Source() {
-    return testsupport::MakeMedia("shipped_catalogue_source.mkv",
-                                  "-f lavfi -i testsrc=size=320x240:rate=25 -f lavfi -i "
-                                  "sine=frequency=440:sample_rate=48000 -t 1 -pix_fmt yuv420p -ac 2 "
-                                  "-c:v libx264 -preset ultrafast -c:a aac");
-}
+const char* kSourceArgs =
+    "-f lavfi -i testsrc=size=320x240:rate=25 -f lavfi -i sine=frequency=440:sample_rate=48000 -t 1 "
+    "-pix_fmt yuv420p -ac 2 -c:v libx264 -preset ultrafast -c:a aac";
 
-struct Expected {
-    std::string options;
-    std::string videoCodec, audioCodec;
-    int width = 0, height = 0;
-    int sampleRate = 0, channels = 0;
-};
-
-// The option pieces the builder writes for this choice with the profile's
-// defaults and a norm of the profile's own.
-Expected Build(const Choice& c) {
+// An item of the clip with profile `f` applied and the chosen encoders set.
+TDVDItem ItemFor(const Choice& c, const std::string& source) {
     const TFormat& f = c.profile;
-    const bool video = !IsAudioOnly(f);
-    std::string venc = video ? VideoEncoderFor(c.videoName) : "";
-    std::string aenc = AudioEncoderFor(c.audioName);
-    int width = f.Width, height = f.Height;
-    std::string channels = std::to_string(f.Channels > 2 ? 2 : f.Channels);
-    std::string sampleRate = std::to_string(f.SampleRate);
-    std::string frameRate = video ? ShortestDecimal(f.FrameRate) : "";
-    std::string pieces;
-    auto add = [&](const std::string& piece) { pieces += " " + piece; };
+    TDVDItem item;
+    item.SourceFile = source;
+    item.OutputFileName = "clip";
+    item.Checked = true;
+    item.Duration = 1000000;
+    item.SourceWidth = 320;
+    item.SourceHeight = 240;
+    item.Info.AspectCode = 2;  // unknown: files carry their aspect as text
+    item.SourceAspectText = "1.33333333333333";
+    item.SourceFrameRate = 25;
+    item.SourceVideoBitrate = 500000;
+    item.SourceVideoCodec = "h264";
+    item.SourceSampleRate = 48000;
+    item.SourceChannels = 2;
+    item.SourceAudioBitrate = 128000;
+    item.AspectChoice = "Auto";
 
-    if (video) add("-b:v " + std::to_string(f.VideoBitrate / 1000) + "k");
-    add(f.AudioBitrate >= 64000 && f.AudioBitrate <= 192000 ? "-b:a " + std::to_string(f.AudioBitrate / 1000) + "k"
-                                                            : "-b:a 128k");
-    const std::string& key = c.key;
-    const bool divx = c.videoName == "DIVX" || c.videoName == "divx";
-    if (key == ".flv" || key == ".swf") {
-        if (sampleRate != "11025" && sampleRate != "22050" && sampleRate != "44100") sampleRate = "44100";
-    } else if (key == ".ogg") {
-        aenc = "libvorbis", venc = "libtheora";
-    } else if (key == ".psp") {
-        add("-f psp");
-        venc = "mpeg4", aenc = "aac", width = 320, height = 240, sampleRate = "24000", frameRate = "15000/1001";
-    } else if (key == ".ipod") {
-        venc = "mpeg4", aenc = "aac", width = 320, height = 240;
-    } else if (key == ".mp4" || key == ".m4v") {
-        aenc = "aac";
-        if (key == ".mp4" && venc.empty() && !divx) venc = "libx264";
-    } else if (key == ".mov") {
-        if (c.audioIsFirstEntry) aenc = "aac";
-    } else if (key == ".webm") {
-        add("-f webm");
-        venc = "libvpx", aenc = "libvorbis";
-    } else if (key == ".wmv") {
-        venc = "wmv2", aenc = "wmav2";
-    } else if (key == ".mkv") {
-        venc = "libx264";
-    } else if (key == ".wma") {
-        add("-vn");
-        aenc = "wmav2";
-    } else if (key == ".3gp" || key == ".3g2") {
-        channels = "1", sampleRate = "8000";
-        add("-b:a 12.2k");
-    } else if (key == ".dv") {
-        frameRate.clear();
-    } else if (key == ".vcd" || key == ".dvd") {
-        frameRate.clear();
-        std::string target = key == ".vcd" ? "vcd" : "dvd";
-        if (target == "dvd" && aenc == "mp2") aenc = "aac";
-        const bool pal = f.Norm == 1;
-        if (f.Norm >= 1) {
-            width = target == "vcd" ? 352 : 720;
-            height = target == "vcd" ? (pal ? 288 : 240) : (pal ? 576 : 480);
-            target = (pal ? "pal-" : "ntsc-") + target;
-        }
-        add("-target " + target);
-    }
-    if (!channels.empty()) add("-ac " + channels);
-    add("-ar " + sampleRate);
-    if (!frameRate.empty()) add("-r " + frameRate);
-    if (!aenc.empty()) add("-c:a " + aenc);
-    if (aenc == "aac") add("-astrict experimental");
-    if (divx) {
-        add("-c:v mpeg4 -tag:v DIVX -vstrict unofficial");
-        venc = "mpeg4";
-    } else if (!venc.empty()) {
-        add("-c:v " + venc);
-    }
-    if (!video) add("-vn");
-    if (video) add("-vf \"scale=" + std::to_string(width) + ":" + std::to_string(height) + "\"");
-    add("-t 0.5");
-
-    Expected e;
-    e.options = pieces;
-    e.videoCodec = video ? CodecOf(venc) : "";
-    e.audioCodec = CodecOf(aenc);
-    e.width = width, e.height = height;
-    e.sampleRate = std::stoi(sampleRate);
-    e.channels = std::stoi(channels);
-    return e;
+    item.ProfileName = f.Name;
+    item.OutputExt = f.Extension;
+    item.OutputWidth = f.Width;
+    item.OutputHeight = f.Height;
+    item.ExtraText = f.ExtraText;
+    item.VideoBitrate = f.VideoBitrate;
+    item.FrameRate = f.FrameRate;
+    item.SampleRate = f.SampleRate;
+    item.AudioBitrate = f.AudioBitrate;
+    item.Channels = f.Channels;
+    item.Norm = f.Norm;
+    item.Formate = f.Formate;
+    // The panel shows "Default" for an empty encoder list and stores it.
+    item.VideoEncoder = c.videoName.empty() ? "Default" : c.videoName;
+    item.AudioEncoder = c.audioName;
+    item.TrimStart = 0;
+    item.TrimEnd = 500000;
+    return item;
 }
 
 class ShippedChoiceConverts : public ::testing::TestWithParam<Choice> {};
 
-TEST_P(ShippedChoiceConverts, WritesAPlayableFileWithTheChosenCodecs) {
+TEST_P(ShippedChoiceConverts, OutputHoldsWhatTheProfilePromises) {
     const Choice& c = GetParam();
-    SCOPED_TRACE(c.profile.Name);
-    Expected e = Build(c);
+    const TFormat& f = c.profile;
+    SCOPED_TRACE(f.Name + " with " + c.videoName + " and " + c.audioName);
+
+    std::string source = testsupport::MakeMedia("shipped_catalogue_source.mp4", kSourceArgs);
     std::string dir = testsupport::FreshDir("shipped_catalogue/" + TestName({c, 0}));
-    std::string out = (fs::path(dir) / ("clip" + OutputSuffix(c.key))).string();
-    std::string command = "ffmpeg -nostdin -hide_banner -loglevel error -y -i " + testsupport::ShellQuote(Source()) +
-                          e.options + " " + testsupport::ShellQuote(out) + " 2>&1";
+    TDVDItem item = ItemFor(c, source);
+    TBatchValues batch;
+    batch.NormIndex = f.Norm;  // the panel selects the profile's norm
+    batch.AudioEncoderIndex = c.audioIndex;
+    batch.OutputFolder = dir;
+    batch.Processors = 1;
+    media::TInputOptions in = BuildInputOptions(item);
+    media::TOutputOptions out = BuildOutputOptions(item, batch);
+    ASSERT_EQ(out.FileName, (fs::path(dir) / ("clip" + OutputSuffix(f.Extension, f.Norm))).string());
+
+    std::string command = "ffmpeg -nostdin -hide_banner -loglevel error -y" + in.Options + " -i " +
+                          testsupport::ShellQuote(in.FileName) + out.Options + " " +
+                          testsupport::ShellQuote(out.FileName) + " 2>&1";
     std::string log;
     ASSERT_EQ(testsupport::RunCommand(command, &log), 0) << command << "\n" << log;
 
-    auto probe = testsupport::Probe(out);
-    ASSERT_TRUE(probe) << out;
-    EXPECT_NE(("," + probe->formatName + ",").find("," + ContainerOf(c.key) + ","), std::string::npos)
+    auto probe = testsupport::Probe(out.FileName);
+    ASSERT_TRUE(probe) << out.FileName;
+    EXPECT_NE(("," + probe->formatName + ",").find("," + ContainerOf(f.Extension) + ","), std::string::npos)
         << probe->formatName;
-    const testsupport::ProbeStream* audio = probe->First("audio");
-    ASSERT_TRUE(audio);
-    EXPECT_EQ(audio->codecName, e.audioCodec);
-    EXPECT_EQ(audio->sampleRate, e.sampleRate);
-    EXPECT_EQ(audio->channels, e.channels);
-    const testsupport::ProbeStream* video = probe->First("video");
-    if (e.videoCodec.empty()) {
-        EXPECT_EQ(video, nullptr) << "an audio profile writes no picture";
-    } else {
-        ASSERT_TRUE(video);
-        EXPECT_EQ(video->codecName, e.videoCodec);
-        EXPECT_EQ(video->width, e.width);
-        EXPECT_EQ(video->height, e.height);
+    if (f.Extension != ".swf") {  // a Flash movie states no duration
+        EXPECT_GT(probe->duration, 0.2);
     }
+
+    const testsupport::ProbeStream* audio = probe->First("audio");
+    ASSERT_TRUE(audio) << command;
+    EXPECT_EQ(audio->codecName, CodecOf(AudioEncoderFor(c.audioName))) << command;
+    EXPECT_EQ(audio->sampleRate, f.SampleRate) << command;
+    EXPECT_EQ(audio->channels, f.Channels) << command;
+
+    const testsupport::ProbeStream* video = probe->First("video");
+    if (IsAudioOnly(f)) {
+        EXPECT_EQ(video, nullptr) << "an audio profile writes no picture";
+        return;
+    }
+    ASSERT_TRUE(video) << command;
+    EXPECT_EQ(video->codecName, CodecOf(VideoEncoderFor(c.videoName))) << command;
+    if (c.videoName == "DIVX") {
+        EXPECT_EQ(video->codecTag, "DIVX");
+    }
+    EXPECT_EQ(video->width, f.Width) << command;
+    EXPECT_EQ(video->height, f.Height) << command;
+    EXPECT_NEAR(testsupport::RateValue(video->realFrameRate), f.FrameRate, 0.02) << command;
 }
 
 INSTANTIATE_TEST_SUITE_P(Shipped, ShippedChoiceConverts, ::testing::ValuesIn(Choices()), TestName);

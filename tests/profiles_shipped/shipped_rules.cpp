@@ -204,12 +204,14 @@ const std::set<std::string>& AudioOnlyKeys() {
     return keys;
 }
 
-std::string OutputSuffix(const std::string& key) {
+std::string OutputSuffix(const std::string& key, int normIndex) {
     if (key == ".psp") return "_psp.mp4";
     if (key == ".ipod") return "_ipod.mp4";
     if (key == ".rm10") return "_rv10.rm";
     if (key == ".rm") return "_rv20.rm";
-    if (key == ".vcd" || key == ".svcd" || key == ".dvd") return "_" + key.substr(1) + ".mpg";
+    static const char* norms[] = {"auto", "pal", "ntsc"};
+    if (key == ".vcd" || key == ".svcd" || key == ".dvd")
+        return std::string("_") + norms[normIndex >= 0 && normIndex <= 2 ? normIndex : 0] + "_" + key.substr(1) + ".mpg";
     return key;
 }
 

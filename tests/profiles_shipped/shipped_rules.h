@@ -55,8 +55,9 @@ const std::set<std::string>& BuilderKeys();
 const std::set<std::string>& PlainContainerKeys();
 const std::set<std::string>& AudioOnlyKeys();
 
-// The output file ending the builder gives a key (".psp" -> "_psp.mp4").
-std::string OutputSuffix(const std::string& key);
+// The output file ending the builder gives a key (".psp" -> "_psp.mp4",
+// ".dvd" with the PAL norm -> "_pal_dvd.mpg").
+std::string OutputSuffix(const std::string& key, int normIndex);
 
 bool IsAudioOnly(const TFormat& f);
 

@@ -72,7 +72,7 @@ struct TFFDecoder::State {
     int audioStream = -1;
 
     // Read state, reset by open and seek.
-    bool demuxEnded = false;  // no more packets; the decoder was sent its flush
+    bool demuxEnded = false;     // no more packets; the decoder was sent its flush
     bool pendingPacket = false;  // `packet` was refused for now and goes again
     int errorsInRow = 0;
     int64_t lastTimestamp = AV_NOPTS_VALUE;  // µs position of the previous picture
@@ -81,7 +81,7 @@ struct TFFDecoder::State {
     int64_t seekTarget = 0;
     bool seekFirstFrame = false;  // nothing decoded since the (re)seek
     int seekRetries = 0;
-    int64_t seekFrom = 0;  // where the last (re)seek went, µs
+    int64_t seekFrom = 0;   // where the last (re)seek went, µs
     bool fallback = false;  // lastFrame holds a passed-by picture
     int64_t fallbackPosition = 0;
 
@@ -307,9 +307,10 @@ TFFVideoStreamInfo TFFDecoder::VideoStreamInfo(int streamIndex) const {
     info.Height = par->height;
     if (par->width > 0 && par->height > 0) {
         AVRational sar = av_guess_sample_aspect_ratio(in, st, nullptr);
-        if (sar.num <= 0 || sar.den <= 0) sar = AVRational{1, 1};  // square pixels, as ffmpeg assumes
-        info.DisplayAspect =
-            static_cast<double>(par->width) * sar.num / (static_cast<double>(par->height) * sar.den);
+        if (sar.num <= 0 || sar.den <= 0)
+            sar = AVRational{1, 1};  // square pixels, as ffmpeg assumes
+        info.DisplayAspect = static_cast<double>(par->width) * sar.num /
+                             (static_cast<double>(par->height) * sar.den);
     }
     if (st->duration != AV_NOPTS_VALUE && st->duration > 0)
         info.Duration = ToMicroseconds(st->duration, st->time_base);
@@ -357,13 +358,14 @@ bool TFFDecoder::Reposition(int64_t from) {
     int ret = avformat_seek_file(s.input.get(), -1, INT64_MIN, target, target, 0);
     if (ret < 0 && s.videoStream >= 0) {
         const AVStream* st = s.input->streams[s.videoStream];
-        ret = av_seek_frame(s.input.get(), s.videoStream,
-                            av_rescale_q(target, kMicroseconds, st->time_base),
-                            AVSEEK_FLAG_BACKWARD);
+        ret =
+            av_seek_frame(s.input.get(), s.videoStream,
+                          av_rescale_q(target, kMicroseconds, st->time_base), AVSEEK_FLAG_BACKWARD);
     }
     if (ret < 0) {
         // The container can't seek there (no index): read it again from its start.
-        Log(LogLevel::Debug, "decoder: seek refused (" + AvErrorText(ret) + "), reading from the start");
+        Log(LogLevel::Debug,
+            "decoder: seek refused (" + AvErrorText(ret) + "), reading from the start");
         std::string name = fileName_;
         std::string format = s.forcedFormat;
         if (!LoadFile(name, format)) return false;
@@ -512,7 +514,8 @@ bool TFFDecoder::Decode() {
 
 int TFFDecoder::PictureWidth() const {
     if (hasFrame_) return s_->lastFrame->width;
-    if (s_->input && s_->videoStream >= 0) return s_->input->streams[s_->videoStream]->codecpar->width;
+    if (s_->input && s_->videoStream >= 0)
+        return s_->input->streams[s_->videoStream]->codecpar->width;
     return 0;
 }
 
@@ -538,9 +541,9 @@ bool TFFDecoder::CopyToBitmap(TBGRBitmap& bitmap) {
     auto source = static_cast<AVPixelFormat>(f->format);
     AVPixelFormat target = bitsPerPixel_ == 32 ? AV_PIX_FMT_BGRA : AV_PIX_FMT_BGR24;
     // The ffmpeg tool's own scaler settings, so our pictures match its output.
-    SwsContext* context = sws_getCachedContext(s.sws.release(), f->width, f->height, source,
-                                               f->width, f->height, target, SWS_BICUBIC, nullptr,
-                                               nullptr, nullptr);
+    SwsContext* context =
+        sws_getCachedContext(s.sws.release(), f->width, f->height, source, f->width, f->height,
+                             target, SWS_BICUBIC, nullptr, nullptr, nullptr);
     s.sws.reset(context);
     if (!context) return Fail("decoder: the picture format cannot be converted");
 

@@ -19,7 +19,6 @@
 #include <string>
 #include <vector>
 
-
 namespace media {
 
 // A picture in plain memory: rows from top to bottom, `Stride` bytes apart,

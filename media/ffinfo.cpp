@@ -78,8 +78,9 @@ std::string InfoDurationText(int64_t microseconds) {
     if (microseconds < 0) return "N/A";
     int64_t ms = (microseconds + 500) / 1000;
     int64_t seconds = ms / 1000;
-    return Printf("%02" PRId64 ":%02d:%02d.%03d", seconds / 3600, static_cast<int>(seconds / 60 % 60),
-                  static_cast<int>(seconds % 60), static_cast<int>(ms % 1000));
+    return Printf("%02" PRId64 ":%02d:%02d.%03d", seconds / 3600,
+                  static_cast<int>(seconds / 60 % 60), static_cast<int>(seconds % 60),
+                  static_cast<int>(ms % 1000));
 }
 
 std::string InfoStartText(int64_t microseconds) {

@@ -1,4 +1,6 @@
 // TFFDecoder against the ffmpeg and ffprobe tools on media they make.
+#include "media/ffdecoder.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "media/ffdecoder.h"
 #include "media/ffinfo.h"
 #include "tests/support/testmedia.h"
 
@@ -39,10 +40,12 @@ std::vector<Sample> ContainerSamples() {
                          "-color_primaries bt709 -color_trc bt709 -c:a aac -b:a 64k -shortest"},
         {"mpeg4.mkv", v + a + "-pix_fmt yuv420p -c:v mpeg4 -q:v 4 -c:a libmp3lame -shortest"},
         {"mpeg4.avi", v + a + "-pix_fmt yuv420p -c:v mpeg4 -q:v 4 -c:a mp2 -shortest"},
-        {"mpeg2.mpg", v + a + "-pix_fmt yuv420p -c:v mpeg2video -q:v 4 -aspect 16:9 -c:a mp2 -shortest"},
+        {"mpeg2.mpg",
+         v + a + "-pix_fmt yuv420p -c:v mpeg2video -q:v 4 -aspect 16:9 -c:a mp2 -shortest"},
         {"h264.ts", v + a + "-pix_fmt yuv420p -c:v libx264 -g 10 -c:a mp2 -shortest"},
         {"vp8.webm", v + a + "-pix_fmt yuv420p -c:v libvpx -b:v 300k -c:a libvorbis -shortest"},
-        {"flv1.flv", v + a + "-pix_fmt yuv420p -c:v flv -q:v 4 -c:a libmp3lame -ar 44100 -shortest"},
+        {"flv1.flv",
+         v + a + "-pix_fmt yuv420p -c:v flv -q:v 4 -c:a libmp3lame -ar 44100 -shortest"},
         // Motion JPEG keeps the full-range picture of JPEG itself.
         {"mjpeg.mov", v + a + "-pix_fmt yuvj420p -c:v mjpeg -q:v 3 -c:a pcm_s16le -shortest"},
     };
@@ -84,9 +87,11 @@ std::vector<uint8_t> ToolPicture(const std::string& path, int width = 160, int h
 // The positions of all pictures of the first video stream, µs from the file's start.
 std::vector<int64_t> ToolPositions(const std::string& path) {
     std::string text;
-    RunCommand("ffprobe -v error -select_streams v:0 -show_entries "
-               "format=start_time:frame=best_effort_timestamp_time -of compact " + ShellQuote(path),
-               &text);
+    RunCommand(
+        "ffprobe -v error -select_streams v:0 -show_entries "
+        "format=start_time:frame=best_effort_timestamp_time -of compact " +
+            ShellQuote(path),
+        &text);
     std::vector<double> times;
     double origin = 0;
     size_t pos = 0;
@@ -152,7 +157,8 @@ std::vector<std::string> Lines(const std::string& text) {
 std::string WriteBytes(const std::string& name, const std::vector<uint8_t>& bytes) {
     std::string path = (fs::path(testsupport::FreshDir("media_decoder_" + name)) / name).string();
     std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
     return path;
 }
 
@@ -177,13 +183,15 @@ TEST_P(ContainerTest, InfoTextHasTheFixedLineForms) {
     EXPECT_EQ(lines[0], "File Name: " + path);
     EXPECT_EQ(lines[1], "Format Name: " + probe->formatName);
     EXPECT_TRUE(StartsWith(lines[2], "Format Long Name: ") && lines[2].size() > 18) << lines[2];
-    EXPECT_EQ(lines[3], "File Size: " + media::FileSizeText(static_cast<int64_t>(fs::file_size(path))));
+    EXPECT_EQ(lines[3],
+              "File Size: " + media::FileSizeText(static_cast<int64_t>(fs::file_size(path))));
 
     std::smatch m;
     std::regex durationLine(
         R"(Duration: (\d\d):(\d\d):(\d\d)\.(\d\d\d), start: (-?\d+\.\d{6}), bitrate: (\d+) kb/s)");
     ASSERT_TRUE(std::regex_match(lines[4], m, durationLine)) << lines[4];
-    double seconds = std::stoi(m[1]) * 3600 + std::stoi(m[2]) * 60 + std::stoi(m[3]) + std::stoi(m[4]) / 1000.0;
+    double seconds =
+        std::stoi(m[1]) * 3600 + std::stoi(m[2]) * 60 + std::stoi(m[3]) + std::stoi(m[4]) / 1000.0;
     EXPECT_NEAR(seconds, probe->duration, 0.0005 + 1e-9);
     EXPECT_EQ(std::stoll(m[6]), probe->bitRate / 1000);
 
@@ -194,7 +202,8 @@ TEST_P(ContainerTest, InfoTextHasTheFixedLineForms) {
         std::string kind = ps.codecType == "video" ? "Video: " : "Audio: ";
         EXPECT_TRUE(StartsWith(lines[first + i], "Stream #0:" + std::to_string(i)))
             << lines[first + i];
-        EXPECT_NE(lines[first + i].find(kind + ps.codecName), std::string::npos) << lines[first + i];
+        EXPECT_NE(lines[first + i].find(kind + ps.codecName), std::string::npos)
+            << lines[first + i];
     }
 }
 
@@ -227,7 +236,8 @@ TEST_P(ContainerTest, StreamInformationMatchesFfprobe) {
     double dar = static_cast<double>(pv->width) / pv->height;
     if (!pv->displayAspect.empty() && pv->displayAspect != "0:1") {
         auto colon = pv->displayAspect.find(':');
-        dar = std::stod(pv->displayAspect.substr(0, colon)) / std::stod(pv->displayAspect.substr(colon + 1));
+        dar = std::stod(pv->displayAspect.substr(0, colon)) /
+              std::stod(pv->displayAspect.substr(colon + 1));
     }
     EXPECT_NEAR(v.DisplayAspect, dar, 1e-9);
 
@@ -417,7 +427,8 @@ TEST(TFFDecoder, AudioOnlyFileYieldsNoPicture) {
 
 // A file without a container duration: a raw H.264 stream.
 TEST(TFFDecoder, MissingDurationReadsNotAvailable) {
-    std::string path = MakeMedia("raw.h264", std::string(kVideo2s) + "-pix_fmt yuv420p -c:v libx264");
+    std::string path =
+        MakeMedia("raw.h264", std::string(kVideo2s) + "-pix_fmt yuv420p -c:v libx264");
     auto probe = testsupport::Probe(path);
     ASSERT_TRUE(probe);
     ASSERT_LT(probe->duration, 0);  // the premise: ffprobe knows none either
@@ -434,8 +445,8 @@ TEST(TFFDecoder, MissingDurationReadsNotAvailable) {
 // A transport stream cut in the middle of a group of pictures: the first
 // pictures can't be decoded, later ones can.
 TEST(TFFDecoder, UndecodableFirstPicturesArePassedBy) {
-    std::string whole = MakeMedia("gop.ts", std::string(kVideo2s) +
-                                                "-pix_fmt yuv420p -c:v libx264 -g 25 -bf 0 -an");
+    std::string whole = MakeMedia(
+        "gop.ts", std::string(kVideo2s) + "-pix_fmt yuv420p -c:v libx264 -g 25 -bf 0 -an");
     auto bytes = ReadBytes(whole);
     size_t cut = (bytes.size() / 3) / 188 * 188;
     std::string path = WriteBytes("cut.ts", std::vector<uint8_t>(bytes.begin() + cut, bytes.end()));
@@ -462,8 +473,9 @@ TEST(TFFDecoder, BrokenFilesFailWithoutACrash) {
         {"zero bytes", WriteBytes("zero.mp4", {})},
         {"random bytes", WriteBytes("noise.avi", noise)},
         {"random bytes, no extension", WriteBytes("noise", noise)},
-        {"truncated mp4", WriteBytes("cut.mp4", std::vector<uint8_t>(mp4Bytes.begin(),
-                                                                    mp4Bytes.begin() + mp4Bytes.size() / 2))},
+        {"truncated mp4",
+         WriteBytes("cut.mp4", std::vector<uint8_t>(mp4Bytes.begin(),
+                                                    mp4Bytes.begin() + mp4Bytes.size() / 2))},
         {"missing file", (fs::path(testsupport::MediaDir()) / "no-such-file.mkv").string()},
     };
     for (const auto& c : cases) {
@@ -524,8 +536,9 @@ TEST(TFFDecoder, TruncatedFilesDecodeWhatIsThere) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         auto bytes = ReadBytes(MakeMedia(c.file, c.args));
-        std::string path = WriteBytes(std::string("cut-") + c.file,
-                                      std::vector<uint8_t>(bytes.begin(), bytes.begin() + bytes.size() / 2));
+        std::string path =
+            WriteBytes(std::string("cut-") + c.file,
+                       std::vector<uint8_t>(bytes.begin(), bytes.begin() + bytes.size() / 2));
         media::TFFDecoder decoder;
         ASSERT_TRUE(decoder.LoadFile(path)) << decoder.LastError();
         int frames = 0;
@@ -589,7 +602,8 @@ TEST(TFFDecoder, BitsPerPixelIs24Or32) {
 
 TEST(TFFDecoder, LoadLibrariesNeedsTheDataFolder) {
     media::TFFDecoder decoder;
-    EXPECT_FALSE(decoder.LoadLibraries((fs::path(testsupport::MediaDir()) / "no-such-folder").string()));
+    EXPECT_FALSE(
+        decoder.LoadLibraries((fs::path(testsupport::MediaDir()) / "no-such-folder").string()));
     EXPECT_TRUE(StartsWith(decoder.LastError(), "decoder: "));
     EXPECT_TRUE(decoder.LoadLibraries(testsupport::MediaDir()));
     EXPECT_TRUE(media::TFFDecoder::LibrariesLoaded());

@@ -1,10 +1,10 @@
 // The text forms of the decoder's info text.
+#include "media/ffinfo.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
-
-#include "media/ffinfo.h"
 
 namespace {
 
@@ -53,11 +53,8 @@ TEST(InfoStartText, IsSecondsWithSixDecimals) {
         int64_t us;
         const char* text;
     } cases[] = {
-        {0, "0.000000"},
-        {1400000, "1.400000"},
-        {1, "0.000001"},
-        {-1500000, "-1.500000"},
-        {-40, "-0.000040"},
+        {0, "0.000000"},         {1400000, "1.400000"}, {1, "0.000001"},
+        {-1500000, "-1.500000"}, {-40, "-0.000040"},
     };
     for (const auto& c : cases) EXPECT_EQ(media::InfoStartText(c.us), c.text) << c.us;
 }

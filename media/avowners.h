@@ -66,3 +66,14 @@ namespace media {
 inline void ReleaseBufferPool(AVBufferPool* p) { av_buffer_pool_uninit(&p); }
 using BufferPoolPtr = std::unique_ptr<AVBufferPool, PlainDeleter<AVBufferPool, ReleaseBufferPool>>;
 }  // namespace media
+
+// Appended for subtitle conversion: a decoded subtitle, freed with its rects.
+namespace media {
+struct SubtitleHolder {
+    AVSubtitle sub{};
+    SubtitleHolder() = default;
+    SubtitleHolder(const SubtitleHolder&) = delete;
+    SubtitleHolder& operator=(const SubtitleHolder&) = delete;
+    ~SubtitleHolder() { avsubtitle_free(&sub); }
+};
+}  // namespace media

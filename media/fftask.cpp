@@ -6,6 +6,7 @@
 #include <deque>
 #include <filesystem>
 #include <memory>
+#include <cstring>
 #include <optional>
 
 #include "media/avlibs.h"
@@ -188,6 +189,8 @@ public:
         out->height = h;
         out->format = AV_PIX_FMT_BGR24;
         av_frame_copy_props(out.get(), src);
+        out->color_range = AVCOL_RANGE_JPEG;  // RGB is full range whatever the source was
+        out->colorspace = AVCOL_SPC_RGB;
         sws_scale(toBgr_.get(), src->data, src->linesize, 0, h, out->data, out->linesize);
         return out;
     }
@@ -203,6 +206,8 @@ public:
         out->format = format;
         Check("hook", av_frame_get_buffer(out.get(), 0));
         av_frame_copy_props(out.get(), bgr);
+        out->color_range = AVCOL_RANGE_MPEG;
+        out->colorspace = AVCOL_SPC_UNSPECIFIED;
         sws_scale(fromBgr_.get(), bgr->data, bgr->linesize, 0, h, out->data, out->linesize);
         return out;
     }
@@ -522,6 +527,7 @@ private:
         int64_t limitUs = INT64_MAX;
         std::optional<DecoderStage> videoDec, audioDec;
         std::optional<FilterStage> videoGraph, audioGraph;
+        CodecContextPtr subtitleDec;
         bool videoEnded = false, audioEnded = false;
         // Source picture parameters the video graph was built for.
         int w = 0, h = 0, format = -1;
@@ -590,10 +596,20 @@ private:
         } else {
             seg.audioEnded = true;
         }
-        if (subtitleOut_ >= 0 && seg.choice.subtitle >= 0 && !subtitleReady_) {
-            subtitleCodec_ = seg.fmt->streams[seg.choice.subtitle]->codecpar->codec_id;
-            muxer_->SetCopied(subtitleOut_, seg.fmt->streams[seg.choice.subtitle]);
-            subtitleReady_ = true;
+        if (subtitleOut_ >= 0 && seg.choice.subtitle >= 0) {
+            AVStream* st = seg.fmt->streams[seg.choice.subtitle];
+            if (!out_.subtitleCopy) seg.subtitleDec = OpenSubtitleDecoder(st);
+            if (!subtitleReady_) {
+                subtitleCodec_ = st->codecpar->codec_id;
+                if (out_.subtitleCopy) {
+                    muxer_->SetCopied(subtitleOut_, st);
+                } else {
+                    OpenSubtitleEncoder(seg.subtitleDec.get());
+                    muxer_->SetEncoded(subtitleOut_, subtitleEnc_.get(), AVRational{0, 1});
+                    muxer_->CopyMetadata(nullptr, subtitleOut_, st);
+                }
+                subtitleReady_ = true;
+            }
         }
 
         PacketPtr pkt = MakePacket();
@@ -637,7 +653,10 @@ private:
             PullAudio(seg);
         }
         int64_t end = std::max(seg.videoEndUs, seg.audioEndUs);
-        if (!last && audioEnc_ && audioEnc_->IsOpen() && seg.audioEndUs < end) PadSilence(end);
+        // A joined input without sound (or with less of it) gets silence, so the
+        // next input's sound stays with its pictures.
+        if ((!last || seg.choice.audio < 0) && audioEnc_ && audioEnc_->IsOpen() && seg.audioEndUs < end)
+            PadSilence(end);
         segmentOffset_ = std::max(segmentOffset_, end);
         av_channel_layout_uninit(&seg.layout);
     }
@@ -961,7 +980,79 @@ private:
         int64_t offset = av_rescale_q(segmentOffset_, AV_TIME_BASE_Q, st->time_base);
         if (pkt->pts != AV_NOPTS_VALUE) pkt->pts += offset - shift;
         if (pkt->dts != AV_NOPTS_VALUE) pkt->dts += offset - shift;
-        muxer_->Write(subtitleOut_, pkt, st->time_base);
+        if (out_.subtitleCopy)
+            muxer_->Write(subtitleOut_, pkt, st->time_base);
+        else
+            ConvertSubtitle(seg, pkt);
+    }
+
+    CodecContextPtr OpenSubtitleDecoder(AVStream* st) {
+        const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
+        if (!codec) Fail(std::string("decoder: no decoder for ") + avcodec_get_name(st->codecpar->codec_id));
+        CodecContextPtr ctx(avcodec_alloc_context3(codec));
+        if (!ctx) Fail("decoder", AVERROR(ENOMEM));
+        Check("decoder", avcodec_parameters_to_context(ctx.get(), st->codecpar));
+        ctx->pkt_timebase = st->time_base;
+        Check("decoder", avcodec_open2(ctx.get(), codec, nullptr));
+        return ctx;
+    }
+
+    void OpenSubtitleEncoder(AVCodecContext* dec) {
+        subtitleEnc_.reset(avcodec_alloc_context3(out_.subtitleCodec));
+        if (!subtitleEnc_) Fail("encoder", AVERROR(ENOMEM));
+        AVCodecContext* e = subtitleEnc_.get();
+        e->time_base = AV_TIME_BASE_Q;
+        e->width = dec->width;
+        e->height = dec->height;
+        if (dec->subtitle_header) {
+            // Text styles (ASS header) carry over, as the tool passes them on.
+            e->subtitle_header = static_cast<uint8_t*>(av_mallocz(dec->subtitle_header_size + 1));
+            if (!e->subtitle_header) Fail("encoder", AVERROR(ENOMEM));
+            memcpy(e->subtitle_header, dec->subtitle_header, dec->subtitle_header_size);
+            e->subtitle_header_size = dec->subtitle_header_size;
+        }
+        if (muxer_->GlobalHeader()) e->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        DictPtr dict = ToDict(FilterCodecOptions(out_.options.codecOptions, AVMEDIA_TYPE_SUBTITLE, out_.subtitleCodec, true));
+        AVDictionary* raw = dict.release();
+        int ret = avcodec_open2(e, out_.subtitleCodec, &raw);
+        dict.reset(raw);
+        if (ret < 0) Fail(ComponentError("encoder", ret) + " (opening " + out_.subtitleCodec->name + ")");
+    }
+
+    // Decodes one subtitle packet (timestamps already in output time) and
+    // encodes it for the muxer, as the tool's do_subtitle_out.
+    void ConvertSubtitle(Segment& seg, AVPacket* pkt) {
+        SubtitleHolder holder;
+        AVSubtitle& sub = holder.sub;
+        int got = 0;
+        int ret = avcodec_decode_subtitle2(seg.subtitleDec.get(), &sub, &got, pkt);
+        if (ret < 0) {
+            Log(LogLevel::Warning, ComponentError("decoder", ret));
+            return;
+        }
+        if (!got || sub.pts == AV_NOPTS_VALUE) return;
+        AVCodecContext* e = subtitleEnc_.get();
+        const bool dvb = e->codec_id == AV_CODEC_ID_DVB_SUBTITLE;
+        std::vector<uint8_t> buffer(1 << 20);
+        int64_t pts = sub.pts;
+        for (int i = 0; i < (dvb ? 2 : 1); ++i) {
+            unsigned rects = sub.num_rects;
+            sub.pts = pts + av_rescale_q(sub.start_display_time, AVRational{1, 1000}, AV_TIME_BASE_Q);
+            sub.end_display_time -= sub.start_display_time;
+            sub.start_display_time = 0;
+            if (i == 1) sub.num_rects = 0;
+            int size = avcodec_encode_subtitle(e, buffer.data(), int(buffer.size()), &sub);
+            if (i == 1) sub.num_rects = rects;
+            if (size < 0) Fail("encoder", size);
+            PacketPtr out = MakePacket();
+            Check("encoder", av_new_packet(out.get(), size));
+            memcpy(out->data, buffer.data(), size);
+            out->pts = sub.pts;
+            out->duration = av_rescale_q(sub.end_display_time, AVRational{1, 1000}, AV_TIME_BASE_Q);
+            if (dvb && i == 1) out->pts += out->duration;
+            out->dts = out->pts;
+            muxer_->Write(subtitleOut_, out.get(), AV_TIME_BASE_Q);
+        }
     }
 
     // -------------------------------------------------------------- common
@@ -1011,6 +1102,7 @@ private:
 
     std::optional<MuxerStage> muxer_;
     std::optional<EncoderStage> videoEnc_, audioEnc_;
+    CodecContextPtr subtitleEnc_;
     int videoOut_ = -1, audioOut_ = -1, subtitleOut_ = -1;
     bool subtitleReady_ = false;
     AVCodecID subtitleCodec_ = AV_CODEC_ID_NONE;

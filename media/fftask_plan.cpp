@@ -235,11 +235,17 @@ StreamChoice ChooseStreams(const std::vector<StreamSummary>& streams, const Pars
         }
     }
     if (output.subtitle && !input.subtitleDisabled) {
-        for (const auto& s : streams)
-            if (s.type == AVMEDIA_TYPE_SUBTITLE) {
+        for (const auto& s : streams) {
+            if (s.type != AVMEDIA_TYPE_SUBTITLE) continue;
+            const AVCodecDescriptor* d = avcodec_descriptor_get(s.codecId);
+            int props = d ? d->props & (AV_CODEC_PROP_TEXT_SUB | AV_CODEC_PROP_BITMAP_SUB) : 0;
+            // As the tool: any stream when a codec was named, else one of the
+            // muxer's kind (or one of no kind, such as teletext).
+            if (!output.subtitleProps || (props & output.subtitleProps) || !props) {
                 choice.subtitle = s.index;
                 break;
             }
+        }
     }
     return choice;
 }
@@ -297,9 +303,12 @@ bool PlanOutput(const std::vector<InputPlan>& inputs, const std::string& path,
     plan.audio = !o.audioDisabled &&
                  av_guess_codec(f, nullptr, path.c_str(), nullptr, AVMEDIA_TYPE_AUDIO) != AV_CODEC_ID_NONE;
     auto subtitleName = MatchSpec(o.codecNames, 's');
-    plan.subtitle = !o.subtitleDisabled && subtitleName.has_value();
-    if (!o.subtitleDisabled && !subtitleName && avcodec_find_encoder(f->subtitle_codec))
-        Log(LogLevel::Info, "encoder: subtitles are only passed on with -c:s copy");
+    const AVCodec* defaultSubtitles = avcodec_find_encoder(f->subtitle_codec);
+    plan.subtitle = !o.subtitleDisabled && (subtitleName || defaultSubtitles);
+    if (plan.subtitle && !subtitleName) {
+        const AVCodecDescriptor* d = avcodec_descriptor_get(defaultSubtitles->id);
+        plan.subtitleProps = d ? d->props & (AV_CODEC_PROP_TEXT_SUB | AV_CODEC_PROP_BITMAP_SUB) : 0;
+    }
     StreamChoice first = ChooseStreams(inputs[0].streams, inputs[0].options, plan);
     plan.video = first.video >= 0;
     plan.audio = first.audio >= 0;
@@ -324,9 +333,20 @@ bool PlanOutput(const std::vector<InputPlan>& inputs, const std::string& path,
             return false;
         }
     }
-    if (plan.subtitle && *subtitleName != "copy") {
-        error = "encoder: subtitles can only be copied (-c:s copy), not encoded with " + *subtitleName;
-        return false;
+    if (plan.subtitle) {
+        if (!ChooseEncoder(o, path, f, AVMEDIA_TYPE_SUBTITLE, plan.subtitleCodec, plan.subtitleCopy, error))
+            return false;
+        if (!plan.subtitleCopy) {
+            const StreamSummary& in = inputs[0].streams[first.subtitle];
+            const AVCodecDescriptor* from = avcodec_descriptor_get(in.codecId);
+            const AVCodecDescriptor* to = avcodec_descriptor_get(plan.subtitleCodec->id);
+            const int kinds = AV_CODEC_PROP_TEXT_SUB | AV_CODEC_PROP_BITMAP_SUB;
+            if (!from || !to || !(from->props & to->props & kinds) || !avcodec_find_decoder(in.codecId)) {
+                error = std::string("encoder: subtitles can only be converted from text to text or bitmap to bitmap (") +
+                        avcodec_get_name(in.codecId) + " to " + plan.subtitleCodec->name + ")";
+                return false;
+            }
+        }
     }
 
     // Typed values of the per-stream options.

@@ -55,7 +55,10 @@ struct OutputPlan {
     const AVOutputFormat* format = nullptr;
     bool video = false;
     bool audio = false;
-    bool subtitle = false;  // the first subtitle stream, copied
+    bool subtitle = false;  // the first fitting subtitle stream
+    bool subtitleCopy = false;
+    int subtitleProps = 0;  // text or bitmap kind a source stream must have; 0 any
+    const AVCodec* subtitleCodec = nullptr;  // when not copied
     const AVCodec* videoCodec = nullptr;
     const AVCodec* audioCodec = nullptr;
     AVRational frameRate{0, 0};  // -r; 0/0: the source's

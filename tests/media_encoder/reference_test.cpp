@@ -63,6 +63,10 @@ const Case kCases[] = {
     {"mkv_subtitles_copied", "subs", " -ss 0", "subs.mkv",
      " -b:v 400k -b:a 128k -ac 2 -ar 44100 -r 25 -c:a aac -astrict experimental -c:v libx264 -t 2"
      " -c:s copy -vf \"scale=320:240\""},
+    {"mp4_subtitles_converted", "subs", " -ss 0", "subs.mp4",
+     " -b:v 300k -b:a 128k -ac 2 -ar 44100 -c:a aac -c:v libx264 -t 2"},
+    {"mkv_subtitles_converted", "subs", " -ss 0", "subs_ass.mkv", " -b:v 300k -c:a aac -c:v libx264 -t 1.5"},
+    {"subtitles_disabled", "subs", " -ss 0", "nosubs.mp4", " -b:v 300k -c:a aac -c:v libx264 -t 2 -sn"},
     {"webm", "mp4", " -ss 0", "vp8.webm",
      " -b:v 400k -b:a 128k -f webm -ac 2 -ar 44100 -r 25 -c:a libvorbis -c:v libvpx -t 2"
      " -vf \"scale=320:240\""},

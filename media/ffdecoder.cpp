@@ -169,14 +169,11 @@ void TFFDecoder::CloseFile() {
     eof_ = true;  // nothing open, nothing to read
 }
 
-bool TFFDecoder::LoadFile(const std::string& fileName, const std::string& forcedFormat) {
-    CloseFile();
-    lastError_.clear();
+bool TFFDecoder::OpenContainer(const std::string& fileName, const std::string& forcedFormat) {
     State& s = *s_;
-    if (!s.packet || !s.frame || !s.lastFrame) return Fail("decoder: out of memory");
-
     if (fileName.starts_with(kDvdPrefix)) {
-        // DVD titles are read through our own DVD reader, never as a file name.
+        // A DVD title is never handed to the libraries as a file name; it
+        // will be read here through our own DVD reader.
         return Fail("decoder: DVD titles cannot be opened by this decoder");
     }
 
@@ -194,8 +191,6 @@ bool TFFDecoder::LoadFile(const std::string& fileName, const std::string& forced
         s.input.reset();
         return FailAv("cannot read the stream parameters of \"" + fileName + "\"", ret);
     }
-    fileName_ = fileName;
-    s.forcedFormat = forcedFormat;
     std::error_code ec;
     auto size = std::filesystem::file_size(fileName, ec);
     if (!ec) {
@@ -203,6 +198,18 @@ bool TFFDecoder::LoadFile(const std::string& fileName, const std::string& forced
     } else if (s.input->pb) {
         s.fileSize = avio_size(s.input->pb);
     }
+    return true;
+}
+
+bool TFFDecoder::LoadFile(const std::string& fileName, const std::string& forcedFormat) {
+    CloseFile();
+    lastError_.clear();
+    State& s = *s_;
+    if (!s.packet || !s.frame || !s.lastFrame) return Fail("decoder: out of memory");
+
+    if (!OpenContainer(fileName, forcedFormat)) return false;
+    fileName_ = fileName;
+    s.forcedFormat = forcedFormat;
 
     // The default video stream: the library's best choice unless that is a
     // cover picture, then the first stream that moves.
@@ -232,7 +239,8 @@ bool TFFDecoder::LoadFile(const std::string& fileName, const std::string& forced
         const AVCodecParameters* par = s.input->streams[s.videoStream]->codecpar;
         const AVCodec* decoder = avcodec_find_decoder(par->codec_id);
         CodecContextPtr codec(decoder ? avcodec_alloc_context3(decoder) : nullptr);
-        ret = codec ? avcodec_parameters_to_context(codec.get(), par) : AVERROR_DECODER_NOT_FOUND;
+        int ret =
+            codec ? avcodec_parameters_to_context(codec.get(), par) : AVERROR_DECODER_NOT_FOUND;
         if (ret >= 0) {
             codec->pkt_timebase = s.input->streams[s.videoStream]->time_base;
             codec->thread_count = 0;

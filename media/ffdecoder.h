@@ -135,6 +135,9 @@ private:
     struct State;  // libav handles and the read state, in ffdecoder.cpp
     bool Fail(const std::string& text);
     bool FailAv(const std::string& what, int averror);
+    // Opens the container and finds its stream parameters; the one place
+    // that knows where the bytes come from.
+    bool OpenContainer(const std::string& fileName, const std::string& forcedFormat);
     bool Reposition(int64_t from);
     bool RetrySeek();
 

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <filesystem>
 #include <map>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -46,6 +47,12 @@ std::vector<Choice> Choices() {
         }
     }
     return choices;
+}
+
+// Shown by GoogleTest instead of the record's bytes.
+void PrintTo(const Choice& c, std::ostream* os) {
+    *os << c.profile.Name << " (" << c.profile.Extension << ", " << (c.videoName.empty() ? "no video" : c.videoName)
+        << ", " << c.audioName << ")";
 }
 
 std::string TestName(const ::testing::TestParamInfo<Choice>& info) {

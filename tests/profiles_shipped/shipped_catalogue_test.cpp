@@ -16,6 +16,7 @@
 
 #include "profiles/catalogue.h"
 #include "tests/profiles_shipped/shipped_rules.h"
+#include "tests/support/testmedia.h"
 
 using namespace shipped;
 
@@ -71,6 +72,22 @@ TEST_F(ShippedCatalogue, FileIsPlainAsciiWithOneLineEndingAndEndsWithTheEndLine)
     std::string last = text.substr(0, text.find_last_not_of("\r\n") + 1);
     last = last.substr(last.find_last_of("\r\n") + 1);
     EXPECT_NE(last.find("</Product>"), std::string::npos) << "last line: " << last;
+}
+
+// The shipped file is the generator's output, so the table and the file
+// cannot drift apart.
+TEST_F(ShippedCatalogue, FileIsWhatItsGeneratorWrites) {
+    std::string fresh = testsupport::FreshDir("shipped_catalogue_generator") + "/format.dat";
+    std::string log;
+    ASSERT_EQ(testsupport::RunCommand("python3 " + testsupport::ShellQuote(std::string(QV_SOURCE_DIR) +
+                                                                           "/assets/make_format_dat.py") +
+                                          " " + testsupport::ShellQuote(fresh) + " 2>&1",
+                                      &log),
+              0)
+        << log;
+    std::ifstream in(fresh, std::ios::binary);
+    std::string generated((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_TRUE(generated == FileText()) << "run assets/make_format_dat.py and commit format.dat";
 }
 
 // Each record header is one profile: a reader that lost its place would read

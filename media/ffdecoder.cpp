@@ -100,6 +100,7 @@ struct TFFDecoder::State {
         seeking = false;
         seekFirstFrame = false;
         seekRetries = 0;
+        seekFrom = 0;
         fallback = false;
     }
 
@@ -117,7 +118,7 @@ struct TFFDecoder::State {
         if (ts != AV_NOPTS_VALUE) {
             position = ToMicroseconds(ts, input->streams[videoStream]->time_base) - StartTime();
         } else {
-            position = lastTimestamp == AV_NOPTS_VALUE ? 0 : lastTimestamp + FrameStep();
+            position = lastTimestamp == AV_NOPTS_VALUE ? seekFrom : lastTimestamp + FrameStep();
         }
         lastTimestamp = position;
         return position;

@@ -98,7 +98,7 @@ public:
     int VideoStreamCount() const;  // video streams that move (cover pictures are not counted)
     int AudioStreamCount() const;
 
-    // The multi-line description of the open file, lines ending in "\r\n":
+    // The multi-line summary of the open file, lines ending in "\r\n":
     // File Name, Format Name, Format Long Name, File Size, the Duration line,
     // then chapters, programs and streams. Empty when nothing is open.
     std::string FileInfoText() const;

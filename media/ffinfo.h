@@ -1,4 +1,4 @@
-// The decoder's info text: a description of an open file in fixed line
+// The decoder's info text: a summary of an open file in fixed line
 // forms that the import reads back ("Duration: ", "File Size: ", "bitrate: ").
 #pragma once
 

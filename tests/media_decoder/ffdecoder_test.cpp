@@ -11,6 +11,7 @@
 #include <random>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "media/ffinfo.h"
@@ -580,6 +581,33 @@ TEST(TFFDecoder, OneInstanceReadsManyFilesInTurn) {
             EXPECT_FALSE(decoder.HasFrame());
             EXPECT_EQ(decoder.FileInfoText(), "");
         }
+    }
+}
+
+// Instances share nothing: two threads read two files at once, each as alone.
+TEST(TFFDecoder, InstancesOnTwoThreadsReadAsAlone) {
+    auto samples = ContainerSamples();
+    std::vector<std::string> paths = {MediaPath(samples[0]), MediaPath(samples[3])};
+    auto readAll = [](const std::string& path, std::vector<int64_t>& positions,
+                      std::vector<uint8_t>& last) {
+        media::TFFDecoder decoder;
+        if (!decoder.LoadFile(path)) return;
+        media::TBGRBitmap bgr;
+        while (decoder.Decode()) {
+            positions.push_back(decoder.FramePosition());
+            if (decoder.CopyToBitmap(bgr)) last = bgr.Pixels;
+        }
+    };
+    std::vector<int64_t> alone[2], together[2];
+    std::vector<uint8_t> aloneLast[2], togetherLast[2];
+    for (int i = 0; i < 2; ++i) readAll(paths[i], alone[i], aloneLast[i]);
+    std::thread other([&] { readAll(paths[1], together[1], togetherLast[1]); });
+    readAll(paths[0], together[0], togetherLast[0]);
+    other.join();
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(alone[i].size(), 50u);
+        EXPECT_EQ(together[i], alone[i]);
+        EXPECT_TRUE(togetherLast[i] == aloneLast[i]);
     }
 }
 

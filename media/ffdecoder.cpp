@@ -24,6 +24,9 @@ constexpr std::string_view kDvdPrefix = "opendvd:";
 // A seek that lands after its position is tried again this many times, each
 // time further back, before the first picture after the position is taken.
 constexpr int kSeekRetries = 4;
+// A first picture that is no key frame (built on pictures before the seek)
+// sends the seek back only this often: some streams mark no key frames.
+constexpr int kNonKeyRetries = 2;
 // Decoding gives up after this many damaged pictures in a row.
 constexpr int kMaxErrorsInRow = 1000;
 
@@ -434,8 +437,9 @@ bool TFFDecoder::Decode() {
             s.errorsInRow = 0;
             int64_t position = s.Position(frame);
             if (s.seeking) {
-                if (s.seekFirstFrame && (position > s.seekTarget || !frame->key_frame) &&
-                    s.CanRetrySeek()) {
+                bool late = position > s.seekTarget;
+                bool partial = !frame->key_frame && s.seekRetries < kNonKeyRetries;
+                if (s.seekFirstFrame && (late || partial) && s.CanRetrySeek()) {
                     av_frame_unref(frame);
                     if (!RetrySeek()) return false;
                     continue;

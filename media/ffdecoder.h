@@ -10,7 +10,7 @@
 // Times are microseconds counted from the start of the file: the container's
 // start time is position 0, as the ffmpeg tool's -ss counts, so a video that
 // starts after the file's audio has its first picture above 0.
-// The default video stream is the one the ffmpeg tool would convert; cover
+// The default video stream is the one av_find_best_stream picks; cover
 // pictures of songs are never taken for video.
 //
 // Threads: an instance is owned by one thread and used only there; it has no

@@ -196,6 +196,9 @@ media::TOutputOptions BuildOutputOptions(TDVDItem& item, const TBatchValues& bat
     }
     videoCodec = item.VideoEncoder;
     audioCodec = item.AudioEncoder;
+    // "Default" (an empty encoder list) leaves the choice to the container.
+    if (videoCodec == "default") videoCodec.clear();
+    if (audioCodec == "default") audioCodec.clear();
 
     const int norm = batch.NormIndex;
     const std::string prefix = norm == 1 ? "pal-" : norm == 2 ? "ntsc-" : "";

@@ -1,0 +1,191 @@
+// qvconvert from the outside: its listing, its JSON lines, its exit codes and
+// real conversions checked with ffprobe.
+#include <gtest/gtest.h>
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QString>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "profiles/catalogue.h"
+#include "tests/support/testmedia.h"
+
+namespace fs = std::filesystem;
+using testsupport::MakeMedia;
+using testsupport::ShellQuote;
+
+namespace {
+
+struct CliRun {
+    int status;
+    std::string out;
+};
+
+CliRun Qvconvert(const std::string& args) {
+    CliRun r;
+    r.status = testsupport::RunCommand(std::string(QV_BIN_DIR) + "/qvconvert " + args + " 2>/dev/null", &r.out);
+    return r;
+}
+
+std::vector<QJsonObject> JsonLines(const std::string& text) {
+    std::vector<QJsonObject> lines;
+    std::stringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(line));
+        EXPECT_TRUE(doc.isObject()) << line;
+        lines.push_back(doc.object());
+    }
+    return lines;
+}
+
+std::string Clip(const std::string& name, int seconds, const std::string& size = "320x240") {
+    return MakeMedia(name, "-f lavfi -i testsrc=size=" + size + ":rate=25:duration=" + std::to_string(seconds) +
+                               " -f lavfi -i sine=duration=" + std::to_string(seconds) +
+                               " -ac 2 -pix_fmt yuv420p -c:v mpeg4 -c:a libmp3lame -shortest");
+}
+
+int Mp4Profile() {
+    auto catalogue = LoadCatalogue(std::string(QV_BIN_DIR) + "/format.dat");
+    for (size_t i = 0; i < catalogue.formats.size(); ++i)
+        if (catalogue.formats[i].Extension == ".mp4" && catalogue.formats[i].Width > 0) return static_cast<int>(i);
+    return -1;
+}
+
+TEST(Qvconvert, ListsEveryProfile) {
+    auto catalogue = LoadCatalogue(std::string(QV_BIN_DIR) + "/format.dat");
+    ASSERT_TRUE(catalogue.ok);
+    CliRun r = Qvconvert("--list-profiles");
+    ASSERT_EQ(r.status, 0);
+    std::stringstream in(r.out);
+    std::string line;
+    size_t n = 0;
+    while (std::getline(in, line)) {
+        const TFormat& f = catalogue.formats.at(n);
+        EXPECT_EQ(line, std::to_string(n) + "\t" + CategoryNames().at(f.Category) + "\t" + f.Name);
+        ++n;
+    }
+    EXPECT_EQ(n, catalogue.formats.size());
+}
+
+TEST(Qvconvert, BadArgumentsExitWithTwo) {
+    const std::string clip = Clip("qv_a.avi", 1);
+    for (const std::string& args : std::vector<std::string>{"", "-p 0", "--bogus -p 0 " + clip, "-p 99999 " + clip,
+                                    "-p \"No such profile\" " + clip, "-p 0 --jobs 11 " + clip,
+                                    "-p 0 --trim 5,2 " + clip, "-p 0 --vbr fast " + clip, "-p 0 --size 10 " + clip,
+                                    "-p 0 --crop 1,2,3 " + clip, "-p 0 --out"}) {
+        EXPECT_EQ(Qvconvert(args).status, 2) << args;
+    }
+}
+
+TEST(Qvconvert, PrintOptionsFollowTheListOrder) {
+    const int mp4 = Mp4Profile();
+    ASSERT_GE(mp4, 0);
+    const std::string a = Clip("qv_a.avi", 1), b = Clip("qv_b.avi", 2);
+    const std::string out = testsupport::FreshDir("qv_print");
+    CliRun r = Qvconvert("-p " + std::to_string(mp4) + " --out " + ShellQuote(out) + " --size 320x240 --vbitrate 500 " +
+                      "--fps 25 --abitrate 96 --rate 44100 --channels 1 --trim 0.5,1 --print-options " + a + " " + b +
+                      " " + a);
+    ASSERT_EQ(r.status, 0);
+    auto lines = JsonLines(r.out);
+    ASSERT_EQ(lines.size(), 2u) << "the duplicate is dropped";
+    EXPECT_EQ(lines[0]["input_file"].toString().toStdString(), a);
+    EXPECT_EQ(lines[1]["input_file"].toString().toStdString(), b);
+    EXPECT_EQ(lines[0]["input_options"].toString().toStdString(), " -ss 0.5");
+    const std::string o = lines[0]["output_options"].toString().toStdString();
+    EXPECT_EQ(o.rfind(" -b:v 500k -b:a 96k -ac 1 -ar 44100 -r 25 -c:a aac -astrict experimental", 0), 0u) << o;
+    EXPECT_NE(o.find(" -t 0.5"), std::string::npos) << o;
+    EXPECT_NE(o.find("scale=320:240"), std::string::npos) << o;
+    const std::string stem = fs::path(a).filename().string();
+    EXPECT_EQ(fs::path(lines[0]["output_file"].toString().toStdString()).filename().string(),
+              fs::path(a).stem().string() + "_avi_Output_1.mp4");
+    EXPECT_EQ(fs::path(lines[1]["output_file"].toString().toStdString()).filename().string(),
+              fs::path(b).stem().string() + "_avi_Output_2.mp4");
+    EXPECT_FALSE(lines[0]["join"].toBool());
+    EXPECT_FALSE(lines[0]["video_input_hook"].toBool());
+
+    CliRun merged = Qvconvert("-p " + std::to_string(mp4) + " --merge --print-options " + a + " " + b);
+    auto mergedLines = JsonLines(merged.out);
+    ASSERT_EQ(mergedLines.size(), 2u);
+    EXPECT_TRUE(mergedLines[0]["join"].toBool());
+    EXPECT_TRUE(mergedLines[1]["join"].toBool());
+}
+
+TEST(Qvconvert, ProbePrintsTheImportedItems) {
+    const std::string a = Clip("qv_wide.avi", 2, "480x270");
+    CliRun r = Qvconvert("-p 0 --probe --crop 10,0,10,0 " + a);
+    ASSERT_EQ(r.status, 0);
+    auto lines = JsonLines(r.out);
+    ASSERT_EQ(lines.size(), 1u);
+    const QJsonObject& j = lines[0];
+    EXPECT_EQ(j["SourceFile"].toString().toStdString(), a);
+    EXPECT_EQ(j["Width"].toInt(), 480);
+    EXPECT_EQ(j["Height"].toInt(), 270);
+    EXPECT_EQ(j["AspectCode"].toInt(), 999);
+    EXPECT_EQ(j["SourceWidth"].toInt(), 480);
+    EXPECT_EQ(j["DurationText"].toString(), "00:00:02");
+    auto probe = testsupport::Probe(a);
+    ASSERT_TRUE(probe);
+    EXPECT_NEAR(static_cast<double>(j["Duration"].toInteger()), probe->duration * 1e6, 1000);
+    EXPECT_EQ(j["SourceAspectText"].toString(), "1.77777777777778");
+    EXPECT_EQ(j["SourceFormat"].toString(), "AVI");
+    EXPECT_EQ(j["StatusText"].toString(), "Ready");
+    EXPECT_TRUE(j["CropEnabled"].toBool());
+    EXPECT_EQ(j["CropLeft"].toInt(), 10);
+    EXPECT_EQ(j["CropRight"].toInt(), 470);
+    EXPECT_EQ(j["ProfileIndex"].toInt(), 0);
+}
+
+TEST(Qvconvert, ConvertsSeveralFilesAtOnce) {
+    const int mp4 = Mp4Profile();
+    const std::string a = Clip("qv_a.avi", 1), b = Clip("qv_b.avi", 2);
+    const std::string out = testsupport::FreshDir("qv_convert");
+    CliRun r = Qvconvert("-p " + std::to_string(mp4) + " --size 320x240 --jobs 2 --out " + ShellQuote(out) + " " + a +
+                      " " + b);
+    ASSERT_EQ(r.status, 0);
+    auto first = testsupport::Probe(out + "/" + fs::path(a).stem().string() + "_avi_Output_1.mp4");
+    auto second = testsupport::Probe(out + "/" + fs::path(b).stem().string() + "_avi_Output_2.mp4");
+    ASSERT_TRUE(first && second);
+    EXPECT_NEAR(first->duration, 1.0, 0.15);
+    EXPECT_NEAR(second->duration, 2.0, 0.15);
+    EXPECT_EQ(first->First("video")->codecName, "h264");
+    EXPECT_EQ(first->First("video")->width, 320);
+}
+
+TEST(Qvconvert, MergeJoinsEachItemsOwnSpan) {
+    const int mp4 = Mp4Profile();
+    const std::string a = Clip("qv_a.avi", 1), b = Clip("qv_b.avi", 2);
+    const std::string out = testsupport::FreshDir("qv_merge");
+    CliRun r = Qvconvert("-p " + std::to_string(mp4) + " --merge --out " + ShellQuote(out) + " " + a + " " + b);
+    ASSERT_EQ(r.status, 0);
+    int files = 0;
+    for (const auto& entry : fs::directory_iterator(out)) {
+        ++files;
+        auto probe = testsupport::Probe(entry.path().string());
+        ASSERT_TRUE(probe);
+        EXPECT_NEAR(probe->duration, 3.0, 0.2) << "1 s and 2 s joined";
+        EXPECT_EQ(entry.path().filename().string(), fs::path(b).stem().string() + "_avi_Output_2.mp4")
+            << "named by the last item";
+    }
+    EXPECT_EQ(files, 1);
+}
+
+TEST(Qvconvert, AnUnreadableFileFailsTheRunButNotTheOthers) {
+    const std::string dir = testsupport::FreshDir("qv_unreadable");
+    std::ofstream(dir + "/broken.avi") << "not a video at all";
+    const std::string a = Clip("qv_a.avi", 1);
+    CliRun r = Qvconvert("-p " + std::to_string(Mp4Profile()) + " --out " + ShellQuote(dir) + " " + dir +
+                      "/broken.avi " + a);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(fs::exists(dir + "/" + fs::path(a).stem().string() + "_avi_Output_1.mp4"));
+}
+
+TEST(Qvconvert, AFailingOutputIsReported) {
+    const std::string a = Clip("qv_a.avi", 1);
+    CliRun r = Qvconvert("-p " + std::to_string(Mp4Profile()) + " --out /proc/qv-no-such-dir " + a);
+    EXPECT_EQ(r.status, 1);
+}
+
+}  // namespace

@@ -5,7 +5,7 @@
 // ffmpeg's from -benchmark (utime + stime) of N frames minus a run of the
 // same input through the null filter, divided by N.
 //
-//     bench_effects [frames per ffmpeg run, default 200]
+//     bench_effects [frames per ffmpeg run, default 200] [only effects whose name holds this]
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -127,6 +127,7 @@ struct Row {
 
 int main(int argc, char** argv) {
     const int frames = argc > 1 ? std::atoi(argv[1]) : 200;
+    const std::string only = argc > 2 ? argv[2] : "";
     const TFastBMP frame = FromRaw(ReadFile(RawInput("bgr24", W, H)), W, H);
     const TFastBMP small = FromRaw(ReadFile(RawInput("bgr24", 320, 240)), 320, 240);
     TFastBMP second = FromRaw(ReadFile(RawInput("bgr24", W, H)), W, H);
@@ -164,6 +165,7 @@ int main(int argc, char** argv) {
     std::printf("%-26s %9s  %-36s %9s %8s %8s\n", "effect", "ours ms", "ffmpeg filter (pix_fmt)", "ffmpeg ms",
                 "ratio", "x copy");
     for (const Row& r : rows) {
+        if (std::string(r.effect).find(only) == std::string::npos) continue;
         bool converted = false;
         const double ours = OursMs(frame, r.op);
         const double ref = FfmpegMs(r.format, W, H, r.graph, frames, &converted);
@@ -172,6 +174,7 @@ int main(int argc, char** argv) {
                     ref > 0 ? ours / ref : -1.0, ours / memMs);
     }
 
+    if (!only.empty()) return 0;
     // Resampling of the clip to the frame size, as the old film does.
     {
         TFastBMP target(W, H);

@@ -4,6 +4,13 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <tmmintrin.h>
+#endif
+
 namespace effects {
 
 namespace {
@@ -31,14 +38,6 @@ void MapBytes(TFastBMP& bmp, const uint8_t (&table)[256]) {
     }
 }
 
-// Maps one channel (0 blue, 1 green, 2 red) of every pixel through a table.
-void MapChannel(TFastBMP& bmp, int channel, const uint8_t (&table)[256]) {
-    for (int y = 0; y < bmp.Height; ++y) {
-        uint8_t* p = bmp.Rows[y] + channel;
-        for (int x = 0; x < bmp.Width; ++x) p[3 * x] = table[p[3 * x]];
-    }
-}
-
 // ClampByte(v div 128) with the division toward zero: a negative v gives 0 either way.
 inline uint8_t Div128Clamp(int v) {
     v = v < 0 ? 0 : v >> 7;
@@ -47,11 +46,119 @@ inline uint8_t Div128Clamp(int v) {
 
 }  // namespace
 
+namespace {
+
+#if defined(__SSE2__)
+// Runs `lanes` over every byte of every pixel, eight bytes widened to 16 bits
+// at a time; the last bytes of a row that do not fill a vector go through the
+// table. `lanes` computes exactly what the table holds.
+template <typename Lanes>
+void MapBytesWith(TFastBMP& bmp, const uint8_t (&table)[256], Lanes lanes) {
+    const size_t n = 3 * static_cast<size_t>(bmp.Width);
+    const __m128i zero = _mm_setzero_si128();
+    for (int y = 0; y < bmp.Height; ++y) {
+        uint8_t* p = bmp.Rows[y];
+        size_t i = 0;
+        for (; i + 16 <= n; i += 16) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+            const __m128i lo = lanes(_mm_unpacklo_epi8(x, zero));
+            const __m128i hi = lanes(_mm_unpackhi_epi8(x, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), _mm_packus_epi16(lo, hi));
+        }
+        for (; i < n; ++i) p[i] = table[p[i]];
+    }
+}
+#endif
+
+}  // namespace
+
+namespace {
+
+// Row kernels the compiler vectorises (the pixel's three bytes become
+// shuffles); built for AVX2 and SSSE3 besides the baseline, picked at load.
+#define QV_VECTOR_CLONES __attribute__((target_clones("avx2", "ssse3", "default")))
+
+// Saturation for 0 <= a <= 1024: s = sum div 3; each channel c becomes
+// clamp(s - (s x a) div 256 + (c x a) div 256); no product leaves 32 bits.
+QV_VECTOR_CLONES void SaturationRow(uint8_t* __restrict p, int w, int a) {
+    for (int x = 0; x < w; ++x) {
+        const int b = p[3 * x], g = p[3 * x + 1], r = p[3 * x + 2];
+        const int s = (b + g + r) / 3;
+        const int gray = s - ((s * a) >> 8);
+        p[3 * x] = ClampByte(gray + ((b * a) >> 8));
+        p[3 * x + 1] = ClampByte(gray + ((g * a) >> 8));
+        p[3 * x + 2] = ClampByte(gray + ((r * a) >> 8));
+    }
+}
+
+// One row of noise: d = random(amount) - amount div 2 per pixel, added to its
+// three bytes. A d beyond +-4096 clamps every byte the same way as d itself.
+QV_VECTOR_CLONES void NoiseRow(uint8_t* __restrict p, int w, int amount, TRandom& random, uint32_t* __restrict r) {
+    random.Fill(r, w);
+    const int half = amount / 2;
+    for (int x = 0; x < w; ++x) {
+        int d = static_cast<int>((static_cast<uint64_t>(r[x]) * static_cast<uint32_t>(amount)) >> 32) - half;
+        d = d < -4096 ? -4096 : (d > 4096 ? 4096 : d);
+        p[3 * x] = ClampByte(p[3 * x] + d);
+        p[3 * x + 1] = ClampByte(p[3 * x + 1] + d);
+        p[3 * x + 2] = ClampByte(p[3 * x + 2] + d);
+    }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// Noise for amounts up to 256, where every d fits a signed byte: sixteen d
+// spread over their pixels' 48 bytes with byte shuffles, then added with
+// unsigned saturation (positive and negative parts apart), which is the clamp.
+__attribute__((target("ssse3"))) void NoiseRowBytes(uint8_t* __restrict p, int w, int amount, TRandom& random,
+                                                    uint32_t* __restrict r, int8_t* __restrict d) {
+    random.Fill(r, w);
+    const int half = amount / 2;
+    for (int x = 0; x < w; ++x) {
+        d[x] = static_cast<int8_t>(static_cast<int>((static_cast<uint64_t>(r[x]) * static_cast<uint32_t>(amount)) >> 32) - half);
+    }
+    const __m128i spread[3] = {_mm_setr_epi8(0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5),
+                               _mm_setr_epi8(5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10),
+                               _mm_setr_epi8(10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15)};
+    const __m128i zero = _mm_setzero_si128();
+    int x = 0;
+    for (; x + 16 <= w; x += 16) {
+        const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + x));
+        const __m128i up = _mm_and_si128(dv, _mm_cmpgt_epi8(dv, zero));
+        const __m128i down = _mm_and_si128(_mm_sub_epi8(zero, dv), _mm_cmpgt_epi8(zero, dv));  // -(-128) reads as 128
+        for (int v = 0; v < 3; ++v) {
+            __m128i* q = reinterpret_cast<__m128i*>(p + 3 * x + 16 * v);
+            const __m128i px = _mm_adds_epu8(_mm_loadu_si128(q), _mm_shuffle_epi8(up, spread[v]));
+            _mm_storeu_si128(q, _mm_subs_epu8(px, _mm_shuffle_epi8(down, spread[v])));
+        }
+    }
+    for (; x < w; ++x) {
+        for (int c = 0; c < 3; ++c) p[3 * x + c] = ClampByte(p[3 * x + c] + d[x]);
+    }
+}
+#endif
+
+}  // namespace
+
 void AdjustBrightness(TFastBMP& bmp, int amount) {
     uint8_t t[256];
     for (int i = 0; i < 256; ++i) {
         t[i] = amount > 0 ? ClampByte(i + ((255 - i) * amount) / 256) : ClampByte(i - (i * std::abs(amount)) / 256);
     }
+#if defined(__SSE2__)
+    // Within +-255 every product fits 16 unsigned bits: the table in vector lanes.
+    if (amount >= -255 && amount <= 255) {
+        const __m128i a = _mm_set1_epi16(static_cast<short>(std::abs(amount)));
+        if (amount > 0) {
+            const __m128i c255 = _mm_set1_epi16(255);
+            MapBytesWith(bmp, t, [&](__m128i x) {
+                return _mm_add_epi16(x, _mm_srli_epi16(_mm_mullo_epi16(_mm_sub_epi16(c255, x), a), 8));
+            });
+        } else {
+            MapBytesWith(bmp, t, [&](__m128i x) { return _mm_sub_epi16(x, _mm_srli_epi16(_mm_mullo_epi16(x, a), 8)); });
+        }
+        return;
+    }
+#endif
     MapBytes(bmp, t);
 }
 
@@ -61,6 +168,23 @@ void AdjustContrast(TFastBMP& bmp, int amount) {
         const int d = (std::abs(128 - i) * amount) / 256;  // toward zero
         t[i] = ClampByte(i < 127 ? i - d : i + d);
     }
+#if defined(__SSE2__)
+    // Within +-255: m = (|128 - i| x |a|) div 256 fits 16 bits; values from 127
+    // up move by +m, below by -m (the other way round for a < 0).
+    if (amount >= -255 && amount <= 255) {
+        const __m128i a = _mm_set1_epi16(static_cast<short>(std::abs(amount)));
+        const __m128i c128 = _mm_set1_epi16(128), c126 = _mm_set1_epi16(126);
+        // Lanes that move down: below 127 when spreading, from 127 up when flattening.
+        const __m128i flip = amount >= 0 ? _mm_set1_epi16(-1) : _mm_setzero_si128();
+        MapBytesWith(bmp, t, [&](__m128i x) {
+            const __m128i d = _mm_sub_epi16(x, c128);
+            const __m128i m = _mm_srli_epi16(_mm_mullo_epi16(_mm_max_epi16(d, _mm_sub_epi16(c128, x)), a), 8);
+            const __m128i neg = _mm_xor_si128(_mm_cmpgt_epi16(x, c126), flip);
+            return _mm_add_epi16(x, _mm_sub_epi16(_mm_xor_si128(m, neg), neg));
+        });
+        return;
+    }
+#endif
     MapBytes(bmp, t);
 }
 
@@ -68,43 +192,74 @@ void AdjustSaturation(TFastBMP& bmp, int amount) {
     int a[256];
     for (int i = 0; i < 256; ++i) a[i] = (i * amount) / 256;
     // Grey level by channel sum: entries 3i, 3i + 1, 3i + 2 hold i - a[i].
-    int gray[768];
-    for (int sum = 0; sum < 768; ++sum) gray[sum] = sum / 3 - a[sum / 3];
-    for (int y = 0; y < bmp.Height; ++y) {
-        uint8_t* p = bmp.Rows[y];
-        for (int x = 0; x < bmp.Width; ++x, p += 3) {
-            const int g = gray[p[0] + p[1] + p[2]];
-            p[0] = ClampByte(g + a[p[0]]);
-            p[1] = ClampByte(g + a[p[1]]);
-            p[2] = ClampByte(g + a[p[2]]);
+    int16_t gray[768];
+    for (int sum = 0; sum < 768; ++sum) gray[sum] = static_cast<int16_t>(sum / 3 - a[sum / 3]);
+    // Outside 0 ... 1024 the sums may leave 16 bits: pixel by pixel.
+    if (amount < 0 || amount > 1024) {
+        for (int y = 0; y < bmp.Height; ++y) {
+            uint8_t* p = bmp.Rows[y];
+            for (int x = 0; x < bmp.Width; ++x, p += 3) {
+                const int g = gray[p[0] + p[1] + p[2]];
+                p[0] = ClampByte(g + a[p[0]]);
+                p[1] = ClampByte(g + a[p[1]]);
+                p[2] = ClampByte(g + a[p[2]]);
+            }
         }
+        return;
     }
+    // 0 ... 1024: the tables' values computed in the row loop.
+    for (int y = 0; y < bmp.Height; ++y) SaturationRow(bmp.Rows[y], bmp.Width, amount);
 }
 
 void ShiftChannels(TFastBMP& bmp, int red, int green, int blue) {
     const int shift[3] = {blue, green, red};
-    for (int c = 0; c < 3; ++c) {
-        if (shift[c] == 0) continue;  // an identity table changes nothing
-        uint8_t t[256];
-        for (int i = 0; i < 256; ++i) t[i] = ClampByte(i + shift[c]);
-        MapChannel(bmp, c, t);
+    if (blue == 0 && green == 0 && red == 0) return;  // identity tables change nothing
+    uint8_t t[3][256];
+    for (int c = 0; c < 3; ++c)
+        for (int i = 0; i < 256; ++i) t[c][i] = ClampByte(i + shift[c]);
+    const size_t n = 3 * static_cast<size_t>(bmp.Width);
+#if defined(__SSE2__)
+    // Saturating adds and subtractions with the shifts laid out over 48 bytes
+    // (16 pixels), so each vector of a block has its own channel pattern.
+    alignas(16) uint8_t up[48], down[48];
+    for (int j = 0; j < 48; ++j) {
+        const int v = shift[j % 3];
+        up[j] = static_cast<uint8_t>(v > 0 ? (v > 255 ? 255 : v) : 0);
+        down[j] = static_cast<uint8_t>(v < 0 ? (v < -255 ? 255 : -v) : 0);
+    }
+    __m128i upv[3], downv[3];
+    for (int v = 0; v < 3; ++v) {
+        upv[v] = _mm_load_si128(reinterpret_cast<const __m128i*>(up + 16 * v));
+        downv[v] = _mm_load_si128(reinterpret_cast<const __m128i*>(down + 16 * v));
+    }
+#endif
+    for (int y = 0; y < bmp.Height; ++y) {
+        uint8_t* p = bmp.Rows[y];
+        size_t i = 0;
+#if defined(__SSE2__)
+        for (; i + 48 <= n; i += 48) {
+            for (int v = 0; v < 3; ++v) {
+                __m128i* q = reinterpret_cast<__m128i*>(p + i + 16 * v);
+                _mm_storeu_si128(q, _mm_subs_epu8(_mm_adds_epu8(_mm_loadu_si128(q), upv[v]), downv[v]));
+            }
+        }
+#endif
+        for (; i < n; ++i) p[i] = t[i % 3][p[i]];
     }
 }
 
 void AddNoise(TFastBMP& bmp, int amount, TRandom& random) {
     if (amount < 1) return;
-    const int half = amount / 2;
     std::vector<uint32_t> r(bmp.Width);
-    for (int y = 0; y < bmp.Height; ++y) {
-        random.Fill(r.data(), bmp.Width);
-        uint8_t* p = bmp.Rows[y];
-        for (int x = 0; x < bmp.Width; ++x, p += 3) {
-            const int d = static_cast<int>((static_cast<uint64_t>(r[x]) * static_cast<uint32_t>(amount)) >> 32) - half;
-            p[0] = ClampByte(p[0] + d);
-            p[1] = ClampByte(p[1] + d);
-            p[2] = ClampByte(p[2] + d);
-        }
+#if defined(__x86_64__) || defined(__i386__)
+    static const bool bytes = __builtin_cpu_supports("ssse3");
+    if (bytes && amount <= 256) {
+        std::vector<int8_t> d(bmp.Width);
+        for (int y = 0; y < bmp.Height; ++y) NoiseRowBytes(bmp.Rows[y], bmp.Width, amount, random, r.data(), d.data());
+        return;
     }
+#endif
+    for (int y = 0; y < bmp.Height; ++y) NoiseRow(bmp.Rows[y], bmp.Width, amount, random, r.data());
 }
 
 void Pixelate(TFastBMP& bmp, int width, int height) {

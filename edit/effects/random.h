@@ -7,6 +7,10 @@
 
 namespace effects {
 
+// out[i] = Mix32((first + i) x golden + key) for i < count; one loop built
+// for AVX2 besides the baseline (the 32-bit multiplies need it to be fast).
+void FillMixed(uint32_t* out, int count, uint32_t first, uint32_t key);
+
 // A 32-bit integer hash with good avalanche (two multiply-xorshift rounds).
 inline uint32_t Mix32(uint32_t x) {
     x ^= x >> 16;
@@ -48,7 +52,7 @@ public:
             const uint32_t key = Key(static_cast<uint32_t>(counter_ >> 32));
             const uint64_t room = 0x100000000ULL - lo;  // values before the high word changes
             const int n = static_cast<uint64_t>(count) < room ? count : static_cast<int>(room);
-            for (int i = 0; i < n; ++i) out[i] = Mix32((lo + static_cast<uint32_t>(i)) * kGolden + key);
+            FillMixed(out, n, lo, key);
             counter_ += static_cast<uint64_t>(n);
             out += n;
             count -= n;

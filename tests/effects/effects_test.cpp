@@ -304,6 +304,68 @@ TEST(EffectsEdges, TableValues) {
     }
 }
 
+// Every amount of the sliders' range against the tables as defined, on
+// rows holding every byte value, of widths that leave vector tails.
+TEST(EffectsEdges, ColourTablesForEveryAmount) {
+    for (int w : {86, 256, 5}) {
+        TFastBMP in(w, 2);
+        for (int y = 0; y < 2; ++y)
+            for (int k = 0; k < 3 * w; ++k) in.Rows[y][k] = static_cast<uint8_t>((k * 7 + y * 131) % 256);
+        for (int a = -300; a <= 300; ++a) {
+            int tb[256], tc[256];
+            for (int i = 0; i < 256; ++i) {
+                tb[i] = a > 0 ? ClampByte(i + ((255 - i) * a) / 256) : ClampByte(i - (i * std::abs(a)) / 256);
+                const int d = (std::abs(128 - i) * a) / 256;
+                tc[i] = ClampByte(i < 127 ? i - d : i + d);
+            }
+            TFastBMP b, c, sh;
+            b.Assign(in);
+            c.Assign(in);
+            sh.Assign(in);
+            AdjustBrightness(b, a);
+            AdjustContrast(c, a);
+            ShiftChannels(sh, a, -a / 2, a / 3);
+            for (int y = 0; y < 2; ++y)
+                for (int k = 0; k < 3 * w; ++k) {
+                    const int v = in.Rows[y][k];
+                    ASSERT_EQ(b.Rows[y][k], tb[v]) << "brightness " << a << " of " << v;
+                    ASSERT_EQ(c.Rows[y][k], tc[v]) << "contrast " << a << " of " << v;
+                    const int shift[3] = {a / 3, -a / 2, a};
+                    ASSERT_EQ(sh.Rows[y][k], ClampByte(v + shift[k % 3])) << "shift " << a << " of " << v;
+                }
+        }
+    }
+}
+
+TEST(EffectsEdges, SaturationAndNoiseForManyAmounts) {
+    const TFastBMP in = MakePattern(59, 7);
+    for (int a = 0; a <= 1100; a += 7) {
+        TFastBMP b;
+        b.Assign(in);
+        AdjustSaturation(b, a);
+        for (int y = 0; y < 7; ++y)
+            for (int x = 0; x < 59; ++x) {
+                const uint8_t* o = in.Rows[y] + 3 * x;
+                const int s = (o[0] + o[1] + o[2]) / 3;
+                const int gray = s - s * a / 256;
+                for (int c = 0; c < 3; ++c)
+                    ASSERT_EQ(b.Rows[y][3 * x + c], ClampByte(gray + o[c] * a / 256)) << "saturation " << a;
+            }
+    }
+    for (int a : {1, 2, 3, 50, 255, 256, 5000, 100000}) {
+        TFastBMP b;
+        b.Assign(in);
+        TRandom r1(a), r2(a);
+        AddNoise(b, a, r1);
+        for (int y = 0; y < 7; ++y)
+            for (int x = 0; x < 59; ++x) {
+                const int d = r2.Next(a) - a / 2;
+                for (int c = 0; c < 3; ++c)
+                    ASSERT_EQ(b.Rows[y][3 * x + c], ClampByte(in.Rows[y][3 * x + c] + d)) << "noise " << a;
+            }
+    }
+}
+
 TEST(EffectsEdges, Pixelate30On100Wide) {
     TFastBMP b = MakePattern(100, 40);
     Pixelate(b, 30, 30);

@@ -57,11 +57,13 @@ Picture DrawFrame(int n, effects::TRandom& r, const std::vector<Scratch>& scratc
     const double ground[3] = {214, 234, 250};  // warm: blue lowest
     for (int y = 0; y < kHeight; ++y) {
         for (int x = 0; x < kWidth; ++x) {
-            const double dx = (x - kWidth / 2.0) / (kWidth / 2.0), dy = (y - kHeight / 2.0) / (kHeight / 2.0);
+            const double dx = (x - kWidth / 2.0) / (kWidth / 2.0),
+                         dy = (y - kHeight / 2.0) / (kHeight / 2.0);
             const double vignette = 1.0 - 0.30 * std::pow((dx * dx + dy * dy) / 2.0, 1.2);
             const double grain = 1.0 + 0.07 * Normalish(r);
             float* px = p.At(x, y);
-            for (int c = 0; c < 3; ++c) px[c] = static_cast<float>(ground[c] * flicker * vignette * grain);
+            for (int c = 0; c < 3; ++c)
+                px[c] = static_cast<float>(ground[c] * flicker * vignette * grain);
         }
     }
     for (const Scratch& s : scratches) {
@@ -95,7 +97,9 @@ Picture DrawFrame(int n, effects::TRandom& r, const std::vector<Scratch>& scratc
     return p;
 }
 
-uint8_t Byte(double v) { return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : std::lround(v))); }
+uint8_t Byte(double v) {
+    return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : std::lround(v)));
+}
 
 // BT.601, limited range, as YUV4MPEG files are read by default.
 bool WriteY4m(const std::string& path) {
@@ -119,10 +123,13 @@ bool WriteY4m(const std::string& path) {
         for (int i = 0; i < kWidth * kHeight; ++i) {
             const double b = p.v[3 * i], g = p.v[3 * i + 1], red = p.v[3 * i + 2];
             plane[i] = Byte(16 + (65.481 * red + 128.553 * g + 24.966 * b) / 255);
-            plane[kWidth * kHeight + i] = Byte(128 + (-37.797 * red - 74.203 * g + 112.0 * b) / 255);
-            plane[2 * kWidth * kHeight + i] = Byte(128 + (112.0 * red - 93.786 * g - 18.214 * b) / 255);
+            plane[kWidth * kHeight + i] =
+                Byte(128 + (-37.797 * red - 74.203 * g + 112.0 * b) / 255);
+            plane[2 * kWidth * kHeight + i] =
+                Byte(128 + (112.0 * red - 93.786 * g - 18.214 * b) / 255);
         }
-        ok = std::fputs("FRAME\n", f) >= 0 && std::fwrite(plane.data(), 1, plane.size(), f) == plane.size();
+        ok = std::fputs("FRAME\n", f) >= 0 &&
+             std::fwrite(plane.data(), 1, plane.size(), f) == plane.size();
     }
     return std::fclose(f) == 0 && ok;
 }

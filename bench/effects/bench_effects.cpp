@@ -58,33 +58,40 @@ std::vector<uint8_t> ReadFile(const std::string& path) {
 
 // Raw inputs for both sides: ten frames of testsrc2 per pixel format.
 std::string RawInput(const std::string& format, int w, int h) {
-    const std::string path = kWork + "/in_" + format + "_" + std::to_string(w) + "x" + std::to_string(h) + ".raw";
+    const std::string path =
+        kWork + "/in_" + format + "_" + std::to_string(w) + "x" + std::to_string(h) + ".raw";
     if (ReadFile(path).empty()) {
-        Run("mkdir -p '" + kWork + "' && ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=s=" + std::to_string(w) +
-            "x" + std::to_string(h) + ":r=25 -frames:v 10 -f rawvideo -pix_fmt " + format + " '" + path + "'");
+        Run("mkdir -p '" + kWork + "' && ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=s=" +
+            std::to_string(w) + "x" + std::to_string(h) +
+            ":r=25 -frames:v 10 -f rawvideo -pix_fmt " + format + " '" + path + "'");
     }
     return path;
 }
 
 // Processor seconds of one ffmpeg run over `frames` frames; -1 on failure.
-double FfmpegSeconds(const std::string& input, const std::string& format, int w, int h, const std::string& graph,
-                     int frames, bool* converted) {
-    const std::string cmd = "ffmpeg -nostdin -hide_banner -v verbose -benchmark -filter_threads 1 -stream_loop -1 "
-                            "-f rawvideo -pix_fmt " + format + " -s " + std::to_string(w) + "x" + std::to_string(h) +
-                            " -r 25 -i '" + input + "' -frames:v " + std::to_string(frames) + " -filter_complex '" +
-                            graph + "' -threads 1 -f null -";
+double FfmpegSeconds(const std::string& input, const std::string& format, int w, int h,
+                     const std::string& graph, int frames, bool* converted) {
+    const std::string cmd =
+        "ffmpeg -nostdin -hide_banner -v verbose -benchmark -filter_threads 1 -stream_loop -1 "
+        "-f rawvideo -pix_fmt " +
+        format + " -s " + std::to_string(w) + "x" + std::to_string(h) + " -r 25 -i '" + input +
+        "' -frames:v " + std::to_string(frames) + " -filter_complex '" + graph +
+        "' -threads 1 -f null -";
     const std::string out = Run(cmd);
     if (converted) *converted = out.find("auto_scale") != std::string::npos;
     const size_t at = out.find("bench: utime=");
     if (at == std::string::npos) return -1;
     double utime = 0, stime = 0, rtime = 0;
-    if (std::sscanf(out.c_str() + at, "bench: utime=%lfs stime=%lfs rtime=%lfs", &utime, &stime, &rtime) != 3) return -1;
+    if (std::sscanf(out.c_str() + at, "bench: utime=%lfs stime=%lfs rtime=%lfs", &utime, &stime,
+                    &rtime) != 3)
+        return -1;
     return utime + stime;
 }
 
 // ms per frame of a filter: the best of three runs minus the best of three
 // null runs.
-double FfmpegMs(const std::string& format, int w, int h, const std::string& graph, int frames, bool* converted) {
+double FfmpegMs(const std::string& format, int w, int h, const std::string& graph, int frames,
+                bool* converted) {
     const std::string input = RawInput(format, w, h);
     double best = 1e9, base = 1e9;
     for (int i = 0; i < 3; ++i) {
@@ -134,25 +141,34 @@ int main(int argc, char** argv) {
     MirrorRows(second);
     TRandom random(1);
 
-    const double copyMs = OursMs(frame, [](TFastBMP&) {});  // the copy is outside; this is the clock's floor
+    const double copyMs =
+        OursMs(frame, [](TFastBMP&) {});  // the copy is outside; this is the clock's floor
     TFastBMP copyTarget(W, H);
     const double memMs = OursMs(frame, [&](TFastBMP& b) { copyTarget.Assign(b); });
 
     const std::vector<Row> rows = {
-        {"AdjustBrightness(60)", [](TFastBMP& b) { AdjustBrightness(b, 60); }, "eq=brightness=0.2", "yuv444p"},
-        {"AdjustContrast(80)", [](TFastBMP& b) { AdjustContrast(b, 80); }, "eq=contrast=1.4", "yuv444p"},
-        {"AdjustSaturation(380)", [](TFastBMP& b) { AdjustSaturation(b, 380); }, "hue=s=1.5", "yuv444p"},
-        {"AdjustSaturation(380)", [](TFastBMP& b) { AdjustSaturation(b, 380); }, "eq=saturation=1.5", "yuv444p"},
+        {"AdjustBrightness(60)", [](TFastBMP& b) { AdjustBrightness(b, 60); }, "eq=brightness=0.2",
+         "yuv444p"},
+        {"AdjustContrast(80)", [](TFastBMP& b) { AdjustContrast(b, 80); }, "eq=contrast=1.4",
+         "yuv444p"},
+        {"AdjustSaturation(380)", [](TFastBMP& b) { AdjustSaturation(b, 380); }, "hue=s=1.5",
+         "yuv444p"},
+        {"AdjustSaturation(380)", [](TFastBMP& b) { AdjustSaturation(b, 380); },
+         "eq=saturation=1.5", "yuv444p"},
         {"ShiftChannels(40,-30,20)", [](TFastBMP& b) { ShiftChannels(b, 40, -30, 20); },
          "lutrgb=r=val+40:g=val-30:b=val+20", "bgr24"},
-        {"AddNoise(40)", [&](TFastBMP& b) { AddNoise(b, 40, random); }, "noise=alls=20:allf=t", "yuv444p"},
+        {"AddNoise(40)", [&](TFastBMP& b) { AddNoise(b, 40, random); }, "noise=alls=20:allf=t",
+         "yuv444p"},
         {"Pixelate(8,8)", [](TFastBMP& b) { Pixelate(b, 8, 8); }, "pixelize=w=8:h=8", "yuv444p"},
         {"QuadBlur(1)", [](TFastBMP& b) { QuadBlur(b, 1); }, "boxblur=1:1", "yuv444p"},
         {"BlurPasses(10)", [](TFastBMP& b) { BlurPasses(b, 10); }, "boxblur=10:10", "yuv444p"},
-        {"SharpenPixels(1)", [](TFastBMP& b) { SharpenPixels(b, 1); }, "unsharp=3:3:1.0:3:3:1.0", "yuv444p"},
-        {"SharpenPixels(10)", [](TFastBMP& b) { SharpenPixels(b, 10); }, "unsharp=5:5:1.0:5:5:1.0", "yuv444p"},
+        {"SharpenPixels(1)", [](TFastBMP& b) { SharpenPixels(b, 1); }, "unsharp=3:3:1.0:3:3:1.0",
+         "yuv444p"},
+        {"SharpenPixels(10)", [](TFastBMP& b) { SharpenPixels(b, 10); }, "unsharp=5:5:1.0:5:5:1.0",
+         "yuv444p"},
         {"EmbossPixels", [](TFastBMP& b) { EmbossPixels(b); },
-         "convolution=-2 -1 0 -1 1 1 0 1 2:-2 -1 0 -1 1 1 0 1 2:-2 -1 0 -1 1 1 0 1 2:-2 -1 0 -1 1 1 0 1 2",
+         "convolution=-2 -1 0 -1 1 1 0 1 2:-2 -1 0 -1 1 1 0 1 2:-2 -1 0 -1 1 1 0 1 2:-2 -1 0 -1 1 "
+         "1 0 1 2",
          "yuv444p"},
         {"FlipRows", [](TFastBMP& b) { FlipRows(b); }, "vflip", "bgr24"},
         {"MirrorRows", [](TFastBMP& b) { MirrorRows(b); }, "hflip", "bgr24"},
@@ -161,15 +177,17 @@ int main(int argc, char** argv) {
     };
 
     std::printf("1280x720, %d ffmpeg frames per run, processor ms per frame\n", frames);
-    std::printf("frame copy (read + write, memory reference): %.3f ms; clock floor %.4f ms\n\n", memMs, copyMs);
-    std::printf("%-26s %9s  %-36s %9s %8s %8s\n", "effect", "ours ms", "ffmpeg filter (pix_fmt)", "ffmpeg ms",
-                "ratio", "x copy");
+    std::printf("frame copy (read + write, memory reference): %.3f ms; clock floor %.4f ms\n\n",
+                memMs, copyMs);
+    std::printf("%-26s %9s  %-36s %9s %8s %8s\n", "effect", "ours ms", "ffmpeg filter (pix_fmt)",
+                "ffmpeg ms", "ratio", "x copy");
     for (const Row& r : rows) {
         if (std::string(r.effect).find(only) == std::string::npos) continue;
         bool converted = false;
         const double ours = OursMs(frame, r.op);
         const double ref = FfmpegMs(r.format, W, H, r.graph, frames, &converted);
-        std::string label = std::string(r.graph).substr(0, 26) + " (" + r.format + ")" + (converted ? "+conv" : "");
+        std::string label =
+            std::string(r.graph).substr(0, 26) + " (" + r.format + ")" + (converted ? "+conv" : "");
         std::printf("%-26s %9.3f  %-36s %9.3f %8.2f %8.2f\n", r.effect, ours, label.c_str(), ref,
                     ref > 0 ? ours / ref : -1.0, ours / memMs);
     }
@@ -179,7 +197,8 @@ int main(int argc, char** argv) {
     {
         TFastBMP target(W, H);
         const double ours = OursMs(small, [&](TFastBMP& b) { b.ResizeBilinear(target); });
-        const double ref = FfmpegMs("bgr24", 320, 240, "scale=1280:720:flags=bilinear", frames, nullptr);
+        const double ref =
+            FfmpegMs("bgr24", 320, 240, "scale=1280:720:flags=bilinear", frames, nullptr);
         std::printf("%-26s %9.3f  %-36s %9.3f %8.2f %8.2f\n", "ResizeBilinear 320x240", ours,
                     "scale=1280:720:flags=bilinear (bgr24)", ref, ours / ref, ours / memMs);
     }
@@ -209,16 +228,21 @@ int main(int argc, char** argv) {
         const double chain = OursMs(frame, [&](TFastBMP& b) { RenderFrame(state, all, b); });
         TEffectSettings noFilm = all;
         noFilm.OldFilm = 0;
-        const double chainNoFilm = OursMs(frame, [&](TFastBMP& b) { RenderFrame(state, noFilm, b); });
+        const double chainNoFilm =
+            OursMs(frame, [&](TFastBMP& b) { RenderFrame(state, noFilm, b); });
         const char* graph =
-            "vflip,hflip,eq=brightness=0.1:contrast=1.2:saturation=1.2,boxblur=1:1,unsharp=3:3:1.0:3:3:1.0,"
-            "convolution=-2 -1 0 -1 1 1 0 1 2:-2 -1 0 -1 1 1 0 1 2:-2 -1 0 -1 1 1 0 1 2:-2 -1 0 -1 1 1 0 1 2,"
+            "vflip,hflip,eq=brightness=0.1:contrast=1.2:saturation=1.2,boxblur=1:1,unsharp=3:3:1.0:"
+            "3:3:1.0,"
+            "convolution=-2 -1 0 -1 1 1 0 1 2:-2 -1 0 -1 1 1 0 1 2:-2 -1 0 -1 1 1 0 1 2:-2 -1 0 -1 "
+            "1 1 0 1 2,"
             "noise=alls=20:allf=t,hue=s=0.5";
         const double ref = FfmpegMs("yuv444p", W, H, graph, frames, nullptr);
         std::printf("%-26s %9.3f  %-36s %9.3f %8.2f %8.2f\n", "chain without old film", chainNoFilm,
-                    "vflip,hflip,eq,boxblur,unsharp,conv,noise,hue", ref, chainNoFilm / ref, chainNoFilm / memMs);
-        std::printf("%-26s %9.3f  %-36s %9.3f %8.2f %8.2f\n", haveClip ? "chain with old film+clip" : "chain, old film, NO clip",
-                    chain, "(same ffmpeg chain)", ref, chain / ref, chain / memMs);
+                    "vflip,hflip,eq,boxblur,unsharp,conv,noise,hue", ref, chainNoFilm / ref,
+                    chainNoFilm / memMs);
+        std::printf("%-26s %9.3f  %-36s %9.3f %8.2f %8.2f\n",
+                    haveClip ? "chain with old film+clip" : "chain, old film, NO clip", chain,
+                    "(same ffmpeg chain)", ref, chain / ref, chain / memMs);
     }
     return 0;
 }

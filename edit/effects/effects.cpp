@@ -23,8 +23,10 @@ void MapBytes(TFastBMP& bmp, const uint8_t (&table)[256]) {
         size_t i = 0;
         // Eight lookups per step keep the loads independent of the stores.
         for (; i + 8 <= n; i += 8) {
-            const uint8_t a0 = table[p[i]], a1 = table[p[i + 1]], a2 = table[p[i + 2]], a3 = table[p[i + 3]];
-            const uint8_t a4 = table[p[i + 4]], a5 = table[p[i + 5]], a6 = table[p[i + 6]], a7 = table[p[i + 7]];
+            const uint8_t a0 = table[p[i]], a1 = table[p[i + 1]], a2 = table[p[i + 2]],
+                          a3 = table[p[i + 3]];
+            const uint8_t a4 = table[p[i + 4]], a5 = table[p[i + 5]], a6 = table[p[i + 6]],
+                          a7 = table[p[i + 7]];
             p[i] = a0;
             p[i + 1] = a1;
             p[i + 2] = a2;
@@ -93,11 +95,14 @@ QV_VECTOR_CLONES void SaturationRow(uint8_t* __restrict p, int w, int a) {
 
 // One row of noise: d = random(amount) - amount div 2 per pixel, added to its
 // three bytes. A d beyond +-4096 clamps every byte the same way as d itself.
-QV_VECTOR_CLONES void NoiseRow(uint8_t* __restrict p, int w, int amount, TRandom& random, uint32_t* __restrict r) {
+QV_VECTOR_CLONES void NoiseRow(uint8_t* __restrict p, int w, int amount, TRandom& random,
+                               uint32_t* __restrict r) {
     random.Fill(r, w);
     const int half = amount / 2;
     for (int x = 0; x < w; ++x) {
-        int d = static_cast<int>((static_cast<uint64_t>(r[x]) * static_cast<uint32_t>(amount)) >> 32) - half;
+        int d =
+            static_cast<int>((static_cast<uint64_t>(r[x]) * static_cast<uint32_t>(amount)) >> 32) -
+            half;
         d = d < -4096 ? -4096 : (d > 4096 ? 4096 : d);
         p[3 * x] = ClampByte(p[3 * x] + d);
         p[3 * x + 1] = ClampByte(p[3 * x + 1] + d);
@@ -109,22 +114,27 @@ QV_VECTOR_CLONES void NoiseRow(uint8_t* __restrict p, int w, int amount, TRandom
 // Noise for amounts up to 256, where every d fits a signed byte: sixteen d
 // spread over their pixels' 48 bytes with byte shuffles, then added with
 // unsigned saturation (positive and negative parts apart), which is the clamp.
-__attribute__((target("ssse3"))) void NoiseRowBytes(uint8_t* __restrict p, int w, int amount, TRandom& random,
-                                                    uint32_t* __restrict r, int8_t* __restrict d) {
+__attribute__((target("ssse3"))) void NoiseRowBytes(uint8_t* __restrict p, int w, int amount,
+                                                    TRandom& random, uint32_t* __restrict r,
+                                                    int8_t* __restrict d) {
     random.Fill(r, w);
     const int half = amount / 2;
     for (int x = 0; x < w; ++x) {
-        d[x] = static_cast<int8_t>(static_cast<int>((static_cast<uint64_t>(r[x]) * static_cast<uint32_t>(amount)) >> 32) - half);
+        d[x] = static_cast<int8_t>(
+            static_cast<int>((static_cast<uint64_t>(r[x]) * static_cast<uint32_t>(amount)) >> 32) -
+            half);
     }
-    const __m128i spread[3] = {_mm_setr_epi8(0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5),
-                               _mm_setr_epi8(5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10),
-                               _mm_setr_epi8(10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15)};
+    const __m128i spread[3] = {
+        _mm_setr_epi8(0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5),
+        _mm_setr_epi8(5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10),
+        _mm_setr_epi8(10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15)};
     const __m128i zero = _mm_setzero_si128();
     int x = 0;
     for (; x + 16 <= w; x += 16) {
         const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + x));
         const __m128i up = _mm_and_si128(dv, _mm_cmpgt_epi8(dv, zero));
-        const __m128i down = _mm_and_si128(_mm_sub_epi8(zero, dv), _mm_cmpgt_epi8(zero, dv));  // -(-128) reads as 128
+        const __m128i down = _mm_and_si128(_mm_sub_epi8(zero, dv),
+                                           _mm_cmpgt_epi8(zero, dv));  // -(-128) reads as 128
         for (int v = 0; v < 3; ++v) {
             __m128i* q = reinterpret_cast<__m128i*>(p + 3 * x + 16 * v);
             const __m128i px = _mm_adds_epu8(_mm_loadu_si128(q), _mm_shuffle_epi8(up, spread[v]));
@@ -142,7 +152,8 @@ __attribute__((target("ssse3"))) void NoiseRowBytes(uint8_t* __restrict p, int w
 void AdjustBrightness(TFastBMP& bmp, int amount) {
     uint8_t t[256];
     for (int i = 0; i < 256; ++i) {
-        t[i] = amount > 0 ? ClampByte(i + ((255 - i) * amount) / 256) : ClampByte(i - (i * std::abs(amount)) / 256);
+        t[i] = amount > 0 ? ClampByte(i + ((255 - i) * amount) / 256)
+                          : ClampByte(i - (i * std::abs(amount)) / 256);
     }
 #if defined(__SSE2__)
     // Within +-255 every product fits 16 unsigned bits: the table in vector lanes.
@@ -151,10 +162,13 @@ void AdjustBrightness(TFastBMP& bmp, int amount) {
         if (amount > 0) {
             const __m128i c255 = _mm_set1_epi16(255);
             MapBytesWith(bmp, t, [&](__m128i x) {
-                return _mm_add_epi16(x, _mm_srli_epi16(_mm_mullo_epi16(_mm_sub_epi16(c255, x), a), 8));
+                return _mm_add_epi16(x,
+                                     _mm_srli_epi16(_mm_mullo_epi16(_mm_sub_epi16(c255, x), a), 8));
             });
         } else {
-            MapBytesWith(bmp, t, [&](__m128i x) { return _mm_sub_epi16(x, _mm_srli_epi16(_mm_mullo_epi16(x, a), 8)); });
+            MapBytesWith(bmp, t, [&](__m128i x) {
+                return _mm_sub_epi16(x, _mm_srli_epi16(_mm_mullo_epi16(x, a), 8));
+            });
         }
         return;
     }
@@ -178,7 +192,8 @@ void AdjustContrast(TFastBMP& bmp, int amount) {
         const __m128i flip = amount >= 0 ? _mm_set1_epi16(-1) : _mm_setzero_si128();
         MapBytesWith(bmp, t, [&](__m128i x) {
             const __m128i d = _mm_sub_epi16(x, c128);
-            const __m128i m = _mm_srli_epi16(_mm_mullo_epi16(_mm_max_epi16(d, _mm_sub_epi16(c128, x)), a), 8);
+            const __m128i m =
+                _mm_srli_epi16(_mm_mullo_epi16(_mm_max_epi16(d, _mm_sub_epi16(c128, x)), a), 8);
             const __m128i neg = _mm_xor_si128(_mm_cmpgt_epi16(x, c126), flip);
             return _mm_add_epi16(x, _mm_sub_epi16(_mm_xor_si128(m, neg), neg));
         });
@@ -240,7 +255,8 @@ void ShiftChannels(TFastBMP& bmp, int red, int green, int blue) {
         for (; i + 48 <= n; i += 48) {
             for (int v = 0; v < 3; ++v) {
                 __m128i* q = reinterpret_cast<__m128i*>(p + i + 16 * v);
-                _mm_storeu_si128(q, _mm_subs_epu8(_mm_adds_epu8(_mm_loadu_si128(q), upv[v]), downv[v]));
+                _mm_storeu_si128(
+                    q, _mm_subs_epu8(_mm_adds_epu8(_mm_loadu_si128(q), upv[v]), downv[v]));
             }
         }
 #endif
@@ -255,7 +271,8 @@ void AddNoise(TFastBMP& bmp, int amount, TRandom& random) {
     static const bool bytes = __builtin_cpu_supports("ssse3");
     if (bytes && amount <= 256) {
         std::vector<int8_t> d(bmp.Width);
-        for (int y = 0; y < bmp.Height; ++y) NoiseRowBytes(bmp.Rows[y], bmp.Width, amount, random, r.data(), d.data());
+        for (int y = 0; y < bmp.Height; ++y)
+            NoiseRowBytes(bmp.Rows[y], bmp.Width, amount, random, r.data(), d.data());
         return;
     }
 #endif
@@ -287,7 +304,8 @@ void Pixelate(TFastBMP& bmp, int width, int height) {
             }
             end = right + 1;
         }
-        for (int y = top; y <= bottom; ++y) std::memcpy(bmp.Rows[y], pattern.data(), 3 * static_cast<size_t>(end));
+        for (int y = top; y <= bottom; ++y)
+            std::memcpy(bmp.Rows[y], pattern.data(), 3 * static_cast<size_t>(end));
     }
 }
 
@@ -295,16 +313,20 @@ namespace {
 
 // One row where the rows above and below are other rows: no pixel of the
 // current row is read, so the interior is one vectorisable loop.
-void QuadBlurRow(uint8_t* __restrict c, const uint8_t* __restrict up, const uint8_t* __restrict down, int W, int s) {
+void QuadBlurRow(uint8_t* __restrict c, const uint8_t* __restrict up,
+                 const uint8_t* __restrict down, int W, int s) {
     auto edge = [&](int x) {
         const int l = 3 * ClampRange(x - s, 0, W - 1), r = 3 * ClampRange(x + s, 0, W - 1);
-        for (int k = 0; k < 3; ++k) c[3 * x + k] = static_cast<uint8_t>((up[r + k] + up[l + k] + down[r + k] + down[l + k]) >> 2);
+        for (int k = 0; k < 3; ++k)
+            c[3 * x + k] =
+                static_cast<uint8_t>((up[r + k] + up[l + k] + down[r + k] + down[l + k]) >> 2);
     };
     const int firstEnd = s < W ? s : W;
     for (int x = 0; x < firstEnd; ++x) edge(x);
     const int off = 3 * s, end = 3 * (W - s);
     for (int k = 3 * s; k < end; ++k) {
-        c[k] = static_cast<uint8_t>((up[k + off] + up[k - off] + down[k + off] + down[k - off]) >> 2);
+        c[k] =
+            static_cast<uint8_t>((up[k + off] + up[k - off] + down[k + off] + down[k - off]) >> 2);
     }
     for (int x = W - s > s ? W - s : s; x < W; ++x) edge(x);
 }
@@ -317,7 +339,9 @@ void QuadBlurRowInPlace(TFastBMP& bmp, int y, int s) {
     uint8_t* c = bmp.Rows[y];
     for (int x = 0; x < W; ++x) {
         const int l = 3 * ClampRange(x - s, 0, W - 1), r = 3 * ClampRange(x + s, 0, W - 1);
-        for (int k = 0; k < 3; ++k) c[3 * x + k] = static_cast<uint8_t>((up[r + k] + up[l + k] + down[r + k] + down[l + k]) >> 2);
+        for (int k = 0; k < 3; ++k)
+            c[3 * x + k] =
+                static_cast<uint8_t>((up[r + k] + up[l + k] + down[r + k] + down[l + k]) >> 2);
     }
 }
 
@@ -350,9 +374,11 @@ void SharpenRowInPlace(TFastBMP& bmp, int y, int s) {
     const uint8_t* down = bmp.Rows[ClampRange(y + s, 0, H - 1)];
     uint8_t* c = bmp.Rows[y];
     for (int x = 0; x < W; ++x) {
-        const int l = 3 * ClampRange(x - s, 0, W - 1), r = 3 * ClampRange(x + s, 0, W - 1), m = 3 * x;
+        const int l = 3 * ClampRange(x - s, 0, W - 1), r = 3 * ClampRange(x + s, 0, W - 1),
+                  m = 3 * x;
         for (int k = 0; k < 3; ++k) {
-            const int sum = up[l + k] + up[m + k] + up[r + k] + c[l + k] + c[r + k] + down[l + k] + down[m + k] + down[r + k];
+            const int sum = up[l + k] + up[m + k] + up[r + k] + c[l + k] + c[r + k] + down[l + k] +
+                            down[m + k] + down[r + k];
             c[m + k] = Div128Clamp(256 * c[m + k] - 16 * sum);
         }
     }
@@ -364,16 +390,19 @@ void SharpenRowInPlace(TFastBMP& bmp, int y, int s) {
 void SharpenPartRow(int* __restrict part, const uint8_t* __restrict c, const uint8_t* __restrict up,
                     const uint8_t* __restrict down, int W, int s) {
     auto edge = [&](int x) {
-        const int l = 3 * ClampRange(x - s, 0, W - 1), r = 3 * ClampRange(x + s, 0, W - 1), m = 3 * x;
+        const int l = 3 * ClampRange(x - s, 0, W - 1), r = 3 * ClampRange(x + s, 0, W - 1),
+                  m = 3 * x;
         for (int k = 0; k < 3; ++k) {
-            part[m + k] = 256 * c[m + k] - 16 * (up[l + k] + up[m + k] + up[r + k] + c[r + k] + down[l + k] + down[m + k] + down[r + k]);
+            part[m + k] = 256 * c[m + k] - 16 * (up[l + k] + up[m + k] + up[r + k] + c[r + k] +
+                                                 down[l + k] + down[m + k] + down[r + k]);
         }
     };
     const int firstEnd = s < W ? s : W;
     for (int x = 0; x < firstEnd; ++x) edge(x);
     const int off = 3 * s, end = 3 * (W - s);
     for (int k = 3 * s; k < end; ++k) {
-        part[k] = 256 * c[k] - 16 * (up[k - off] + up[k] + up[k + off] + c[k + off] + down[k - off] + down[k] + down[k + off]);
+        part[k] = 256 * c[k] - 16 * (up[k - off] + up[k] + up[k + off] + c[k + off] +
+                                     down[k - off] + down[k] + down[k + off]);
     }
     for (int x = W - s > s ? W - s : s; x < W; ++x) edge(x);
 }
@@ -463,8 +492,8 @@ void MirrorRows(TFastBMP& bmp) {
 }
 
 void MultiplyBlend(TFastBMP& dest, TFastBMP& source1, const TFastBMP& source2, int amount) {
-    if (dest.Width != source1.Width || dest.Height != source1.Height || source2.Width != source1.Width ||
-        source2.Height != source1.Height) {
+    if (dest.Width != source1.Width || dest.Height != source1.Height ||
+        source2.Width != source1.Width || source2.Height != source1.Height) {
         return;
     }
     const int n = 3 * source1.Width;

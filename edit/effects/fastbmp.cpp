@@ -47,7 +47,8 @@ void TFastBMP::Assign(const TFastBMP& source) {
         own_.assign(static_cast<size_t>(StrideFor(source.Width)) * source.Height, 0);
         Layout(own_.data(), source.Width, source.Height);
     }
-    for (int y = 0; y < Height; ++y) std::memcpy(Rows[y], source.Rows[y], 3 * static_cast<size_t>(Width));
+    for (int y = 0; y < Height; ++y)
+        std::memcpy(Rows[y], source.Rows[y], 3 * static_cast<size_t>(Width));
 }
 
 void TFastBMP::BlitTo(TFastBMP& target, int x, int y) const {
@@ -57,7 +58,8 @@ void TFastBMP::BlitTo(TFastBMP& target, int x, int y) const {
     int y1 = Height < target.Height - y ? Height : target.Height - y;
     if (x1 <= x0 || y1 <= y0) return;
     for (int j = y0; j < y1; ++j) {
-        std::memmove(target.Rows[j + y] + 3 * (x0 + x), Rows[j] + 3 * x0, 3 * static_cast<size_t>(x1 - x0));
+        std::memmove(target.Rows[j + y] + 3 * (x0 + x), Rows[j] + 3 * x0,
+                     3 * static_cast<size_t>(x1 - x0));
     }
 }
 
@@ -153,7 +155,8 @@ void TFastBMP::ResizeBilinear(TFastBMP& target) const {
             const uint8_t* a = r0 + col[i];
             const uint8_t* b = r1 + col[i];
             for (int k = 0; k < 3; ++k) {
-                d[3 * i + k] = static_cast<uint8_t>((a[k] * w0 + a[k + 3] * w1 + b[k] * w2 + b[k + 3] * w3) >> 15);
+                d[3 * i + k] = static_cast<uint8_t>(
+                    (a[k] * w0 + a[k + 3] * w1 + b[k] * w2 + b[k + 3] * w3) >> 15);
             }
         }
     }

@@ -16,7 +16,8 @@ constexpr TColor clBlack = 0x000000;
 
 class TOLDLine {
 public:
-    TOLDLine(double x, TColor color, double speed, int life) : Life(life), X(x), Speed(speed), Color(color) {}
+    TOLDLine(double x, TColor color, double speed, int life)
+        : Life(life), X(x), Speed(speed), Color(color) {}
 
     // x = random(frameWidth), black, speed (random(10) - 5) / 5, life random(90) + 10.
     static TOLDLine MakeRandom(TRandom& random, int frameWidth);

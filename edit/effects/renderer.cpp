@@ -1,15 +1,16 @@
 #include "edit/effects/renderer.h"
 
 #include <algorithm>
+#include <exception>
 
 #include "edit/effects/effects.h"
 
 namespace effects {
 
 bool HasEffects(const TEffectSettings& s) {
-    return s.Brightness != 0 || s.Contrast != 0 || s.Saturation != 0 || s.Mosaic != 0 || s.Blur != 0 ||
-           s.Sharpen != 0 || s.Emboss != 0 || s.Noise != 0 || s.OldFilm != 0 || s.Red != 0 || s.Green != 0 ||
-           s.Blue != 0;
+    return s.Brightness != 0 || s.Contrast != 0 || s.Saturation != 0 || s.Mosaic != 0 ||
+           s.Blur != 0 || s.Sharpen != 0 || s.Emboss != 0 || s.Noise != 0 || s.OldFilm != 0 ||
+           s.Red != 0 || s.Green != 0 || s.Blue != 0;
 }
 
 void TRendererState::RebuildLines(int oldFilm, int frameWidth) {
@@ -80,7 +81,8 @@ void TRendererState::ComposeOldFilm(TFastBMP& frame, const std::function<void()>
     const size_t count = Lines.size();
     for (size_t i = 0; i < count && i < Lines.size(); ++i) {
         const int x = Lines[i].DrawStep(film_);
-        if (x >= 0 && std::find(columns.begin(), columns.end(), x) == columns.end()) columns.push_back(x);
+        if (x >= 0 && std::find(columns.begin(), columns.end(), x) == columns.end())
+            columns.push_back(x);
         if (Lines[i].Finished) {
             Lines.erase(Lines.begin() + static_cast<std::ptrdiff_t>(i));
             Lines.push_back(TOLDLine::MakeRandom(Random, frame.Width));
@@ -123,11 +125,16 @@ void RenderFrame(TRendererState& state, const TEffectSettings& s, TFastBMP& fram
     if (s.Blue != 0) ShiftChannels(frame, 0, 0, s.Blue);
 }
 
-void RenderConversionFrame(TRendererState& state, const TEffectSettings& settings, uint8_t* bits, int width,
-                           int height, int stride) {
-    if (!bits || width < 1 || height < 1 || stride < 3 * width) return;
-    TFastBMP frame = TFastBMP::Wrap(bits, width, height, stride);
-    RenderFrame(state, settings, frame);
+bool RenderConversionFrame(TRendererState& state, const TEffectSettings& settings, uint8_t* bits,
+                           int width, int height, int stride) noexcept {
+    if (!bits || width < 1 || height < 1 || stride < 3 * width) return false;
+    try {
+        TFastBMP frame = TFastBMP::Wrap(bits, width, height, stride);
+        RenderFrame(state, settings, frame);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 }  // namespace effects

@@ -84,7 +84,8 @@ public:
     std::atomic<bool> RenderBusy{false};
 
 private:
-    friend void RenderFrame(TRendererState&, const TEffectSettings&, TFastBMP&, const std::function<void()>&);
+    friend void RenderFrame(TRendererState&, const TEffectSettings&, TFastBMP&,
+                            const std::function<void()>&);
     // Replaces `frame` with its old-film picture: lines, dust, clip.
     void ComposeOldFilm(TFastBMP& frame, const std::function<void()>& pumpMessages);
     void Dust(const TFastBMP& frame, const std::vector<int>& columns);
@@ -103,8 +104,10 @@ void RenderFrame(TRendererState& state, const TEffectSettings& settings, TFastBM
 
 // Conversion mode, for the encoder's frame hooks: renders the hook's 24-bit
 // BGR picture (rows `stride` bytes apart, top row first) in place. The caller
-// holds the encoder's hook lock.
-void RenderConversionFrame(TRendererState& state, const TEffectSettings& settings, uint8_t* bits, int width,
-                           int height, int stride);
+// holds the encoder's hook lock. Nothing is thrown out of it (it runs on the
+// encoder's worker thread): false, with the picture as it was or partly
+// rendered, when the picture is unusable or memory ran out.
+bool RenderConversionFrame(TRendererState& state, const TEffectSettings& settings, uint8_t* bits,
+                           int width, int height, int stride) noexcept;
 
 }  // namespace effects

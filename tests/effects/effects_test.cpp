@@ -1,6 +1,8 @@
 // The effects against pixels worked out by an independent reference
 // (make_expected.py, pixel by pixel from the effects' definitions), and the
 // edge cases of each effect.
+#include "edit/effects/effects.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -10,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "edit/effects/effects.h"
 #include "edit/effects/fastbmp.h"
 #include "edit/effects/oldline.h"
 #include "edit/effects/random.h"
@@ -49,13 +50,16 @@ struct RenderRun {
 
 #include "tests/effects/expected_data.inc"
 
-int Pattern(int x, int y, int c) { return (x * 37 + y * 91 + c * 53 + x * y * 7 + (x ^ y) * 3) & 255; }
+int Pattern(int x, int y, int c) {
+    return (x * 37 + y * 91 + c * 53 + x * y * 7 + (x ^ y) * 3) & 255;
+}
 
 TFastBMP MakePattern(int w, int h, int shift = 0) {
     TFastBMP b(w, h);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            for (int c = 0; c < 3; ++c) b.Rows[y][3 * x + c] = static_cast<uint8_t>(Pattern(x + shift, y, c));
+            for (int c = 0; c < 3; ++c)
+                b.Rows[y][3 * x + c] = static_cast<uint8_t>(Pattern(x + shift, y, c));
     return b;
 }
 
@@ -142,7 +146,8 @@ TEST(EffectsReference, SmallPicturesPixelByPixel) {
 
 TEST(EffectsReference, OddSizesByChecksum) {
     for (const BigCase& c : kBigCases) {
-        SCOPED_TRACE(std::string(c.name) + " on " + std::to_string(c.width) + "x" + std::to_string(c.height));
+        SCOPED_TRACE(std::string(c.name) + " on " + std::to_string(c.width) + "x" +
+                     std::to_string(c.height));
         auto op = Ops().find(c.name);
         ASSERT_NE(op, Ops().end());
         TFastBMP b = MakePattern(c.width, c.height);
@@ -186,8 +191,8 @@ TEST(EffectsReference, NeighbourhoodEffectsReadRowsAboveAlreadyChanged) {
 
 TEST(EffectsReference, Resampling) {
     for (const ResizeCase& c : kResizeCases) {
-        SCOPED_TRACE(std::string(c.nearest ? "nearest " : "bilinear ") + std::to_string(c.width) + "x" +
-                     std::to_string(c.height));
+        SCOPED_TRACE(std::string(c.nearest ? "nearest " : "bilinear ") + std::to_string(c.width) +
+                     "x" + std::to_string(c.height));
         TFastBMP src = FromBytes(5, 4, kSmallInput);
         TFastBMP dst(c.width, c.height);
         if (c.nearest) {
@@ -198,8 +203,8 @@ TEST(EffectsReference, Resampling) {
         EXPECT_EQ(Bytes(dst), c.pixels);
     }
     for (const BigResize& c : kBigResizes) {
-        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " to " + std::to_string(c.targetWidth) +
-                     "x" + std::to_string(c.targetHeight));
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " to " +
+                     std::to_string(c.targetWidth) + "x" + std::to_string(c.targetHeight));
         TFastBMP src = MakePattern(c.width, c.height);
         TFastBMP a(c.targetWidth, c.targetHeight), b(c.targetWidth, c.targetHeight);
         src.ResizeNearest(a);
@@ -214,7 +219,8 @@ TEST(EffectsReference, OnePixelWideGoesThroughNearest) {
     TFastBMP bilinear(4, 5), nearest(4, 5);
     thin.ResizeBilinear(bilinear);
     thin.ResizeNearest(nearest);
-    EXPECT_EQ(Bytes(bilinear), std::vector<uint8_t>(std::begin(kThinBilinear4x5), std::end(kThinBilinear4x5)));
+    EXPECT_EQ(Bytes(bilinear),
+              std::vector<uint8_t>(std::begin(kThinBilinear4x5), std::end(kThinBilinear4x5)));
     EXPECT_EQ(Bytes(bilinear), Bytes(nearest));
 }
 
@@ -222,7 +228,8 @@ TEST(EffectsReference, OnePixelHighBilinearStaysInsideThePicture) {
     TFastBMP flat = FromBytes(4, 1, kFlatInput);
     TFastBMP out(6, 3);
     flat.ResizeBilinear(out);
-    EXPECT_EQ(Bytes(out), std::vector<uint8_t>(std::begin(kFlatBilinear6x3), std::end(kFlatBilinear6x3)));
+    EXPECT_EQ(Bytes(out),
+              std::vector<uint8_t>(std::begin(kFlatBilinear6x3), std::end(kFlatBilinear6x3)));
 }
 
 TEST(EffectsReference, MultiplyBlend) {
@@ -310,11 +317,13 @@ TEST(EffectsEdges, ColourTablesForEveryAmount) {
     for (int w : {86, 256, 5}) {
         TFastBMP in(w, 2);
         for (int y = 0; y < 2; ++y)
-            for (int k = 0; k < 3 * w; ++k) in.Rows[y][k] = static_cast<uint8_t>((k * 7 + y * 131) % 256);
+            for (int k = 0; k < 3 * w; ++k)
+                in.Rows[y][k] = static_cast<uint8_t>((k * 7 + y * 131) % 256);
         for (int a = -300; a <= 300; ++a) {
             int tb[256], tc[256];
             for (int i = 0; i < 256; ++i) {
-                tb[i] = a > 0 ? ClampByte(i + ((255 - i) * a) / 256) : ClampByte(i - (i * std::abs(a)) / 256);
+                tb[i] = a > 0 ? ClampByte(i + ((255 - i) * a) / 256)
+                              : ClampByte(i - (i * std::abs(a)) / 256);
                 const int d = (std::abs(128 - i) * a) / 256;
                 tc[i] = ClampByte(i < 127 ? i - d : i + d);
             }
@@ -331,7 +340,8 @@ TEST(EffectsEdges, ColourTablesForEveryAmount) {
                     ASSERT_EQ(b.Rows[y][k], tb[v]) << "brightness " << a << " of " << v;
                     ASSERT_EQ(c.Rows[y][k], tc[v]) << "contrast " << a << " of " << v;
                     const int shift[3] = {a / 3, -a / 2, a};
-                    ASSERT_EQ(sh.Rows[y][k], ClampByte(v + shift[k % 3])) << "shift " << a << " of " << v;
+                    ASSERT_EQ(sh.Rows[y][k], ClampByte(v + shift[k % 3]))
+                        << "shift " << a << " of " << v;
                 }
         }
     }
@@ -349,7 +359,8 @@ TEST(EffectsEdges, SaturationAndNoiseForManyAmounts) {
                 const int s = (o[0] + o[1] + o[2]) / 3;
                 const int gray = s - s * a / 256;
                 for (int c = 0; c < 3; ++c)
-                    ASSERT_EQ(b.Rows[y][3 * x + c], ClampByte(gray + o[c] * a / 256)) << "saturation " << a;
+                    ASSERT_EQ(b.Rows[y][3 * x + c], ClampByte(gray + o[c] * a / 256))
+                        << "saturation " << a;
             }
     }
     for (int a : {1, 2, 3, 50, 255, 256, 5000, 100000}) {
@@ -361,7 +372,8 @@ TEST(EffectsEdges, SaturationAndNoiseForManyAmounts) {
             for (int x = 0; x < 59; ++x) {
                 const int d = r2.Next(a) - a / 2;
                 for (int c = 0; c < 3; ++c)
-                    ASSERT_EQ(b.Rows[y][3 * x + c], ClampByte(in.Rows[y][3 * x + c] + d)) << "noise " << a;
+                    ASSERT_EQ(b.Rows[y][3 * x + c], ClampByte(in.Rows[y][3 * x + c] + d))
+                        << "noise " << a;
             }
     }
 }
@@ -374,16 +386,19 @@ TEST(EffectsEdges, Pixelate30On100Wide) {
     struct Block {
         int left, right, top, bottom, sampleX, sampleY;
     } blocks[] = {
-        {0, 29, 0, 29, 15, 15},   {30, 59, 0, 29, 45, 15},  {60, 89, 0, 29, 75, 15},  {90, 98, 0, 29, 99, 15},
-        {0, 29, 30, 38, 15, 39},  {90, 98, 30, 38, 99, 39},
+        {0, 29, 0, 29, 15, 15},  {30, 59, 0, 29, 45, 15}, {60, 89, 0, 29, 75, 15},
+        {90, 98, 0, 29, 99, 15}, {0, 29, 30, 38, 15, 39}, {90, 98, 30, 38, 99, 39},
     };
     for (const Block& k : blocks) {
         for (int y = k.top; y <= k.bottom; ++y)
             for (int x = k.left; x <= k.right; ++x)
-                ASSERT_TRUE(same(b.Rows[y] + 3 * x, o.Rows[k.sampleY] + 3 * k.sampleX)) << x << "," << y;
+                ASSERT_TRUE(same(b.Rows[y] + 3 * x, o.Rows[k.sampleY] + 3 * k.sampleX))
+                    << x << "," << y;
     }
-    for (int y = 0; y < 40; ++y) EXPECT_TRUE(same(b.Rows[y] + 3 * 99, o.Rows[y] + 3 * 99)) << "column 99, row " << y;
-    for (int x = 0; x < 100; ++x) EXPECT_TRUE(same(b.Rows[39] + 3 * x, o.Rows[39] + 3 * x)) << "row 39, column " << x;
+    for (int y = 0; y < 40; ++y)
+        EXPECT_TRUE(same(b.Rows[y] + 3 * 99, o.Rows[y] + 3 * 99)) << "column 99, row " << y;
+    for (int x = 0; x < 100; ++x)
+        EXPECT_TRUE(same(b.Rows[39] + 3 * x, o.Rows[39] + 3 * x)) << "row 39, column " << x;
 }
 
 TEST(EffectsEdges, MultiplyBlend255IsTheProduct) {
@@ -391,7 +406,8 @@ TEST(EffectsEdges, MultiplyBlend255IsTheProduct) {
     const TFastBMP a = MakePattern(37, 23);
     MultiplyBlend(d, s1, s2, 255);
     for (int y = 0; y < 23; ++y)
-        for (int k = 0; k < 3 * 37; ++k) ASSERT_EQ(d.Rows[y][k], a.Rows[y][k] * s2.Rows[y][k] / 255);
+        for (int k = 0; k < 3 * 37; ++k)
+            ASSERT_EQ(d.Rows[y][k], a.Rows[y][k] * s2.Rows[y][k] / 255);
     EXPECT_EQ(Bytes(s1), Bytes(d));
 }
 
@@ -493,8 +509,8 @@ TEST(OldLine, DrawStepRoundsHalvesToEvenAndAges) {
     struct Case {
         double x, speed;
         int life, column;
-    } cases[] = {{2.5, 1, 3, 2}, {3.5, 1, 3, 4}, {-0.5, 1, 3, 0}, {-0.6, 1, 3, -1}, {4.4, 0, 3, 4}, {4.5, 0, 3, 4},
-                 {5.49, 0, 1, -1}};
+    } cases[] = {{2.5, 1, 3, 2}, {3.5, 1, 3, 4}, {-0.5, 1, 3, 0}, {-0.6, 1, 3, -1},
+                 {4.4, 0, 3, 4}, {4.5, 0, 3, 4}, {5.49, 0, 1, -1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.x);
         TFastBMP b = MakePattern(5, 3);
@@ -560,7 +576,8 @@ public:
         for (int y = 0; y < h_; ++y)
             for (int x = 0; x < w_; ++x)
                 for (int c = 0; c < 3; ++c)
-                    target.Rows[y][3 * x + c] = static_cast<uint8_t>((255 - ((x * 11 + y * 5 + cur_ * 29 + c * 17) % 97)) & 255);
+                    target.Rows[y][3 * x + c] = static_cast<uint8_t>(
+                        (255 - ((x * 11 + y * 5 + cur_ * 29 + c * 17) % 97)) & 255);
         return true;
     }
     int decodes = 0, seeks = 0;
@@ -572,8 +589,8 @@ private:
 
 TEffectSettings Settings(const int (&v)[12]) {
     TEffectSettings s;
-    int* f[12] = {&s.Brightness, &s.Contrast, &s.Saturation, &s.Mosaic, &s.Blur, &s.Sharpen,
-                  &s.Emboss, &s.Noise, &s.OldFilm, &s.Red, &s.Green, &s.Blue};
+    int* f[12] = {&s.Brightness, &s.Contrast, &s.Saturation, &s.Mosaic, &s.Blur,  &s.Sharpen,
+                  &s.Emboss,     &s.Noise,    &s.OldFilm,    &s.Red,    &s.Green, &s.Blue};
     for (int i = 0; i < 12; ++i) *f[i] = v[i];
     return s;
 }
@@ -594,7 +611,8 @@ TEST(Renderer, MatchesTheReferenceFrameByFrame) {
             SCOPED_TRACE(f);
             const TFastBMP in = MakePattern(run.width, run.height, f);
             std::vector<uint8_t> hook(static_cast<size_t>(stride) * run.height, 0xAB);
-            for (int y = 0; y < run.height; ++y) std::memcpy(hook.data() + y * stride, in.Rows[y], 3 * run.width);
+            for (int y = 0; y < run.height; ++y)
+                std::memcpy(hook.data() + y * stride, in.Rows[y], 3 * run.width);
             RenderConversionFrame(state, s, hook.data(), run.width, run.height, stride);
             TFastBMP out = TFastBMP::Wrap(hook.data(), run.width, run.height, stride);
             ASSERT_EQ(Fnv(out), run.hashes[f]);
@@ -693,10 +711,12 @@ TEST(Renderer, ConversionEntryRefusesBadPictures) {
     TEffectSettings s;
     s.Brightness = 100;
     std::vector<uint8_t> bits(64, 7);
-    RenderConversionFrame(state, s, nullptr, 4, 4, 16);
-    RenderConversionFrame(state, s, bits.data(), 0, 4, 16);
-    RenderConversionFrame(state, s, bits.data(), 4, 4, 11);  // stride below 3 x width
+    EXPECT_FALSE(RenderConversionFrame(state, s, nullptr, 4, 4, 16));
+    EXPECT_FALSE(RenderConversionFrame(state, s, bits.data(), 0, 4, 16));
+    EXPECT_FALSE(RenderConversionFrame(state, s, bits.data(), 4, 4, 11));  // stride below 3 x width
     EXPECT_EQ(bits, std::vector<uint8_t>(64, 7));
+    EXPECT_TRUE(RenderConversionFrame(state, s, bits.data(), 4, 4, 16));
+    EXPECT_NE(bits, std::vector<uint8_t>(64, 7));
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // The shipped old-film clip read through the media layer's decoder, and the
 // renderer called from the encoder's frame hooks of running conversions.
+#include "edit/effects/filmclip.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "edit/effects/filmclip.h"
 #include "edit/effects/renderer.h"
 #include "media/ffencoder.h"
 #include "tests/support/testmedia.h"
@@ -53,9 +54,11 @@ TEST(FilmClip, RendersLoopThroughTheShippedClip) {
     auto probe = testsupport::Probe(kClip);
     ASSERT_TRUE(probe && probe->First("video"));
     std::string count;
-    testsupport::RunCommand("ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames "
-                            "-of csv=p=0 " + testsupport::ShellQuote(kClip),
-                            &count);
+    testsupport::RunCommand(
+        "ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames "
+        "-of csv=p=0 " +
+            testsupport::ShellQuote(kClip),
+        &count);
     const int frames = std::stoi(count);
     ASSERT_GE(frames, 20);
     ASSERT_EQ(frames % 2, 0);
@@ -120,7 +123,8 @@ double MeanChroma(const std::string& path) {
     double sum = 0;
     size_t n = 0;
     for (size_t f = 0; f + 3 * plane <= raw.size(); f += 3 * plane) {
-        for (size_t i = 0; i < 2 * plane; ++i) sum += std::abs(static_cast<unsigned char>(raw[f + plane + i]) - 128);
+        for (size_t i = 0; i < 2 * plane; ++i)
+            sum += std::abs(static_cast<unsigned char>(raw[f + plane + i]) - 128);
         n += 2 * plane;
     }
     return sum / n;
@@ -130,7 +134,8 @@ double MeanChroma(const std::string& path) {
 // hook lock; both outputs carry the effect (old film 11 makes them grey).
 TEST(ConversionHook, TwoTasksRenderThroughTheHookLock) {
     const std::string input = testsupport::MakeMedia(
-        "effects_hook_in.mp4", "-f lavfi -i testsrc2=s=160x120:r=25:d=2 -pix_fmt yuv420p -c:v mpeg4 -q:v 3");
+        "effects_hook_in.mp4",
+        "-f lavfi -i testsrc2=s=160x120:r=25:d=2 -pix_fmt yuv420p -c:v mpeg4 -q:v 3");
     const std::string dir = testsupport::FreshDir("effects_hook");
     ASSERT_GT(MeanChroma(input), 8.0);
 

@@ -192,9 +192,9 @@ int main(int argc, char** argv) {
                     ref > 0 ? ours / ref : -1.0, ours / memMs);
     }
 
-    if (!only.empty()) return 0;
+    const auto wanted = [&](const std::string& name) { return name.find(only) != std::string::npos; };
     // Resampling of the clip to the frame size, as the old film does.
-    {
+    if (wanted("ResizeBilinear")) {
         TFastBMP target(W, H);
         const double ours = OursMs(small, [&](TFastBMP& b) { b.ResizeBilinear(target); });
         const double ref =
@@ -204,7 +204,7 @@ int main(int argc, char** argv) {
     }
 
     // The whole renderer: every effect on, flips, old film with the shipped clip.
-    {
+    if (wanted("chain")) {
         TRendererState state(7);
         auto clip = std::make_unique<TDecoderFilmClip>();
         const bool haveClip = clip->Open(FilmClipPath(QV_BIN_DIR));

@@ -71,6 +71,23 @@ inline void CopyPixel(uint8_t* d, const uint8_t* s) {
     d[2] = s[2];
 }
 
+// One target row of the bilinear resampling, byte by byte; built for AVX2
+// besides the baseline, picked at load. w0 ... w3 as the resampling defines
+// them; no sum leaves 32 bits (255 x 32768 at most).
+__attribute__((target_clones("avx2", "default"))) void BilinearRow(
+    uint8_t* __restrict d, const int32_t* __restrict fxb, const uint8_t* __restrict a0,
+    const uint8_t* __restrict a1, const uint8_t* __restrict b0, const uint8_t* __restrict b1, int n,
+    int fy) {
+    for (int k = 0; k < n; ++k) {
+        const int fx = fxb[k];
+        const int w1 = (fx * (32768 - fy)) >> 15;
+        const int w0 = 32768 - fy - w1;
+        const int w3 = (fx * fy) >> 15;
+        const int w2 = fy - w3;
+        d[k] = static_cast<uint8_t>((a0[k] * w0 + a1[k] * w1 + b0[k] * w2 + b1[k] * w3) >> 15);
+    }
+}
+
 // Real to integer, halves to even (the rounding of the rest of the program).
 int RoundHalfEven(double v) { return static_cast<int>(std::nearbyint(v)); }
 
@@ -130,35 +147,49 @@ void TFastBMP::ResizeBilinear(TFastBMP& target) const {
     }
     const int xs = static_cast<int>((static_cast<int64_t>(Width - 1) * 32768) / tw);
     const int ys = static_cast<int>((static_cast<int64_t>(Height - 1) * 32768) / th);
-    // Per target column: source byte offset and the horizontal fraction.
-    std::vector<int> col(tw), fxs(tw);
+    // Per target byte: the horizontal fraction of its column. Per source row
+    // (made when first needed, kept while rows move down): the row's pixels
+    // at each target column's left and right source column, byte by byte, so
+    // each target row is one loop over bytes.
+    const size_t n = 3 * static_cast<size_t>(tw);
+    std::vector<int32_t> fxb(n);
+    std::vector<int> col(tw);
     for (int i = 0; i < tw; ++i) {
         const int x = i * xs;
         col[i] = 3 * (x >> 15);
-        fxs[i] = x & 32767;
+        fxb[3 * i] = fxb[3 * i + 1] = fxb[3 * i + 2] = x & 32767;
     }
+    struct Spread {
+        int row = -1;
+        std::vector<uint8_t> left, right;
+    };
+    Spread spread[2];
+    const auto spreadOf = [&](int r) -> const Spread& {
+        for (Spread& s : spread)
+            if (s.row == r) return s;
+        // Rows only move down: replace the one further up.
+        Spread& s = spread[0].row < spread[1].row ? spread[0] : spread[1];
+        s.row = r;
+        s.left.resize(n);
+        s.right.resize(n);
+        const uint8_t* src = Rows[r];
+        for (int i = 0; i < tw; ++i) {
+            for (int k = 0; k < 3; ++k) {
+                s.left[3 * i + k] = src[col[i] + k];
+                s.right[3 * i + k] = src[col[i] + 3 + k];
+            }
+        }
+        return s;
+    };
     for (int j = 0; j < th; ++j) {
         const int y = j * ys;
         const int r0i = y >> 15;
         // A picture one row high has no second row; its weight is 0 anyway.
         const int r1i = r0i + 1 < Height ? r0i + 1 : Height - 1;
-        const int fy = y & 32767;
-        const uint8_t* r0 = Rows[r0i];
-        const uint8_t* r1 = Rows[r1i];
-        uint8_t* d = target.Rows[j];
-        for (int i = 0; i < tw; ++i) {
-            const int fx = fxs[i];
-            const int w1 = (fx * (32768 - fy)) >> 15;
-            const int w0 = 32768 - fy - w1;
-            const int w3 = (fx * fy) >> 15;
-            const int w2 = fy - w3;
-            const uint8_t* a = r0 + col[i];
-            const uint8_t* b = r1 + col[i];
-            for (int k = 0; k < 3; ++k) {
-                d[3 * i + k] = static_cast<uint8_t>(
-                    (a[k] * w0 + a[k + 3] * w1 + b[k] * w2 + b[k + 3] * w3) >> 15);
-            }
-        }
+        const Spread& a = spreadOf(r0i);
+        const Spread& b = spreadOf(r1i);
+        BilinearRow(target.Rows[j], fxb.data(), a.left.data(), a.right.data(), b.left.data(),
+                    b.right.data(), static_cast<int>(n), y & 32767);
     }
 }
 

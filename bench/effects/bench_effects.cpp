@@ -5,7 +5,7 @@
 // ffmpeg's from -benchmark (utime + stime) of N frames minus a run of the
 // same input through the null filter, divided by N.
 //
-//     bench_effects [frames per ffmpeg run, default 200] [only effects whose name holds this]
+//     bench_effects [frames per ffmpeg run, default 200; 0: ours only] [only effects whose name holds this]
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -92,6 +92,7 @@ double FfmpegSeconds(const std::string& input, const std::string& format, int w,
 // null runs.
 double FfmpegMs(const std::string& format, int w, int h, const std::string& graph, int frames,
                 bool* converted) {
+    if (frames < 1) return -1;  // ours only
     const std::string input = RawInput(format, w, h);
     double best = 1e9, base = 1e9;
     for (int i = 0; i < 3; ++i) {
@@ -225,7 +226,7 @@ int main(int argc, char** argv) {
         all.Red = 10;
         all.Green = -10;
         all.Blue = 5;
-        const double chain = OursMs(frame, [&](TFastBMP& b) { RenderFrame(state, all, b); });
+        const double chain = OursMs(frame, [&](TFastBMP& b) { RenderFrame(state, all, b); }, frames < 1 ? 300 : 30);
         TEffectSettings noFilm = all;
         noFilm.OldFilm = 0;
         const double chainNoFilm =

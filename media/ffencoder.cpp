@@ -1,13 +1,14 @@
 #include "media/ffencoder.h"
 
-#include <atomic>
-#include <mutex>
 #include <sched.h>
-#include <stdexcept>
 #include <sys/resource.h>
 #include <sys/syscall.h>
-#include <thread>
 #include <unistd.h>
+
+#include <atomic>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include "media/avlibs.h"
@@ -50,7 +51,8 @@ struct TFFEncoder::Impl {
 
     std::vector<Task> tasks;  // fixed while working
     std::string lastError;
-    TThreadPriority priority = TThreadPriority::Normal;
+    std::atomic<TThreadPriority> priority{
+        TThreadPriority::Normal};  // read by workers as they start
     Dispatcher dispatcher;
     bool working = false;
 
@@ -82,7 +84,7 @@ struct TFFEncoder::Impl {
     }
 
     void RunWorker(Worker* w) {
-        ApplyPriority(priority);
+        ApplyPriority(priority.load());
         const int index = w->taskIndex;
         const Task& task = tasks[index];
         TaskHooks hooks;
@@ -116,7 +118,8 @@ struct TFFEncoder::Impl {
         info.Finished = outcome.finished;
         info.Failed = outcome.failed;
         info.ErrorText = outcome.error;
-        if (outcome.failed) Log(LogLevel::Error, "task " + std::to_string(index) + ": " + outcome.error);
+        if (outcome.failed)
+            Log(LogLevel::Error, "task " + std::to_string(index) + ": " + outcome.error);
         Dispatch([this, info] {
             if (owner->OnTerminate) owner->OnTerminate(info);
         });
@@ -156,10 +159,13 @@ struct TFFEncoder::Impl {
     }
 
     void RequireIdle(const char* operation) const {
-        if (working) throw std::logic_error(std::string("encoder: ") + operation + " while working");
+        if (working)
+            throw std::logic_error(std::string("encoder: ") + operation + " while working");
     }
 
-    bool ValidIndex(int index) const { return index >= 0 && index < static_cast<int>(tasks.size()); }
+    bool ValidIndex(int index) const {
+        return index >= 0 && index < static_cast<int>(tasks.size());
+    }
 };
 
 TFFEncoder::TFFEncoder() : impl_(std::make_unique<Impl>()) {
@@ -216,7 +222,8 @@ int TFFEncoder::AddInput(int taskIndex, const std::string& fileName, const TInpu
     return static_cast<int>(inputs.size()) - 1;
 }
 
-int TFFEncoder::SetOutput(int taskIndex, const std::string& fileName, const TOutputOptions& options) {
+int TFFEncoder::SetOutput(int taskIndex, const std::string& fileName,
+                          const TOutputOptions& options) {
     impl_->RequireIdle("set output");
     if (!impl_->ValidIndex(taskIndex)) {
         impl_->lastError = "encoder: no task " + std::to_string(taskIndex);
@@ -253,7 +260,7 @@ TOutputOptions TFFEncoder::TaskOutputOptions(int taskIndex, int) const {
 
 std::string TFFEncoder::LastErrorMsg() const { return impl_->lastError; }
 
-TThreadPriority TFFEncoder::ThreadPriority() const { return impl_->priority; }
+TThreadPriority TFFEncoder::ThreadPriority() const { return impl_->priority.load(); }
 
 void TFFEncoder::SetThreadPriority(TThreadPriority priority) { impl_->priority = priority; }
 

@@ -11,6 +11,9 @@
 // - The two frame hooks run on the worker threads, all hook calls of all tasks
 //   under one encoder-wide lock.
 // - Events and hooks are set before Start and not changed while working.
+// - Events queued by the dispatcher refer to this encoder: the app drains
+//   or drops them before destroying it (a Qt queued call with the window as
+//   context does that).
 #pragma once
 
 #include <cstdint>
@@ -46,7 +49,7 @@ struct TOutputOptions {
 };
 
 struct TTerminateInfo {
-    int TaskIndex = -1;  // -1: the whole batch has ended
+    int TaskIndex = -1;     // -1: the whole batch has ended
     bool Finished = false;  // the task ran to its end and its output is complete
     bool Failed = false;    // the task ended with an error
     std::string ErrorText;

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <memory>
-#include <cstring>
 #include <optional>
 
 #include "media/avlibs.h"
@@ -63,15 +63,18 @@ public:
     DecoderStage(AVStream* st, AVFormatContext* fmt, const ParsedOptions& input) {
         const AVCodec* codec = nullptr;
         char letter = st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO ? 'v' : 'a';
-        if (auto name = MatchSpec(input.codecNames, letter)) codec = avcodec_find_decoder_by_name(name->c_str());
+        if (auto name = MatchSpec(input.codecNames, letter))
+            codec = avcodec_find_decoder_by_name(name->c_str());
         if (!codec) codec = avcodec_find_decoder(st->codecpar->codec_id);
         if (!codec)
-            Fail(std::string("decoder: no decoder for ") + avcodec_get_name(st->codecpar->codec_id));
+            Fail(std::string("decoder: no decoder for ") +
+                 avcodec_get_name(st->codecpar->codec_id));
         ctx_.reset(avcodec_alloc_context3(codec));
         if (!ctx_) Fail("decoder", AVERROR(ENOMEM));
         Check("decoder", avcodec_parameters_to_context(ctx_.get(), st->codecpar));
         ctx_->pkt_timebase = st->time_base;
-        if (ctx_->codec_type == AVMEDIA_TYPE_VIDEO) ctx_->framerate = av_guess_frame_rate(fmt, st, nullptr);
+        if (ctx_->codec_type == AVMEDIA_TYPE_VIDEO)
+            ctx_->framerate = av_guess_frame_rate(fmt, st, nullptr);
         OptionMap opts = FilterCodecOptions(input.codecOptions, ctx_->codec_type, codec, false);
         // Like the tool: libavcodec picks its own thread count unless told.
         opts.emplace("threads", "auto");
@@ -115,11 +118,14 @@ public:
         if (!graph_) Fail("filter", AVERROR(ENOMEM));
         if (!threads.empty()) av_opt_set(graph_.get(), "threads", threads.c_str(), 0);
         if (!scaleOptions.empty()) graph_->scale_sws_opts = av_strdup(scaleOptions.c_str());
-        if (!resampleOptions.empty()) av_opt_set(graph_.get(), "aresample_swr_opts", resampleOptions.c_str(), 0);
+        if (!resampleOptions.empty())
+            av_opt_set(graph_.get(), "aresample_swr_opts", resampleOptions.c_str(), 0);
         const AVFilter* src = avfilter_get_by_name(audio ? "abuffer" : "buffer");
         const AVFilter* sink = avfilter_get_by_name(audio ? "abuffersink" : "buffersink");
-        Check("filter", avfilter_graph_create_filter(&src_, src, "in", sourceArgs.c_str(), nullptr, graph_.get()));
-        Check("filter", avfilter_graph_create_filter(&sink_, sink, "out", nullptr, nullptr, graph_.get()));
+        Check("filter", avfilter_graph_create_filter(&src_, src, "in", sourceArgs.c_str(), nullptr,
+                                                     graph_.get()));
+        Check("filter",
+              avfilter_graph_create_filter(&sink_, sink, "out", nullptr, nullptr, graph_.get()));
         AVFilterInOut* outputs = avfilter_inout_alloc();
         AVFilterInOut* inputs = avfilter_inout_alloc();
         FilterInOutPtr outOwner(outputs), inOwner(inputs);
@@ -178,7 +184,8 @@ public:
             height_ = h;
         }
         toBgr_.reset(sws_getCachedContext(toBgr_.release(), w, h, AVPixelFormat(src->format), w, h,
-                                          AV_PIX_FMT_BGR24, SWS_BICUBIC, nullptr, nullptr, nullptr));
+                                          AV_PIX_FMT_BGR24, SWS_BICUBIC, nullptr, nullptr,
+                                          nullptr));
         if (!toBgr_ || !pool_) Fail("hook: cannot convert the picture");
         FramePtr out = MakeFrame();
         out->buf[0] = av_buffer_pool_get(pool_.get());
@@ -197,8 +204,8 @@ public:
 
     FramePtr FromBgr(const AVFrame* bgr, AVPixelFormat format) {
         const int w = bgr->width, h = bgr->height;
-        fromBgr_.reset(sws_getCachedContext(fromBgr_.release(), w, h, AV_PIX_FMT_BGR24, w, h, format,
-                                            SWS_BICUBIC, nullptr, nullptr, nullptr));
+        fromBgr_.reset(sws_getCachedContext(fromBgr_.release(), w, h, AV_PIX_FMT_BGR24, w, h,
+                                            format, SWS_BICUBIC, nullptr, nullptr, nullptr));
         if (!fromBgr_) Fail("hook: cannot convert the picture back");
         FramePtr out = MakeFrame();
         out->width = w;
@@ -236,8 +243,9 @@ public:
         c->width = first.width;
         c->height = first.height;
         c->pix_fmt = AVPixelFormat(first.format);
-        c->sample_aspect_ratio = plan.aspect.num ? av_mul_q(plan.aspect, AVRational{c->height, c->width})
-                                                 : first.sample_aspect_ratio;
+        c->sample_aspect_ratio = plan.aspect.num
+                                     ? av_mul_q(plan.aspect, AVRational{c->height, c->width})
+                                     : first.sample_aspect_ratio;
         c->framerate = rate;
         c->time_base = av_inv_q(rate);
         c->color_range = first.color_range;
@@ -255,7 +263,8 @@ public:
         Open(plan.videoCodecOptions, globalHeader);
     }
 
-    void OpenAudio(const OutputPlan& plan, AVFilterContext* sink, int decoderBits, bool globalHeader) {
+    void OpenAudio(const OutputPlan& plan, AVFilterContext* sink, int decoderBits,
+                   bool globalHeader) {
         Alloc();
         AVCodecContext* c = ctx_.get();
         c->sample_fmt = AVSampleFormat(av_buffersink_get_format(sink));
@@ -295,8 +304,7 @@ private:
         AVDictionary* raw = dict.release();
         int ret = avcodec_open2(ctx_.get(), codec_, &raw);
         dict.reset(raw);
-        if (ret < 0)
-            Fail(ComponentError("encoder", ret) + " (opening " + codec_->name + ")");
+        if (ret < 0) Fail(ComponentError("encoder", ret) + " (opening " + codec_->name + ")");
         CheckConsumed("encoder", dict.get());
         open_ = true;
     }
@@ -310,9 +318,11 @@ private:
 
 class MuxerStage {
 public:
-    MuxerStage(const OutputPlan& plan, const AVIOInterruptCB& interrupt) : plan_(plan), interrupt_(interrupt) {
+    MuxerStage(const OutputPlan& plan, const AVIOInterruptCB& interrupt)
+        : plan_(plan), interrupt_(interrupt) {
         AVFormatContext* raw = nullptr;
-        Check("muxer", avformat_alloc_output_context2(&raw, plan.format, nullptr, plan.path.c_str()));
+        Check("muxer",
+              avformat_alloc_output_context2(&raw, plan.format, nullptr, plan.path.c_str()));
         ctx_.reset(raw);
         ctx_->interrupt_callback = interrupt;
         ctx_->max_delay = 700000;  // the tool's -muxdelay default
@@ -321,7 +331,8 @@ public:
                   (fs::exists(plan.path, ec) && !fs::is_regular_file(plan.path, ec));
         if (!direct_) {
             static std::atomic<unsigned> serial{0};
-            writePath_ = plan.path + ".qvpart" + std::to_string(getpid()) + "-" + std::to_string(++serial);
+            writePath_ =
+                plan.path + ".qvpart" + std::to_string(getpid()) + "-" + std::to_string(++serial);
         } else {
             writePath_ = plan.path;
         }
@@ -368,8 +379,11 @@ public:
     }
 
     void CopyMetadata(const AVFormatContext* in, int index, const AVStream* inStream) {
-        if (in && !ctx_->metadata) av_dict_copy(&ctx_->metadata, in->metadata, AV_DICT_DONT_OVERWRITE);
-        if (inStream) av_dict_copy(&ctx_->streams[index]->metadata, inStream->metadata, AV_DICT_DONT_OVERWRITE);
+        if (in && !ctx_->metadata)
+            av_dict_copy(&ctx_->metadata, in->metadata, AV_DICT_DONT_OVERWRITE);
+        if (inStream)
+            av_dict_copy(&ctx_->streams[index]->metadata, inStream->metadata,
+                         AV_DICT_DONT_OVERWRITE);
     }
 
     // Takes the packet (timestamps in `tb`); it waits until every stream is ready.
@@ -461,7 +475,9 @@ private:
 
 // ---------------------------------------------------------------- the task
 
-int Interrupted(void* opaque) { return static_cast<const std::atomic<bool>*>(opaque)->load() ? 1 : 0; }
+int Interrupted(void* opaque) {
+    return static_cast<const std::atomic<bool>*>(opaque)->load() ? 1 : 0;
+}
 
 std::string JoinNames(const std::vector<std::string>& names) {
     std::string s;
@@ -477,9 +493,15 @@ std::string OptionString(const OptionMap& m, char sep) {
 
 class TaskRunner {
 public:
-    TaskRunner(const TaskPlan& plan, int index, const std::atomic<bool>& stop, const TaskHooks& hooks,
+    TaskRunner(const TaskPlan& plan, int index, const std::atomic<bool>& stop,
+               const TaskHooks& hooks,
                const std::function<void(int64_t, int64_t, double)>& progress)
-        : plan_(plan), out_(plan.output), index_(index), stop_(stop), hooks_(hooks), progress_(progress) {
+        : plan_(plan),
+          out_(plan.output),
+          index_(index),
+          stop_(stop),
+          hooks_(hooks),
+          progress_(progress) {
         for (const auto& in : plan.inputs) total_ += InputSpan(in);
         if (out_.options.durationUs && (total_ == 0 || *out_.options.durationUs < total_))
             total_ = *out_.options.durationUs;
@@ -523,7 +545,7 @@ private:
         std::unique_ptr<InputSource> source;
         AVFormatContext* fmt = nullptr;
         StreamChoice choice;
-        int64_t startUs = 0;   // input position that becomes 0
+        int64_t startUs = 0;  // input position that becomes 0
         int64_t limitUs = INT64_MAX;
         std::optional<DecoderStage> videoDec, audioDec;
         std::optional<FilterStage> videoGraph, audioGraph;
@@ -549,7 +571,8 @@ private:
         DictPtr fopts = ToDict(input.options.formatOptions);
         AVDictionary* raw = fopts.release();
         std::string error;
-        seg.source = OpenInputSource(input.locator, input.options.formatName, &raw, interrupt_, error);
+        seg.source =
+            OpenInputSource(input.locator, input.options.formatName, &raw, interrupt_, error);
         fopts.reset(raw);
         CheckStop();
         if (!seg.source) Fail(error);
@@ -577,7 +600,8 @@ private:
         if (first && out_.options.startUs) ss += *out_.options.startUs;
         seg.startUs = fileStart + ss;
         seg.limitUs = limit;
-        if (input.options.durationUs) seg.limitUs = std::min(seg.limitUs, *input.options.durationUs);
+        if (input.options.durationUs)
+            seg.limitUs = std::min(seg.limitUs, *input.options.durationUs);
 
         for (unsigned i = 0; i < seg.fmt->nb_streams; ++i) {
             int idx = int(i);
@@ -655,7 +679,8 @@ private:
         int64_t end = std::max(seg.videoEndUs, seg.audioEndUs);
         // A joined input without sound (or with less of it) gets silence, so the
         // next input's sound stays with its pictures.
-        if ((!last || seg.choice.audio < 0) && audioEnc_ && audioEnc_->IsOpen() && seg.audioEndUs < end)
+        if ((!last || seg.choice.audio < 0) && audioEnc_ && audioEnc_->IsOpen() &&
+            seg.audioEndUs < end)
             PadSilence(end);
         segmentOffset_ = std::max(segmentOffset_, end);
         av_channel_layout_uninit(&seg.layout);
@@ -674,10 +699,12 @@ private:
         AVFrame* in = frame;
         if (hooks_.input) {
             hooked = hookIn_.ToBgr(frame);
-            CallHook(hooks_.input, hooked.get(), av_rescale_q(frame->pts, st->time_base, AV_TIME_BASE_Q));
+            CallHook(hooks_.input, hooked.get(),
+                     av_rescale_q(frame->pts, st->time_base, AV_TIME_BASE_Q));
             in = hooked.get();
         }
-        if (seg.videoGraph && (in->width != seg.w || in->height != seg.h || in->format != seg.format)) {
+        if (seg.videoGraph &&
+            (in->width != seg.w || in->height != seg.h || in->format != seg.format)) {
             // The picture changed: finish the old graph, build a new one.
             seg.videoGraph->Close();
             PullVideo(seg);
@@ -685,7 +712,8 @@ private:
         }
         if (!seg.videoGraph) BuildVideoGraph(seg, in, st);
         int64_t duration = frame->pkt_duration;
-        if (duration <= 0 && seg.rate.num > 0) duration = av_rescale_q(1, av_inv_q(seg.rate), st->time_base);
+        if (duration <= 0 && seg.rate.num > 0)
+            duration = av_rescale_q(1, av_inv_q(seg.rate), st->time_base);
         seg.videoGraph->Push(in, in->pts + std::max<int64_t>(duration, 0));
         av_frame_unref(frame);
         PullVideo(seg);
@@ -695,7 +723,8 @@ private:
         AVRational rate = out_.frameRate.num ? out_.frameRate : source;
         if (rate.num <= 0 || rate.den <= 0) rate = AVRational{25, 1};
         const AVCodec* c = out_.videoCodec;
-        if (c->supported_framerates) rate = c->supported_framerates[av_find_nearest_q_idx(rate, c->supported_framerates)];
+        if (c->supported_framerates)
+            rate = c->supported_framerates[av_find_nearest_q_idx(rate, c->supported_framerates)];
         if (c->id == AV_CODEC_ID_MPEG4) av_reduce(&rate.num, &rate.den, rate.num, rate.den, 65535);
         return rate;
     }
@@ -706,7 +735,8 @@ private:
             AVPixelFormat f = out_.pixelFormat;
             if (c->pix_fmts) {
                 bool ok = false;
-                for (const AVPixelFormat* p = c->pix_fmts; *p != AV_PIX_FMT_NONE; ++p) ok |= *p == f;
+                for (const AVPixelFormat* p = c->pix_fmts; *p != AV_PIX_FMT_NONE; ++p)
+                    ok |= *p == f;
                 if (!ok) f = avcodec_find_best_pix_fmt_of_list(c->pix_fmts, f, 0, nullptr);
             }
             return av_get_pix_fmt_name(f);
@@ -718,7 +748,8 @@ private:
         }
         if (!c->pix_fmts) return "";
         std::vector<std::string> names;
-        for (const AVPixelFormat* p = c->pix_fmts; *p != AV_PIX_FMT_NONE; ++p) names.push_back(av_get_pix_fmt_name(*p));
+        for (const AVPixelFormat* p = c->pix_fmts; *p != AV_PIX_FMT_NONE; ++p)
+            names.push_back(av_get_pix_fmt_name(*p));
         return JoinNames(names);
     }
 
@@ -736,32 +767,39 @@ private:
         }
         char args[512];
         AVRational sar = in->sample_aspect_ratio.num ? in->sample_aspect_ratio : AVRational{0, 1};
-        std::snprintf(args, sizeof args, "video_size=%dx%d:pix_fmt=%d:time_base=%d/%d:pixel_aspect=%d/%d",
-                      in->width, in->height, in->format, st->time_base.num, st->time_base.den, sar.num, sar.den);
+        std::snprintf(args, sizeof args,
+                      "video_size=%dx%d:pix_fmt=%d:time_base=%d/%d:pixel_aspect=%d/%d", in->width,
+                      in->height, in->format, st->time_base.num, st->time_base.den, sar.num,
+                      sar.den);
         std::string sourceArgs = args;
-        if (sourceRate.num > 0 && sourceRate.den > 0) sourceArgs += ":frame_rate=" + Rational(sourceRate);
+        if (sourceRate.num > 0 && sourceRate.den > 0)
+            sourceArgs += ":frame_rate=" + Rational(sourceRate);
 
         std::string chain = "trim=start=0";
         if (seg.limitUs != INT64_MAX) chain += ":end=" + std::to_string(seg.limitUs) + "us";
         if (!out_.videoFilter.empty()) chain += "," + out_.videoFilter;
         std::string sws = "flags=bicubic";
-        for (const auto& [k, v] : out_.options.scaleOptions) sws = (k == "flags" ? "" : sws + ":") + k + "=" + v;
+        for (const auto& [k, v] : out_.options.scaleOptions)
+            sws = (k == "flags" ? "" : sws + ":") + k + "=" + v;
         if (out_.width > 0 || out_.height > 0)
             chain += ",scale=" + std::to_string(out_.width) + ":" + std::to_string(out_.height);
         if (videoEnc_->IsOpen()) {
             // A later joined input: fit it into the output picture.
             AVCodecContext* e = videoEnc_->Context();
             std::string W = std::to_string(e->width), H = std::to_string(e->height);
-            chain += ",scale=" + W + ":" + H + ":force_original_aspect_ratio=decrease,pad=" + W + ":" + H +
-                     ":(ow-iw)/2:(oh-ih)/2,setsar=" +
-                     Rational(e->sample_aspect_ratio.num ? e->sample_aspect_ratio : AVRational{1, 1});
+            chain +=
+                ",scale=" + W + ":" + H + ":force_original_aspect_ratio=decrease,pad=" + W + ":" +
+                H + ":(ow-iw)/2:(oh-ih)/2,setsar=" +
+                Rational(e->sample_aspect_ratio.num ? e->sample_aspect_ratio : AVRational{1, 1});
         }
         chain += ",fps=" + Rational(videoRate_);
         std::string formats = hooks_.output ? "bgr24" : encoderPixFmts_;
-        if (videoEnc_->IsOpen()) formats = hooks_.output ? "bgr24" : av_get_pix_fmt_name(videoEnc_->Context()->pix_fmt);
+        if (videoEnc_->IsOpen())
+            formats = hooks_.output ? "bgr24" : av_get_pix_fmt_name(videoEnc_->Context()->pix_fmt);
         if (!formats.empty()) chain += ",format=pix_fmts=" + formats;
         auto threads = out_.videoCodecOptions.find("threads");
-        seg.videoGraph.emplace(false, sourceArgs, chain, sws, OptionString(out_.options.resampleOptions, ':'),
+        seg.videoGraph.emplace(false, sourceArgs, chain, sws,
+                               OptionString(out_.options.resampleOptions, ':'),
                                threads != out_.videoCodecOptions.end() ? threads->second : "auto");
     }
 
@@ -776,7 +814,8 @@ private:
             }
             if (ret < 0) return;
             AVRational tb = av_buffersink_get_time_base(seg.videoGraph->Sink());
-            int64_t pts = f->pts == AV_NOPTS_VALUE ? 0 : av_rescale_q(f->pts, tb, av_inv_q(videoRate_));
+            int64_t pts =
+                f->pts == AV_NOPTS_VALUE ? 0 : av_rescale_q(f->pts, tb, av_inv_q(videoRate_));
             pts += av_rescale_q(segmentOffset_, AV_TIME_BASE_Q, av_inv_q(videoRate_));
             if (pts <= lastVideoOut_) pts = lastVideoOut_ + 1;
             lastVideoOut_ = pts;
@@ -784,9 +823,11 @@ private:
             AVFrame* toEncode = f.get();
             if (hooks_.output) {
                 FramePtr bgr = hookOut_.ToBgr(f.get());
-                CallHook(hooks_.output, bgr.get(), av_rescale_q(pts, av_inv_q(videoRate_), AV_TIME_BASE_Q));
-                AVPixelFormat target = videoEnc_->IsOpen() ? videoEnc_->Context()->pix_fmt
-                                                           : av_get_pix_fmt(encoderPixFmts_.c_str());
+                CallHook(hooks_.output, bgr.get(),
+                         av_rescale_q(pts, av_inv_q(videoRate_), AV_TIME_BASE_Q));
+                AVPixelFormat target = videoEnc_->IsOpen()
+                                           ? videoEnc_->Context()->pix_fmt
+                                           : av_get_pix_fmt(encoderPixFmts_.c_str());
                 converted = hookOut_.FromBgr(bgr.get(), target);
                 toEncode = converted.get();
             }
@@ -798,13 +839,15 @@ private:
             }
             toEncode->pict_type = AV_PICTURE_TYPE_NONE;
             if (out_.videoQuality >= 0) toEncode->quality = videoEnc_->Context()->global_quality;
-            if (!out_.aspect.num) toEncode->sample_aspect_ratio = videoEnc_->Context()->sample_aspect_ratio;
+            if (!out_.aspect.num)
+                toEncode->sample_aspect_ratio = videoEnc_->Context()->sample_aspect_ratio;
             videoEnc_->Send(toEncode);
             ++framesEncoded_;
             av_frame_unref(f.get());
             Drain(*videoEnc_, videoOut_, nullptr);
             seg.videoEndUs = av_rescale_q(pts + 1, av_inv_q(videoRate_), AV_TIME_BASE_Q);
-            position_ = std::max(position_, av_rescale_q(pts, av_inv_q(videoRate_), AV_TIME_BASE_Q));
+            position_ =
+                std::max(position_, av_rescale_q(pts, av_inv_q(videoRate_), AV_TIME_BASE_Q));
         }
     }
 
@@ -819,11 +862,13 @@ private:
         if (pts == AV_NOPTS_VALUE)
             shifted = nextAudioIn_;
         else
-            shifted = av_rescale_q(pts, st->time_base, tb) - av_rescale_q(seg.startUs, AV_TIME_BASE_Q, tb);
+            shifted = av_rescale_q(pts, st->time_base, tb) -
+                      av_rescale_q(seg.startUs, AV_TIME_BASE_Q, tb);
         nextAudioIn_ = shifted + frame->nb_samples;
         frame->pts = shifted;
-        if (seg.audioGraph && (frame->sample_rate != seg.sampleRate || frame->format != seg.sampleFormat ||
-                               av_channel_layout_compare(&frame->ch_layout, &seg.layout) != 0)) {
+        if (seg.audioGraph &&
+            (frame->sample_rate != seg.sampleRate || frame->format != seg.sampleFormat ||
+             av_channel_layout_compare(&frame->ch_layout, &seg.layout) != 0)) {
             seg.audioGraph->Close();
             PullAudio(seg);
             seg.audioGraph.reset();
@@ -847,9 +892,11 @@ private:
             av_channel_layout_copy(&described, &in->ch_layout);
         av_channel_layout_describe(&described, layout, sizeof layout);
         av_channel_layout_uninit(&described);
-        std::string sourceArgs = "time_base=1/" + std::to_string(in->sample_rate) +
-                                 ":sample_rate=" + std::to_string(in->sample_rate) + ":sample_fmt=" +
-                                 av_get_sample_fmt_name(AVSampleFormat(in->format)) + ":channel_layout=" + layout;
+        std::string sourceArgs =
+            "time_base=1/" + std::to_string(in->sample_rate) +
+            ":sample_rate=" + std::to_string(in->sample_rate) +
+            ":sample_fmt=" + av_get_sample_fmt_name(AVSampleFormat(in->format)) +
+            ":channel_layout=" + layout;
         std::string chain = "atrim=start=0";
         if (seg.limitUs != INT64_MAX) chain += ":end=" + std::to_string(seg.limitUs) + "us";
         if (out_.options.audioVolume != 256) {
@@ -861,7 +908,8 @@ private:
         chain += "," + AudioFormat();
         seg.audioGraph.emplace(true, sourceArgs, chain, "flags=bicubic",
                                OptionString(out_.options.resampleOptions, ':'), "");
-        if (audioEnc_->IsOpen() && !(out_.audioCodec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE))
+        if (audioEnc_->IsOpen() &&
+            !(out_.audioCodec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE))
             av_buffersink_set_frame_size(seg.audioGraph->Sink(), audioEnc_->Context()->frame_size);
     }
 
@@ -889,7 +937,8 @@ private:
             sep = ':';
         } else if (c->supported_samplerates) {
             std::vector<std::string> rates;
-            for (const int* p = c->supported_samplerates; *p; ++p) rates.push_back(std::to_string(*p));
+            for (const int* p = c->supported_samplerates; *p; ++p)
+                rates.push_back(std::to_string(*p));
             f += sep + ("sample_rates=" + JoinNames(rates));
             sep = ':';
         }
@@ -920,7 +969,8 @@ private:
                 int bits = seg.audioDec ? seg.audioDec->Context()->bits_per_raw_sample : 0;
                 audioEnc_->OpenAudio(out_, seg.audioGraph->Sink(), bits, muxer_->GlobalHeader());
                 if (!(out_.audioCodec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE))
-                    av_buffersink_set_frame_size(seg.audioGraph->Sink(), audioEnc_->Context()->frame_size);
+                    av_buffersink_set_frame_size(seg.audioGraph->Sink(),
+                                                 audioEnc_->Context()->frame_size);
                 muxer_->SetEncoded(audioOut_, audioEnc_->Context(), AVRational{0, 1});
             }
             int ret = seg.audioGraph->Pull(f.get());
@@ -931,8 +981,10 @@ private:
             if (ret < 0) return;
             AVCodecContext* e = audioEnc_->Context();
             AVRational tb = av_buffersink_get_time_base(seg.audioGraph->Sink());
-            int64_t pts = f->pts == AV_NOPTS_VALUE ? nextAudioOut_ : av_rescale_q(f->pts, tb, e->time_base) +
-                                                                         av_rescale_q(segmentOffset_, AV_TIME_BASE_Q, e->time_base);
+            int64_t pts = f->pts == AV_NOPTS_VALUE
+                              ? nextAudioOut_
+                              : av_rescale_q(f->pts, tb, e->time_base) +
+                                    av_rescale_q(segmentOffset_, AV_TIME_BASE_Q, e->time_base);
             if (pts < nextAudioOut_) pts = nextAudioOut_;
             f->pts = pts;
             nextAudioOut_ = pts + f->nb_samples;
@@ -958,7 +1010,8 @@ private:
             f->nb_samples = variable ? int(std::min<int64_t>(chunk, end - nextAudioOut_)) : chunk;
             Check("encoder", av_channel_layout_copy(&f->ch_layout, &e->ch_layout));
             Check("encoder", av_frame_get_buffer(f.get(), 0));
-            av_samples_set_silence(f->extended_data, 0, f->nb_samples, e->ch_layout.nb_channels, e->sample_fmt);
+            av_samples_set_silence(f->extended_data, 0, f->nb_samples, e->ch_layout.nb_channels,
+                                   e->sample_fmt);
             f->pts = nextAudioOut_;
             nextAudioOut_ += f->nb_samples;
             audioEnc_->Send(f.get());
@@ -988,7 +1041,9 @@ private:
 
     CodecContextPtr OpenSubtitleDecoder(AVStream* st) {
         const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
-        if (!codec) Fail(std::string("decoder: no decoder for ") + avcodec_get_name(st->codecpar->codec_id));
+        if (!codec)
+            Fail(std::string("decoder: no decoder for ") +
+                 avcodec_get_name(st->codecpar->codec_id));
         CodecContextPtr ctx(avcodec_alloc_context3(codec));
         if (!ctx) Fail("decoder", AVERROR(ENOMEM));
         Check("decoder", avcodec_parameters_to_context(ctx.get(), st->codecpar));
@@ -1012,11 +1067,13 @@ private:
             e->subtitle_header_size = dec->subtitle_header_size;
         }
         if (muxer_->GlobalHeader()) e->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-        DictPtr dict = ToDict(FilterCodecOptions(out_.options.codecOptions, AVMEDIA_TYPE_SUBTITLE, out_.subtitleCodec, true));
+        DictPtr dict = ToDict(FilterCodecOptions(out_.options.codecOptions, AVMEDIA_TYPE_SUBTITLE,
+                                                 out_.subtitleCodec, true));
         AVDictionary* raw = dict.release();
         int ret = avcodec_open2(e, out_.subtitleCodec, &raw);
         dict.reset(raw);
-        if (ret < 0) Fail(ComponentError("encoder", ret) + " (opening " + out_.subtitleCodec->name + ")");
+        if (ret < 0)
+            Fail(ComponentError("encoder", ret) + " (opening " + out_.subtitleCodec->name + ")");
     }
 
     // Decodes one subtitle packet (timestamps already in output time) and
@@ -1037,7 +1094,8 @@ private:
         int64_t pts = sub.pts;
         for (int i = 0; i < (dvb ? 2 : 1); ++i) {
             unsigned rects = sub.num_rects;
-            sub.pts = pts + av_rescale_q(sub.start_display_time, AVRational{1, 1000}, AV_TIME_BASE_Q);
+            sub.pts =
+                pts + av_rescale_q(sub.start_display_time, AVRational{1, 1000}, AV_TIME_BASE_Q);
             sub.end_display_time -= sub.start_display_time;
             sub.start_display_time = 0;
             if (i == 1) sub.num_rects = 0;
@@ -1063,7 +1121,8 @@ private:
         if (!p) p = MakePacket();
         if (finishing_) enc.Send(nullptr);
         while (enc.Receive(p.get())) {
-            if (p->duration == 0 && enc.Context()->codec_type == AVMEDIA_TYPE_VIDEO) p->duration = 1;
+            if (p->duration == 0 && enc.Context()->codec_type == AVMEDIA_TYPE_VIDEO)
+                p->duration = 1;
             muxer_->Write(out, p.get(), enc.Context()->time_base);
             av_packet_unref(p.get());
         }

@@ -1,9 +1,10 @@
 #include "media/fftask_plan.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cmath>
 #include <filesystem>
-#include <unistd.h>
 
 #include "media/avlibs.h"
 #include "media/avowners.h"
@@ -24,19 +25,27 @@ namespace {
 
 char TypeLetter(AVMediaType type) {
     switch (type) {
-        case AVMEDIA_TYPE_VIDEO: return 'v';
-        case AVMEDIA_TYPE_AUDIO: return 'a';
-        case AVMEDIA_TYPE_SUBTITLE: return 's';
-        default: return 'd';
+        case AVMEDIA_TYPE_VIDEO:
+            return 'v';
+        case AVMEDIA_TYPE_AUDIO:
+            return 'a';
+        case AVMEDIA_TYPE_SUBTITLE:
+            return 's';
+        default:
+            return 'd';
     }
 }
 
 int TypeFlag(AVMediaType type) {
     switch (type) {
-        case AVMEDIA_TYPE_VIDEO: return AV_OPT_FLAG_VIDEO_PARAM;
-        case AVMEDIA_TYPE_AUDIO: return AV_OPT_FLAG_AUDIO_PARAM;
-        case AVMEDIA_TYPE_SUBTITLE: return AV_OPT_FLAG_SUBTITLE_PARAM;
-        default: return 0;
+        case AVMEDIA_TYPE_VIDEO:
+            return AV_OPT_FLAG_VIDEO_PARAM;
+        case AVMEDIA_TYPE_AUDIO:
+            return AV_OPT_FLAG_AUDIO_PARAM;
+        case AVMEDIA_TYPE_SUBTITLE:
+            return AV_OPT_FLAG_SUBTITLE_PARAM;
+        default:
+            return 0;
     }
 }
 
@@ -59,9 +68,11 @@ TargetHints HintsFrom(const std::vector<InputPlan>& inputs) {
             }
             if (!hints.normFromFrameRate && s.frameRate.num > 0 && s.frameRate.den > 0) {
                 double r = av_q2d(s.frameRate);
-                if (std::fabs(r - 25) < 0.01 || std::fabs(r - 50) < 0.01) hints.normFromFrameRate = 1;
+                if (std::fabs(r - 25) < 0.01 || std::fabs(r - 50) < 0.01)
+                    hints.normFromFrameRate = 1;
                 if (std::fabs(r - 29.97) < 0.01 || std::fabs(r - 23.976) < 0.01 ||
-                    std::fabs(r - 59.94) < 0.01 || std::fabs(r - 30) < 0.01 || std::fabs(r - 24) < 0.01)
+                    std::fabs(r - 59.94) < 0.01 || std::fabs(r - 30) < 0.01 ||
+                    std::fabs(r - 24) < 0.01)
                     hints.normFromFrameRate = 2;
             }
         }
@@ -186,7 +197,8 @@ bool PlanInput(const std::string& locator, const std::string& optionText, InputP
         return false;
     }
     AVDictionary* raw = nullptr;
-    for (const auto& [k, v] : plan.options.formatOptions) av_dict_set(&raw, k.c_str(), v.c_str(), 0);
+    for (const auto& [k, v] : plan.options.formatOptions)
+        av_dict_set(&raw, k.c_str(), v.c_str(), 0);
     DictPtr formatOptions(raw);
     AVIOInterruptCB none{nullptr, nullptr};
     raw = formatOptions.release();
@@ -220,8 +232,8 @@ StreamChoice ChooseStreams(const std::vector<StreamSummary>& streams, const Pars
         int64_t best = 0;
         for (const auto& s : streams) {
             if (s.type != AVMEDIA_TYPE_VIDEO) continue;
-            int64_t area = int64_t(s.width) * s.height +
-                           5000000 * !!(s.disposition & AV_DISPOSITION_DEFAULT);
+            int64_t area =
+                int64_t(s.width) * s.height + 5000000 * !!(s.disposition & AV_DISPOSITION_DEFAULT);
             if (s.disposition & AV_DISPOSITION_ATTACHED_PIC) area = 1;
             if (area > best) best = area, choice.video = s.index;
         }
@@ -253,7 +265,8 @@ StreamChoice ChooseStreams(const std::vector<StreamSummary>& streams, const Pars
 OptionMap FilterCodecOptions(const OptionMap& options, AVMediaType type, const AVCodec* codec,
                              bool encoding) {
     OptionMap result;
-    int flags = (encoding ? AV_OPT_FLAG_ENCODING_PARAM : AV_OPT_FLAG_DECODING_PARAM) | TypeFlag(type);
+    int flags =
+        (encoding ? AV_OPT_FLAG_ENCODING_PARAM : AV_OPT_FLAG_DECODING_PARAM) | TypeFlag(type);
     char prefix = TypeLetter(type);
     for (const auto& [key, value] : options) {
         auto colon = key.find(':');
@@ -298,10 +311,10 @@ bool PlanOutput(const std::vector<InputPlan>& inputs, const std::string& path,
 
     // Streams, as the tool maps them by default from the first input.
     const AVOutputFormat* f = plan.format;
-    plan.video = !o.videoDisabled &&
-                 av_guess_codec(f, nullptr, path.c_str(), nullptr, AVMEDIA_TYPE_VIDEO) != AV_CODEC_ID_NONE;
-    plan.audio = !o.audioDisabled &&
-                 av_guess_codec(f, nullptr, path.c_str(), nullptr, AVMEDIA_TYPE_AUDIO) != AV_CODEC_ID_NONE;
+    plan.video = !o.videoDisabled && av_guess_codec(f, nullptr, path.c_str(), nullptr,
+                                                    AVMEDIA_TYPE_VIDEO) != AV_CODEC_ID_NONE;
+    plan.audio = !o.audioDisabled && av_guess_codec(f, nullptr, path.c_str(), nullptr,
+                                                    AVMEDIA_TYPE_AUDIO) != AV_CODEC_ID_NONE;
     auto subtitleName = MatchSpec(o.codecNames, 's');
     const AVCodec* defaultSubtitles = avcodec_find_encoder(f->subtitle_codec);
     plan.subtitle = !o.subtitleDisabled && (subtitleName || defaultSubtitles);
@@ -320,29 +333,35 @@ bool PlanOutput(const std::vector<InputPlan>& inputs, const std::string& path,
 
     bool copy = false;
     if (plan.video) {
-        if (!ChooseEncoder(o, path, f, AVMEDIA_TYPE_VIDEO, plan.videoCodec, copy, error)) return false;
+        if (!ChooseEncoder(o, path, f, AVMEDIA_TYPE_VIDEO, plan.videoCodec, copy, error))
+            return false;
         if (copy) {
             error = "encoder: stream copy of video is not supported";
             return false;
         }
     }
     if (plan.audio) {
-        if (!ChooseEncoder(o, path, f, AVMEDIA_TYPE_AUDIO, plan.audioCodec, copy, error)) return false;
+        if (!ChooseEncoder(o, path, f, AVMEDIA_TYPE_AUDIO, plan.audioCodec, copy, error))
+            return false;
         if (copy) {
             error = "encoder: stream copy of audio is not supported";
             return false;
         }
     }
     if (plan.subtitle) {
-        if (!ChooseEncoder(o, path, f, AVMEDIA_TYPE_SUBTITLE, plan.subtitleCodec, plan.subtitleCopy, error))
+        if (!ChooseEncoder(o, path, f, AVMEDIA_TYPE_SUBTITLE, plan.subtitleCodec, plan.subtitleCopy,
+                           error))
             return false;
         if (!plan.subtitleCopy) {
             const StreamSummary& in = inputs[0].streams[first.subtitle];
             const AVCodecDescriptor* from = avcodec_descriptor_get(in.codecId);
             const AVCodecDescriptor* to = avcodec_descriptor_get(plan.subtitleCodec->id);
             const int kinds = AV_CODEC_PROP_TEXT_SUB | AV_CODEC_PROP_BITMAP_SUB;
-            if (!from || !to || !(from->props & to->props & kinds) || !avcodec_find_decoder(in.codecId)) {
-                error = std::string("encoder: subtitles can only be converted from text to text or bitmap to bitmap (") +
+            if (!from || !to || !(from->props & to->props & kinds) ||
+                !avcodec_find_decoder(in.codecId)) {
+                error = std::string(
+                            "encoder: subtitles can only be converted from text to text or bitmap "
+                            "to bitmap (") +
                         avcodec_get_name(in.codecId) + " to " + plan.subtitleCodec->name + ")";
                 return false;
             }
@@ -408,11 +427,13 @@ bool PlanOutput(const std::vector<InputPlan>& inputs, const std::string& path,
     if (plan.audio && !CheckFilter(plan.audioFilter, AVMEDIA_TYPE_AUDIO, error)) return false;
 
     if (plan.video) {
-        plan.videoCodecOptions = FilterCodecOptions(o.codecOptions, AVMEDIA_TYPE_VIDEO, plan.videoCodec, true);
+        plan.videoCodecOptions =
+            FilterCodecOptions(o.codecOptions, AVMEDIA_TYPE_VIDEO, plan.videoCodec, true);
         if (!CheckCodecOptions(plan.videoCodec, plan.videoCodecOptions, error)) return false;
     }
     if (plan.audio) {
-        plan.audioCodecOptions = FilterCodecOptions(o.codecOptions, AVMEDIA_TYPE_AUDIO, plan.audioCodec, true);
+        plan.audioCodecOptions =
+            FilterCodecOptions(o.codecOptions, AVMEDIA_TYPE_AUDIO, plan.audioCodec, true);
         if (!CheckCodecOptions(plan.audioCodec, plan.audioCodecOptions, error)) return false;
     }
     for (const auto& [k, v] : o.formatOptions) {

@@ -57,7 +57,7 @@ struct OutputPlan {
     bool audio = false;
     bool subtitle = false;  // the first fitting subtitle stream
     bool subtitleCopy = false;
-    int subtitleProps = 0;  // text or bitmap kind a source stream must have; 0 any
+    int subtitleProps = 0;                   // text or bitmap kind a source stream must have; 0 any
     const AVCodec* subtitleCodec = nullptr;  // when not copied
     const AVCodec* videoCodec = nullptr;
     const AVCodec* audioCodec = nullptr;
@@ -65,15 +65,15 @@ struct OutputPlan {
     int width = 0;               // -s
     int height = 0;
     AVPixelFormat pixelFormat = AV_PIX_FMT_NONE;
-    int sampleRate = 0;  // -ar
-    int channels = 0;    // -ac
+    int sampleRate = 0;        // -ar
+    int channels = 0;          // -ac
     double videoQuality = -1;  // -q:v
     double audioQuality = -1;
     AVRational aspect{0, 0};  // -aspect, display aspect
     uint32_t videoTag = 0;
     uint32_t audioTag = 0;
-    std::string videoFilter;  // -vf
-    std::string audioFilter;  // -filter:a
+    std::string videoFilter;      // -vf
+    std::string audioFilter;      // -filter:a
     OptionMap videoCodecOptions;  // encoder options for each stream, filtered as the tool does
     OptionMap audioCodecOptions;
 };

@@ -57,7 +57,8 @@ struct OptionContext {
     std::string& error;
 };
 
-using Handler = std::function<bool(OptionContext&, const std::string& spec, const std::string& arg)>;
+using Handler =
+    std::function<bool(OptionContext&, const std::string& spec, const std::string& arg)>;
 
 struct OptionDef {
     const char* name;

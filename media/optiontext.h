@@ -31,9 +31,9 @@ bool SpecMatches(const std::string& spec, char type);
 
 // What one input's or the output's option text asks for.
 struct ParsedOptions {
-    bool videoDisabled = false;     // -vn
-    bool audioDisabled = false;     // -an
-    bool subtitleDisabled = false;  // -sn
+    bool videoDisabled = false;         // -vn
+    bool audioDisabled = false;         // -an
+    bool subtitleDisabled = false;      // -sn
     std::optional<int64_t> startUs;     // -ss
     std::optional<int64_t> durationUs;  // -t
     std::string formatName;             // -f

@@ -49,7 +49,8 @@ std::string MakeClip(const std::string& name, const std::string& args) {
 }
 
 // One conversion with our encoder, in this process.
-int RunOurs(const std::string& in, const std::string& inOpts, const std::string& out, const std::string& outOpts) {
+int RunOurs(const std::string& in, const std::string& inOpts, const std::string& out,
+            const std::string& outOpts) {
     media::TFFEncoder encoder;
     std::mutex m;
     std::condition_variable cv;
@@ -104,7 +105,8 @@ Sample RunChild(const std::vector<std::string>& args) {
     Sample s;
     s.seconds = std::chrono::duration<double>(Clock::now() - t0).count();
     s.peakKb = usage.ru_maxrss;
-    s.cpu = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6;
+    s.cpu = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
+            usage.ru_stime.tv_usec / 1e6;
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         std::fprintf(stderr, "run failed: %s\n", args[0].c_str());
         std::exit(1);
@@ -147,16 +149,18 @@ void Compare(const char* self, const char* name, const std::string& in, const st
         tt.push_back(b.seconds);
         om.push_back(double(a.peakKb));
         tm.push_back(double(b.peakKb));
-        std::printf("  %s run %d: ours %.2f s (cpu %.2f s) %.0f MB, tool %.2f s (cpu %.2f s) %.0f MB\n", name,
-                    i + 1, a.seconds, a.cpu, a.peakKb / 1024.0, b.seconds, b.cpu, b.peakKb / 1024.0);
+        std::printf(
+            "  %s run %d: ours %.2f s (cpu %.2f s) %.0f MB, tool %.2f s (cpu %.2f s) %.0f MB\n",
+            name, i + 1, a.seconds, a.cpu, a.peakKb / 1024.0, b.seconds, b.cpu, b.peakKb / 1024.0);
         std::fflush(stdout);
     }
-    std::printf("%s: wall time ratio %.3f (ours %.2f s / tool %.2f s, medians), peak memory ratio %.2f "
-                "(%.0f MB / %.0f MB)\n",
-                name, Median(ot) / Median(tt), Median(ot), Median(tt), Median(om) / Median(tm),
-                Median(om) / 1024, Median(tm) / 1024);
-    std::printf("%s: cpu time ratio %.3f (ours %.2f s / tool %.2f s, medians)\n", name, Median(oc) / Median(tc),
-                Median(oc), Median(tc));
+    std::printf(
+        "%s: wall time ratio %.3f (ours %.2f s / tool %.2f s, medians), peak memory ratio %.2f "
+        "(%.0f MB / %.0f MB)\n",
+        name, Median(ot) / Median(tt), Median(ot), Median(tt), Median(om) / Median(tm),
+        Median(om) / 1024, Median(tm) / 1024);
+    std::printf("%s: cpu time ratio %.3f (ours %.2f s / tool %.2f s, medians)\n", name,
+                Median(oc) / Median(tc), Median(oc), Median(tc));
     std::fflush(stdout);
 }
 
@@ -184,17 +188,21 @@ double StopLatency(const std::string& in) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 6 && std::string(argv[1]) == "--ours") return RunOurs(argv[2], argv[3], argv[4], argv[5]);
+    if (argc == 6 && std::string(argv[1]) == "--ours")
+        return RunOurs(argv[2], argv[3], argv[4], argv[5]);
     int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
-    std::string clip = MakeClip("clip720p30s.mp4",
-                                "-f lavfi -i testsrc2=d=30:s=1280x720:r=25 -f lavfi -i sine=f=440:d=30:sample_rate=48000 "
-                                "-ac 2 -pix_fmt yuv420p -c:v libx264 -b:v 3000k -c:a aac -b:a 128k");
+    std::string clip = MakeClip(
+        "clip720p30s.mp4",
+        "-f lavfi -i testsrc2=d=30:s=1280x720:r=25 -f lavfi -i sine=f=440:d=30:sample_rate=48000 "
+        "-ac 2 -pix_fmt yuv420p -c:v libx264 -b:v 3000k -c:a aac -b:a 128k");
     unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     std::string threads = cores > 1 ? " -threads " + std::to_string(cores) : "";
-    Compare(argv[0], "mp4 640x480 x264 1000k aac 128k", clip, " -ss 0", ".mp4",
-            " -b:v 1000k -b:a 128k -ac 2 -ar 44100 -r 25 -c:a aac -astrict experimental -c:v libx264"
-            " -aspect 1.33333333333333 -t 30 -vf \"pad=1280:960:0:120:black,scale=640:480\"" + threads,
-            runs);
+    Compare(
+        argv[0], "mp4 640x480 x264 1000k aac 128k", clip, " -ss 0", ".mp4",
+        " -b:v 1000k -b:a 128k -ac 2 -ar 44100 -r 25 -c:a aac -astrict experimental -c:v libx264"
+        " -aspect 1.33333333333333 -t 30 -vf \"pad=1280:960:0:120:black,scale=640:480\"" +
+            threads,
+        runs);
     Compare(argv[0], "-target pal-dvd", clip, " -ss 0", ".mpg",
             " -b:v 5000k -b:a 192k -target pal-dvd -ac 2 -ar 48000 -c:a ac3 -aspect 16:9 -t 30"
             " -vf \"scale=720:576\"",

@@ -14,7 +14,8 @@ Harness::Harness() {
         cv_.notify_all();
     });
     encoder.OnProgress = [this](media::PProgressInfo p) {
-        events.push_back({Event::Progress, p->TaskIndex, false, false, "", p->CurrentDuration, p->TotalDuration});
+        events.push_back({Event::Progress, p->TaskIndex, false, false, "", p->CurrentDuration,
+                          p->TotalDuration});
     };
     encoder.OnTerminate = [this](const media::TTerminateInfo& t) {
         events.push_back({Event::Terminate, t.TaskIndex, t.Finished, t.Failed, t.ErrorText, 0, 0});
@@ -53,8 +54,9 @@ const Event* Harness::TerminationOf(int task) const {
     return nullptr;
 }
 
-int Harness::Queue(const std::string& input, const std::string& inputOptions, const std::string& output,
-                   const std::string& outputOptions, bool inputHook, bool outputHook) {
+int Harness::Queue(const std::string& input, const std::string& inputOptions,
+                   const std::string& output, const std::string& outputOptions, bool inputHook,
+                   bool outputHook) {
     media::TInputOptions in;
     in.FileName = input;
     in.Options = inputOptions;
@@ -72,8 +74,8 @@ int Harness::Queue(const std::string& input, const std::string& inputOptions, co
     return task;
 }
 
-Event Harness::RunOne(const std::string& input, const std::string& inputOptions, const std::string& output,
-                      const std::string& outputOptions) {
+Event Harness::RunOne(const std::string& input, const std::string& inputOptions,
+                      const std::string& output, const std::string& outputOptions) {
     encoder.ClearTasks();
     events.clear();
     int task = Queue(input, inputOptions, output, outputOptions);

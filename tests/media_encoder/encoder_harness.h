@@ -39,8 +39,8 @@ public:
               const std::string& outputOptions, bool inputHook = false, bool outputHook = false);
 
     // One task converted start to end; the event of its termination.
-    Event RunOne(const std::string& input, const std::string& inputOptions, const std::string& output,
-                 const std::string& outputOptions);
+    Event RunOne(const std::string& input, const std::string& inputOptions,
+                 const std::string& output, const std::string& outputOptions);
 
     const Event* TerminationOf(int task) const;
     bool BatchEnded() const;

@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <set>
@@ -15,14 +18,16 @@ using enctest::Harness;
 using testsupport::MakeMedia;
 using testsupport::Probe;
 
-const char* kOut = " -b:v 300k -b:a 96k -ac 2 -ar 44100 -c:a aac -c:v libx264 -vf \"scale=320:240\"";
+const char* kOut =
+    " -b:v 300k -b:a 96k -ac 2 -ar 44100 -c:a aac -c:v libx264 -vf \"scale=320:240\"";
 
 std::string Clip(int seconds, int w, int h, const std::string& pattern = "testsrc") {
     std::string size = std::to_string(w) + "x" + std::to_string(h);
     std::string d = std::to_string(seconds);
-    return MakeMedia("enc_" + pattern + "_" + d + "s_" + size + ".mp4",
-                     "-f lavfi -i " + pattern + "=d=" + d + ":s=" + size + ":r=25 -f lavfi -i sine=d=" + d +
-                         ":sample_rate=44100 -ac 2 -pix_fmt yuv420p -c:v libx264 -preset ultrafast -c:a aac");
+    return MakeMedia(
+        "enc_" + pattern + "_" + d + "s_" + size + ".mp4",
+        "-f lavfi -i " + pattern + "=d=" + d + ":s=" + size + ":r=25 -f lavfi -i sine=d=" + d +
+            ":sample_rate=44100 -ac 2 -pix_fmt yuv420p -c:v libx264 -preset ultrafast -c:a aac");
 }
 
 // Files in `dir`, so a test sees every name a task left behind.
@@ -36,9 +41,13 @@ TEST(Encoder, TasksOfABatchRunOneAfterAnotherWithStartOne) {
     Harness h;
     std::string dir = testsupport::FreshDir("encoder_sequence");
     std::vector<int> hookOrder;  // task index of each hook call, in call order
-    h.encoder.OnVideoOutputHook = [&](media::PHookInfo info) { hookOrder.push_back(info->TaskIndex); };
+    h.encoder.OnVideoOutputHook = [&](media::PHookInfo info) {
+        hookOrder.push_back(info->TaskIndex);
+    };
     for (int i = 0; i < 3; ++i)
-        ASSERT_EQ(h.Queue(Clip(2, 160, 120), " -ss 0", dir + "/out" + std::to_string(i) + ".mp4", kOut, false, true), i)
+        ASSERT_EQ(h.Queue(Clip(2, 160, 120), " -ss 0", dir + "/out" + std::to_string(i) + ".mp4",
+                          kOut, false, true),
+                  i)
             << h.encoder.LastErrorMsg();
     h.encoder.Start(1);
     EXPECT_TRUE(h.encoder.Working());
@@ -62,9 +71,13 @@ TEST(Encoder, StartFiveRunsThreeTasksAtOnceAndReportsInOrder) {
     Harness h;
     std::string dir = testsupport::FreshDir("encoder_parallel");
     std::vector<int> hookOrder;
-    h.encoder.OnVideoInputHook = [&](media::PHookInfo info) { hookOrder.push_back(info->TaskIndex); };
+    h.encoder.OnVideoInputHook = [&](media::PHookInfo info) {
+        hookOrder.push_back(info->TaskIndex);
+    };
     for (int i = 0; i < 3; ++i)
-        ASSERT_GE(h.Queue(Clip(3, 320, 240), " -ss 0", dir + "/out" + std::to_string(i) + ".mp4", kOut, true, false), 0);
+        ASSERT_GE(h.Queue(Clip(3, 320, 240), " -ss 0", dir + "/out" + std::to_string(i) + ".mp4",
+                          kOut, true, false),
+                  0);
     h.encoder.Start(5);
     h.PumpUntilBatchEnd();
 
@@ -108,7 +121,8 @@ TEST(Encoder, StopEndsRunningTasksAndLeavesNoFiles) {
     std::string source = Clip(30, 640, 480);
     for (int i = 0; i < 3; ++i)
         ASSERT_GE(h.Queue(source, " -ss 0", dir + "/out" + std::to_string(i) + ".mp4",
-                          " -b:v 1000k -c:v libx264 -c:a aac"), 0);
+                          " -b:v 1000k -c:v libx264 -c:a aac"),
+                  0);
     h.encoder.Start(2);
     // Wait until both running tasks have reported, then stop them.
     h.PumpUntil([&] {
@@ -139,11 +153,13 @@ TEST(Encoder, JoinedInputsOfDifferentSizesPlayThrough) {
     int task = h.encoder.AddTask(Clip(1, 320, 240), in);
     ASSERT_GE(task, 0) << h.encoder.LastErrorMsg();
     ASSERT_GE(h.encoder.AddInput(task, Clip(2, 176, 144, "smptebars"), in), 0);
-    std::string silent = MakeMedia("enc_silent_640x360.mp4",
-                                   "-f lavfi -i testsrc2=d=2:s=640x360:r=30 -pix_fmt yuv420p -c:v libx264 -preset ultrafast");
+    std::string silent = MakeMedia(
+        "enc_silent_640x360.mp4",
+        "-f lavfi -i testsrc2=d=2:s=640x360:r=30 -pix_fmt yuv420p -c:v libx264 -preset ultrafast");
     ASSERT_GE(h.encoder.AddInput(task, silent, in), 0);
     media::TOutputOptions out;
-    out.Options = " -b:v 300k -b:a 96k -ac 2 -ar 44100 -r 25 -c:a aac -c:v libx264 -vf \"scale=320:240\"";
+    out.Options =
+        " -b:v 300k -b:a 96k -ac 2 -ar 44100 -r 25 -c:a aac -c:v libx264 -vf \"scale=320:240\"";
     out.Join = true;
     ASSERT_GE(h.encoder.SetOutput(task, dir + "/joined.mp4", out), 0) << h.encoder.LastErrorMsg();
     h.encoder.Start(1);
@@ -168,7 +184,8 @@ TEST(Encoder, JoinedInputsOfDifferentSizesPlayThrough) {
 
 TEST(Encoder, HooksChangeThePicture) {
     std::string black = MakeMedia("enc_black.mp4",
-                                  "-f lavfi -i color=c=black:d=1:s=160x120:r=25 -pix_fmt yuv420p -c:v libx264 -preset ultrafast");
+                                  "-f lavfi -i color=c=black:d=1:s=160x120:r=25 -pix_fmt yuv420p "
+                                  "-c:v libx264 -preset ultrafast");
     auto invert = [](media::PHookInfo info) {
         for (int y = 0; y < info->Height; ++y) {
             uint8_t* row = info->Bits + size_t(y) * info->Stride;
@@ -186,7 +203,9 @@ TEST(Encoder, HooksChangeThePicture) {
         h.encoder.OnVideoInputHook = invert;
         h.encoder.OnVideoOutputHook = invert;
         std::string out = dir + "/hook" + std::to_string(n++) + ".mp4";
-        ASSERT_GE(h.Queue(black, "", out, " -c:v libx264 -b:v 200k -vf \"scale=200:150\"", c.input, c.output), 0);
+        ASSERT_GE(h.Queue(black, "", out, " -c:v libx264 -b:v 200k -vf \"scale=200:150\"", c.input,
+                          c.output),
+                  0);
         h.encoder.Start(1);
         h.PumpUntilBatchEnd();
         EXPECT_NEAR(enctest::FirstFrameLuma(out), c.luma, 6) << c.input << c.output;
@@ -225,7 +244,8 @@ TEST(Encoder, FailuresWhileRunningEndTheTaskAndTheOthersGoOn) {
     Harness h;
     fs::create_directories(dir + "/gone");
     ASSERT_EQ(h.Queue(clip, "", dir + "/gone/a.mp4", kOut), 0);
-    ASSERT_EQ(h.Queue(clip, "", "/dev/full", " -f mp4 -c:v libx264 -c:a aac -movflags frag_keyframe"), 1)
+    ASSERT_EQ(
+        h.Queue(clip, "", "/dev/full", " -f mp4 -c:v libx264 -c:a aac -movflags frag_keyframe"), 1)
         << h.encoder.LastErrorMsg();
     ASSERT_EQ(h.Queue(clip, "", dir + "/ok.mp4", kOut), 2);
     fs::remove_all(dir + "/gone");  // the folder vanishes after queueing
@@ -249,14 +269,19 @@ TEST(Encoder, QueueOperations) {
     Harness h;
     std::string dir = testsupport::FreshDir("encoder_queue");
     std::string clip = Clip(2, 160, 120);
-    for (int i = 0; i < 3; ++i) ASSERT_EQ(h.Queue(clip, "", dir + "/q" + std::to_string(i) + ".mp4", kOut), i);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(h.Queue(clip, "", dir + "/q" + std::to_string(i) + ".mp4", kOut, false, true), i);
+    std::set<int> niceValues;  // of the threads that ran the hooks
+    h.encoder.OnVideoOutputHook = [&](media::PHookInfo) {
+        niceValues.insert(getpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid))));
+    };
     EXPECT_EQ(h.encoder.TasksCount(), 3);
     h.encoder.RemoveTask(1);
     EXPECT_EQ(h.encoder.TasksCount(), 2);
     EXPECT_EQ(h.encoder.TaskOutputOptions(1).FileName, dir + "/q2.mp4");
     EXPECT_EQ(h.encoder.TaskOutputOptions(1).Options, kOut);
-    h.encoder.SetThreadPriority(media::TThreadPriority::Idle);
-    EXPECT_EQ(h.encoder.ThreadPriority(), media::TThreadPriority::Idle);
+    h.encoder.SetThreadPriority(media::TThreadPriority::Lower);
+    EXPECT_EQ(h.encoder.ThreadPriority(), media::TThreadPriority::Lower);
     h.encoder.Start(2);
     media::TInputOptions in;
     EXPECT_THROW(h.encoder.AddTask(clip, in), std::logic_error);
@@ -264,6 +289,7 @@ TEST(Encoder, QueueOperations) {
     h.PumpUntilBatchEnd();
     EXPECT_TRUE(h.TerminationOf(0)->finished);
     EXPECT_TRUE(h.TerminationOf(1)->finished);
+    EXPECT_EQ(niceValues, std::set<int>{10});  // "Lower" runs at nice 10
     h.encoder.ClearTasks();
     EXPECT_EQ(h.encoder.TasksCount(), 0);
     EXPECT_EQ(h.encoder.LastErrorMsg(), "");

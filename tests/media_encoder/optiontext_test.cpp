@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "media/optiontext.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -62,7 +62,7 @@ TEST(OptionText, TargetSetsPresetsThatTheTextOverrides) {
     EXPECT_EQ(p.formatName, "dvd");
     EXPECT_EQ(media::MatchSpec(p.frameSizes, 'v'), "720x576");
     EXPECT_EQ(media::MatchSpec(p.frameRates, 'v'), "25");
-    EXPECT_EQ(p.codecOptions["b:v"], "2000k");     // given before -target: kept
+    EXPECT_EQ(p.codecOptions["b:v"], "2000k");  // given before -target: kept
     EXPECT_EQ(p.codecOptions["b:a"], "128k");
     EXPECT_EQ(p.codecOptions["maxrate:v"], "9000000");
     EXPECT_EQ(p.codecOptions["g"], "15");

@@ -23,18 +23,21 @@ std::string Source(const std::string& which) {
         "-ac 2 -pix_fmt yuv420p ";
     if (which == "mp4") return MakeMedia("ref_src.mp4", av + "-c:v libx264 -c:a aac -b:a 128k");
     if (which == "wide") {
-        return MakeMedia("ref_wide.mp4",
-                         "-f lavfi -i testsrc=d=2:s=480x270:r=30000/1001 -f lavfi -i "
-                         "sine=f=300:d=2:sample_rate=48000 -ac 2 -pix_fmt yuv420p -c:v libx264 -c:a aac");
+        return MakeMedia(
+            "ref_wide.mp4",
+            "-f lavfi -i testsrc=d=2:s=480x270:r=30000/1001 -f lavfi -i "
+            "sine=f=300:d=2:sample_rate=48000 -ac 2 -pix_fmt yuv420p -c:v libx264 -c:a aac");
     }
     if (which == "subs") {
         std::string srt = testsupport::MediaDir() + "/ref_subs.srt";
         std::ofstream(srt) << "1\n00:00:00,200 --> 00:00:00,900\nFirst line\n\n"
                               "2\n00:00:01,000 --> 00:00:01,700\nSecond line\n\n";
-        return MakeMedia("ref_subs.mkv",
-                         "-f lavfi -i testsrc=d=2:s=320x240:r=25 -f lavfi -i sine=f=440:d=2:sample_rate=44100 -i " +
-                             ShellQuote(srt) +
-                             " -map 0 -map 1 -map 2 -ac 2 -pix_fmt yuv420p -c:v libx264 -c:a aac -c:s srt");
+        return MakeMedia(
+            "ref_subs.mkv",
+            "-f lavfi -i testsrc=d=2:s=320x240:r=25 -f lavfi -i sine=f=440:d=2:sample_rate=44100 "
+            "-i " +
+                ShellQuote(srt) +
+                " -map 0 -map 1 -map 2 -ac 2 -pix_fmt yuv420p -c:v libx264 -c:a aac -c:s srt");
     }
     throw std::runtime_error("no source " + which);
 }
@@ -55,18 +58,22 @@ const Case kCases[] = {
      " -b:v 500k -b:a 128k -ac 2 -ar 44100 -r 25 -c:a libmp3lame -c:v mpeg4 -aspect 4:3 -t 2"
      " -vf \"scale=320:240\""},
     {"avi_xvid", "wide", " -ss 0", "xvid.avi",
-     " -b:v 500k -b:a 128k -ac 2 -ar 44100 -r 29.97 -c:a libmp3lame -c:v libxvid -aspect 1.33333333333333"
+     " -b:v 500k -b:a 128k -ac 2 -ar 44100 -r 29.97 -c:a libmp3lame -c:v libxvid -aspect "
+     "1.33333333333333"
      " -t 2 -vf \"pad=480:360:0:45:black,scale=320:240\""},
     {"divx", "mp4", " -ss 0", "divx.avi",
-     " -b:v 500k -b:a 128k -ac 2 -ar 44100 -c:a libmp3lame -c:v mpeg4 -tag:v DIVX -vstrict unofficial"
+     " -b:v 500k -b:a 128k -ac 2 -ar 44100 -c:a libmp3lame -c:v mpeg4 -tag:v DIVX -vstrict "
+     "unofficial"
      " -r 15000/1001 -aspect 4:3 -t 2 -vf \"scale=320:240\""},
     {"mkv_subtitles_copied", "subs", " -ss 0", "subs.mkv",
      " -b:v 400k -b:a 128k -ac 2 -ar 44100 -r 25 -c:a aac -astrict experimental -c:v libx264 -t 2"
      " -c:s copy -vf \"scale=320:240\""},
     {"mp4_subtitles_converted", "subs", " -ss 0", "subs.mp4",
      " -b:v 300k -b:a 128k -ac 2 -ar 44100 -c:a aac -c:v libx264 -t 2"},
-    {"mkv_subtitles_converted", "subs", " -ss 0", "subs_ass.mkv", " -b:v 300k -c:a aac -c:v libx264 -t 1.5"},
-    {"subtitles_disabled", "subs", " -ss 0", "nosubs.mp4", " -b:v 300k -c:a aac -c:v libx264 -t 2 -sn"},
+    {"mkv_subtitles_converted", "subs", " -ss 0", "subs_ass.mkv",
+     " -b:v 300k -c:a aac -c:v libx264 -t 1.5"},
+    {"subtitles_disabled", "subs", " -ss 0", "nosubs.mp4",
+     " -b:v 300k -c:a aac -c:v libx264 -t 2 -sn"},
     {"webm", "mp4", " -ss 0", "vp8.webm",
      " -b:v 400k -b:a 128k -f webm -ac 2 -ar 44100 -r 25 -c:a libvorbis -c:v libvpx -t 2"
      " -vf \"scale=320:240\""},
@@ -76,7 +83,8 @@ const Case kCases[] = {
     {"flv", "wide", " -ss 0", "flash.flv",
      " -b:v 400k -b:a 64k -ac 2 -ar 22050 -r 25 -t 2 -vf \"scale=320:180\""},
     {"3gp", "mp4", " -ss 0", "phone.3gp",
-     " -b:v 200k -b:a 128k -ac 1 -ar 8000 -b:a 12.2k -r 15 -c:a aac -astrict experimental -c:v mpeg4"
+     " -b:v 200k -b:a 128k -ac 1 -ar 8000 -b:a 12.2k -r 15 -c:a aac -astrict experimental -c:v "
+     "mpeg4"
      " -t 2 -vf \"scale=176:144\""},
     {"psp", "mp4", " -ss 0", "clip_psp.mp4",
      " -b:v 500k -b:a 128k -f psp -ac 2 -ar 24000 -r 15000/1001 -c:a aac -astrict experimental"
@@ -85,23 +93,29 @@ const Case kCases[] = {
      " -b:v 3000k -b:a 192k -target pal-dvd -ac 2 -ar 48000 -c:a ac3 -aspect 16:9 -t 2"
      " -vf \"scale=720:576\""},
     {"ntsc_vcd", "mp4", " -ss 0", "clip_ntsc_vcd.mpg", " -b:a 224k -target ntsc-vcd -ac 2 -t 2"},
-    {"pal_svcd", "mp4", " -ss 0", "clip_pal_svcd.mpg", " -b:a 192k -target pal-svcd -ac 2 -aspect 4:3 -t 2"},
+    {"pal_svcd", "mp4", " -ss 0", "clip_pal_svcd.mpg",
+     " -b:a 192k -target pal-svcd -ac 2 -aspect 4:3 -t 2"},
     {"mpg", "mp4", " -ss 0", "plain.mpg",
      " -b:v 800k -b:a 128k -ac 2 -ar 44100 -c:a mp2 -c:v mpeg1video -t 2 -vf \"scale=320:240\""},
-    {"mp3_audio_only", "mp4", " -ss 0", "song.mp3", " -b:a 128k -ac 2 -ar 44100 -c:a libmp3lame -vn -t 2"},
+    {"mp3_audio_only", "mp4", " -ss 0", "song.mp3",
+     " -b:a 128k -ac 2 -ar 44100 -c:a libmp3lame -vn -t 2"},
     {"wav", "mp4", " -vn -ss 0", "song.wav", " -b:a 128k -ac 1 -ar 22050 -vn -t 2"},
-    {"aac", "mp4", " -ss 0", "song.aac", " -b:a 96k -ac 2 -ar 44100 -c:a aac -astrict experimental -vn -t 2"},
+    {"aac", "mp4", " -ss 0", "song.aac",
+     " -b:a 96k -ac 2 -ar 44100 -c:a aac -astrict experimental -vn -t 2"},
     {"ac3", "wide", " -ss 0", "song.ac3", " -b:a 192k -ac 2 -ar 48000 -c:a ac3 -vn -t 2"},
     {"flac", "mp4", " -ss 0", "song.flac", " -b:a 128k -ac 2 -ar 44100 -c:a flac -vn -t 2"},
     {"trim", "mp4", " -ss 0.48", "trim.mp4",
-     " -b:v 300k -b:a 128k -ac 2 -ar 44100 -r 25 -c:a aac -c:v libx264 -t 1.2 -vf \"scale=320:240\""},
+     " -b:v 300k -b:a 128k -ac 2 -ar 44100 -r 25 -c:a aac -c:v libx264 -t 1.2 -vf "
+     "\"scale=320:240\""},
     {"crop_pad_scale", "wide", " -ss 0", "crop.mp4",
-     " -b:v 300k -b:a 128k -ac 2 -ar 44100 -r 23.97 -c:a aac -c:v libx264 -aspect 1.33333333333333 -t 2"
+     " -b:v 300k -b:a 128k -ac 2 -ar 44100 -r 23.97 -c:a aac -c:v libx264 -aspect 1.33333333333333 "
+     "-t 2"
      " -vf \"crop=464:254:8:8,pad=464:348:0:47:black,scale=320:240\""},
     {"aspect", "mp4", " -ss 0", "aspect.mp4",
      " -b:v 300k -b:a 128k -c:a aac -c:v libx264 -aspect 16:9 -t 2 -vf \"scale=352:288\""},
     {"qscale", "mp4", " -ss 0", "qscale.avi",
-     " -qscale 4 -b:a 128k -ac 2 -ar 44100 -r 25 -c:a libmp3lame -c:v mpeg4 -t 2 -vf \"scale=320:240\""},
+     " -qscale 4 -b:a 128k -ac 2 -ar 44100 -r 25 -c:a libmp3lame -c:v mpeg4 -t 2 -vf "
+     "\"scale=320:240\""},
     {"vol", "mp4", " -ss 0", "vol.mp4",
      " -vol 512 -b:v 300k -b:a 128k -ac 2 -ar 44100 -c:a aac -c:v libx264 -t 2"},
 };
@@ -153,10 +167,13 @@ TEST_P(ReferenceTest, MatchesTheTool) {
         EXPECT_EQ(x.width, y.width);
         EXPECT_EQ(x.height, y.height);
         EXPECT_EQ(x.displayAspect, y.displayAspect);
-        EXPECT_NEAR(testsupport::RateValue(x.avgFrameRate), testsupport::RateValue(y.avgFrameRate), 0.01);
+        EXPECT_NEAR(testsupport::RateValue(x.avgFrameRate), testsupport::RateValue(y.avgFrameRate),
+                    0.01);
         EXPECT_EQ(x.sampleRate, y.sampleRate);
         EXPECT_EQ(x.channels, y.channels);
-        if (y.codecType == "video") EXPECT_NEAR(double(x.frameCount), double(y.frameCount), 1);
+        if (y.codecType == "video") {
+            EXPECT_NEAR(double(x.frameCount), double(y.frameCount), 1);
+        }
     }
     EXPECT_NEAR(a->duration, b->duration, FrameDuration(*b) + 1e-3);
     if (b->bitRate > 0) {

@@ -147,6 +147,72 @@ __attribute__((target("ssse3"))) void NoiseRowBytes(uint8_t* __restrict p, int w
 }
 #endif
 
+#if defined(__x86_64__) || defined(__i386__)
+// Byte shuffles between 16 pixels (48 bytes, three vectors) and their three
+// channel vectors: kSplit[c][v] takes channel c's bytes out of vector v,
+// kJoin[v][c] puts channel c's bytes back into vector v; 0x80 gives 0.
+struct ShuffleTables {
+    alignas(16) uint8_t split[3][3][16];
+    alignas(16) uint8_t join[3][3][16];
+    constexpr ShuffleTables() : split(), join() {
+        for (int c = 0; c < 3; ++c)
+            for (int v = 0; v < 3; ++v)
+                for (int j = 0; j < 16; ++j) {
+                    const int from = 3 * j + c;  // byte of pixel j, channel c
+                    split[c][v][j] = from / 16 == v ? static_cast<uint8_t>(from % 16) : 0x80;
+                    const int at = 16 * v + j;  // byte j of vector v
+                    join[v][c][j] = at % 3 == c ? static_cast<uint8_t>(at / 3) : 0x80;
+                }
+    }
+};
+constexpr ShuffleTables kShuffles;
+
+// Saturation for 0 <= a <= 1024, sixteen pixels at a time: channels apart,
+// s = sum div 3 (the high half of sum x 21846, exact up to 765), then
+// clamp(s - (s x a) div 256 + (c x a) div 256) per channel, joined again.
+__attribute__((target("ssse3"))) void SaturationRowBytes(uint8_t* p, int w, int a) {
+    const __m128i zero = _mm_setzero_si128(), av = _mm_set1_epi16(static_cast<short>(a));
+    const __m128i third = _mm_set1_epi16(21846);
+    const auto mask = [](const uint8_t* m) {
+        return _mm_load_si128(reinterpret_cast<const __m128i*>(m));
+    };
+    const auto scale = [&](__m128i x) { return _mm_mulhi_epu16(_mm_slli_epi16(x, 8), av); };
+    int x = 0;
+    for (; x + 16 <= w; x += 16) {
+        __m128i* q = reinterpret_cast<__m128i*>(p + 3 * x);
+        const __m128i v[3] = {_mm_loadu_si128(q), _mm_loadu_si128(q + 1), _mm_loadu_si128(q + 2)};
+        __m128i ch[3];
+        for (int c = 0; c < 3; ++c) {
+            ch[c] = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(v[0], mask(kShuffles.split[c][0])),
+                                              _mm_shuffle_epi8(v[1], mask(kShuffles.split[c][1]))),
+                                 _mm_shuffle_epi8(v[2], mask(kShuffles.split[c][2])));
+        }
+        __m128i lo[3], hi[3];
+        for (int c = 0; c < 3; ++c) {
+            lo[c] = _mm_unpacklo_epi8(ch[c], zero);
+            hi[c] = _mm_unpackhi_epi8(ch[c], zero);
+        }
+        const __m128i slo =
+            _mm_mulhi_epu16(_mm_add_epi16(_mm_add_epi16(lo[0], lo[1]), lo[2]), third);
+        const __m128i shi =
+            _mm_mulhi_epu16(_mm_add_epi16(_mm_add_epi16(hi[0], hi[1]), hi[2]), third);
+        const __m128i glo = _mm_sub_epi16(slo, scale(slo)), ghi = _mm_sub_epi16(shi, scale(shi));
+        for (int c = 0; c < 3; ++c) {
+            ch[c] = _mm_packus_epi16(_mm_add_epi16(glo, scale(lo[c])),
+                                     _mm_add_epi16(ghi, scale(hi[c])));
+        }
+        for (int o = 0; o < 3; ++o) {
+            _mm_storeu_si128(
+                q + o,
+                _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(ch[0], mask(kShuffles.join[o][0])),
+                                          _mm_shuffle_epi8(ch[1], mask(kShuffles.join[o][1]))),
+                             _mm_shuffle_epi8(ch[2], mask(kShuffles.join[o][2]))));
+        }
+    }
+    if (x < w) SaturationRow(p + 3 * x, w - x, a);
+}
+#endif
+
 }  // namespace
 
 void AdjustBrightness(TFastBMP& bmp, int amount) {
@@ -223,6 +289,13 @@ void AdjustSaturation(TFastBMP& bmp, int amount) {
         return;
     }
     // 0 ... 1024: the tables' values computed in the row loop.
+#if defined(__x86_64__) || defined(__i386__)
+    static const bool bytes = __builtin_cpu_supports("ssse3");
+    if (bytes) {
+        for (int y = 0; y < bmp.Height; ++y) SaturationRowBytes(bmp.Rows[y], bmp.Width, amount);
+        return;
+    }
+#endif
     for (int y = 0; y < bmp.Height; ++y) SaturationRow(bmp.Rows[y], bmp.Width, amount);
 }
 

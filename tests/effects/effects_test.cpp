@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -375,6 +376,29 @@ TEST(EffectsEdges, SaturationAndNoiseForManyAmounts) {
                     ASSERT_EQ(b.Rows[y][3 * x + c], ClampByte(in.Rows[y][3 * x + c] + d))
                         << "noise " << a;
             }
+    }
+}
+
+// Every channel sum 0 ... 765 once: the grey level of each.
+TEST(EffectsEdges, SaturationOverEveryChannelSum) {
+    TFastBMP in(766, 1);
+    for (int i = 0; i < 766; ++i) {
+        uint8_t* p = in.Rows[0] + 3 * i;
+        p[0] = static_cast<uint8_t>(std::min(i, 255));
+        p[1] = static_cast<uint8_t>(std::clamp(i - 255, 0, 255));
+        p[2] = static_cast<uint8_t>(std::max(i - 510, 0));
+    }
+    for (int a : {0, 1, 100, 255, 256, 257, 510, 1024}) {
+        TFastBMP b;
+        b.Assign(in);
+        AdjustSaturation(b, a);
+        for (int i = 0; i < 766; ++i) {
+            const uint8_t* o = in.Rows[0] + 3 * i;
+            const int s = i / 3, gray = s - s * a / 256;
+            for (int c = 0; c < 3; ++c)
+                ASSERT_EQ(b.Rows[0][3 * i + c], ClampByte(gray + o[c] * a / 256))
+                    << a << " sum " << i;
+        }
     }
 }
 

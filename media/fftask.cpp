@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -719,6 +720,13 @@ private:
         PullVideo(seg);
     }
 
+    // Muxers that store each frame's time, where the tool keeps frame times
+    // instead of filling a constant rate (avi counts as such in the tool).
+    bool VariableRate() const {
+        const AVOutputFormat* f = out_.format;
+        return std::strcmp(f->name, "avi") == 0 || (f->flags & AVFMT_VARIABLE_FPS);
+    }
+
     AVRational OutputRate(AVRational source) {
         AVRational rate = out_.frameRate.num ? out_.frameRate : source;
         if (rate.num <= 0 || rate.den <= 0) rate = AVRational{25, 1};
@@ -792,7 +800,9 @@ private:
                 H + ":(ow-iw)/2:(oh-ih)/2,setsar=" +
                 Rational(e->sample_aspect_ratio.num ? e->sample_aspect_ratio : AVRational{1, 1});
         }
-        chain += ",fps=" + Rational(videoRate_);
+        // Constant-rate muxers get every frame slot filled (the tool's cfr
+        // mode); variable-rate ones keep the frames' own times (see PullVideo).
+        if (!VariableRate()) chain += ",fps=" + Rational(videoRate_);
         std::string formats = hooks_.output ? "bgr24" : encoderPixFmts_;
         if (videoEnc_->IsOpen())
             formats = hooks_.output ? "bgr24" : av_get_pix_fmt_name(videoEnc_->Context()->pix_fmt);
@@ -814,10 +824,29 @@ private:
             }
             if (ret < 0) return;
             AVRational tb = av_buffersink_get_time_base(seg.videoGraph->Sink());
-            int64_t pts =
-                f->pts == AV_NOPTS_VALUE ? 0 : av_rescale_q(f->pts, tb, av_inv_q(videoRate_));
-            pts += av_rescale_q(segmentOffset_, AV_TIME_BASE_Q, av_inv_q(videoRate_));
-            if (pts <= lastVideoOut_) pts = lastVideoOut_ + 1;
+            const AVRational encTb = av_inv_q(videoRate_);
+            int64_t pts = 0;
+            if (VariableRate()) {
+                // The tool's vfr mode: frames keep their times on the output
+                // grid; one that falls well behind the grid is dropped.
+                double ipts = f->pts == AV_NOPTS_VALUE ? double(lastVideoOut_ + 1)
+                                                       : f->pts * av_q2d(tb) / av_q2d(encTb);
+                ipts += double(segmentOffset_) / AV_TIME_BASE / av_q2d(encTb);
+                AVRational fr = av_buffersink_get_frame_rate(seg.videoGraph->Sink());
+                double duration = fr.num > 0 && fr.den > 0 ? 1 / (av_q2d(fr) * av_q2d(encTb)) : 1;
+                duration = std::min(duration, 1.0);
+                int64_t next = lastVideoOut_ + 1;
+                double delta = ipts - double(next) + duration;
+                if (delta <= -0.6) {
+                    av_frame_unref(f.get());
+                    continue;
+                }
+                pts = delta > 0.6 ? std::max<int64_t>(std::llrint(ipts), next) : next;
+            } else {
+                pts = f->pts == AV_NOPTS_VALUE ? 0 : av_rescale_q(f->pts, tb, encTb);
+                pts += av_rescale_q(segmentOffset_, AV_TIME_BASE_Q, encTb);
+                if (pts <= lastVideoOut_) pts = lastVideoOut_ + 1;
+            }
             lastVideoOut_ = pts;
             FramePtr converted;
             AVFrame* toEncode = f.get();

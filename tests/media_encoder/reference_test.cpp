@@ -74,6 +74,10 @@ const Case kCases[] = {
      " -b:v 300k -c:a aac -c:v libx264 -t 1.5"},
     {"subtitles_disabled", "subs", " -ss 0", "nosubs.mp4",
      " -b:v 300k -c:a aac -c:v libx264 -t 2 -sn"},
+    {"mkv_rate_up", "mp4", " -ss 0", "up.mkv", " -b:v 300k -r 30 -c:a aac -c:v libx264 -t 2"},
+    {"avi_rate_down", "wide", " -ss 0", "down.avi",
+     " -b:v 300k -r 20 -c:a libmp3lame -c:v mpeg4 -t 2"},
+    {"mp4_rate_up", "mp4", " -ss 0", "up.mp4", " -b:v 300k -r 30 -c:a aac -c:v libx264 -t 2"},
     {"webm", "mp4", " -ss 0", "vp8.webm",
      " -b:v 400k -b:a 128k -f webm -ac 2 -ar 44100 -r 25 -c:a libvorbis -c:v libvpx -t 2"
      " -vf \"scale=320:240\""},

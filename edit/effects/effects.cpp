@@ -78,7 +78,11 @@ namespace {
 
 // Row kernels the compiler vectorises (the pixel's three bytes become
 // shuffles); built for AVX2 and SSSE3 besides the baseline, picked at load.
+#if defined(__x86_64__) || defined(__i386__)
 #define QV_VECTOR_CLONES __attribute__((target_clones("avx2", "ssse3", "default")))
+#else
+#define QV_VECTOR_CLONES
+#endif
 
 // Saturation for 0 <= a <= 1024: s = sum div 3; each channel c becomes
 // clamp(s - (s x a) div 256 + (c x a) div 256); no product leaves 32 bits.

@@ -3,6 +3,12 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__x86_64__) || defined(__i386__)
+#define QV_AVX2_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define QV_AVX2_CLONES
+#endif
+
 namespace effects {
 
 void TFastRGB::Layout(uint8_t* data, int width, int height) {
@@ -74,10 +80,10 @@ inline void CopyPixel(uint8_t* d, const uint8_t* s) {
 // One target row of the bilinear resampling, byte by byte; built for AVX2
 // besides the baseline, picked at load. w0 ... w3 as the resampling defines
 // them; no sum leaves 32 bits (255 x 32768 at most).
-__attribute__((target_clones("avx2", "default"))) void BilinearRow(
-    uint8_t* __restrict d, const int32_t* __restrict fxb, const uint8_t* __restrict a0,
-    const uint8_t* __restrict a1, const uint8_t* __restrict b0, const uint8_t* __restrict b1, int n,
-    int fy) {
+QV_AVX2_CLONES void BilinearRow(uint8_t* __restrict d, const int32_t* __restrict fxb,
+                                const uint8_t* __restrict a0, const uint8_t* __restrict a1,
+                                const uint8_t* __restrict b0, const uint8_t* __restrict b1, int n,
+                                int fy) {
     for (int k = 0; k < n; ++k) {
         const int fx = fxb[k];
         const int w1 = (fx * (32768 - fy)) >> 15;

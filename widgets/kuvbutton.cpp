@@ -1,0 +1,154 @@
+#include "widgets/kuvbutton.h"
+
+#include <QEnterEvent>
+#include <QMouseEvent>
+#include <QPainter>
+
+TKuvButton::TKuvButton(QWidget* parent) : QWidget(parent) {
+    resize(kDefaultSize, kDefaultSize);
+    timer_.setInterval(kFadeIntervalMs);
+    connect(&timer_, &QTimer::timeout, this, &TKuvButton::FadeStep);
+}
+
+TKuvButton::~TKuvButton() = default;
+
+void TKuvButton::SetPicture(const QImage& strip) {
+    picture_ = strip.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (picture_.width() > 0 && picture_.height() > 0) {
+        resize(picture_.width() / 4, picture_.height());
+        ani_ = true;
+    }
+    shown_ = Look(0);
+    update();
+}
+
+QImage TKuvButton::Look(int k) const {
+    const int w = width();
+    const int h = height();
+    if (w <= 0 || h <= 0) return {};
+    QImage look(w, h, QImage::Format_ARGB32_Premultiplied);
+    look.fill(Qt::transparent);
+    const int pw = picture_.width() / 4;
+    if (pw > 0 && picture_.height() > 0) {
+        QPainter p(&look);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.drawImage(QPoint(0, 0), picture_, QRect(k * pw, 0, pw, picture_.height()));
+    }
+    return look;
+}
+
+void TKuvButton::ShowLook(int k) {
+    shown_ = Look(k);
+    update();
+}
+
+void TKuvButton::StopFade() {
+    timer_.stop();
+    fadingIn_ = false;
+    fadingOut_ = false;
+}
+
+void TKuvButton::FadeStep() {
+    QImage a = Look(0);
+    const QImage b = Look(1);
+    if (fadingIn_ || fadingOut_) {
+        if (!a.isNull()) {
+            const int level = level_;
+            const int rowBytes = a.width() * 4;
+            for (int y = 0; y < a.height(); ++y) {
+                uchar* pa = a.scanLine(y);
+                const uchar* pb = b.constScanLine(y);
+                for (int i = 0; i < rowBytes; ++i) pa[i] = uchar(BlendByte(pa[i], pb[i], level));
+            }
+        }
+        shown_ = a;
+        update();
+        level_ += fadingIn_ ? kFadeStepLevel : -kFadeStepLevel;
+    }
+    if (level_ < 0 || level_ > 255) {
+        if (fadingIn_) {
+            level_ = 255;
+            ShowLook(1);
+        } else if (fadingOut_) {
+            level_ = 0;
+            ShowLook(0);
+        }
+        StopFade();
+    }
+}
+
+void TKuvButton::HandleEnter() {
+    if (ani_ && isEnabled()) {
+        fadingIn_ = true;
+        fadingOut_ = false;
+        timer_.start();
+    } else if (isEnabled()) {
+        ShowLook(1);
+    }
+    emit MouseEnter();
+}
+
+void TKuvButton::HandleLeave() {
+    if (ani_ && isEnabled()) {
+        fadingOut_ = true;
+        fadingIn_ = false;
+        timer_.start();
+    } else if (isEnabled()) {
+        ShowLook(0);
+    }
+    emit MouseLeave();
+}
+
+void TKuvButton::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    if (!isEnabled()) {
+        p.drawImage(QPoint(0, 0), Look(3));
+        return;
+    }
+    if (!shown_.isNull()) p.drawImage(QPoint(0, 0), shown_);
+}
+
+void TKuvButton::enterEvent(QEnterEvent* event) {
+    QWidget::enterEvent(event);
+    HandleEnter();
+}
+
+void TKuvButton::leaveEvent(QEvent* event) {
+    QWidget::leaveEvent(event);
+    HandleLeave();
+}
+
+void TKuvButton::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) {
+        StopFade();
+        level_ = 255;
+        ShowLook(2);
+        pressed_ = true;
+    }
+    const QPoint at = event->position().toPoint();
+    emit MouseDown(event->button(), event->modifiers(), at.x(), at.y());
+}
+
+void TKuvButton::mouseReleaseEvent(QMouseEvent* event) {
+    const QPoint at = event->position().toPoint();
+    if (event->button() != Qt::LeftButton) {
+        emit MouseUp(event->button(), event->modifiers(), at.x(), at.y());
+        return;
+    }
+    StopFade();
+    ShowLook(1);
+    const bool clicked = pressed_ && rect().contains(at);
+    pressed_ = false;
+    emit MouseUp(event->button(), event->modifiers(), at.x(), at.y());
+    if (clicked) emit Click();
+}
+
+void TKuvButton::mouseMoveEvent(QMouseEvent* event) {
+    const QPoint at = event->position().toPoint();
+    emit MouseMove(event->buttons(), event->modifiers(), at.x(), at.y());
+}
+
+void TKuvButton::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::EnabledChange) update();
+}

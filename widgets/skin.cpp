@@ -1,0 +1,235 @@
+#include "widgets/skin.h"
+
+#include <QHash>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QPainter>
+#include <functional>
+#include <vector>
+
+#include "widgets/skin_buttons.h"
+#include "widgets/skin_cards.h"
+#include "widgets/skin_windows.h"
+
+namespace {
+
+using skin::ButtonSpec;
+using skin::ButtonStyle;
+using skin::Glyph;
+
+struct Entry {
+    QString name;
+    QSize size;
+    std::function<QImage()> make;
+};
+
+Entry Button(const char* name, ButtonSpec spec) {
+    return {QString::fromLatin1(name), QSize(spec.w * 4, spec.h),
+            [spec] { return skin::ButtonStrip(spec); }};
+}
+
+Entry Fixed(const char* name, QSize size, std::function<QImage()> make) {
+    return {QString::fromLatin1(name), size, std::move(make)};
+}
+
+QImage CategoryStrip() {
+    QImage strip = skin::NewImage(16 * skin::kCategoryCount, 16);
+    QPainter p(&strip);
+    for (int i = 0; i < skin::kCategoryCount; ++i) p.drawImage(16 * i, 0, skin::CategoryGlyph(i));
+    return strip;
+}
+
+std::vector<Entry> BuildTable() {
+    const QString ok = QStringLiteral("OK");
+    std::vector<Entry> t = {
+        // Main window.
+        Fixed("MAIN_DUAN", {877, 516}, [] { return skin::MainBackground(516); }),
+        Fixed("MAIN_BACK", {877, 680}, [] { return skin::MainBackground(680); }),
+        Fixed("LOGO_panel", {860, 286}, skin::WelcomePicture),
+        Button("DVD_Button", {127, 62, ButtonStyle::ToolSplitLeft, Glyph::Disc, "Load DVD"}),
+        Button("select_Button", {37, 62, ButtonStyle::ToolSplitRight, Glyph::Caret, {}}),
+        Button("ADD_video", {158, 62, ButtonStyle::Tool, Glyph::FilmAdd, "Add Video"}),
+        Button("Clear_button", {143, 62, ButtonStyle::Tool, Glyph::Trash, "Clear"}),
+        Button("Edit_button", {109, 62, ButtonStyle::Tool, Glyph::Scissors, "Edit"}),
+        Button("Option_button", {141, 62, ButtonStyle::Tool, Glyph::Gear, "Options"}),
+        Button("KuvButton4", {38, 62, ButtonStyle::Tool, Glyph::Help, {}, true}),
+        Button("KuvButton6", {32, 20, ButtonStyle::Window, Glyph::Minimise, {}}),
+        Button("Close_button", {49, 20, ButtonStyle::WindowClose, Glyph::Close, {}}),
+        Button("Play_Button", {37, 36, ButtonStyle::RoundAccent, Glyph::Play, {}}),
+        Button("Pause_Button", {37, 36, ButtonStyle::RoundAccent, Glyph::Pause, {}}),
+        Button("Stop_Button", {37, 36, ButtonStyle::Round, Glyph::Stop, {}}),
+        Button("SOUND_button", {26, 24, ButtonStyle::Ghost, Glyph::Speaker, {}}),
+        Button("Mute_button", {26, 24, ButtonStyle::Ghost, Glyph::SpeakerMute, {}}),
+        Button("snap_button", {30, 36, ButtonStyle::Ghost, Glyph::Camera, {}}),
+        Button("snot_button", {13, 36, ButtonStyle::Ghost, Glyph::Caret, {}}),
+        Button("RUN_Button", {104, 104, ButtonStyle::Big, Glyph::Convert, "Convert"}),
+        Button("cancel_Button", {104, 104, ButtonStyle::BigDanger, Glyph::Stop, "Cancel"}),
+        Button("KuvButton1", {29, 25, ButtonStyle::Pill, Glyph::Dots, {}}),
+        Button("KuvButton2", {73, 25, ButtonStyle::Pill, Glyph::FolderOpen, "Open"}),
+        Button("KuvButton3", {73, 25, ButtonStyle::Pill, Glyph::None, "Finish", true}),
+        Button("KuvButton5", {860, 15, ButtonStyle::Strip, Glyph::ChevronDown, "More settings"}),
+        Button("KuvButton5_collapse",
+               {860, 15, ButtonStyle::Strip, Glyph::ChevronUp, "Fewer settings"}),
+        Fixed("profile_bak", {2488, 21}, skin::ProfileBarStrip),
+        Fixed("ROOTPRO", {16 * skin::kCategoryCount, 16}, CategoryStrip),
+        Fixed("list_1", {528, 118}, [] { return skin::ListRow(false); }),
+        Fixed("list_2", {528, 118}, [] { return skin::ListRow(true); }),
+        Fixed("check_false", {36, 36}, [] { return skin::CheckBox(false, false); }),
+        Fixed("check_true", {36, 36}, [] { return skin::CheckBox(true, false); }),
+        Fixed("check_yes_false", {36, 36}, [] { return skin::CheckBox(false, true); }),
+        Fixed("check_yes_true", {36, 36}, [] { return skin::CheckBox(true, true); }),
+        Fixed("Progress_image", {1, 15}, [] { return skin::ProgressFill(false); }),
+        Fixed("Progress_ok_image", {1, 15}, [] { return skin::ProgressFill(true); }),
+        Fixed("ImageList2", {96, 29}, skin::ListMarks),
+        Fixed("Gauge_fill", {1, 6},
+              [] {
+                  return skin::SolidBar(1, 6, skin::colour::kAccentLight,
+                                        skin::colour::kAccentDark);
+              }),
+        // Edit window.
+        Fixed("TForm_EDIT.MAIN_BACK", {750, 608}, skin::EditBackground),
+        Button("TForm_EDIT.Play_Button", {37, 36, ButtonStyle::RoundAccent, Glyph::Play, {}}),
+        Button("TForm_EDIT.pause_button", {37, 36, ButtonStyle::RoundAccent, Glyph::Pause, {}}),
+        Button("TForm_EDIT.stop_button", {37, 36, ButtonStyle::Round, Glyph::Stop, {}}),
+        Button("TForm_EDIT.start_button", {37, 36, ButtonStyle::Round, Glyph::MarkIn, {}}),
+        Button("TForm_EDIT.end_button", {37, 36, ButtonStyle::Round, Glyph::MarkOut, {}}),
+        Button("TForm_EDIT.KuvButton_start", {12, 17, ButtonStyle::Marker, Glyph::None, {}}),
+        Button("TForm_EDIT.KuvButoon_end", {12, 17, ButtonStyle::Marker, Glyph::None, {}}),
+        Fixed("TForm_EDIT.Image_clip", {703, 5},
+              [] {
+                  return skin::SolidBar(703, 5, skin::colour::kAccentLight, skin::colour::kAccent);
+              }),
+        Fixed("TForm_EDIT.Image_play", {1, 1},
+              [] {
+                  return skin::SolidBar(1, 1, QColor(0xd6, 0xe6, 0xff), QColor(0xd6, 0xe6, 0xff));
+              }),
+        Fixed("TForm_EDIT.Image1", {297, 46},
+              [] { return skin::PageTabStrip(Glyph::Crop, QStringLiteral("Crop")); }),
+        Fixed("TForm_EDIT.Image2", {297, 46},
+              [] { return skin::PageTabStrip(Glyph::Sparkle, QStringLiteral("Effect")); }),
+        Button("TForm_EDIT.KuvButton3", {115, 25, ButtonStyle::Pill, Glyph::Reset, "Reset All"}),
+        Button("TForm_EDIT.KuvButton1", {75, 25, ButtonStyle::PillPrimary, Glyph::None, ok}),
+        Button("TForm_EDIT.sys_max", {49, 20, ButtonStyle::WindowClose, Glyph::Close, {}}),
+        Button("TForm_EDIT.SpeedButton1", {25, 26, ButtonStyle::Toggle, Glyph::FlipV, {}}),
+        Button("TForm_EDIT.SpeedButton2", {25, 26, ButtonStyle::Toggle, Glyph::FlipH, {}}),
+        // DVD dialogs.
+        Fixed("TForm_loaddvd.MAIN_BACK", {353, 152},
+              [] {
+                  return skin::DialogBackground(353, 152, Glyph::Disc, QStringLiteral("Load DVD"));
+              }),
+        Button("TForm_loaddvd.sys_max", {49, 20, ButtonStyle::WindowClose, Glyph::Close, {}}),
+        Button("TForm_loaddvd.Ok_button", {73, 25, ButtonStyle::PillPrimary, Glyph::None, ok}),
+        Fixed("TForm_loaddvdprogress.MAIN_BACK", {353, 152},
+              [] {
+                  return skin::DialogBackground(353, 152, Glyph::Disc,
+                                                QStringLiteral("Loading DVD"));
+              }),
+        Button("TForm_loaddvdprogress.sys_max",
+               {49, 20, ButtonStyle::WindowClose, Glyph::Close, {}}),
+        Button("TForm_loaddvdprogress.Ok_button",
+               {73, 25, ButtonStyle::Pill, Glyph::None, QStringLiteral("Cancel")}),
+        // Wait window, about box, options, splash.
+        Fixed("TForm_wait.MAIN_BACK", {353, 93}, skin::WaitBackground),
+        Fixed("TForm_about.MAIN_BACK", {431, 280}, skin::AboutBackground),
+        Button("TForm_about.sys_max", {49, 20, ButtonStyle::WindowClose, Glyph::Close, {}}),
+        Fixed("TForm_option.MAIN_BACK", {434, 353},
+              [] {
+                  return skin::DialogBackground(434, 353, Glyph::Gear, QStringLiteral("Options"));
+              }),
+        Button("TForm_option.openfolderbutton", {29, 25, ButtonStyle::Pill, Glyph::Folder, {}}),
+        Fixed("TLOGO_FLASH.MAIN_BACK", {450, 220}, skin::Splash),
+    };
+    return t;
+}
+
+const std::vector<Entry>& Table() {
+    static const std::vector<Entry> table = BuildTable();
+    return table;
+}
+
+QString Key(const QString& name) {
+    QString key = name.trimmed().toLower();
+    if (key.startsWith(QLatin1String("tform1."))) key = key.mid(7);
+    return key;
+}
+
+const Entry* FindEntry(const QString& name) {
+    static const QHash<QString, const Entry*> index = [] {
+        QHash<QString, const Entry*> h;
+        for (const Entry& e : Table()) h.insert(e.name.toLower(), &e);
+        return h;
+    }();
+    return index.value(Key(name), nullptr);
+}
+
+QMutex& CacheLock() {
+    static QMutex lock;
+    return lock;
+}
+
+QHash<QString, QImage>& Cache() {
+    static QHash<QString, QImage> cache;
+    return cache;
+}
+
+// Draws outside the lock so that two threads never wait on one another's
+// drawing; a rare double draw of the same picture is harmless.
+QImage Cached(const QString& key, const std::function<QImage()>& make) {
+    {
+        QMutexLocker hold(&CacheLock());
+        auto it = Cache().constFind(key);
+        if (it != Cache().constEnd()) return *it;
+    }
+    QImage img = make();
+    QMutexLocker hold(&CacheLock());
+    Cache().insert(key, img);
+    return img;
+}
+
+}  // namespace
+
+QImage Skin::Picture(const QString& name) {
+    const Entry* e = FindEntry(name);
+    if (!e) return {};
+    return Cached(QStringLiteral("p:") + e->name, e->make);
+}
+
+QSize Skin::PictureSize(const QString& name) {
+    const Entry* e = FindEntry(name);
+    return e ? e->size : QSize();
+}
+
+QStringList Skin::PictureNames() {
+    QStringList names;
+    for (const Entry& e : Table()) names << e.name;
+    return names;
+}
+
+QImage Skin::ProfileIcon(const QString& iconName) {
+    if (!skin::HasProfileCard(iconName)) return {};
+    return Cached(QStringLiteral("i:") + iconName.trimmed().toUpper(),
+                  [&] { return skin::ProfileCard(iconName); });
+}
+
+QStringList Skin::ProfileIconNames() { return skin::ProfileCardNames(); }
+
+QImage Skin::CategoryIcon(int page) {
+    if (page < 0 || page >= skin::kCategoryCount) return {};
+    return Cached(QStringLiteral("c:%1").arg(page), [page] { return skin::CategoryGlyph(page); });
+}
+
+const Skin::Colours& Skin::Palette() {
+    static const Colours c = {
+        skin::colour::kWindowTop, skin::colour::kPanel,   QColor(0x14, 0x17, 0x1d),
+        QColor(0x3a, 0x41, 0x50), skin::colour::kText,    skin::colour::kTextDim,
+        skin::colour::kAccent,    skin::colour::kSurface, QColor(0x1f, 0x25, 0x30),
+    };
+    return c;
+}
+
+QFont Skin::Font(int pixelSize, bool bold) { return skin::UiFont(pixelSize, bold); }
+
+void Skin::ClearCache() {
+    QMutexLocker hold(&CacheLock());
+    Cache().clear();
+}

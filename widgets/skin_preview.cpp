@@ -1,0 +1,235 @@
+// Renders contact sheets of every skin picture so the look can be judged:
+//   skin_preview OUTPUT_DIR
+// writes skin_sheet.png (every picture), skin_main.png (the main window
+// assembled as the program lays it out) and skin_icons.png (profile icons).
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QPainter>
+#include <cstdio>
+
+#include "widgets/skin.h"
+
+namespace {
+
+struct Place {
+    const char* name;
+    int x, y;
+    int look;  // which of the four looks to show
+};
+
+QImage Look(const QString& name, int look) {
+    const QImage strip = Skin::Picture(name);
+    const int w = strip.width() / 4;
+    return strip.copy(look * w, 0, w, strip.height());
+}
+
+void Label(QPainter& p, int x, int y, const QString& text,
+           const QColor& c = QColor(0x9a, 0xa3, 0xb5)) {
+    p.setPen(c);
+    p.setFont(Skin::Font(11));
+    p.drawText(x, y, text);
+}
+
+QImage MainMock(bool withList) {
+    QImage img = Skin::Picture(QStringLiteral("MAIN_BACK"))
+                     .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    const Place places[] = {
+        {"DVD_Button", 9, 31, 0},
+        {"select_Button", 136, 31, 0},
+        {"ADD_video", 173, 31, 1},
+        {"Clear_button", 331, 31, withList ? 0 : 3},
+        {"Edit_button", 474, 31, withList ? 2 : 3},
+        {"Option_button", 583, 31, 0},
+        {"KuvButton4", 829, 31, 0},
+        {"KuvButton6", 780, 1, 0},
+        {"Close_button", 816, 1, 1},
+        {"Play_Button", 71, 334, withList ? 0 : 3},
+        {"Stop_Button", 132, 334, withList ? 0 : 3},
+        {"SOUND_button", 161, 299, 0},
+        {"snap_button", 196, 334, 3},
+        {"snot_button", 226, 334, 0},
+        {"RUN_Button", 739, 384, withList ? 1 : 3},
+        {"KuvButton1", 540, 439, 0},
+        {"KuvButton2", 573, 439, 0},
+        {"KuvButton3", 649, 439, 1},
+        {"KuvButton5", 8, 492, 0},
+    };
+    for (const Place& pl : places)
+        p.drawImage(pl.x, pl.y, Look(QString::fromLatin1(pl.name), pl.look));
+    const Skin::Colours& c = Skin::Palette();
+    // Labels and fields as the window shows them.
+    p.setFont(Skin::Font(12));
+    p.setPen(c.text);
+    p.drawText(QRect(23, 404, 80, 21), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Format:"));
+    p.drawText(QRect(26, 441, 80, 18), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Folder:"));
+    p.setPen(c.textDim);
+    p.drawText(QRect(100, 441, 430, 18), Qt::AlignLeft | Qt::AlignVCenter,
+               QStringLiteral("/home/user/.local/opt/qovinta/OutputVideo/"));
+    p.setPen(c.text);
+    p.setFont(Skin::Font(12));
+    p.drawText(21, 316, QStringLiteral("00:00:00 / 00:01:30"));
+    // Seek and volume bars.
+    p.setPen(Qt::NoPen);
+    p.setBrush(c.field);
+    p.drawRoundedRect(QRectF(19, 281, 279, 6), 3, 3);
+    p.drawRoundedRect(QRectF(195, 311, 83, 6), 3, 3);
+    p.drawImage(QRect(19, 281, 90, 6), Skin::Picture(QStringLiteral("Gauge_fill")));
+    p.drawImage(QRect(195, 311, 45, 6), Skin::Picture(QStringLiteral("Gauge_fill")));
+    // Profile bar: look 2 with a name and the category icon.
+    const QImage bar = Skin::Picture(QStringLiteral("profile_bak")).copy(622, 0, 622, 21);
+    p.drawImage(97, 404, bar);
+    p.drawImage(97 + 5, 404 + 2, Skin::CategoryIcon(6));
+    p.setPen(Qt::black);
+    p.setFont(Skin::Font(12));
+    p.drawText(QRect(97 + 25, 404 + 3, 622 - 45, 18), Qt::AlignLeft | Qt::AlignTop,
+               QStringLiteral("iPhone 4 - H.264 640x480 (MP4)"));
+    // Parameter labels and boxes in the expanded part.
+    const char* labels[] = {"Resolution:", "Video Encoder:", "Video Bitrate:", "Frame Rate:"};
+    for (int row = 0; row < 3; ++row)
+        for (int col = 0; col < 4; ++col) {
+            const int x = 24 + col * 212, y = 538 + row * 50;
+            p.setPen(c.textDim);
+            p.setFont(Skin::Font(11));
+            p.drawText(QRect(x, y, 90, 22), Qt::AlignLeft | Qt::AlignVCenter,
+                       QString::fromLatin1(labels[col]));
+            p.setPen(c.fieldLine);
+            p.setBrush(c.field);
+            p.drawRoundedRect(QRectF(x + 92.5, y + 0.5, 100, 21), 4, 4);
+            p.setPen(c.text);
+            p.drawText(QRect(x + 100, y, 80, 22), Qt::AlignLeft | Qt::AlignVCenter,
+                       QStringLiteral("Smart Fit"));
+        }
+    if (withList) {
+        // Two rows of the job list, drawn the way the list view draws them.
+        for (int i = 0; i < 2; ++i) {
+            const int y = 100 + i * 118;
+            const bool cur = i == 0;
+            p.drawImage(315, y, Skin::Picture(QString::fromLatin1(cur ? "list_2" : "list_1")));
+            p.drawImage(315 + 16, y + 38,
+                        Skin::Picture(QString::fromLatin1(cur ? "check_yes_true" : "check_false")));
+            QFont f(QStringLiteral("DejaVu Sans"));
+            f.setPixelSize(13);
+            p.setFont(f);
+            p.setPen(QColor(20, 95, 153));
+            p.drawText(315 + 15, y + 19 + 13, QStringLiteral("Item %1").arg(i + 1));
+            p.drawText(QRect(315 + 79, y + 10, 370, 20), Qt::AlignLeft,
+                       QStringLiteral("Output File Name:holiday_clip_%1.mp4").arg(i + 1));
+            f.setPixelSize(11);
+            f.setBold(true);
+            p.setFont(f);
+            p.setPen(cur ? Qt::black : QColor(80, 80, 80));
+            p.drawText(315 + 86, y + 48, QStringLiteral("Source File"));
+            p.drawText(315 + 328, y + 48, QStringLiteral("Destination File"));
+            f.setBold(false);
+            p.setFont(f);
+            p.drawText(315 + 86, y + 70, QStringLiteral("Size:41.2 MB"));
+            p.drawText(315 + 160, y + 70, QStringLiteral("Duration:00:01:30"));
+            p.drawText(315 + 86, y + 87, QStringLiteral("Format:mov"));
+            p.drawText(315 + 160, y + 87, QStringLiteral("Resolution:1280x720"));
+            p.drawText(315 + 328, y + 70, QStringLiteral("Size:17.0 MB"));
+            p.drawText(315 + 402, y + 70, QStringLiteral("Duration:00:01:30"));
+            p.drawText(315 + 328, y + 87, QStringLiteral("Format:MP4"));
+            p.drawText(315 + 402, y + 87, QStringLiteral("Resolution:640x480"));
+            const QImage marks = Skin::Picture(QStringLiteral("ImageList2"));
+            if (cur) p.drawImage(315 + 461, y + 2, marks.copy(0, 0, 24, 29));
+            if (cur)
+                p.drawImage(315 + 490, y + 2, marks.copy(48, 0, 24, 29));
+            else
+                p.drawImage(315 + 461, y + 2, marks.copy(72, 0, 24, 29));
+            const int progress = cur ? 64 : 100;
+            p.drawImage(QRect(315 + 2, y + 98, int(progress * 5.22), 14),
+                        Skin::Picture(QString::fromLatin1(progress > 99 ? "Progress_ok_image"
+                                                                        : "Progress_image")));
+            f.setPixelSize(13);
+            p.setFont(f);
+            p.setPen(Qt::white);
+            p.drawText(315 + 220, y + 97 + 13,
+                       cur ? QStringLiteral("00:00:41 / 00:00:23") : QStringLiteral("Done"));
+        }
+    } else {
+        p.drawImage(8, 95, Skin::Picture(QStringLiteral("LOGO_panel")));
+    }
+    return img;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    const QString dir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
+    QDir().mkpath(dir);
+
+    // Cold drawing cost of what the main window needs at start-up.
+    QElapsedTimer timer;
+    timer.start();
+    int count = 0;
+    for (const QString& name : Skin::PictureNames())
+        if (!name.contains(QLatin1Char('.'))) {
+            Skin::Picture(name);
+            ++count;
+        }
+    for (int i = 0; i < 13; ++i) Skin::CategoryIcon(i);
+    const qint64 mainMs = timer.elapsed();
+    timer.restart();
+    for (const QString& icon : Skin::ProfileIconNames()) Skin::ProfileIcon(icon);
+    const qint64 iconMs = timer.elapsed();
+    timer.restart();
+    for (const QString& name : Skin::PictureNames()) Skin::Picture(name);
+    const qint64 restMs = timer.elapsed();
+    std::printf(
+        "main window pictures (%d): %lld ms; 109 profile icons: %lld ms; other windows: %lld ms\n",
+        count, (long long)mainMs, (long long)iconMs, (long long)restMs);
+
+    MainMock(true).save(dir + QStringLiteral("/skin_main.png"));
+    MainMock(false).save(dir + QStringLiteral("/skin_main_empty.png"));
+
+    // Profile icons on the menu's own colour, as the menu shows them.
+    const QStringList icons = Skin::ProfileIconNames();
+    const int perRow = 12;
+    QImage sheet((perRow * 95) + 20, ((icons.size() + perRow - 1) / perRow) * 120 + 20,
+                 QImage::Format_ARGB32_Premultiplied);
+    sheet.fill(QColor(237, 238, 242));
+    {
+        QPainter p(&sheet);
+        for (int i = 0; i < icons.size(); ++i)
+            p.drawImage(16 + (i % perRow) * 95, 10 + (i / perRow) * 120,
+                        Skin::ProfileIcon(icons[i]));
+    }
+    sheet.save(dir + QStringLiteral("/skin_icons.png"));
+
+    // Everything else: each picture with its name and size.
+    QImage all(1900, 3400, QImage::Format_ARGB32_Premultiplied);
+    all.fill(QColor(0x0b, 0x0d, 0x11));
+    int x = 10, y = 24, rowH = 0;
+    {
+        QPainter p(&all);
+        for (const QString& name : Skin::PictureNames()) {
+            const QImage img = Skin::Picture(name);
+            QImage shown = img;
+            if (img.width() < 8 || img.height() < 8)
+                shown = img.scaled(std::max(img.width(), 40), std::max(img.height(), 15));
+            if (x + shown.width() + 10 > all.width()) {
+                x = 10;
+                y += rowH + 30;
+                rowH = 0;
+            }
+            Label(p, x, y - 6,
+                  QStringLiteral("%1 %2x%3").arg(name).arg(img.width()).arg(img.height()));
+            p.drawImage(x, y, shown);
+            x += std::max(shown.width(), 200) + 14;
+            rowH = std::max(rowH, shown.height());
+        }
+        y += rowH + 30;
+        Label(p, 10, y - 6, QStringLiteral("ROOTPRO category icons, scaled 3x"));
+        for (int i = 0; i < 13; ++i)
+            p.drawImage(QRect(10 + i * 56, y, 48, 48), Skin::CategoryIcon(i));
+        y += 60;
+    }
+    all.copy(0, 0, all.width(), y + 10).save(dir + QStringLiteral("/skin_sheet.png"));
+    std::printf("wrote %s/skin_main.png, skin_main_empty.png, skin_icons.png, skin_sheet.png\n",
+                qPrintable(dir));
+    return 0;
+}

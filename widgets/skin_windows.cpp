@@ -1,0 +1,412 @@
+#include "widgets/skin_windows.h"
+
+#include <QLinearGradient>
+#include <QPainterPath>
+#include <QRadialGradient>
+
+namespace skin {
+namespace {
+
+constexpr int kTitleHeight = 26;
+
+void Card(QPainter& p, const QRectF& r, const QColor& fill = colour::kPanel,
+          const QColor& line = colour::kPanelBorder, double radius = 8) {
+    p.save();
+    p.setPen(QPen(line, 1));
+    QLinearGradient g(r.topLeft(), r.bottomLeft());
+    g.setColorAt(0, fill.lighter(104));
+    g.setColorAt(1, fill);
+    p.setBrush(g);
+    p.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+    p.restore();
+}
+
+void Recess(QPainter& p, const QRectF& r, const QColor& fill = QColor(0x14, 0x17, 0x1d),
+            double radius = 5) {
+    p.save();
+    p.setPen(QPen(QColor(0x0d, 0x0f, 0x13), 1));
+    p.setBrush(fill);
+    p.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+    p.setPen(QPen(QColor(255, 255, 255, 14), 1));
+    p.drawLine(QPointF(r.left() + radius, r.bottom() + 0.5),
+               QPointF(r.right() - radius, r.bottom() + 0.5));
+    p.restore();
+}
+
+// The chrome every window shares: body gradient, title bar with the mark and a title.
+void WindowBase(QPainter& p, int w, int h, const QString& title, Glyph glyph, bool logo) {
+    QLinearGradient body(0, 0, 0, h);
+    body.setColorAt(0, colour::kWindowTop);
+    body.setColorAt(1, colour::kWindowBottom);
+    p.fillRect(QRect(0, 0, w, h), body);
+    p.fillRect(QRect(0, 0, w, kTitleHeight), colour::kTitleBar);
+    p.setPen(QPen(QColor(0x0e, 0x10, 0x14), 1));
+    p.drawLine(QPointF(0, kTitleHeight - 0.5), QPointF(w, kTitleHeight - 0.5));
+    p.setPen(QPen(QColor(255, 255, 255, 10), 1));
+    p.drawLine(QPointF(0, kTitleHeight + 0.5), QPointF(w, kTitleHeight + 0.5));
+    double x = 10;
+    if (logo) {
+        DrawLogoMark(p, QRectF(x, 4, 18, 18));
+        x += 25;
+    } else if (glyph != Glyph::None) {
+        DrawGlyph(p, glyph, QRectF(x, 5, 16, 16), colour::kAccentLight);
+        x += 23;
+    }
+    const QFont font = UiFont(13, true);
+    DrawText(p, QRectF(x, 0, w - x - 100, kTitleHeight), title, font, colour::kText,
+             Qt::AlignLeft | Qt::AlignVCenter);
+    // A hairline outline so the rounded window edge reads on any desktop.
+    p.setPen(QPen(QColor(255, 255, 255, 22), 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(QRectF(0.5, 0.5, w - 1, h - 1), 5, 5);
+}
+
+QString Caption(const char* s) { return QString::fromUtf8(s); }
+
+}  // namespace
+
+void DrawLogoMark(QPainter& p, const QRectF& box) {
+    p.save();
+    Prepare(p);
+    const double s = box.width();
+    QLinearGradient g(box.topLeft(), box.bottomRight());
+    g.setColorAt(0, colour::kAccentLight);
+    g.setColorAt(1, colour::kAccentDark);
+    p.setPen(Qt::NoPen);
+    p.setBrush(g);
+    p.drawRoundedRect(box, s * 0.26, s * 0.26);
+    QPainterPath tri;
+    tri.moveTo(box.left() + s * 0.38, box.top() + s * 0.28);
+    tri.lineTo(box.left() + s * 0.74, box.top() + s * 0.5);
+    tri.lineTo(box.left() + s * 0.38, box.top() + s * 0.72);
+    tri.closeSubpath();
+    p.setBrush(Qt::white);
+    p.drawPath(tri);
+    QPainterPath swoosh;
+    const QRectF ring(box.left() + s * 0.16, box.top() + s * 0.16, s * 0.68, s * 0.68);
+    swoosh.arcMoveTo(ring, 200);
+    swoosh.arcTo(ring, 200, 110);
+    p.setPen(
+        QPen(QColor(255, 255, 255, 170), std::max(1.0, s * 0.07), Qt::SolidLine, Qt::RoundCap));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(swoosh);
+    p.restore();
+}
+
+QImage MainBackground(int height) {
+    const int w = 877;
+    QImage img = NewImage(w, height, colour::kWindowBottom);
+    QPainter p(&img);
+    Prepare(p);
+    WindowBase(p, w, height, QStringLiteral("Qovinta"), Glyph::None, true);
+    DrawText(p, QRectF(100, 0, 300, kTitleHeight), Caption("Video & DVD Converter"), UiFont(11.5),
+             colour::kTextDim, Qt::AlignLeft | Qt::AlignVCenter);
+
+    // Preview: the player's black screen, seek row, transport row.
+    Card(p, QRectF(8, 97, 301, 283));
+    p.setPen(QPen(QColor(0, 0, 0), 1));
+    p.setBrush(QColor(0, 0, 0));
+    p.drawRoundedRect(QRectF(11.5, 100.5, 293, 169), 4, 4);
+    DrawGlyph(p, Glyph::Film, QRectF(140, 166, 36, 36), QColor(255, 255, 255, 28));
+    p.setPen(QPen(colour::kPanelBorder, 1));
+    p.drawLine(QPointF(16, 327.5), QPointF(301, 327.5));
+
+    // The job list: a light sheet in a dark frame.
+    Card(p, QRectF(312, 97, 556, 283));
+    p.setPen(Qt::NoPen);
+    p.setBrush(colour::kSurface);
+    p.drawRoundedRect(QRectF(315, 100, 550, 277), 3, 3);
+
+    // Output row: format and folder, then the convert button's corner.
+    Card(p, QRectF(8, 386, 726, 101));
+    DrawGlyph(p, Glyph::Film, QRectF(13, 406, 9, 9), colour::kTextDim);
+    DrawGlyph(p, Glyph::Folder, QRectF(13, 443, 9, 9), colour::kTextDim);
+    Recess(p, QRectF(94, 439, 443, 22));
+    if (height > 516) {
+        Card(p, QRectF(8, 519, 861, 154));
+        DrawText(p, QRectF(20, 521, 300, 14), Caption("OUTPUT SETTINGS"), UiFont(9.5, true),
+                 colour::kTextDim, Qt::AlignLeft | Qt::AlignVCenter);
+        p.setPen(QPen(colour::kPanelBorder, 1));
+        for (double y : {578.5, 628.5}) p.drawLine(QPointF(20, y), QPointF(857, y));
+    }
+    return img;
+}
+
+QImage WelcomePicture() {
+    const int w = 860, h = 286;
+    QImage img = NewImage(w, h, colour::kWindowBottom);
+    QPainter p(&img);
+    Prepare(p);
+    QLinearGradient bg(0, 0, 0, h);
+    bg.setColorAt(0, QColor(0x21, 0x27, 0x33));
+    bg.setColorAt(1, QColor(0x19, 0x1d, 0x26));
+    p.setPen(QPen(colour::kPanelBorder, 1));
+    p.setBrush(bg);
+    p.drawRoundedRect(QRectF(0.5, 2.5, w - 1, h - 4), 8, 8);
+    QRadialGradient glow(QPointF(w / 2.0, -40), 420);
+    glow.setColorAt(0, Alpha(colour::kAccent, 0.22));
+    glow.setColorAt(1, Alpha(colour::kAccent, 0));
+    p.setPen(Qt::NoPen);
+    p.setBrush(glow);
+    p.drawRoundedRect(QRectF(1, 3, w - 2, h - 6), 8, 8);
+
+    DrawLogoMark(p, QRectF(w / 2.0 - 150, 26, 34, 34));
+    DrawText(p, QRectF(w / 2.0 - 106, 22, 360, 42), Caption("Welcome to Qovinta"), UiFont(25, true),
+             Qt::white, Qt::AlignLeft | Qt::AlignVCenter);
+    DrawText(p, QRectF(0, 66, w, 22),
+             Caption("Convert videos and DVDs for any device in three steps."), UiFont(13.5),
+             colour::kTextDim);
+
+    struct Step {
+        Glyph glyph;
+        const char* title;
+        const char* text;
+    };
+    const Step steps[3] = {
+        {Glyph::FilmAdd, "Load",
+         "Press \xe2\x80\x9cLoad DVD\xe2\x80\x9d for a disc or \xe2\x80\x9c"
+         "Add Video\xe2\x80\x9d for files."},
+        {Glyph::Film, "Choose a format",
+         "Click the Output Format bar and pick a device or a file type."},
+        {Glyph::Convert, "Convert", "Press Convert. Finished files go to the output folder."},
+    };
+    const double tileW = 236, gap = 26, top = 106, tileH = 132;
+    const double x0 = (w - 3 * tileW - 2 * gap) / 2;
+    for (int i = 0; i < 3; ++i) {
+        const QRectF t(x0 + i * (tileW + gap), top, tileW, tileH);
+        Card(p, t, colour::kRaised, colour::kPanelBorder.lighter(115), 10);
+        const QRectF badge(t.left() + 18, t.top() + 18, 44, 44);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Alpha(colour::kAccent, 0.18));
+        p.drawEllipse(badge);
+        DrawGlyph(p, steps[i].glyph, badge.adjusted(10, 10, -10, -10), colour::kAccentLight);
+        DrawText(p, QRectF(t.left() + 74, t.top() + 18, 40, 16), QString::number(i + 1),
+                 UiFont(11, true), colour::kAccentLight, Qt::AlignLeft | Qt::AlignVCenter);
+        DrawText(p, QRectF(t.left() + 74, t.top() + 34, tileW - 84, 24), Caption(steps[i].title),
+                 UiFont(16, true), Qt::white, Qt::AlignLeft | Qt::AlignVCenter);
+        DrawText(p, QRectF(t.left() + 18, t.top() + 74, tileW - 36, 48), Caption(steps[i].text),
+                 UiFont(12), colour::kTextDim, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap);
+        if (i < 2)
+            DrawGlyph(p, Glyph::Caret, QRectF(t.right() + 6, t.center().y() - 7, 14, 14),
+                      colour::kTextOff);
+    }
+    DrawText(p, QRectF(0, 250, w, 20),
+             Caption("Tip: Edit trims, crops and adds effects to the selected item."), UiFont(11.5),
+             colour::kTextOff);
+    return img;
+}
+
+QImage Splash() {
+    const int w = 450, h = 220;
+    QImage img = NewImage(w, h, colour::kWindowBottom);
+    QPainter p(&img);
+    Prepare(p);
+    QLinearGradient bg(0, 0, w, h);
+    bg.setColorAt(0, QColor(0x1f, 0x25, 0x33));
+    bg.setColorAt(1, QColor(0x11, 0x13, 0x19));
+    p.fillRect(img.rect(), bg);
+    QRadialGradient glow(QPointF(86, 92), 190);
+    glow.setColorAt(0, Alpha(colour::kAccent, 0.35));
+    glow.setColorAt(1, Alpha(colour::kAccent, 0));
+    p.fillRect(img.rect(), glow);
+    DrawLogoMark(p, QRectF(44, 58, 76, 76));
+    DrawText(p, QRectF(142, 52, 290, 52), QStringLiteral("Qovinta"), UiFont(44, true), Qt::white,
+             Qt::AlignLeft | Qt::AlignVCenter);
+    DrawText(p, QRectF(145, 104, 290, 24), Caption("Video & DVD Converter"), UiFont(16),
+             colour::kAccentLight, Qt::AlignLeft | Qt::AlignVCenter);
+    p.setPen(QPen(QColor(255, 255, 255, 24), 1));
+    p.drawLine(QPointF(24, 176.5), QPointF(w - 24, 176.5));
+    DrawText(p, QRectF(24, 182, 250, 24), Caption("Starting\xe2\x80\xa6"), UiFont(11.5),
+             colour::kTextDim, Qt::AlignLeft | Qt::AlignVCenter);
+    DrawText(p, QRectF(w - 224, 182, 200, 24), Caption("Version 0.1"), UiFont(11.5),
+             colour::kTextDim, Qt::AlignRight | Qt::AlignVCenter);
+    p.setPen(QPen(QColor(255, 255, 255, 30), 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(QRectF(0.5, 0.5, w - 1, h - 1), 5, 5);
+    return img;
+}
+
+QImage AboutBackground() {
+    const int w = 431, h = 280;
+    QImage img = NewImage(w, h, colour::kWindowBottom);
+    QPainter p(&img);
+    Prepare(p);
+    WindowBase(p, w, h, Caption("About Qovinta"), Glyph::Help, false);
+    QRadialGradient glow(QPointF(w / 2.0, 40), 220);
+    glow.setColorAt(0, Alpha(colour::kAccent, 0.18));
+    glow.setColorAt(1, Alpha(colour::kAccent, 0));
+    p.fillRect(QRect(0, kTitleHeight + 1, w, h - kTitleHeight - 2), glow);
+    DrawLogoMark(p, QRectF(w / 2.0 - 28, 46, 56, 56));
+    DrawText(p, QRectF(0, 108, w, 34), QStringLiteral("Qovinta"), UiFont(26, true), Qt::white);
+    DrawText(p, QRectF(0, 142, w, 20), Caption("Video & DVD Converter \xc2\xb7 Version 0.1"),
+             UiFont(12.5), colour::kTextDim);
+    DrawText(p, QRectF(0, 164, w, 18), Caption("Built on Qt, FFmpeg, SDL and libdvdread."),
+             UiFont(11), colour::kTextOff);
+    Card(p, QRectF(16, 196, w - 32, h - 212));
+    return img;
+}
+
+QImage WaitBackground() {
+    const int w = 353, h = 93;
+    QImage img = NewImage(w, h, colour::kWindowBottom);
+    QPainter p(&img);
+    Prepare(p);
+    QLinearGradient body(0, 0, 0, h);
+    body.setColorAt(0, colour::kWindowTop);
+    body.setColorAt(1, colour::kWindowBottom);
+    p.fillRect(img.rect(), body);
+    DrawLogoMark(p, QRectF(14, 14, 26, 26));
+    DrawText(p, QRectF(50, 10, 280, 20), Caption("Please wait\xe2\x80\xa6"), UiFont(14, true),
+             Qt::white, Qt::AlignLeft | Qt::AlignVCenter);
+    DrawText(p, QRectF(50, 28, 280, 16), Caption("Qovinta is working on it."), UiFont(11),
+             colour::kTextDim, Qt::AlignLeft | Qt::AlignVCenter);
+    // The groove the loading animation runs in (331 x 10 at 11,54).
+    p.setPen(QPen(QColor(0x0d, 0x0f, 0x13), 1));
+    p.setBrush(QColor(0x25, 0x2b, 0x37));
+    p.drawRoundedRect(QRectF(9.5, 52.5, 334, 13), 4, 4);
+    p.setPen(QPen(QColor(255, 255, 255, 30), 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(QRectF(0.5, 0.5, w - 1, h - 1), 5, 5);
+    return img;
+}
+
+QImage DialogBackground(int w, int h, Glyph glyph, const QString& title) {
+    QImage img = NewImage(w, h, colour::kWindowBottom);
+    QPainter p(&img);
+    Prepare(p);
+    WindowBase(p, w, h, title, glyph, false);
+    return img;
+}
+
+QImage EditBackground() {
+    const int w = 750, h = 608;
+    QImage img = NewImage(w, h, colour::kWindowBottom);
+    QPainter p(&img);
+    Prepare(p);
+    WindowBase(p, w, h, QStringLiteral("Edit"), Glyph::Scissors, false);
+    DrawText(p, QRectF(8, 29, 300, 16), Caption("ITEMS"), UiFont(9.5, true), colour::kTextDim,
+             Qt::AlignLeft | Qt::AlignVCenter);
+    Recess(p, QRectF(8, 46, 733, 53), QColor(0, 0, 0));
+    Card(p, QRectF(6, 110, 738, 300));
+    DrawText(p, QRectF(14, 118, 200, 16), Caption("ORIGINAL"), UiFont(9.5, true), colour::kTextDim,
+             Qt::AlignLeft | Qt::AlignVCenter);
+    DrawText(p, QRectF(379, 118, 200, 16), Caption("PREVIEW"), UiFont(9.5, true), colour::kTextDim,
+             Qt::AlignLeft | Qt::AlignVCenter);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0, 0, 0));
+    p.drawRect(QRectF(12, 138, 362, 227));
+    p.drawRect(QRectF(377, 138, 365, 227));
+    // Timeline groove under the kept-span bar.
+    p.setBrush(QColor(0x14, 0x17, 0x1d));
+    p.drawRoundedRect(QRectF(19, 378, 707, 9), 4, 4);
+    Card(p, QRectF(6, 416, 738, 44));
+    Card(p, QRectF(6, 462, 738, 96));
+    return img;
+}
+
+QImage ProfileBarStrip() {
+    const int w = 622, h = 21;
+    QImage img = NewImage(4 * w, h);
+    QPainter p(&img);
+    Prepare(p);
+    for (int k = 0; k < 4; ++k) {
+        const QRectF r(k * w + 0.5, 0.5, w - 1, h - 1);
+        QColor top(0xf1, 0xf4, 0xf9), bottom(0xe1, 0xe6, 0xee), line(0xb9, 0xc2, 0xd1);
+        QColor caret(0x5b, 0x65, 0x78);
+        if (k == 1)
+            top = Qt::white, bottom = QColor(0xee, 0xf3, 0xfb), line = colour::kAccent,
+            caret = colour::kAccent;
+        if (k == 2)
+            top = QColor(0xdc, 0xe8, 0xff), bottom = QColor(0xcd, 0xde, 0xff),
+            line = colour::kAccentDark, caret = colour::kAccentDark;
+        if (k == 3) line = colour::kAccentLight;
+        QLinearGradient g(r.topLeft(), r.bottomLeft());
+        g.setColorAt(0, top);
+        g.setColorAt(1, bottom);
+        p.setPen(QPen(line, k == 1 || k == 3 ? 1.4 : 1));
+        p.setBrush(g);
+        p.drawRoundedRect(r, 6, 6);
+        p.setPen(QPen(QColor(0, 0, 0, 28), 1));
+        p.drawLine(QPointF(k * w + w - 21.5, 4), QPointF(k * w + w - 21.5, h - 4));
+        DrawGlyph(p, Glyph::Caret, QRectF(k * w + w - 18, 3, 15, 15), caret);
+    }
+    return img;
+}
+
+QImage ListRow(bool current) {
+    const int w = 528, h = 118;
+    QImage img = NewImage(w, h, Qt::white);
+    QPainter p(&img);
+    Prepare(p);
+    if (current) {
+        p.fillRect(img.rect(), QColor(0xec, 0xf3, 0xff));
+        p.fillRect(QRect(0, 0, 3, h - 1), colour::kAccent);
+    }
+    p.setPen(QPen(current ? QColor(0xd4, 0xe2, 0xfa) : QColor(0xee, 0xf0, 0xf4), 1));
+    p.drawLine(QPointF(12, 33.5), QPointF(w - 12, 33.5));
+    p.setPen(QPen(colour::kSurfaceLine, 1));
+    p.drawLine(QPointF(0, h - 0.5), QPointF(w, h - 0.5));
+    // Source column to destination column.
+    DrawGlyph(p, Glyph::Caret, QRectF(279, 55, 26, 26).translated(0, 0),
+              current ? Alpha(colour::kAccent, 0.5) : QColor(0xc4, 0xcb, 0xd7));
+    // Progress groove: white text is written over it.
+    p.setPen(Qt::NoPen);
+    p.setBrush(current ? QColor(0x5d, 0x6c, 0x88) : QColor(0x6b, 0x76, 0x89));
+    p.drawRoundedRect(QRectF(2, 98, 522, 14), 3, 3);
+    return img;
+}
+
+QImage CheckBox(bool checked, bool currentRow) {
+    QImage img = NewImage(36, 36);
+    QPainter p(&img);
+    Prepare(p);
+    const QRectF box(8, 8, 20, 20);
+    if (checked) {
+        QLinearGradient g(box.topLeft(), box.bottomLeft());
+        g.setColorAt(0, colour::kAccentLight);
+        g.setColorAt(1, colour::kAccent);
+        p.setPen(QPen(colour::kAccentDark, 1));
+        p.setBrush(g);
+        p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 5, 5);
+        DrawGlyph(p, Glyph::Check, box.adjusted(2, 2, -2, -2), Qt::white);
+    } else {
+        p.setPen(QPen(currentRow ? colour::kAccent : QColor(0xaa, 0xb3, 0xc2), 1.5));
+        p.setBrush(Qt::white);
+        p.drawRoundedRect(box.adjusted(0.75, 0.75, -0.75, -0.75), 5, 5);
+    }
+    return img;
+}
+
+QImage SolidBar(int w, int h, const QColor& top, const QColor& bottom) {
+    QImage img = NewImage(w, h);
+    QPainter p(&img);
+    QLinearGradient g(0, 0, 0, h);
+    g.setColorAt(0, top);
+    g.setColorAt(1, bottom);
+    p.fillRect(img.rect(), g);
+    return img;
+}
+
+QImage ProgressFill(bool finished) {
+    return finished ? SolidBar(1, 15, QColor(0x4c, 0xd6, 0x8a), QColor(0x22, 0xa0, 0x5c))
+                    : SolidBar(1, 15, colour::kAccentLight, colour::kAccentDark);
+}
+
+QImage ListMarks() {
+    QImage img = NewImage(96, 29);
+    QPainter p(&img);
+    Prepare(p);
+    for (int k = 0; k < 4; ++k) {
+        const bool current = k % 2 == 0;
+        const Glyph g = k < 2 ? Glyph::Sparkle : Glyph::Crop;
+        const QRectF badge(k * 24 + 1, 4, 22, 22);
+        p.setPen(Qt::NoPen);
+        p.setBrush(current ? colour::kAccent : QColor(0xe3, 0xe8, 0xf0));
+        p.drawRoundedRect(badge, 6, 6);
+        DrawGlyph(p, g, badge.adjusted(4, 4, -4, -4),
+                  current ? QColor(Qt::white) : QColor(0x4f, 0x5a, 0x6e));
+    }
+    return img;
+}
+
+}  // namespace skin

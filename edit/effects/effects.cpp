@@ -8,7 +8,7 @@
 #include <emmintrin.h>
 #endif
 #if defined(__x86_64__) || defined(__i386__)
-#include <tmmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace effects {
@@ -217,6 +217,45 @@ __attribute__((target("ssse3"))) void SaturationRowBytes(uint8_t* p, int w, int 
 }
 #endif
 
+#if defined(__x86_64__) || defined(__i386__)
+// The brightness and contrast lanes below, 32 bytes at a time. Unpacking and
+// packing both work within 128-bit halves, so bytes keep their places.
+__attribute__((target("avx2"))) void BrightnessContrastAvx2(TFastBMP& bmp,
+                                                            const uint8_t (&table)[256],
+                                                            bool contrast, int amount) {
+    const size_t n = 3 * static_cast<size_t>(bmp.Width);
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i a = _mm256_set1_epi16(static_cast<short>(amount < 0 ? -amount : amount));
+    const __m256i c255 = _mm256_set1_epi16(255), c128 = _mm256_set1_epi16(128);
+    const __m256i c126 = _mm256_set1_epi16(126);
+    const __m256i flip = amount >= 0 ? _mm256_set1_epi16(-1) : zero;
+    for (int y = 0; y < bmp.Height; ++y) {
+        uint8_t* p = bmp.Rows[y];
+        size_t i = 0;
+        for (; i + 32 <= n; i += 32) {
+            const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
+            __m256i h[2] = {_mm256_unpacklo_epi8(x, zero), _mm256_unpackhi_epi8(x, zero)};
+            for (__m256i& v : h) {
+                if (contrast) {
+                    const __m256i m = _mm256_srli_epi16(
+                        _mm256_mullo_epi16(_mm256_abs_epi16(_mm256_sub_epi16(v, c128)), a), 8);
+                    const __m256i neg = _mm256_xor_si256(_mm256_cmpgt_epi16(v, c126), flip);
+                    v = _mm256_add_epi16(v, _mm256_sub_epi16(_mm256_xor_si256(m, neg), neg));
+                } else if (amount > 0) {
+                    v = _mm256_add_epi16(
+                        v, _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_sub_epi16(c255, v), a), 8));
+                } else {
+                    v = _mm256_sub_epi16(v, _mm256_srli_epi16(_mm256_mullo_epi16(v, a), 8));
+                }
+            }
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + i), _mm256_packus_epi16(h[0], h[1]));
+        }
+        for (; i < n; ++i) p[i] = table[p[i]];
+    }
+}
+const bool kHaveAvx2 = __builtin_cpu_supports("avx2");
+#endif
+
 }  // namespace
 
 void AdjustBrightness(TFastBMP& bmp, int amount) {
@@ -225,6 +264,12 @@ void AdjustBrightness(TFastBMP& bmp, int amount) {
         t[i] = amount > 0 ? ClampByte(i + ((255 - i) * amount) / 256)
                           : ClampByte(i - (i * std::abs(amount)) / 256);
     }
+#if defined(__x86_64__) || defined(__i386__)
+    if (kHaveAvx2 && amount >= -255 && amount <= 255) {
+        BrightnessContrastAvx2(bmp, t, false, amount);
+        return;
+    }
+#endif
 #if defined(__SSE2__)
     // Within +-255 every product fits 16 unsigned bits: the table in vector lanes.
     if (amount >= -255 && amount <= 255) {
@@ -252,6 +297,12 @@ void AdjustContrast(TFastBMP& bmp, int amount) {
         const int d = (std::abs(128 - i) * amount) / 256;  // toward zero
         t[i] = ClampByte(i < 127 ? i - d : i + d);
     }
+#if defined(__x86_64__) || defined(__i386__)
+    if (kHaveAvx2 && amount >= -255 && amount <= 255) {
+        BrightnessContrastAvx2(bmp, t, true, amount);
+        return;
+    }
+#endif
 #if defined(__SSE2__)
     // Within +-255: m = (|128 - i| x |a|) div 256 fits 16 bits; values from 127
     // up move by +m, below by -m (the other way round for a < 0).

@@ -1,7 +1,7 @@
 #include "edit/effects/random.h"
 
 #if defined(__x86_64__) || defined(__i386__)
-#define QV_AVX2_CLONES __attribute__((target_clones("avx2", "default")))
+#define QV_AVX2_CLONES __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
 #else
 #define QV_AVX2_CLONES
 #endif

@@ -379,12 +379,47 @@ public:
         MaybeStart();
     }
 
-    void CopyMetadata(const AVFormatContext* in, int index, const AVStream* inStream) {
-        if (in && !ctx_->metadata)
-            av_dict_copy(&ctx_->metadata, in->metadata, AV_DICT_DONT_OVERWRITE);
-        if (inStream)
-            av_dict_copy(&ctx_->streams[index]->metadata, inStream->metadata,
-                         AV_DICT_DONT_OVERWRITE);
+    // The first input's tags and chapters, as the tool copies them by default.
+    // `startUs` is the input time that became 0, `limitUs` the output length.
+    void CopyFileInfo(const AVFormatContext* in, int64_t startUs, int64_t limitUs) {
+        av_dict_copy(&ctx_->metadata, in->metadata, AV_DICT_DONT_OVERWRITE);
+        for (const char* key : {"creation_time", "company_name", "product_name", "product_version"})
+            av_dict_set(&ctx_->metadata, key, nullptr, 0);
+        if (ctx_->nb_chapters || !in->nb_chapters) return;
+        for (unsigned i = 0; i < in->nb_chapters; ++i) {
+            const AVChapter* c = in->chapters[i];
+            int64_t off = av_rescale_q(startUs, AV_TIME_BASE_Q, c->time_base);
+            int64_t rt = limitUs == INT64_MAX ? INT64_MAX
+                                              : av_rescale_q(limitUs, AV_TIME_BASE_Q, c->time_base);
+            if (c->end < off) continue;
+            if (rt != INT64_MAX && c->start > rt + off) break;
+            AVChapter* o = static_cast<AVChapter*>(av_mallocz(sizeof(AVChapter)));
+            if (!o) Fail("muxer", AVERROR(ENOMEM));
+            o->id = c->id;
+            o->time_base = c->time_base;
+            o->start = std::max<int64_t>(0, c->start - off);
+            o->end = std::min(rt, c->end - off);
+            av_dict_copy(&o->metadata, c->metadata, 0);
+            // The context owns its chapter array; libav frees it with the context.
+            void* grown =
+                av_realloc_array(ctx_->chapters, ctx_->nb_chapters + 1, sizeof(AVChapter*));
+            if (!grown) {
+                av_dict_free(&o->metadata);
+                av_free(o);
+                Fail("muxer", AVERROR(ENOMEM));
+            }
+            ctx_->chapters = static_cast<AVChapter**>(grown);
+            ctx_->chapters[ctx_->nb_chapters++] = o;
+        }
+    }
+
+    // A source stream's tags; converted streams name their encoder as the tool does.
+    void CopyStreamTags(int index, const AVStream* in, const AVCodec* encoder) {
+        AVStream* st = ctx_->streams[index];
+        av_dict_copy(&st->metadata, in->metadata, AV_DICT_DONT_OVERWRITE);
+        if (encoder && !(ctx_->flags & AVFMT_FLAG_BITEXACT))
+            av_dict_set(&st->metadata, "encoder",
+                        (std::string(LIBAVCODEC_IDENT " ") + encoder->name).c_str(), 0);
     }
 
     // Takes the packet (timestamps in `tb`); it waits until every stream is ready.
@@ -536,8 +571,8 @@ public:
         if (audioEnc_ && !audioEnc_->IsOpen()) Fail("encoder: no audio could be decoded");
         if (subtitleOut_ >= 0 && !subtitleReady_) Fail("encoder: no subtitle stream to copy");
         finishing_ = true;
-        if (videoEnc_) Drain(*videoEnc_, videoOut_, nullptr);
-        if (audioEnc_) Drain(*audioEnc_, audioOut_, nullptr);
+        if (videoEnc_) Drain(*videoEnc_, videoOut_);
+        if (audioEnc_) Drain(*audioEnc_, audioOut_);
         muxer_->Finish();
     }
 
@@ -603,6 +638,7 @@ private:
         seg.limitUs = limit;
         if (input.options.durationUs)
             seg.limitUs = std::min(seg.limitUs, *input.options.durationUs);
+        if (first) muxer_->CopyFileInfo(seg.fmt, seg.startUs, seg.limitUs);
 
         for (unsigned i = 0; i < seg.fmt->nb_streams; ++i) {
             int idx = int(i);
@@ -611,13 +647,17 @@ private:
         }
         if (seg.choice.video >= 0) {
             seg.videoDec.emplace(seg.fmt->streams[seg.choice.video], seg.fmt, input.options);
-            if (first) muxer_->CopyMetadata(seg.fmt, videoOut_, seg.fmt->streams[seg.choice.video]);
+            if (first)
+                muxer_->CopyStreamTags(videoOut_, seg.fmt->streams[seg.choice.video],
+                                       out_.videoCodec);
         } else {
             seg.videoEnded = true;
         }
         if (seg.choice.audio >= 0) {
             seg.audioDec.emplace(seg.fmt->streams[seg.choice.audio], seg.fmt, input.options);
-            if (first) muxer_->CopyMetadata(seg.fmt, audioOut_, seg.fmt->streams[seg.choice.audio]);
+            if (first)
+                muxer_->CopyStreamTags(audioOut_, seg.fmt->streams[seg.choice.audio],
+                                       out_.audioCodec);
         } else {
             seg.audioEnded = true;
         }
@@ -631,7 +671,7 @@ private:
                 } else {
                     OpenSubtitleEncoder(seg.subtitleDec.get());
                     muxer_->SetEncoded(subtitleOut_, subtitleEnc_.get(), AVRational{0, 1});
-                    muxer_->CopyMetadata(nullptr, subtitleOut_, st);
+                    muxer_->CopyStreamTags(subtitleOut_, st, out_.subtitleCodec);
                 }
                 subtitleReady_ = true;
             }
@@ -873,7 +913,7 @@ private:
             videoEnc_->Send(toEncode);
             ++framesEncoded_;
             av_frame_unref(f.get());
-            Drain(*videoEnc_, videoOut_, nullptr);
+            Drain(*videoEnc_, videoOut_);
             seg.videoEndUs = av_rescale_q(pts + 1, av_inv_q(videoRate_), AV_TIME_BASE_Q);
             position_ =
                 std::max(position_, av_rescale_q(pts, av_inv_q(videoRate_), AV_TIME_BASE_Q));
@@ -1019,7 +1059,7 @@ private:
             nextAudioOut_ = pts + f->nb_samples;
             audioEnc_->Send(f.get());
             av_frame_unref(f.get());
-            Drain(*audioEnc_, audioOut_, nullptr);
+            Drain(*audioEnc_, audioOut_);
             seg.audioEndUs = av_rescale_q(nextAudioOut_, e->time_base, AV_TIME_BASE_Q);
             position_ = std::max(position_, av_rescale_q(pts, e->time_base, AV_TIME_BASE_Q));
         }
@@ -1044,7 +1084,7 @@ private:
             f->pts = nextAudioOut_;
             nextAudioOut_ += f->nb_samples;
             audioEnc_->Send(f.get());
-            Drain(*audioEnc_, audioOut_, nullptr);
+            Drain(*audioEnc_, audioOut_);
         }
     }
 
@@ -1144,7 +1184,9 @@ private:
 
     // -------------------------------------------------------------- common
 
-    void Drain(EncoderStage& enc, int out, AVFrame*) {
+    // Passes the encoder's packets on; at the end also flushes it (a long
+    // flush, such as x264's look-ahead, still reports and can be stopped).
+    void Drain(EncoderStage& enc, int out) {
         if (!enc.IsOpen()) return;
         PacketPtr& p = encoded_;
         if (!p) p = MakePacket();
@@ -1154,6 +1196,10 @@ private:
                 p->duration = 1;
             muxer_->Write(out, p.get(), enc.Context()->time_base);
             av_packet_unref(p.get());
+            if (finishing_) {
+                CheckStop();
+                Report();
+            }
         }
     }
 

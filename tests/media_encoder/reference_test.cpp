@@ -189,3 +189,38 @@ INSTANTIATE_TEST_SUITE_P(Options, ReferenceTest, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+// ffprobe's chapter list and title of a file, as text to compare.
+std::string ChaptersAndTitle(const std::string& path) {
+    std::string text;
+    testsupport::RunCommand(
+        "ffprobe -v error -show_entries chapter=start_time,end_time:chapter_tags=title"
+        ":format_tags=title -of csv " +
+            ShellQuote(path),
+        &text);
+    return text;
+}
+
+TEST(Reference, ChaptersAndTagsCarryOverAsTheToolCopiesThem) {
+    std::string meta = testsupport::MediaDir() + "/ref_chapters.txt";
+    std::ofstream(meta) << ";FFMETADATA1\ntitle=Chaptered clip\n"
+                           "[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=1000\ntitle=One\n"
+                           "[CHAPTER]\nTIMEBASE=1/1000\nSTART=1000\nEND=2000\ntitle=Two\n";
+    std::string source = MakeMedia("ref_chapters.mkv",
+                                   "-f lavfi -i testsrc=d=2:s=160x120:r=25 -i " + ShellQuote(meta) +
+                                       " -map_metadata 1 -map 0 -pix_fmt yuv420p -c:v libx264");
+    std::string dir = testsupport::FreshDir("encoder_ref/chapters");
+    Case c{"chapters", "", " -ss 0.5", "chapters.mp4", " -b:v 200k -c:v libx264 -t 1.2"};
+    std::string tool = dir + "/tool.mp4";
+    ASSERT_EQ(testsupport::RunCommand(ToolCommand(source, c, tool)), 0);
+    enctest::Harness h;
+    enctest::Event end = h.RunOne(source, c.inputOptions, dir + "/ours.mp4", c.outputOptions);
+    ASSERT_TRUE(end.finished) << end.error;
+    std::string expected = ChaptersAndTitle(tool);
+    EXPECT_NE(expected.find("Two"), std::string::npos);
+    EXPECT_EQ(ChaptersAndTitle(dir + "/ours.mp4"), expected);
+}
+
+}  // namespace

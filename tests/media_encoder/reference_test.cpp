@@ -124,6 +124,9 @@ const Case kCases[] = {
      " -vol 512 -b:v 300k -b:a 128k -ac 2 -ar 44100 -c:a aac -c:v libx264 -t 2"},
 };
 
+// Test names in listings show the case, not its bytes.
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
 std::string ToolCommand(const std::string& source, const Case& c, const std::string& out) {
     std::string cmd = "ffmpeg -nostdin -v error -y";
     for (const auto& w : media::SplitOptionWords(c.inputOptions)) cmd += " " + ShellQuote(w);

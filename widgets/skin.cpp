@@ -1,9 +1,14 @@
 #include "widgets/skin.h"
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QPainter>
+#include <QSet>
+#include <QThreadPool>
+#include <QWaitCondition>
+#include <atomic>
 #include <functional>
 #include <vector>
 
@@ -162,27 +167,40 @@ const Entry* FindEntry(const QString& name) {
     return index.value(Key(name), nullptr);
 }
 
-QMutex& CacheLock() {
-    static QMutex lock;
-    return lock;
+// The cache: finished pictures, and the keys some thread is drawing now, so a
+// second request waits for that drawing instead of repeating it.
+struct CacheState {
+    QMutex lock;
+    QWaitCondition drawn;
+    QHash<QString, QImage> done;
+    QSet<QString> drawing;
+};
+
+CacheState& State() {
+    static CacheState state;
+    return state;
 }
 
-QHash<QString, QImage>& Cache() {
-    static QHash<QString, QImage> cache;
-    return cache;
-}
+std::atomic<bool> g_prewarmStop{false};
+std::atomic<bool> g_prewarmStarted{false};
 
-// Draws outside the lock so that two threads never wait on one another's
-// drawing; a rare double draw of the same picture is harmless.
 QImage Cached(const QString& key, const std::function<QImage()>& make) {
+    CacheState& s = State();
     {
-        QMutexLocker hold(&CacheLock());
-        auto it = Cache().constFind(key);
-        if (it != Cache().constEnd()) return *it;
+        QMutexLocker hold(&s.lock);
+        for (;;) {
+            auto it = s.done.constFind(key);
+            if (it != s.done.constEnd()) return *it;
+            if (!s.drawing.contains(key)) break;
+            s.drawn.wait(&s.lock);
+        }
+        s.drawing.insert(key);
     }
     QImage img = make();
-    QMutexLocker hold(&CacheLock());
-    Cache().insert(key, img);
+    QMutexLocker hold(&s.lock);
+    s.done.insert(key, img);
+    s.drawing.remove(key);
+    s.drawn.wakeAll();
     return img;
 }
 
@@ -230,6 +248,27 @@ const Skin::Colours& Skin::Palette() {
 QFont Skin::Font(int pixelSize, bool bold) { return skin::UiFont(pixelSize, bold); }
 
 void Skin::ClearCache() {
-    QMutexLocker hold(&CacheLock());
-    Cache().clear();
+    QMutexLocker hold(&State().lock);
+    State().done.clear();
 }
+
+void Skin::Prewarm() {
+    if (g_prewarmStarted.exchange(true)) return;
+    if (auto* app = QCoreApplication::instance())
+        QObject::connect(app, &QCoreApplication::aboutToQuit, [] { g_prewarmStop = true; });
+    QThreadPool::globalInstance()->start([] {
+        // In the order start-up needs them: the main window, the profile
+        // menu, then the other windows.
+        const QStringList names = PictureNames();
+        for (const QString& name : names)
+            if (!name.contains(QLatin1Char('.')) && !g_prewarmStop) Picture(name);
+        for (int page = 0; page < skin::kCategoryCount && !g_prewarmStop; ++page)
+            CategoryIcon(page);
+        for (const QString& icon : ProfileIconNames())
+            if (!g_prewarmStop) ProfileIcon(icon);
+        for (const QString& name : names)
+            if (name.contains(QLatin1Char('.')) && !g_prewarmStop) Picture(name);
+    });
+}
+
+void Skin::WaitForPrewarm() { QThreadPool::globalInstance()->waitForDone(); }

@@ -31,7 +31,7 @@
 //   11,54). TForm_about: MAIN_BACK 431x280, sys_max. TForm_option: MAIN_BACK
 //   434x353, openfolderbutton 29x25. TLOGO_FLASH: MAIN_BACK 450x220 (splash).
 //
-// User-interface thread, or any thread: the cache is locked.
+// Any thread may ask: the cache is locked, and a picture is drawn only once.
 
 #include <QColor>
 #include <QFont>
@@ -69,6 +69,13 @@ public:
     };
     static const Colours& Palette();
     static QFont Font(int pixelSize, bool bold = false);
+
+    // Starts drawing every picture and profile icon on a pool thread, the main
+    // window's first, and returns at once. Later requests take what is drawn or
+    // wait for a picture being drawn, never drawing it twice. Call once, soon
+    // after the QApplication exists, so the drawing overlaps the rest of start-up.
+    static void Prewarm();
+    static void WaitForPrewarm();
 
     // Drops every cached picture (tests; a changed screen).
     static void ClearCache();

@@ -163,7 +163,7 @@ void PaintGhost(QPainter& p, const QRectF& r, const ButtonSpec& s, int look) {
         p.drawRoundedRect(plate, 5, 5);
     }
     const QColor c = look == kHover ? QColor(Qt::white) : GlyphColour(look);
-    const double g = std::min(r.width() - 4, std::min(r.height() - 4, 22.0));
+    const double g = std::min(r.width() - 2, std::min(r.height() - 4, 22.0));
     DrawGlyph(p, s.glyph, QRectF(r.center().x() - g / 2, r.center().y() - g / 2, g, g), c);
 }
 

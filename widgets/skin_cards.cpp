@@ -58,7 +58,7 @@ constexpr std::array<CardInfo, 109> kCards = {{
     {"CAPTIVATE", Kind::Phone, 7, "", "Captivate", "Samsung"},
     {"CURVE", Kind::Qwerty, 9, "", "Curve", "BlackBerry"},
     {"DESIRE", Kind::Phone, 8, "", "Desire", "HTC"},
-    {"DROID", Kind::Phone, 8, "", "Droid Incredible", "HTC"},
+    {"DROID", Kind::Phone, 8, "", "Incredible", "HTC Droid"},
     {"DV", Kind::Video, 1, "DV", "DV", "Digital video"},
     {"DVDNTSC", Kind::Disc, 4, "DVD", "DVD NTSC", "Video disc"},
     {"DVDPAL", Kind::Disc, 4, "DVD", "DVD PAL", "Video disc"},
@@ -82,8 +82,8 @@ constexpr std::array<CardInfo, 109> kCards = {{
     {"HDMOV", Kind::HD, 3, "MOV", "HD MOV", "QuickTime HD"},
     {"HDMP4", Kind::HD, 3, "MP4", "HD MP4", "H.264 720p"},
     {"HDMPG", Kind::HD, 3, "MPG", "HD MPG", "MPEG-2 HD"},
-    {"HDTS", Kind::HD, 3, "TS", "HD TS", "Transport stream"},
-    {"HDWMV", Kind::HD, 3, "WMV", "HD WMV", "Windows Media HD"},
+    {"HDTS", Kind::HD, 3, "TS", "HD TS", "MPEG-TS H.264"},
+    {"HDWMV", Kind::HD, 3, "WMV", "HD WMV", "Windows Media"},
     {"HTCARIA", Kind::Phone, 8, "", "Aria", "HTC"},
     {"HTCONE", Kind::PhoneBig, 8, "", "One", "HTC"},
     {"I7500", Kind::Phone, 7, "", "Galaxy i7500", "Samsung"},
@@ -102,7 +102,7 @@ constexpr std::array<CardInfo, 109> kCards = {{
     {"ITOUCH4", Kind::PhoneHome, 6, "", "iPod touch 4", "Apple"},
     {"ITOUCH5", Kind::PhoneHome, 6, "", "iPod touch 5", "Apple"},
     {"LUMIA900", Kind::PhoneBig, 10, "", "Lumia 900", "Nokia"},
-    {"M4A", Kind::Audio, 2, "M4A", "MPEG-4 audio", "Audio"},
+    {"M4A", Kind::Audio, 2, "M4A", "MPEG-4", "AAC audio"},
     {"M4V", Kind::Video, 1, "M4V", "MPEG-4", "Video"},
     {"MESMERIZE", Kind::Phone, 7, "", "Mesmerize", "Samsung"},
     {"MKA", Kind::Audio, 2, "MKA", "Matroska", "Audio"},
@@ -123,7 +123,7 @@ constexpr std::array<CardInfo, 109> kCards = {{
     {"NEXUS", Kind::Phone, 8, "", "Nexus One", "HTC"},
     {"OGG", Kind::Video, 1, "OGG", "Ogg Theora", "Video"},
     {"PLAYBOOK", Kind::TabletWide, 9, "", "PlayBook", "BlackBerry"},
-    {"PS3", Kind::Console, 11, "", "PlayStation 3", "Sony"},
+    {"PS3", Kind::Console, 11, "", "PS3", "PlayStation"},
     {"PSP", Kind::Handheld, 11, "", "PSP", "Sony"},
     {"PSVITA", Kind::Handheld, 11, "", "PS Vita", "Sony"},
     {"SENSATION", Kind::PhoneBig, 8, "", "Sensation", "HTC"},
@@ -142,8 +142,8 @@ constexpr std::array<CardInfo, 109> kCards = {{
     {"WALKMAN", Kind::Walkman, 11, "", "Walkman", "Sony"},
     {"WAV", Kind::Audio, 2, "WAV", "Wave", "Audio"},
     {"WILDFIRE", Kind::Phone, 8, "", "Wildfire", "HTC"},
-    {"WMA", Kind::Audio, 2, "WMA", "Windows Media", "Audio"},
-    {"WMV", Kind::Video, 1, "WMV", "Windows Media", "Video"},
+    {"WMA", Kind::Audio, 2, "WMA", "Windows", "Media audio"},
+    {"WMV", Kind::Video, 1, "WMV", "Windows", "Media video"},
     {"X3", Kind::Candybar, 10, "", "X3", "Nokia"},
     {"X6", Kind::Phone, 10, "", "X6", "Nokia"},
     {"XBOX", Kind::Console, 12, "", "Xbox 360", "Microsoft"},
@@ -498,13 +498,13 @@ void DiscArt(QPainter& p, const CardInfo& c, const QColor& hue, double cx, doubl
     p.setBrush(Qt::white);
     p.drawEllipse(QPointF(cx, cy), 3.2, 3.2);
     // Label band with the disc type and the norm.
-    const QRectF band = Centered(cx, cy + 15, 46, 14);
+    const QRectF band = Centered(cx, cy + 16, 60, 14);
     p.setBrush(hue);
     p.drawRoundedRect(band, 4, 4);
     const QString norm = QString::fromLatin1(c.title).contains(QLatin1String("PAL"))
                              ? QStringLiteral("PAL")
                              : QStringLiteral("NTSC");
-    DrawText(p, band, QString::fromLatin1(c.big) + QLatin1Char(' ') + norm, UiFont(9.5, true),
+    DrawText(p, band, QString::fromLatin1(c.big) + QLatin1Char(' ') + norm, UiFont(9, true),
              Qt::white);
 }
 

@@ -359,6 +359,9 @@ void DrawGlyph(QPainter& p, Glyph g, const QRectF& box, const QColor& colour) {
             p.drawLine(QPointF(2.5, 12), QPointF(21.5, 12));
             break;
         }
+        case Glyph::ChevronRight:
+            p.drawPolyline(QPolygonF({{9, 5}, {16, 12}, {9, 19}}));
+            break;
         case Glyph::Dots:
             for (double x : {6.0, 12.0, 18.0}) fill(Circle(x, 12.5, 1.8));
             break;

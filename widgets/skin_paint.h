@@ -71,6 +71,7 @@ enum class Glyph {
     Clock,
     Globe,
     Dots,
+    ChevronRight,
 };
 
 QFont UiFont(double pixelSize, bool bold = false);

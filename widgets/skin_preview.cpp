@@ -6,7 +6,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QPainter>
+#include <QThread>
 #include <cstdio>
+#include <ctime>
 
 #include "widgets/skin.h"
 
@@ -162,6 +164,26 @@ int main(int argc, char** argv) {
     const QString dir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
     QDir().mkpath(dir);
 
+    if (argc > 2 && QString::fromLatin1(argv[2]) == QLatin1String("--times")) {
+        QElapsedTimer t;
+        t.start();
+        Skin::Font(12).family();
+        QImage warm(10, 10, QImage::Format_ARGB32_Premultiplied);
+        {
+            QPainter p(&warm);
+            p.setFont(Skin::Font(12));
+            p.drawText(0, 10, QStringLiteral("x"));
+        }
+        std::printf("font warm-up: %lld ms\n", (long long)t.restart());
+        for (const QString& name : Skin::PictureNames()) {
+            Skin::Picture(name);
+            std::printf("%6.2f ms  %s\n", t.nsecsElapsed() / 1e6, qPrintable(name));
+            t.restart();
+        }
+        for (const QString& icon : Skin::ProfileIconNames()) Skin::ProfileIcon(icon);
+        std::printf("icons: %lld ms\n", (long long)t.restart());
+        return 0;
+    }
     // Cold drawing cost of what the main window needs at start-up.
     QElapsedTimer timer;
     timer.start();
@@ -179,11 +201,33 @@ int main(int argc, char** argv) {
     timer.restart();
     for (const QString& name : Skin::PictureNames()) Skin::Picture(name);
     const qint64 restMs = timer.elapsed();
+    std::printf("process cpu so far: %.0f ms\n", std::clock() * 1000.0 / CLOCKS_PER_SEC);
+    // The same with the drawing started on a pool thread while start-up does
+    // 150 ms of other work: how long the main thread still waits for pictures.
+    Skin::ClearCache();
+    Skin::Prewarm();
+    QThread::msleep(150);
+    timer.restart();
+    for (const QString& name : Skin::PictureNames()) Skin::Picture(name);
+    for (const QString& icon : Skin::ProfileIconNames()) Skin::ProfileIcon(icon);
+    std::printf("after Prewarm and 150 ms of other work, every picture took %lld ms more\n",
+                (long long)timer.elapsed());
     std::printf(
         "main window pictures (%d): %lld ms; 109 profile icons: %lld ms; other windows: %lld ms\n",
         count, (long long)mainMs, (long long)iconMs, (long long)restMs);
 
-    MainMock(true).save(dir + QStringLiteral("/skin_main.png"));
+    const QImage mock = MainMock(true);
+    mock.save(dir + QStringLiteral("/skin_main.png"));
+    // Close-ups, enlarged without smoothing, to judge edges and glyphs.
+    const auto zoom = [&](const QImage& img, QRect r, int f, const char* file) {
+        img.copy(r)
+            .scaled(r.width() * f, r.height() * f, Qt::IgnoreAspectRatio, Qt::FastTransformation)
+            .save(dir + QLatin1Char('/') + QString::fromLatin1(file));
+    };
+    zoom(mock, QRect(0, 0, 877, 100), 2, "zoom_toolbar.png");
+    zoom(mock, QRect(0, 270, 330, 115), 3, "zoom_player.png");
+    zoom(mock, QRect(300, 95, 577, 250), 2, "zoom_list.png");
+    zoom(mock, QRect(0, 380, 877, 140), 2, "zoom_output.png");
     MainMock(false).save(dir + QStringLiteral("/skin_main_empty.png"));
 
     // Profile icons on the menu's own colour, as the menu shows them.
@@ -199,6 +243,7 @@ int main(int argc, char** argv) {
                         Skin::ProfileIcon(icons[i]));
     }
     sheet.save(dir + QStringLiteral("/skin_icons.png"));
+    zoom(sheet, QRect(10, 5, 6 * 95, 115), 2, "zoom_icons.png");
 
     // Everything else: each picture with its name and size.
     QImage all(1900, 3400, QImage::Format_ARGB32_Premultiplied);

@@ -119,8 +119,6 @@ QImage MainBackground(int height) {
 
     // Output row: format and folder, then the convert button's corner.
     Card(p, QRectF(8, 386, 726, 101));
-    DrawGlyph(p, Glyph::Film, QRectF(13, 406, 9, 9), colour::kTextDim);
-    DrawGlyph(p, Glyph::Folder, QRectF(13, 443, 9, 9), colour::kTextDim);
     Recess(p, QRectF(94, 439, 443, 22));
     if (height > 516) {
         Card(p, QRectF(8, 519, 861, 154));
@@ -187,7 +185,7 @@ QImage WelcomePicture() {
         DrawText(p, QRectF(t.left() + 18, t.top() + 74, tileW - 36, 48), Caption(steps[i].text),
                  UiFont(12), colour::kTextDim, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap);
         if (i < 2)
-            DrawGlyph(p, Glyph::Caret, QRectF(t.right() + 6, t.center().y() - 7, 14, 14),
+            DrawGlyph(p, Glyph::ChevronRight, QRectF(t.right() + 5, t.center().y() - 8, 16, 16),
                       colour::kTextOff);
     }
     DrawText(p, QRectF(0, 250, w, 20),
@@ -342,12 +340,10 @@ QImage ListRow(bool current) {
         p.fillRect(img.rect(), QColor(0xec, 0xf3, 0xff));
         p.fillRect(QRect(0, 0, 3, h - 1), colour::kAccent);
     }
-    p.setPen(QPen(current ? QColor(0xd4, 0xe2, 0xfa) : QColor(0xee, 0xf0, 0xf4), 1));
-    p.drawLine(QPointF(12, 33.5), QPointF(w - 12, 33.5));
     p.setPen(QPen(colour::kSurfaceLine, 1));
     p.drawLine(QPointF(0, h - 0.5), QPointF(w, h - 0.5));
     // Source column to destination column.
-    DrawGlyph(p, Glyph::Caret, QRectF(279, 55, 26, 26).translated(0, 0),
+    DrawGlyph(p, Glyph::ChevronRight, QRectF(282, 58, 20, 20),
               current ? Alpha(colour::kAccent, 0.5) : QColor(0xc4, 0xcb, 0xd7));
     // Progress groove: white text is written over it.
     p.setPen(Qt::NoPen);

@@ -9,6 +9,7 @@
 #include <QMovie>
 #include <QSet>
 #include <random>
+#include <thread>
 
 #include "tests/widgets/qtapp.h"
 #include "widgets/gifwriter.h"
@@ -123,8 +124,9 @@ TEST_F(SkinTest, EveryPictureIsDrawnAtItsListedSizeAndIsNotBlank) {
     for (const QString& name : Skin::PictureNames()) {
         const QImage img = Skin::Picture(name);
         EXPECT_EQ(img.size(), Skin::PictureSize(name)) << name.toStdString();
-        if (img.width() * img.height() >= 64)
+        if (img.width() * img.height() >= 64) {
             EXPECT_GT(DistinctColours(img), 2) << name.toStdString();
+        }
     }
 }
 
@@ -257,6 +259,44 @@ TEST_F(SkinTest, WriteFileAtomicallyLeavesNoPartialFile) {
     EXPECT_FALSE(widgets::WriteFileAtomically(bad, {1, 2, 3}, &error));
     EXPECT_FALSE(error.empty());
     EXPECT_FALSE(QFile::exists(QString::fromStdString(bad)));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SkinCacheTest, PrewarmAndConcurrentRequestsGiveTheSamePictures) {
+    TestApp();
+    Skin::ClearCache();
+    const QStringList names = {QStringLiteral("MAIN_DUAN"), QStringLiteral("RUN_Button"),
+                               QStringLiteral("TForm_EDIT.MAIN_BACK")};
+    std::vector<QImage> fresh;
+    for (const QString& n : names) fresh.push_back(Skin::Picture(n));
+    const QImage card = Skin::ProfileIcon(QStringLiteral("IPAD"));
+    Skin::ClearCache();
+    Skin::Prewarm();
+    // Requests racing the pool thread, from this thread and two more.
+    std::vector<QImage> got(6);
+    std::thread a([&] {
+        got[0] = Skin::Picture(names[0]);
+        got[1] = Skin::ProfileIcon(QStringLiteral("IPAD"));
+    });
+    std::thread b([&] {
+        got[2] = Skin::Picture(names[1]);
+        got[3] = Skin::Picture(names[0]);
+    });
+    got[4] = Skin::Picture(names[2]);
+    got[5] = Skin::ProfileIcon(QStringLiteral("ipad"));
+    a.join();
+    b.join();
+    Skin::WaitForPrewarm();
+    EXPECT_EQ(got[0], fresh[0]);
+    EXPECT_EQ(got[3], fresh[0]);
+    EXPECT_EQ(got[2], fresh[1]);
+    EXPECT_EQ(got[4], fresh[2]);
+    EXPECT_EQ(got[1], card);
+    EXPECT_EQ(got[5], card);
+    for (const QString& n : Skin::PictureNames()) EXPECT_FALSE(Skin::Picture(n).isNull());
 }
 
 }  // namespace

@@ -178,14 +178,13 @@ std::vector<std::uint8_t> MakeLoadGif() {
             t < 0.75 ? mix(groove, accent, t / 0.75) : mix(accent, glow, (t - 0.75) / 0.25);
     }
     const double rows[kLoadGifHeight] = {0.45, 0.8, 0.95, 1, 1, 1, 1, 0.95, 0.8, 0.45};
-    const double half = 70.0;
-    const double travel = kLoadGifWidth + 2 * half;
+    const double half = 64.0;
+    const double travel = kLoadGifWidth + half;
     std::vector<GifFrame> frames;
     for (int f = 0; f < kLoadGifFrames; ++f) {
         const double p = double(f) / kLoadGifFrames;
-        // A gentle change of pace keeps the glide lively but never stalls.
-        const double eased = p - 0.1 * std::sin(2 * std::numbers::pi * p);
-        const double head = -half + travel * eased;
+        // An even glide that enters as soon as it has left.
+        const double head = -half * 0.5 + travel * p;
         GifFrame frame;
         frame.delayCs = 10;
         frame.indices.resize(std::size_t(kLoadGifWidth) * kLoadGifHeight);

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QMovie>
 #include <QPainter>
 #include <QThread>
 #include <cstdio>
@@ -157,6 +158,53 @@ QImage MainMock(bool withList) {
     return img;
 }
 
+QImage Windows() {
+    QImage img(1180, 1000, QImage::Format_ARGB32_Premultiplied);
+    img.fill(QColor(0x3a, 0x3f, 0x4a));
+    QPainter p(&img);
+    const auto put = [&](const char* name, int ox, int oy, int x, int y, int look) {
+        p.drawImage(ox + x, oy + y, Look(QString::fromLatin1(name), look));
+    };
+    // Edit window with its controls where the form puts them.
+    p.drawImage(10, 10, Skin::Picture(QStringLiteral("TForm_EDIT.MAIN_BACK")));
+    put("TForm_EDIT.sys_max", 10, 10, 690, 3, 0);
+    p.drawImage(10 + 21, 10 + 380,
+                Skin::Picture(QStringLiteral("TForm_EDIT.Image_clip")).copy(0, 0, 520, 5));
+    put("TForm_EDIT.KuvButton_start", 10, 10, 11, 386, 0);
+    put("TForm_EDIT.KuvButoon_end", 10, 10, 530, 386, 1);
+    put("TForm_EDIT.Play_Button", 10, 10, 25, 420, 0);
+    put("TForm_EDIT.stop_button", 10, 10, 64, 420, 0);
+    put("TForm_EDIT.start_button", 10, 10, 106, 420, 1);
+    put("TForm_EDIT.end_button", 10, 10, 145, 420, 3);
+    put("TForm_EDIT.SpeedButton1", 10, 10, 543, 425, 2);
+    put("TForm_EDIT.SpeedButton2", 10, 10, 579, 425, 0);
+    p.drawImage(10 + 8, 10 + 466,
+                Skin::Picture(QStringLiteral("TForm_EDIT.Image1")).copy(198, 0, 99, 46));
+    p.drawImage(10 + 8, 10 + 510,
+                Skin::Picture(QStringLiteral("TForm_EDIT.Image2")).copy(99, 0, 99, 46));
+    put("TForm_EDIT.KuvButton3", 10, 10, 506, 565, 0);
+    put("TForm_EDIT.KuvButton1", 10, 10, 628, 565, 0);
+    // Dialogs.
+    int y = 10;
+    for (const char* form : {"TForm_loaddvd", "TForm_loaddvdprogress"}) {
+        const QString f = QString::fromLatin1(form);
+        p.drawImage(775, y, Skin::Picture(f + QStringLiteral(".MAIN_BACK")));
+        p.drawImage(775 + 300, y + 3, Look(f + QStringLiteral(".sys_max"), 0));
+        p.drawImage(775 + 268, y + 116, Look(f + QStringLiteral(".Ok_button"), 0));
+        y += 162;
+    }
+    p.drawImage(775, y, Skin::Picture(QStringLiteral("TForm_wait.MAIN_BACK")));
+    p.drawImage(775 + 11, y + 54, QImage(QStringLiteral(QV_BIN_DIR "/Load.gif")));
+    y += 103;
+    p.drawImage(775, y, Skin::Picture(QStringLiteral("TLOGO_FLASH.MAIN_BACK")));
+    y += 230;
+    p.drawImage(775, y, Skin::Picture(QStringLiteral("TForm_about.MAIN_BACK")));
+    p.drawImage(775 + 378, y + 3, Look(QStringLiteral("TForm_about.sys_max"), 0));
+    p.drawImage(10, 630, Skin::Picture(QStringLiteral("TForm_option.MAIN_BACK")));
+    p.drawImage(10 + 390, 630 + 200, Look(QStringLiteral("TForm_option.openfolderbutton"), 0));
+    return img;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -216,6 +264,19 @@ int main(int argc, char** argv) {
         "main window pictures (%d): %lld ms; 109 profile icons: %lld ms; other windows: %lld ms\n",
         count, (long long)mainMs, (long long)iconMs, (long long)restMs);
 
+    Windows().save(dir + QStringLiteral("/skin_windows.png"));
+    {
+        // Every frame of the wait window's animation, one under another.
+        QMovie movie(QStringLiteral(QV_BIN_DIR "/Load.gif"));
+        QImage frames(331 * 2 + 20, (movie.frameCount() + 1) * 26,
+                      QImage::Format_ARGB32_Premultiplied);
+        frames.fill(QColor(0x1b, 0x1f, 0x28));
+        QPainter p(&frames);
+        for (int i = 0; i < movie.frameCount() && movie.jumpToNextFrame(); ++i)
+            p.drawImage(QRect(10, 10 + i * 26, 662, 20), movie.currentImage());
+        p.end();
+        frames.save(dir + QStringLiteral("/loadgif_frames.png"));
+    }
     const QImage mock = MainMock(true);
     mock.save(dir + QStringLiteral("/skin_main.png"));
     // Close-ups, enlarged without smoothing, to judge edges and glyphs.

@@ -75,21 +75,19 @@ void DrawLogoMark(QPainter& p, const QRectF& box) {
     p.setPen(Qt::NoPen);
     p.setBrush(g);
     p.drawRoundedRect(box, s * 0.26, s * 0.26);
-    QPainterPath tri;
-    tri.moveTo(box.left() + s * 0.38, box.top() + s * 0.28);
-    tri.lineTo(box.left() + s * 0.74, box.top() + s * 0.5);
-    tri.lineTo(box.left() + s * 0.38, box.top() + s * 0.72);
-    tri.closeSubpath();
+    // Two play arrows, one a step behind the other: a picture turning into another.
+    const auto arrow = [&](double left) {
+        QPainterPath tri;
+        tri.moveTo(box.left() + s * left, box.top() + s * 0.27);
+        tri.lineTo(box.left() + s * (left + 0.36), box.top() + s * 0.5);
+        tri.lineTo(box.left() + s * left, box.top() + s * 0.73);
+        tri.closeSubpath();
+        return tri;
+    };
+    p.setBrush(QColor(255, 255, 255, 95));
+    p.drawPath(arrow(0.22));
     p.setBrush(Qt::white);
-    p.drawPath(tri);
-    QPainterPath swoosh;
-    const QRectF ring(box.left() + s * 0.16, box.top() + s * 0.16, s * 0.68, s * 0.68);
-    swoosh.arcMoveTo(ring, 200);
-    swoosh.arcTo(ring, 200, 110);
-    p.setPen(
-        QPen(QColor(255, 255, 255, 170), std::max(1.0, s * 0.07), Qt::SolidLine, Qt::RoundCap));
-    p.setBrush(Qt::NoBrush);
-    p.drawPath(swoosh);
+    p.drawPath(arrow(0.42));
     p.restore();
 }
 

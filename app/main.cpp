@@ -1,11 +1,9 @@
 #include <QApplication>
-#include <QLabel>
-#include <QMessageBox>
-#include <QVBoxLayout>
-#include <QWidget>
 #include <filesystem>
 
-#include "profiles/catalogue.h"
+#include "app/mainwindow.h"
+#include "app/singleinstance.h"
+#include "platform/dialogs.h"
 
 namespace {
 // The folder of the running program, with a trailing '/'.
@@ -19,17 +17,19 @@ std::string ProgramDir() {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    const std::string dir = ProgramDir();
-    CatalogueResult catalogue = LoadCatalogue(dir + "format.dat");
-    if (!catalogue.ok) {
-        QMessageBox::critical(nullptr, "Brenlowe", "Initialization failed, please reinstall! Code=003");
-        return 1;
+    QApplication::setApplicationName("Qovinta");
+
+    // One copy per user: a later start raises the running copy and ends.
+    SingleInstance guard("Marrowick");
+    if (!guard.TryBecomeFirst()) {
+        guard.AskFirstToRaise();
+        return 0;
     }
-    QWidget window;
-    window.setWindowTitle("Brenlowe");
-    auto* layout = new QVBoxLayout(&window);
-    layout->addWidget(new QLabel(QString("Qovinta: %1 output profiles loaded.").arg(catalogue.formats.size())));
-    window.resize(516, 400);
-    window.show();
+
+    QtDialogs dialogs;
+    TForm1 form(ProgramDir(), dialogs);
+    if (!form.Startup()) return 1;
+    QObject::connect(&guard, &SingleInstance::RaiseRequested, &form, &TForm1::RaiseFromOtherStart);
+    form.show();
     return app.exec();
 }

@@ -15,6 +15,7 @@ extern "C" {
 #include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
 }
+#include <SDL2/SDL_version.h>
 
 namespace media {
 namespace {
@@ -85,6 +86,14 @@ void InitLibraries() {
     });
 }
 
+namespace {
+bool SdlMatches() {
+    SDL_version linked;
+    SDL_GetVersion(&linked);
+    return linked.major == SDL_MAJOR_VERSION;
+}
+}  // namespace
+
 bool LoadLibraries(const std::string& dataFolder) {
     InitLibraries();
     std::error_code ec;
@@ -94,7 +103,7 @@ bool LoadLibraries(const std::string& dataFolder) {
            AV_VERSION_MAJOR(avutil_version()) == LIBAVUTIL_VERSION_MAJOR &&
            AV_VERSION_MAJOR(avfilter_version()) == LIBAVFILTER_VERSION_MAJOR &&
            AV_VERSION_MAJOR(swscale_version()) == LIBSWSCALE_VERSION_MAJOR &&
-           AV_VERSION_MAJOR(swresample_version()) == LIBSWRESAMPLE_VERSION_MAJOR;
+           AV_VERSION_MAJOR(swresample_version()) == LIBSWRESAMPLE_VERSION_MAJOR && SdlMatches();
 }
 
 }  // namespace media

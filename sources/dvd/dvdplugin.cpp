@@ -116,15 +116,4 @@ void DvdPlugin::AttachSink() const {
         library_->setLogCallback(nullptr, nullptr);
 }
 
-std::string AspectText(int aspectCode) {
-    switch (aspectCode) {
-        case 0:
-            return "TV(4:3)";
-        case 1:
-            return "HDTV(16:9)";
-        default:
-            return "Unknown";
-    }
-}
-
 }  // namespace dvd

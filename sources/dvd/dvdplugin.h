@@ -59,7 +59,4 @@ private:
     void AttachSink() const;
 };
 
-// "TV(4:3)" for 0, "HDTV(16:9)" for 1, "Unknown" otherwise.
-std::string AspectText(int aspectCode);
-
 }  // namespace dvd

@@ -1,6 +1,7 @@
 // The binding and the plug-in together, as the converter uses them: bind
 // from a Data folder, enumerate a source, read each title.
 #include "sources/dvd/dvdplugin.h"
+#include "sources/itemrules.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -80,7 +81,7 @@ TEST(DvdBinding, AspectText) {
         const char* text;
     } cases[] = {
         {0, "TV(4:3)"}, {1, "HDTV(16:9)"}, {2, "Unknown"}, {999, "Unknown"}, {-1, "Unknown"}};
-    for (const Case& c : cases) EXPECT_EQ(dvd::AspectText(c.code), c.text) << c.code;
+    for (const Case& c : cases) EXPECT_EQ(AspectName(c.code), c.text) << c.code;
 }
 
 // Every way a user can point at the disc reads the same titles.

@@ -1,0 +1,326 @@
+#include "app/mainwindow.h"
+
+#include <QApplication>
+#include <QBitmap>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStyle>
+#include <QUrl>
+#include <QWindow>
+
+#include "media/avlibs.h"
+#include "platform/opticaldrives.h"
+#include "widgets/kuvbutton.h"
+#include "widgets/skin.h"
+
+#ifndef QV_SUPPORT_MAIL
+#define QV_SUPPORT_MAIL "support@qovinta.example"
+#endif
+#ifndef QV_PRODUCT_PAGE
+#define QV_PRODUCT_PAGE "https://qovinta.example/converter"
+#endif
+
+namespace {
+constexpr const char* kFailurePrefix = "Initialization failed, please reinstall! ";
+}
+
+TForm1::TForm1(std::string programDir, Dialogs& dialogs, QWidget* parent)
+    : QWidget(parent, Qt::FramelessWindowHint | Qt::Window),
+      programDir_(std::move(programDir)),
+      dialogs_(dialogs),
+      settings_(programDir_) {
+    setObjectName("Form1");
+    setWindowTitle("Qovinta");
+    setFixedSize(kWidth, kShortHeight);
+    seekTimer_.setInterval(5000);
+    timer1_.setInterval(1000);
+    timerClose_.setInterval(1000);
+    ani_.setInterval(1);
+    connect(&timerClose_, &QTimer::timeout, this, [this] {
+        timerClose_.stop();
+        close();
+    });
+    buildUi();
+}
+
+TForm1::~TForm1() = default;
+
+TKuvButton* TForm1::addButton(const char* name, const char* picture, int x, int y, bool enabled) {
+    auto* button = new TKuvButton(this);
+    button->setObjectName(name);
+    button->SetPicture(Skin::Picture(picture));
+    button->move(x, y);
+    button->SetEnabled(enabled);
+    return button;
+}
+
+QLabel* TForm1::addLabel(const char* name, const QString& text, int x, int y) {
+    auto* label = new QLabel(text, this);
+    label->setObjectName(name);
+    label->move(x, y);
+    label->setStyleSheet(QString("color: %1; background: transparent;").arg(Skin::Palette().text.name()));
+    label->adjustSize();
+    return label;
+}
+
+void TForm1::buildUi() {
+    mainBack_ = new QLabel(this);
+    mainBack_->setObjectName("MAIN_BACK");
+    mainBack_->setGeometry(0, 0, kWidth, kTallHeight);
+    mainBack_->setPixmap(QPixmap::fromImage(Skin::Picture("MAIN_BACK")));
+    mainBack_->hide();
+    mainDuan_ = new QLabel(this);
+    mainDuan_->setObjectName("MAIN_DUAN");
+    mainDuan_->setGeometry(0, 0, kWidth, kShortHeight);
+    mainDuan_->setPixmap(QPixmap::fromImage(Skin::Picture("MAIN_DUAN")));
+
+    addButton("DVD_Button", "DVD_Button", 9, 31);
+    auto* select = addButton("select_Button", "select_Button", 136, 31);
+    addButton("ADD_video", "ADD_video", 173, 31);
+    addButton("Clear_button", "Clear_button", 331, 31, false);
+    addButton("Edit_button", "Edit_button", 474, 31, false);
+    addButton("Option_button", "Option_button", 583, 31);
+    auto* help = addButton("KuvButton4", "KuvButton4", 829, 31);
+    auto* minimise = addButton("KuvButton6", "KuvButton6", 780, 1);
+    auto* close = addButton("Close_button", "Close_button", 816, 1);
+
+    display_ = new QWidget(this);
+    display_->setObjectName("Display");
+    display_->setGeometry(13, 102, 290, 166);
+    display_->setStyleSheet("background: black;");
+    auto* position = new QSlider(Qt::Horizontal, this);
+    position->setObjectName("bsSkinTrackBar1");
+    position->setGeometry(19, 274, 279, 20);
+    position->setRange(0, 279);
+    position->setEnabled(false);
+    addLabel("Label8", "00:00:00", 21, 304);
+    addLabel("Label9", "/", 67, 304);
+    addLabel("Label7", "00:00:00", 75, 304);
+    addButton("Play_Button", "Play_Button", 71, 334, false);
+    addButton("Pause_Button", "Pause_Button", 71, 334)->hide();
+    addButton("Stop_Button", "Stop_Button", 132, 334);
+    addButton("Mute_button", "Mute_button", 161, 299)->hide();
+    addButton("SOUND_button", "SOUND_button", 161, 299);
+    auto* volume = new QSlider(Qt::Horizontal, this);
+    volume->setObjectName("bsSkinTrackBar2");
+    volume->setGeometry(195, 304, 83, 20);
+    volume->setRange(0, 128);
+    volume->setValue(80);
+    addButton("snap_button", "snap_button", 196, 334);
+    auto* snapArrow = addButton("snot_button", "snot_button", 226, 334);
+
+    paintBox_ = new QWidget(this);
+    paintBox_->setObjectName("PaintBox1");
+    paintBox_->setGeometry(315, 100, 549, 276);
+    scrollBox_ = new QScrollBar(Qt::Vertical, this);
+    scrollBox_->setObjectName("ScrollBox1");
+    scrollBox_->setGeometry(847, 101, 17, 275);
+    scrollBox_->hide();
+
+    logoPanel_ = new QLabel(this);
+    logoPanel_->setObjectName("LOGO_panel");
+    logoPanel_->setPixmap(QPixmap::fromImage(Skin::Picture("LOGO_panel")));
+    logoPanel_->hide();
+    proMenu_ = new QWidget(this);
+    proMenu_->setObjectName("PRO_MENU");
+    proMenu_->hide();
+
+    addLabel("Label21", "Output Format:", 23, 408);
+    profileBar_ = new QLabel(this);
+    profileBar_->setObjectName("profile_bar");
+    profileBar_->setGeometry(97, 404, 622, 21);
+    addButton("RUN_Button", "RUN_Button", 739, 384, false);
+    auto* cancel = addButton("cancel_Button", "cancel_Button", 739, 384, false);
+    cancel->hide();
+    addLabel("Label16", "Output Folder:", 26, 443);
+    edit1_ = new QLineEdit(this);
+    edit1_->setObjectName("EDIT1");
+    edit1_->setGeometry(96, 441, 439, 18);
+    edit1_->setReadOnly(true);
+    addButton("KuvButton1", "KuvButton1", 540, 439);
+    addButton("KuvButton2", "KuvButton2", 573, 439);
+    addButton("KuvButton3", "KuvButton3", 649, 439);
+    kuvButton5_ = addButton("KuvButton5", "KuvButton5", 8, 492);
+    kuvButton5_->SetAni(false);
+
+    // The lower part, shown when the window is expanded.
+    auto* subtitle = new QComboBox(this);
+    subtitle->setObjectName("Subtitle_item");
+    subtitle->setGeometry(282 + 50, 638, 110, 20);
+    subtitle->setEnabled(false);
+    addLabel("Label_subtitle", "Subtitle:", 282, 640);
+    auto* audioTrack = new QComboBox(this);
+    audioTrack->setObjectName("audiochannels_item");
+    audioTrack->setGeometry(456 + 60, 638, 66, 20);
+    audioTrack->setEnabled(false);
+    addLabel("Label_language", "Language:", 456, 640);
+    auto* deinterlace = new QCheckBox("Deinterlace", this);
+    deinterlace->setObjectName("Deinterlace_check");
+    deinterlace->move(587, 640);
+    deinterlace->setEnabled(false);
+    auto* join = new QCheckBox("Merge into one file", this);
+    join->setObjectName("Join_check");
+    join->move(691, 640);
+    join->setEnabled(false);
+
+    helpMenu_ = new QMenu(this);
+    helpMenu_->setObjectName("PopupMenu_help");
+    helpMenu_->addAction("Help Content", this, [this] {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(programDir_ + "Help.html")));
+    });
+    helpMenu_->addAction("Email Support",
+                         [] { QDesktopServices::openUrl(QUrl(QStringLiteral("mailto:") + QV_SUPPORT_MAIL)); });
+    helpMenu_->addAction("Product Info", [] { QDesktopServices::openUrl(QUrl(QV_PRODUCT_PAGE)); });
+    helpMenu_->addAction("About");
+    snapMenu_ = new QMenu(this);
+    snapJpeg_ = snapMenu_->addAction("JPEG");
+    snapBmp_ = snapMenu_->addAction("BMP");
+    snapJpeg_->setCheckable(true);
+    snapBmp_->setCheckable(true);
+    dvdSourceMenu_ = new QMenu(this);
+    dvdSourceMenu_->setObjectName("PopupMenu1");
+
+    connect(help, &TKuvButton::Click, this, &TForm1::ShowHelpMenu);
+    connect(minimise, &TKuvButton::Click, this, &QWidget::showMinimized);
+    connect(close, &TKuvButton::Click, this, &QWidget::close);
+    connect(kuvButton5_, &TKuvButton::Click, this, &TForm1::KuvButton5Click);
+    connect(select, &TKuvButton::Click, this,
+            [this, select] { dvdSourceMenu_->popup(select->mapToGlobal(QPoint(0, select->height()))); });
+    connect(snapArrow, &TKuvButton::Click, this,
+            [this, snapArrow] { snapMenu_->popup(snapArrow->mapToGlobal(QPoint(0, snapArrow->height()))); });
+}
+
+bool TForm1::Fail(const char* code) {
+    startupFailure_ = QString(kFailurePrefix) + code;
+    dialogs_.ShowMessage(this, startupFailure_);
+    return false;
+}
+
+bool TForm1::Startup() {
+    startupFailure_.clear();
+    // 1. The list's scroll bar keeps its right edge whatever the style's width.
+    const int barWidth = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    scrollBox_->setGeometry(847 + (17 - barWidth), 101, barWidth, 275);
+    // 2., 3. State and the welcome picture.
+    lastOutputFile_.clear();
+    playerStopped_ = true;
+    mergeEnabled_ = false;
+    logoPanel_->setGeometry(8, 95, 860, 286);
+    logoPanel_->show();
+    logoPanel_->raise();
+    // 4. The rounded outline.
+    ApplyOutline();
+
+    const std::string dataFolder = programDir_ + "Data";
+    // 6. The multimedia libraries.
+    if (!media::LoadLibraries(dataFolder)) return Fail("Code=002");
+    // 7. The DVD plug-in.
+    if (!dvdPlugin_.Bind(dataFolder)) return Fail("Code=001");
+    // 8. The DVD source menu; the first optical drive is where DVDs come from.
+    platform::LinuxOpticalDrives drives;
+    std::vector<std::string> roots;
+    platform::OpticalDrives(drives, roots);
+    if (roots.empty()) {
+        dvdSourceMenu_->addAction("No DVD Device found")->setEnabled(false);
+    } else {
+        QMenu* devices = dvdSourceMenu_->addMenu("Select DVD Device");
+        for (const auto& root : roots) {
+            devices->addAction(QString::fromStdString(root), this, [this, root] { dvdSourcePath_ = root; });
+        }
+        dvdSourcePath_ = roots.front();
+    }
+    dvdSourceMenu_->addSeparator();
+    dvdSourceMenu_->addAction("Select DVD Folder");
+    dvdSourceMenu_->addAction("Select ISO File");
+    // 9. The empty job list.
+    jobList_.clear();
+    currentIndex_ = -1;
+    // 10. The snapshot format.
+    const bool jpeg = settings_.Snap() == "JPEG";
+    snapJpeg_->setChecked(jpeg);
+    snapBmp_->setChecked(!jpeg);
+    // 12. The profile catalogue.
+    CatalogueResult catalogue = LoadCatalogue(programDir_ + "format.dat");
+    if (!catalogue.ok || catalogue.formats.empty()) return Fail("Code=003");
+    catalogue_ = std::move(catalogue.formats);
+    // 14., 15. The profile menu's panel and the current profile; a stored
+    // index outside the catalogue falls back to the first profile.
+    proMenu_->setGeometry(7, 94, 861, 306);
+    currentProfile_ = settings_.DefaultProfile();
+    if (currentProfile_ < 0 || currentProfile_ >= static_cast<int>(catalogue_.size())) currentProfile_ = 0;
+    currentProfileName_ = catalogue_[currentProfile_].Name;
+    currentCategory_ = catalogue_[currentProfile_].Category;
+    profileBar_->setText("  " + QString::fromStdString(currentProfileName_));
+    profileBar_->setStyleSheet(QString("color: %1;").arg(Skin::Palette().text.name()));
+    // 16. The output folder.
+    edit1_->setText(QString::fromStdString(settings_.OutputDir()));
+    return true;
+}
+
+void TForm1::ApplyOutline() {
+    QBitmap mask(size());
+    mask.fill(Qt::color0);
+    QPainter painter(&mask);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setBrush(Qt::color1);
+    painter.setPen(Qt::NoPen);
+    // A corner ellipse of 9 x 9: radius 4.5.
+    painter.drawRoundedRect(QRectF(0, 0, width(), height()), 4.5, 4.5);
+    painter.end();
+    setMask(mask);
+}
+
+void TForm1::KuvButton5Click() {
+    QCoreApplication::processEvents();
+    const bool tall = !mainBack_->isHidden();
+    setFixedSize(kWidth, tall ? kShortHeight : kTallHeight);
+    mainBack_->setVisible(!tall);
+    mainDuan_->setVisible(tall);
+    kuvButton5_->SetPicture(Skin::Picture(tall ? "KuvButton5" : "KuvButton5_collapse"));
+    kuvButton5_->SetAni(false);
+    ApplyOutline();
+    QCoreApplication::processEvents();
+}
+
+void TForm1::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    ApplyOutline();
+}
+
+void TForm1::CentreOnScreen() {
+    QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QRect area = screen->geometry();
+    move(area.x() + area.width() / 2 - width() / 2, area.y() + area.height() / 2 - height() / 2);
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+    CentreOnScreen();
+    QWidget::showEvent(event);
+}
+
+void TForm1::mousePressEvent(QMouseEvent* event) {
+    // The background drags the window; right clicks don't.
+    if (event->button() != Qt::RightButton && windowHandle()) windowHandle()->startSystemMove();
+    QWidget::mousePressEvent(event);
+}
+
+void TForm1::wheelEvent(QWheelEvent* event) { QWidget::wheelEvent(event); }
+
+void TForm1::ShowHelpMenu() {
+    auto* button = findChild<TKuvButton*>("KuvButton4");
+    helpMenu_->popup(button->mapToGlobal(QPoint(0, 30)));
+}
+
+void TForm1::RaiseFromOtherStart() {
+    if (isMinimized()) showNormal();
+    show();
+    raise();
+    activateWindow();
+}

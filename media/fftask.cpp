@@ -350,7 +350,6 @@ public:
         AVStream* st = avformat_new_stream(ctx_.get(), nullptr);
         if (!st) Fail("muxer", AVERROR(ENOMEM));
         ready_.push_back(false);
-        timeBases_.push_back(AVRational{1, AV_TIME_BASE});
         return st->index;
     }
 
@@ -362,7 +361,6 @@ public:
             st->avg_frame_rate = frameRate;
             st->sample_aspect_ratio = enc->sample_aspect_ratio;
         }
-        timeBases_[index] = enc->time_base;
         ready_[index] = true;
         MaybeStart();
     }
@@ -374,7 +372,6 @@ public:
         st->time_base = in->time_base;
         st->disposition = in->disposition;
         av_dict_copy(&st->metadata, in->metadata, 0);
-        timeBases_[index] = in->time_base;
         ready_[index] = true;
         MaybeStart();
     }
@@ -505,7 +502,6 @@ private:
     bool started_ = false;
     bool done_ = false;
     std::vector<bool> ready_;
-    std::vector<AVRational> timeBases_;
     std::deque<PacketPtr> queue_;
 };
 
@@ -589,11 +585,9 @@ private:
         bool videoEnded = false, audioEnded = false;
         // Source picture parameters the video graph was built for.
         int w = 0, h = 0, format = -1;
-        AVRational sar{0, 1};
         AVRational rate{0, 1};  // the source's frame rate
         int sampleRate = 0, sampleFormat = -1;
         AVChannelLayout layout{};
-        bool first = false;
         int64_t videoEndUs = 0, audioEndUs = 0;
     };
 
@@ -603,7 +597,6 @@ private:
 
     void RunSegment(const InputPlan& input, bool first, bool last, int64_t limit) {
         Segment seg;
-        seg.first = first;
         DictPtr fopts = ToDict(input.options.formatOptions);
         AVDictionary* raw = fopts.release();
         std::string error;
@@ -805,7 +798,6 @@ private:
         seg.w = in->width;
         seg.h = in->height;
         seg.format = in->format;
-        seg.sar = in->sample_aspect_ratio;
         AVRational sourceRate = av_guess_frame_rate(seg.fmt, st, nullptr);
         seg.rate = sourceRate;
         if (!videoRate_.num) videoRate_ = OutputRate(sourceRate);

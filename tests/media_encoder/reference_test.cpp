@@ -111,6 +111,8 @@ const Case kCases[] = {
     {"trim", "mp4", " -ss 0.48", "trim.mp4",
      " -b:v 300k -b:a 128k -ac 2 -ar 44100 -r 25 -c:a aac -c:v libx264 -t 1.2 -vf "
      "\"scale=320:240\""},
+    {"input_trim", "mp4", " -ss 0.5 -t 1", "intrim.mp4",
+     " -b:v 300k -b:a 128k -ac 2 -ar 44100 -c:a aac -c:v libx264"},
     {"crop_pad_scale", "wide", " -ss 0", "crop.mp4",
      " -b:v 300k -b:a 128k -ac 2 -ar 44100 -r 23.97 -c:a aac -c:v libx264 -aspect 1.33333333333333 "
      "-t 2"

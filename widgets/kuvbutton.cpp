@@ -6,6 +6,7 @@
 
 TKuvButton::TKuvButton(QWidget* parent) : QWidget(parent) {
     resize(kDefaultSize, kDefaultSize);
+    setMouseTracking(true);  // moves are reported without a button held
     timer_.setInterval(kFadeIntervalMs);
     connect(&timer_, &QTimer::timeout, this, &TKuvButton::FadeStep);
 }
@@ -118,16 +119,22 @@ void TKuvButton::leaveEvent(QEvent* event) {
     HandleLeave();
 }
 
-void TKuvButton::mousePressEvent(QMouseEvent* event) {
+void TKuvButton::Press(QMouseEvent* event, bool doubleClick) {
     if (event->button() == Qt::LeftButton) {
         StopFade();
         level_ = 255;
         ShowLook(2);
-        pressed_ = true;
+        // The second press of a double click counts as a press, not as a
+        // second click.
+        pressed_ = !doubleClick;
     }
     const QPoint at = event->position().toPoint();
     emit MouseDown(event->button(), event->modifiers(), at.x(), at.y());
 }
+
+void TKuvButton::mousePressEvent(QMouseEvent* event) { Press(event, false); }
+
+void TKuvButton::mouseDoubleClickEvent(QMouseEvent* event) { Press(event, true); }
 
 void TKuvButton::mouseReleaseEvent(QMouseEvent* event) {
     const QPoint at = event->position().toPoint();

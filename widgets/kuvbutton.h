@@ -70,11 +70,13 @@ protected:
     void leaveEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
     void ShowLook(int k);
+    void Press(QMouseEvent* event, bool doubleClick);
     void StopFade();
 
     QImage picture_;  // the strip as given, premultiplied ARGB

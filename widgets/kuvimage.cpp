@@ -7,6 +7,7 @@
 TKuvImage::TKuvImage(QWidget* parent) : QLabel(parent) {
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
     setContentsMargins(0, 0, 0, 0);
+    setMouseTracking(true);  // moves are reported without a button held
 }
 
 void TKuvImage::SetPicture(const QImage& picture) {
@@ -28,6 +29,14 @@ void TKuvImage::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) pressed_ = true;
     const QPoint at = event->position().toPoint();
     emit MouseDown(event->button(), event->modifiers(), at.x(), at.y());
+}
+
+void TKuvImage::mouseDoubleClickEvent(QMouseEvent* event) {
+    // A press of its own, followed by the double click; no second click.
+    pressed_ = false;
+    const QPoint at = event->position().toPoint();
+    emit MouseDown(event->button(), event->modifiers(), at.x(), at.y());
+    if (event->button() == Qt::LeftButton) emit DblClick();
 }
 
 void TKuvImage::mouseReleaseEvent(QMouseEvent* event) {

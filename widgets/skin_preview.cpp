@@ -266,6 +266,39 @@ int main(int argc, char** argv) {
 
     Windows().save(dir + QStringLiteral("/skin_windows.png"));
     {
+        // Every button strip under its name, enlarged 2x, on the window colour.
+        QStringList strips;
+        for (const QString& name : Skin::PictureNames()) {
+            const QImage img = Skin::Picture(name);
+            if (img.height() <= 110 && img.width() <= 700 && img.width() >= 40 &&
+                img.height() >= 15 && !name.startsWith(QLatin1String("check")) &&
+                name != QLatin1String("ROOTPRO") && name != QLatin1String("ImageList2"))
+                strips << name;
+        }
+        int h = 10;
+        for (const QString& n : strips) h += Skin::Picture(n).height() * 2 + 24;
+        QImage z(1420, h, QImage::Format_ARGB32_Premultiplied);
+        z.fill(Skin::Palette().window);
+        QPainter p(&z);
+        int y = 10;
+        int x = 10;
+        int rowH = 0;
+        for (const QString& n : strips) {
+            const QImage img = Skin::Picture(n);
+            if (x + img.width() * 2 > z.width()) {
+                x = 10;
+                y += rowH + 24;
+                rowH = 0;
+            }
+            Label(p, x, y + 12, n);
+            p.drawImage(QRect(x, y + 18, img.width() * 2, img.height() * 2), img);
+            x += img.width() * 2 + 20;
+            rowH = std::max(rowH, img.height() * 2);
+        }
+        p.end();
+        z.copy(0, 0, z.width(), y + rowH + 30).save(dir + QStringLiteral("/zoom_strips.png"));
+    }
+    {
         // Every frame of the wait window's animation, one under another.
         QMovie movie(QStringLiteral(QV_BIN_DIR "/Load.gif"));
         QImage frames(331 * 2 + 20, (movie.frameCount() + 1) * 26,

@@ -243,6 +243,42 @@ TEST_F(KuvButtonTest, PressAndReleaseShowTheirLooksAndRaiseEventsInOrder) {
     EXPECT_EQ(events, (std::vector<std::string>{"down 3,3", "up"}));
 }
 
+TEST_F(KuvButtonTest, ADoubleClickClicksOnceAndShowsThePressedLook) {
+    TKuvButton b;
+    const QImage strip = MakeStrip(30, 12);
+    b.SetPicture(strip);
+    int clicks = 0, downs = 0, ups = 0;
+    QObject::connect(&b, &TKuvButton::Click, [&] { ++clicks; });
+    QObject::connect(&b, &TKuvButton::MouseDown,
+                     [&](Qt::MouseButton, Qt::KeyboardModifiers, int, int) { ++downs; });
+    QObject::connect(&b, &TKuvButton::MouseUp,
+                     [&](Qt::MouseButton, Qt::KeyboardModifiers, int, int) { ++ups; });
+    Mouse(b, QEvent::MouseButtonPress, {4, 4});
+    Mouse(b, QEvent::MouseButtonRelease, {4, 4});
+    Mouse(b, QEvent::MouseButtonDblClick, {4, 4});
+    EXPECT_EQ(Painted(b), Part(strip, 2));
+    EXPECT_EQ(b.Level(), 255);
+    Mouse(b, QEvent::MouseButtonRelease, {4, 4});
+    EXPECT_EQ(Painted(b), Part(strip, 1));
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(downs, 2);
+    EXPECT_EQ(ups, 2);
+}
+
+TEST_F(KuvButtonTest, MovesAreReportedWithoutAButtonHeld) {
+    TKuvButton b;
+    b.SetPicture(MakeStrip(30, 12));
+    EXPECT_TRUE(b.hasMouseTracking());
+    std::vector<int> xs;
+    QObject::connect(&b, &TKuvButton::MouseMove,
+                     [&](Qt::MouseButtons held, Qt::KeyboardModifiers, int x, int) {
+                         EXPECT_EQ(held, Qt::NoButton);
+                         xs.push_back(x);
+                     });
+    Mouse(b, QEvent::MouseMove, {7, 3}, Qt::NoButton);
+    EXPECT_EQ(xs, std::vector<int>{7});
+}
+
 TEST_F(KuvButtonTest, AfterAPressTheLeaveFadesFromTheHoverLook) {
     TKuvButton b;
     const QImage strip = MakeStrip(30, 12);
@@ -314,6 +350,13 @@ TEST(KuvImageTest, ReportsEnterLeaveAndClick) {
     Mouse(img, QEvent::MouseButtonRelease, {4, 4});
     Leave(img);
     EXPECT_EQ(events, (std::vector<std::string>{"enter", "down", "up", "click", "leave"}));
+    QObject::connect(&img, &TKuvImage::DblClick, [&] { events.push_back("double"); });
+    events.clear();
+    Mouse(img, QEvent::MouseButtonPress, {4, 4});
+    Mouse(img, QEvent::MouseButtonRelease, {4, 4});
+    Mouse(img, QEvent::MouseButtonDblClick, {4, 4});
+    Mouse(img, QEvent::MouseButtonRelease, {4, 4});
+    EXPECT_EQ(events, (std::vector<std::string>{"down", "up", "click", "down", "double", "up"}));
     const QImage shown = img.grab().toImage();
     EXPECT_EQ(shown.pixelColor(10, 10), QColor(Qt::red));
 }

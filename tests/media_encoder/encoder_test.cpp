@@ -296,3 +296,32 @@ TEST(Encoder, QueueOperations) {
 }
 
 }  // namespace
+
+namespace {
+
+// "-target dvd" without a norm: where the tool's look at the time base finds
+// none, the source's frame rate decides (25 -> PAL, 29.97 -> NTSC).
+TEST(Encoder, TargetWithoutNormFollowsTheSourceRate) {
+    std::string dir = testsupport::FreshDir("encoder_target_norm");
+    std::string ntscSource =
+        MakeMedia("enc_ntsc.mp4",
+                  "-f lavfi -i testsrc=d=1:s=320x240:r=30000/1001 -f lavfi -i sine=d=1 "
+                  "-pix_fmt yuv420p -c:v libx264 -preset ultrafast -c:a aac");
+    struct Case {
+        std::string source;
+        int height;
+    } cases[] = {{Clip(1, 320, 240), 576}, {ntscSource, 480}};
+    int n = 0;
+    for (const auto& c : cases) {
+        Harness h;
+        std::string out = dir + "/dvd" + std::to_string(n++) + ".mpg";
+        Event end = h.RunOne(c.source, "", out, " -target dvd -t 1");
+        ASSERT_TRUE(end.finished) << end.error;
+        auto p = Probe(out);
+        ASSERT_TRUE(p && p->First("video"));
+        EXPECT_EQ(p->First("video")->width, 720);
+        EXPECT_EQ(p->First("video")->height, c.height);
+    }
+}
+
+}  // namespace

@@ -48,7 +48,8 @@ std::vector<Entry> BuildTable() {
     const QString ok = QStringLiteral("OK");
     std::vector<Entry> t = {
         // Main window.
-        Fixed("MAIN_DUAN", {877, 516}, [] { return skin::MainBackground(516); }),
+        Fixed("MAIN_DUAN", {877, 516},
+              [] { return skin::MainCollapsedFrom(Skin::Picture(QStringLiteral("MAIN_BACK"))); }),
         Fixed("MAIN_BACK", {877, 680}, [] { return skin::MainBackground(680); }),
         Fixed("LOGO_panel", {860, 286}, skin::WelcomePicture),
         Button("DVD_Button", {127, 62, ButtonStyle::ToolSplitLeft, Glyph::Disc, "Load DVD"}),

@@ -34,8 +34,20 @@ void Recess(QPainter& p, const QRectF& r, const QColor& fill = QColor(0x14, 0x17
 }
 
 // The chrome every window shares: body gradient, title bar with the mark and a title.
-void WindowBase(QPainter& p, int w, int h, const QString& title, Glyph glyph, bool logo) {
-    QLinearGradient body(0, 0, 0, h);
+void WindowOutline(QPainter& p, int w, int h) {
+    p.setPen(QPen(QColor(255, 255, 255, 22), 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(QRectF(0.5, 0.5, w - 1, h - 1), 5, 5);
+}
+
+// The main window's body shades over the tall height in both states, so the
+// short background is the top of the tall one.
+constexpr int kMainTall = 680;
+constexpr int kMainShort = 516;
+
+void WindowBase(QPainter& p, int w, int h, const QString& title, Glyph glyph, bool logo,
+                int shadeHeight = 0) {
+    QLinearGradient body(0, 0, 0, shadeHeight > 0 ? shadeHeight : h);
     body.setColorAt(0, colour::kWindowTop);
     body.setColorAt(1, colour::kWindowBottom);
     p.fillRect(QRect(0, 0, w, h), body);
@@ -56,9 +68,7 @@ void WindowBase(QPainter& p, int w, int h, const QString& title, Glyph glyph, bo
     DrawText(p, QRectF(x, 0, w - x - 100, kTitleHeight), title, font, colour::kText,
              Qt::AlignLeft | Qt::AlignVCenter);
     // A hairline outline so the rounded window edge reads on any desktop.
-    p.setPen(QPen(QColor(255, 255, 255, 22), 1));
-    p.setBrush(Qt::NoBrush);
-    p.drawRoundedRect(QRectF(0.5, 0.5, w - 1, h - 1), 5, 5);
+    WindowOutline(p, w, h);
 }
 
 QString Caption(const char* s) { return QString::fromUtf8(s); }
@@ -96,7 +106,7 @@ QImage MainBackground(int height) {
     QImage img = NewImage(w, height, colour::kWindowBottom);
     QPainter p(&img);
     Prepare(p);
-    WindowBase(p, w, height, QStringLiteral("Qovinta"), Glyph::None, true);
+    WindowBase(p, w, height, QStringLiteral("Qovinta"), Glyph::None, true, kMainTall);
     DrawText(p, QRectF(100, 0, 300, kTitleHeight), Caption("Video & DVD Converter"), UiFont(11.5),
              colour::kTextDim, Qt::AlignLeft | Qt::AlignVCenter);
 
@@ -125,6 +135,23 @@ QImage MainBackground(int height) {
         p.setPen(QPen(colour::kPanelBorder, 1));
         for (double y : {578.5, 628.5}) p.drawLine(QPointF(20, y), QPointF(857, y));
     }
+    return img;
+}
+
+QImage MainCollapsedFrom(const QImage& tall) {
+    const int w = 877;
+    if (tall.size() != QSize(w, kMainTall)) return MainBackground(kMainShort);
+    QImage img = tall.copy(0, 0, w, kMainShort);
+    QPainter p(&img);
+    Prepare(p);
+    // Below the output card only the body shade and the window edge are drawn.
+    const QRect foot(0, 490, w, kMainShort - 490);
+    p.setClipRect(foot);
+    QLinearGradient body(0, 0, 0, kMainTall);
+    body.setColorAt(0, colour::kWindowTop);
+    body.setColorAt(1, colour::kWindowBottom);
+    p.fillRect(foot, body);
+    WindowOutline(p, w, kMainShort);
     return img;
 }
 

@@ -7,10 +7,12 @@
 namespace skin {
 
 QImage MainBackground(int height);  // 877 x 516 (collapsed) or 877 x 680 (expanded)
-QImage WelcomePicture();            // 860 x 286
-QImage Splash();                    // 450 x 220
-QImage AboutBackground();           // 431 x 280
-QImage WaitBackground();            // 353 x 93
+// The collapsed background cut from the expanded one (the same pixels, cheaper).
+QImage MainCollapsedFrom(const QImage& tall);
+QImage WelcomePicture();   // 860 x 286
+QImage Splash();           // 450 x 220
+QImage AboutBackground();  // 431 x 280
+QImage WaitBackground();   // 353 x 93
 QImage DialogBackground(int w, int h, Glyph glyph, const QString& title);
 QImage EditBackground();                         // 750 x 608
 QImage ProfileBarStrip();                        // 2488 x 21

@@ -14,6 +14,7 @@
 #include "tests/widgets/qtapp.h"
 #include "widgets/gifwriter.h"
 #include "widgets/kuvbutton.h"
+#include "widgets/skin_windows.h"
 
 namespace {
 
@@ -297,6 +298,24 @@ TEST(SkinCacheTest, PrewarmAndConcurrentRequestsGiveTheSamePictures) {
     EXPECT_EQ(got[1], card);
     EXPECT_EQ(got[5], card);
     for (const QString& n : Skin::PictureNames()) EXPECT_FALSE(Skin::Picture(n).isNull());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SkinMainTest, TheShortBackgroundIsTheTallOnesTopDrawnAlone) {
+    TestApp();
+    const QImage direct = skin::MainBackground(516);
+    const QImage derived = Skin::Picture(QStringLiteral("MAIN_DUAN"));
+    ASSERT_EQ(derived.size(), direct.size());
+    int differing = 0;
+    for (int y = 0; y < direct.height(); ++y)
+        for (int x = 0; x < direct.width(); ++x)
+            if (direct.pixel(x, y) != derived.pixel(x, y)) ++differing;
+    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(Skin::Picture(QStringLiteral("MAIN_BACK")).copy(0, 0, 877, 480),
+              derived.copy(0, 0, 877, 480));
 }
 
 }  // namespace

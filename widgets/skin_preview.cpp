@@ -12,6 +12,7 @@
 #include <ctime>
 
 #include "widgets/skin.h"
+#include "widgets/skin_windows.h"
 
 namespace {
 
@@ -172,15 +173,15 @@ QImage Windows() {
                 Skin::Picture(QStringLiteral("TForm_EDIT.Image_clip")).copy(0, 0, 520, 5));
     put("TForm_EDIT.KuvButton_start", 10, 10, 11, 386, 0);
     put("TForm_EDIT.KuvButoon_end", 10, 10, 530, 386, 1);
-    put("TForm_EDIT.Play_Button", 10, 10, 25, 420, 0);
-    put("TForm_EDIT.stop_button", 10, 10, 64, 420, 0);
-    put("TForm_EDIT.start_button", 10, 10, 106, 420, 1);
-    put("TForm_EDIT.end_button", 10, 10, 145, 420, 3);
+    put("TForm_EDIT.Play_Button", 10, 10, 25, 426, 0);
+    put("TForm_EDIT.stop_button", 10, 10, 64, 426, 0);
+    put("TForm_EDIT.start_button", 10, 10, 106, 426, 1);
+    put("TForm_EDIT.end_button", 10, 10, 145, 426, 3);
     put("TForm_EDIT.SpeedButton1", 10, 10, 543, 425, 2);
     put("TForm_EDIT.SpeedButton2", 10, 10, 579, 425, 0);
-    p.drawImage(10 + 8, 10 + 466,
+    p.drawImage(10 + 8, 10 + 467,
                 Skin::Picture(QStringLiteral("TForm_EDIT.Image1")).copy(198, 0, 99, 46));
-    p.drawImage(10 + 8, 10 + 510,
+    p.drawImage(10 + 8, 10 + 512,
                 Skin::Picture(QStringLiteral("TForm_EDIT.Image2")).copy(99, 0, 99, 46));
     put("TForm_EDIT.KuvButton3", 10, 10, 506, 565, 0);
     put("TForm_EDIT.KuvButton1", 10, 10, 628, 565, 0);
@@ -223,6 +224,18 @@ int main(int argc, char** argv) {
             p.drawText(0, 10, QStringLiteral("x"));
         }
         std::printf("font warm-up: %lld ms\n", (long long)t.restart());
+        const auto cpu = [] {
+            timespec ts;
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+            return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+        };
+        for (int i = 0; i < 4; ++i) {
+            const double c0 = cpu();
+            skin::MainBackground(680);
+            std::printf("tall background, drawing %d: %.2f ms wall, %.2f ms cpu\n", i + 1,
+                        t.nsecsElapsed() / 1e6, cpu() - c0);
+            t.restart();
+        }
         for (const QString& name : Skin::PictureNames()) {
             Skin::Picture(name);
             std::printf("%6.2f ms  %s\n", t.nsecsElapsed() / 1e6, qPrintable(name));

@@ -322,8 +322,10 @@ QImage EditBackground() {
     // Timeline groove under the kept-span bar.
     p.setBrush(QColor(0x14, 0x17, 0x1d));
     p.drawRoundedRect(QRectF(19, 378, 707, 9), 4, 4);
-    Card(p, QRectF(6, 416, 738, 44));
-    Card(p, QRectF(6, 462, 738, 96));
+    // Player row above the tool pages, one card with a divider between.
+    Card(p, QRectF(6, 416, 738, 143));
+    p.setPen(QPen(colour::kPanelBorder, 1));
+    p.drawLine(QPointF(7, 463.5), QPointF(743, 463.5));
     return img;
 }
 

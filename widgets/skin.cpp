@@ -1,6 +1,7 @@
 #include "widgets/skin.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QHash>
 #include <QMutex>
 #include <QMutexLocker>
@@ -254,9 +255,10 @@ void Skin::ClearCache() {
 }
 
 void Skin::Prewarm() {
-    if (g_prewarmStarted.exchange(true)) return;
-    if (auto* app = QCoreApplication::instance())
-        QObject::connect(app, &QCoreApplication::aboutToQuit, [] { g_prewarmStop = true; });
+    // Drawing text needs the application's font set-up.
+    auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    if (!app || g_prewarmStarted.exchange(true)) return;
+    QObject::connect(app, &QCoreApplication::aboutToQuit, [] { g_prewarmStop = true; });
     QThreadPool::globalInstance()->start([] {
         // In the order start-up needs them: the main window, the profile
         // menu, then the other windows.

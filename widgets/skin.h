@@ -31,7 +31,8 @@
 //   11,54). TForm_about: MAIN_BACK 431x280, sys_max. TForm_option: MAIN_BACK
 //   434x353, openfolderbutton 29x25. TLOGO_FLASH: MAIN_BACK 450x220 (splash).
 //
-// Any thread may ask: the cache is locked, and a picture is drawn only once.
+// Any thread may ask once a QGuiApplication exists: the cache is locked, and a
+// picture is drawn only once.
 
 #include <QColor>
 #include <QFont>

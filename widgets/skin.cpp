@@ -19,7 +19,7 @@
 
 namespace {
 
-using skin::ButtonSpec;
+using skin::ButtonDesign;
 using skin::ButtonStyle;
 using skin::Glyph;
 
@@ -29,9 +29,9 @@ struct Entry {
     std::function<QImage()> make;
 };
 
-Entry Button(const char* name, ButtonSpec spec) {
-    return {QString::fromLatin1(name), QSize(spec.w * 4, spec.h),
-            [spec] { return skin::ButtonStrip(spec); }};
+Entry Button(const char* name, ButtonDesign design) {
+    return {QString::fromLatin1(name), QSize(design.w * 4, design.h),
+            [design] { return skin::ButtonStrip(design); }};
 }
 
 Entry Fixed(const char* name, QSize size, std::function<QImage()> make) {

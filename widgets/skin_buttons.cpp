@@ -69,7 +69,7 @@ void ToolPlate(QPainter& p, const QRectF& r, int look, bool left, bool right) {
     p.drawPath(plate);
 }
 
-void PaintTool(QPainter& p, const QRectF& r, const ButtonSpec& s, int look) {
+void PaintTool(QPainter& p, const QRectF& r, const ButtonDesign& s, int look) {
     const bool splitLeft = s.style == ButtonStyle::ToolSplitLeft;
     const bool splitRight = s.style == ButtonStyle::ToolSplitRight;
     const QRectF plateRect(r.left() + (splitRight ? 0.5 : 3.5), r.top() + 3.5,
@@ -101,7 +101,7 @@ void PaintTool(QPainter& p, const QRectF& r, const ButtonSpec& s, int look) {
              UiFont(12.5, true), CaptionColour(look));
 }
 
-void PaintRound(QPainter& p, const QRectF& r, const ButtonSpec& s, int look, bool lead) {
+void PaintRound(QPainter& p, const QRectF& r, const ButtonDesign& s, int look, bool lead) {
     const double d = std::min(r.width(), r.height()) - 4;
     const QRectF face(r.center().x() - d / 2, r.center().y() - d / 2, d, d);
     QColor fill = colour::kRaised, glyph = colour::kText;
@@ -121,7 +121,7 @@ void PaintRound(QPainter& p, const QRectF& r, const ButtonSpec& s, int look, boo
               glyph);
 }
 
-void PaintBig(QPainter& p, const QRectF& r, const ButtonSpec& s, int look, bool danger) {
+void PaintBig(QPainter& p, const QRectF& r, const ButtonDesign& s, int look, bool danger) {
     const QColor base = danger ? colour::kDanger : colour::kAccent;
     const QColor dark = danger ? colour::kDangerDark : colour::kAccentDark;
     const double d = std::min(r.width(), r.height()) - 12;
@@ -155,7 +155,7 @@ void PaintBig(QPainter& p, const QRectF& r, const ButtonSpec& s, int look, bool 
              UiFont(std::max(11.0, d * 0.14), true), ink);
 }
 
-void PaintGhost(QPainter& p, const QRectF& r, const ButtonSpec& s, int look) {
+void PaintGhost(QPainter& p, const QRectF& r, const ButtonDesign& s, int look) {
     if (look == kHover || look == kPressed) {
         const QRectF plate = r.adjusted(1, 1, -1, -1);
         p.setPen(Qt::NoPen);
@@ -167,7 +167,7 @@ void PaintGhost(QPainter& p, const QRectF& r, const ButtonSpec& s, int look) {
     DrawGlyph(p, s.glyph, QRectF(r.center().x() - g / 2, r.center().y() - g / 2, g, g), c);
 }
 
-void PaintPill(QPainter& p, const QRectF& r, const ButtonSpec& s, int look, bool primary) {
+void PaintPill(QPainter& p, const QRectF& r, const ButtonDesign& s, int look, bool primary) {
     const QRectF plate = r.adjusted(0.5, 0.5, -0.5, -0.5);
     QColor fill = primary ? colour::kAccent : colour::kRaised;
     QColor line = primary ? colour::kAccentLight : colour::kPanelBorder.lighter(120);
@@ -209,7 +209,7 @@ void PaintPill(QPainter& p, const QRectF& r, const ButtonSpec& s, int look, bool
     if (s.caret) DrawGlyph(p, Glyph::Caret, QRectF(x + 1, r.center().y() - 5, 10, 10), ink);
 }
 
-void PaintWindowButton(QPainter& p, const QRectF& r, const ButtonSpec& s, int look, bool close) {
+void PaintWindowButton(QPainter& p, const QRectF& r, const ButtonDesign& s, int look, bool close) {
     if (look == kHover || look == kPressed) {
         QColor fill = close ? colour::kDanger : QColor(255, 255, 255, 30);
         if (look == kPressed) fill = close ? colour::kDangerDark : QColor(255, 255, 255, 18);
@@ -224,7 +224,7 @@ void PaintWindowButton(QPainter& p, const QRectF& r, const ButtonSpec& s, int lo
     DrawGlyph(p, s.glyph, QRectF(r.center().x() - g / 2, r.center().y() - g / 2, g, g), c);
 }
 
-void PaintStrip(QPainter& p, const QRectF& r, const ButtonSpec& s, int look) {
+void PaintStrip(QPainter& p, const QRectF& r, const ButtonDesign& s, int look) {
     QColor fill = QColor(255, 255, 255, 10), ink = colour::kTextDim;
     if (look == kHover) fill = QColor(255, 255, 255, 22), ink = Qt::white;
     if (look == kPressed) fill = Alpha(colour::kAccent, 0.25), ink = colour::kAccentLight;
@@ -266,7 +266,7 @@ void PaintMarker(QPainter& p, const QRectF& r, int look) {
                QPointF(r.left() + w / 2, r.top() + h * 0.55));
 }
 
-void PaintToggle(QPainter& p, const QRectF& r, const ButtonSpec& s, int look) {
+void PaintToggle(QPainter& p, const QRectF& r, const ButtonDesign& s, int look) {
     QColor fill = colour::kRaised, ink = colour::kGlyph;
     if (look == kHover) fill = colour::kRaisedHover, ink = Qt::white;
     if (look == kPressed) fill = colour::kAccent, ink = Qt::white;
@@ -280,7 +280,7 @@ void PaintToggle(QPainter& p, const QRectF& r, const ButtonSpec& s, int look) {
 
 }  // namespace
 
-void PaintButtonLook(QPainter& p, const QRectF& r, const ButtonSpec& s, int look) {
+void PaintButtonLook(QPainter& p, const QRectF& r, const ButtonDesign& s, int look) {
     switch (s.style) {
         case ButtonStyle::Tool:
         case ButtonStyle::ToolSplitLeft:
@@ -326,14 +326,14 @@ void PaintButtonLook(QPainter& p, const QRectF& r, const ButtonSpec& s, int look
     }
 }
 
-QImage ButtonStrip(const ButtonSpec& spec) {
-    QImage strip = NewImage(spec.w * 4, spec.h);
+QImage ButtonStrip(const ButtonDesign& design) {
+    QImage strip = NewImage(design.w * 4, design.h);
     QPainter p(&strip);
     Prepare(p);
     for (int k = 0; k < 4; ++k) {
         p.save();
-        p.setClipRect(QRect(k * spec.w, 0, spec.w, spec.h));
-        PaintButtonLook(p, QRectF(k * spec.w, 0, spec.w, spec.h), spec, k);
+        p.setClipRect(QRect(k * design.w, 0, design.w, design.h));
+        PaintButtonLook(p, QRectF(k * design.w, 0, design.w, design.h), design, k);
         p.restore();
     }
     return strip;

@@ -25,7 +25,7 @@ enum class ButtonStyle {
     Toggle,          // flat toggle: the pressed look is the "down" state
 };
 
-struct ButtonSpec {
+struct ButtonDesign {
     int w = 0;
     int h = 0;
     ButtonStyle style = ButtonStyle::Tool;
@@ -34,8 +34,8 @@ struct ButtonSpec {
     bool caret = false;  // small menu arrow after the caption
 };
 
-QImage ButtonStrip(const ButtonSpec& spec);
-void PaintButtonLook(QPainter& p, const QRectF& r, const ButtonSpec& spec, int look);
+QImage ButtonStrip(const ButtonDesign& design);
+void PaintButtonLook(QPainter& p, const QRectF& r, const ButtonDesign& design, int look);
 
 // Three looks (normal, pointed, selected) of a page switch of 99 x 46.
 QImage PageTabStrip(Glyph glyph, const QString& caption);

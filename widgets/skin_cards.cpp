@@ -36,7 +36,7 @@ enum class Kind {
 struct CardInfo {
     const char* icon;
     Kind kind;
-    int category;     // hue of the card, the category of Part "profile catalogue"
+    int category;     // the menu page it sits on, which sets its hue
     const char* big;  // the large text on a badge, or empty for devices
     const char* title;
     const char* sub;

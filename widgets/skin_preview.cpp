@@ -335,6 +335,14 @@ int main(int argc, char** argv) {
     zoom(mock, QRect(0, 270, 330, 115), 3, "zoom_player.png");
     zoom(mock, QRect(300, 95, 577, 250), 2, "zoom_list.png");
     zoom(mock, QRect(0, 380, 877, 140), 2, "zoom_output.png");
+    {
+        QImage cats(13 * 20 + 4, 20, QImage::Format_ARGB32_Premultiplied);
+        cats.fill(QColor(0xf1, 0xf4, 0xf9));
+        QPainter p(&cats);
+        for (int i = 0; i < 13; ++i) p.drawImage(4 + i * 20, 2, Skin::CategoryIcon(i));
+        p.end();
+        zoom(cats, cats.rect(), 5, "zoom_categories.png");
+    }
     MainMock(false).save(dir + QStringLiteral("/skin_main_empty.png"));
 
     // Profile icons on the menu's own colour, as the menu shows them.

@@ -32,7 +32,7 @@ QImage MakeStrip(int w, int h) {
 
 QImage Painted(TKuvButton& b) { return b.grab().toImage().convertToFormat(QImage::Format_RGB32); }
 
-QImage Part(const QImage& strip, int k) {
+QImage LookOf(const QImage& strip, int k) {
     const int w = strip.width() / 4;
     return strip.copy(k * w, 0, w, strip.height()).convertToFormat(QImage::Format_RGB32);
 }
@@ -79,13 +79,13 @@ TEST_F(KuvButtonTest, StripSizesTheButtonAndLooksComeFromTheirColumns) {
     b.SetPicture(strip);
     EXPECT_EQ(b.size(), QSize(127, 62));
     EXPECT_TRUE(b.Ani());
-    EXPECT_EQ(Painted(b), Part(strip, 0));
+    EXPECT_EQ(Painted(b), LookOf(strip, 0));
     b.SetEnabled(false);
     const QImage disabled = Painted(b);
     EXPECT_EQ(disabled, strip.copy(381, 0, 127, 62));
     EXPECT_EQ(disabled.pixelColor(0, 1), strip.pixelColor(381, 1));
     b.SetEnabled(true);
-    EXPECT_EQ(Painted(b), Part(strip, 0));
+    EXPECT_EQ(Painted(b), LookOf(strip, 0));
 }
 
 TEST_F(KuvButtonTest, NarrowOrEmptyStrips) {
@@ -114,11 +114,11 @@ TEST_F(KuvButtonTest, EnteringADisabledButtonOnlyRaisesTheEvent) {
     EXPECT_FALSE(b.TimerActive());
     EXPECT_FALSE(b.FadingIn());
     EXPECT_EQ(b.Level(), 0);
-    EXPECT_EQ(Painted(b), Part(strip, 3));
+    EXPECT_EQ(Painted(b), LookOf(strip, 3));
     Leave(b);
     EXPECT_EQ(leaves, 1);
     EXPECT_FALSE(b.TimerActive());
-    EXPECT_EQ(Painted(b), Part(strip, 3));
+    EXPECT_EQ(Painted(b), LookOf(strip, 3));
 }
 
 TEST_F(KuvButtonTest, FullFadeInTakes26TicksAndEndsOnTheHoverLook) {
@@ -134,7 +134,7 @@ TEST_F(KuvButtonTest, FullFadeInTakes26TicksAndEndsOnTheHoverLook) {
     for (int i = 0; i < 26; ++i) EXPECT_EQ(levels[i], 10 * i);
     EXPECT_EQ(b.Level(), 255);
     EXPECT_FALSE(b.FadingIn());
-    EXPECT_EQ(Painted(b), Part(strip, 1));
+    EXPECT_EQ(Painted(b), LookOf(strip, 1));
 }
 
 TEST_F(KuvButtonTest, LeavingDuringFadeInAt100FadesBackIn11Ticks) {
@@ -153,7 +153,7 @@ TEST_F(KuvButtonTest, LeavingDuringFadeInAt100FadesBackIn11Ticks) {
     EXPECT_EQ(levels.back(), 0);
     EXPECT_EQ(b.Level(), 0);
     EXPECT_FALSE(b.FadingOut());
-    EXPECT_EQ(Painted(b), Part(strip, 0));
+    EXPECT_EQ(Painted(b), LookOf(strip, 0));
 }
 
 TEST_F(KuvButtonTest, BlendFollowsTheShiftRuleByteForByte) {
@@ -197,10 +197,10 @@ TEST_F(KuvButtonTest, WithoutAniTheLooksSwitchAtOnce) {
     Enter(b);
     EXPECT_EQ(enters, 1);
     EXPECT_FALSE(b.TimerActive());
-    EXPECT_EQ(Painted(b), Part(strip, 1));
+    EXPECT_EQ(Painted(b), LookOf(strip, 1));
     Leave(b);
     EXPECT_FALSE(b.TimerActive());
-    EXPECT_EQ(Painted(b), Part(strip, 0));
+    EXPECT_EQ(Painted(b), LookOf(strip, 0));
 }
 
 TEST_F(KuvButtonTest, PressAndReleaseShowTheirLooksAndRaiseEventsInOrder) {
@@ -224,9 +224,9 @@ TEST_F(KuvButtonTest, PressAndReleaseShowTheirLooksAndRaiseEventsInOrder) {
     EXPECT_FALSE(b.TimerActive());
     EXPECT_FALSE(b.FadingIn());
     EXPECT_EQ(b.Level(), 255);
-    EXPECT_EQ(Painted(b), Part(strip, 2));
+    EXPECT_EQ(Painted(b), LookOf(strip, 2));
     Mouse(b, QEvent::MouseButtonRelease, {5, 6});
-    EXPECT_EQ(Painted(b), Part(strip, 1));
+    EXPECT_EQ(Painted(b), LookOf(strip, 1));
     EXPECT_EQ(events, (std::vector<std::string>{"enter", "down 5,6", "up", "click"}));
 
     // Released outside: the up event, the hover look, no click.
@@ -234,7 +234,7 @@ TEST_F(KuvButtonTest, PressAndReleaseShowTheirLooksAndRaiseEventsInOrder) {
     Mouse(b, QEvent::MouseButtonPress, {5, 6});
     Mouse(b, QEvent::MouseButtonRelease, {200, 6});
     EXPECT_EQ(events, (std::vector<std::string>{"down 5,6", "up"}));
-    EXPECT_EQ(Painted(b), Part(strip, 1));
+    EXPECT_EQ(Painted(b), LookOf(strip, 1));
 
     // The right button only reports; no look changes, no click.
     events.clear();
@@ -256,10 +256,10 @@ TEST_F(KuvButtonTest, ADoubleClickClicksOnceAndShowsThePressedLook) {
     Mouse(b, QEvent::MouseButtonPress, {4, 4});
     Mouse(b, QEvent::MouseButtonRelease, {4, 4});
     Mouse(b, QEvent::MouseButtonDblClick, {4, 4});
-    EXPECT_EQ(Painted(b), Part(strip, 2));
+    EXPECT_EQ(Painted(b), LookOf(strip, 2));
     EXPECT_EQ(b.Level(), 255);
     Mouse(b, QEvent::MouseButtonRelease, {4, 4});
-    EXPECT_EQ(Painted(b), Part(strip, 1));
+    EXPECT_EQ(Painted(b), LookOf(strip, 1));
     EXPECT_EQ(clicks, 1);
     EXPECT_EQ(downs, 2);
     EXPECT_EQ(ups, 2);
@@ -294,7 +294,7 @@ TEST_F(KuvButtonTest, AfterAPressTheLeaveFadesFromTheHoverLook) {
               TKuvButton::BlendByte(normal.red(), hover.red(), 255));
     EXPECT_EQ(RunFade(b), 25);
     EXPECT_EQ(b.Level(), 0);
-    EXPECT_EQ(Painted(b), Part(strip, 0));
+    EXPECT_EQ(Painted(b), LookOf(strip, 0));
 }
 
 TEST_F(KuvButtonTest, TheTimerDrivesTheFadeToItsEnd) {
@@ -322,9 +322,9 @@ TEST_F(KuvButtonTest, DisablingMidFadeShowsTheDisabledLook) {
     Enter(b);
     for (int i = 0; i < 5; ++i) b.FadeStep();
     b.SetEnabled(false);
-    EXPECT_EQ(Painted(b), Part(strip, 3));
+    EXPECT_EQ(Painted(b), LookOf(strip, 3));
     RunFade(b);
-    EXPECT_EQ(Painted(b), Part(strip, 3));
+    EXPECT_EQ(Painted(b), LookOf(strip, 3));
 }
 
 TEST(KuvImageTest, ReportsEnterLeaveAndClick) {

@@ -20,6 +20,8 @@
 #include <vector>
 
 #include "conversion/batchqueue.h"
+#include "conversion/effecthooks.h"
+#include "edit/effects/filmclip.h"
 #include "conversion/optionbuilder.h"
 #include "profiles/catalogue.h"
 #include "profiles/panel.h"
@@ -53,6 +55,10 @@ const char* kUsage =
     "  --crop L,T,R,B            cut L, T, R, B source pixels off the left, top, right, bottom\n"
     "  --jobs N                  convert N files at once, 1..10 (default 5)\n"
     "  --merge                   join all files into one output\n"
+    "  --effect NAME=VALUE       a picture effect, repeatable: brightness, contrast, saturation,\n"
+    "                            red, green, blue (-255..255), mosaic, oldfilm (0..30),\n"
+    "                            blur, sharpen, emboss (0..10), noise (0..255)\n"
+    "  --flip, --mirror          turn the picture upside down, left to right (with an --effect)\n"
     "  --print-options           print each item's encoder options as JSON, convert nothing\n"
     "  --probe                   print each imported item as JSON, convert nothing\n";
 
@@ -103,6 +109,28 @@ std::vector<double> NumberList(const std::string& option, const std::string& tex
     return values;
 }
 
+// The slider range of each effect.
+const std::pair<int, int>* EffectRange(const std::string& name) {
+    static const std::map<std::string, std::pair<int, int>> ranges = {
+        {"brightness", {-255, 255}}, {"contrast", {-255, 255}}, {"saturation", {-255, 255}},
+        {"red", {-255, 255}},        {"green", {-255, 255}},    {"blue", {-255, 255}},
+        {"mosaic", {0, 30}},         {"oldfilm", {0, 30}},      {"blur", {0, 10}},
+        {"sharpen", {0, 10}},        {"emboss", {0, 10}},       {"noise", {0, 255}}};
+    auto at = ranges.find(name);
+    return at == ranges.end() ? nullptr : &at->second;
+}
+
+void ApplyEffects(TDVDItem& item, const std::map<std::string, int>& values) {
+    const std::map<std::string, int32_t TDVDItem::*> fields = {
+        {"brightness", &TDVDItem::Brightness}, {"contrast", &TDVDItem::Contrast},
+        {"saturation", &TDVDItem::Saturation}, {"red", &TDVDItem::Red},
+        {"green", &TDVDItem::Green},           {"blue", &TDVDItem::Blue},
+        {"mosaic", &TDVDItem::Mosaic},         {"oldfilm", &TDVDItem::OldFilm},
+        {"blur", &TDVDItem::Blur},             {"sharpen", &TDVDItem::Sharpen},
+        {"emboss", &TDVDItem::Emboss},         {"noise", &TDVDItem::Noise}};
+    for (const auto& [name, value] : values) item.*fields.at(name) = value;
+}
+
 struct Options {
     bool listProfiles = false;
     bool printOptions = false;
@@ -116,6 +144,9 @@ struct Options {
     std::optional<std::string> norm;
     std::optional<std::pair<double, double>> trim;
     std::optional<std::vector<double>> crop;
+    std::map<std::string, int> effects;  // name -> value
+    bool flip = false;
+    bool mirror = false;
     std::vector<std::string> files;
 };
 
@@ -137,23 +168,50 @@ Options ParseArguments(int argc, char** argv) {
             }
         }
         if (panel) continue;
-        if (a == "--list-profiles") o.listProfiles = true;
-        else if (a == "--print-options") o.printOptions = true;
-        else if (a == "--probe") o.probe = true;
-        else if (a == "--merge") o.merge = true;
-        else if (a == "-p" || a == "--profile") o.profile = value();
-        else if (a == "--out") o.outDir = value();
-        else if (a == "--jobs") o.jobs = static_cast<int>(IntArg(a, value(), 1, 10));
-        else if (a == "--vbr") o.vbr = Lower(value());
-        else if (a == "--norm") o.norm = Lower(value());
-        else if (a == "--trim") {
+        if (a == "--list-profiles") {
+            o.listProfiles = true;
+        } else if (a == "--print-options") {
+            o.printOptions = true;
+        } else if (a == "--probe") {
+            o.probe = true;
+        } else if (a == "--merge") {
+            o.merge = true;
+        } else if (a == "-p" || a == "--profile") {
+            o.profile = value();
+        } else if (a == "--out") {
+            o.outDir = value();
+        } else if (a == "--jobs") {
+            o.jobs = static_cast<int>(IntArg(a, value(), 1, 10));
+        } else if (a == "--vbr") {
+            o.vbr = Lower(value());
+        } else if (a == "--norm") {
+            o.norm = Lower(value());
+        } else if (a == "--trim") {
             auto v = NumberList(a, value(), 2);
             if (v[1] <= v[0]) throw UsageError{"--trim: END must lie after START"};
             o.trim = std::pair{v[0], v[1]};
-        } else if (a == "--crop") o.crop = NumberList(a, value(), 4);
-        else if (a == "-h" || a == "--help") throw UsageError{""};
-        else if (!a.empty() && a[0] == '-' && a != "-") throw UsageError{"unknown option " + a};
-        else o.files.push_back(a);
+        } else if (a == "--crop") {
+            o.crop = NumberList(a, value(), 4);
+        } else if (a == "--effect") {
+            std::string spec = value();
+            size_t eq = spec.find('=');
+            if (eq == std::string::npos) throw UsageError{"--effect wants NAME=VALUE"};
+            std::string name = Lower(spec.substr(0, eq));
+            const auto* range = EffectRange(name);
+            if (!range) throw UsageError{"--effect: there is no effect named \"" + name + "\""};
+            o.effects[name] =
+                static_cast<int>(IntArg("--effect " + name, spec.substr(eq + 1), range->first, range->second));
+        } else if (a == "--flip") {
+            o.flip = true;
+        } else if (a == "--mirror") {
+            o.mirror = true;
+        } else if (a == "-h" || a == "--help") {
+            throw UsageError{""};
+        } else if (!a.empty() && a[0] == '-' && a != "-") {
+            throw UsageError{"unknown option " + a};
+        } else {
+            o.files.push_back(a);
+        }
     }
     if (o.vbr && *o.vbr != "highest" && *o.vbr != "medium" && *o.vbr != "lowest")
         throw UsageError{"--vbr wants highest, medium or lowest"};
@@ -321,7 +379,7 @@ private:
     std::deque<std::function<void()>> q_;
 };
 
-int Convert(TJobList& list, const TBatchValues& batch, int jobs) {
+int Convert(TJobList& list, const TBatchValues& batch, int jobs, const Options& o, const std::string& programDir) {
     media::TFFEncoder encoder;
     EventQueue events;
     encoder.SetDispatcher([&](std::function<void()> f) { events.Post(std::move(f)); });
@@ -335,6 +393,22 @@ int Convert(TJobList& list, const TBatchValues& batch, int jobs) {
     if (encoder.TasksCount() == 0) {
         std::cerr << "qvconvert: nothing to convert\n";
         return 1;
+    }
+
+    // Picture effects: one renderer state for the whole batch, as the window has.
+    effects::TRendererState effectState;
+    effectState.FlipVertical = o.flip;
+    effectState.MirrorHorizontal = o.mirror;
+    if (!o.effects.empty()) {
+        auto clip = std::make_unique<effects::TDecoderFilmClip>();
+        if (clip->Open(effects::FilmClipPath(programDir))) effectState.Clip = std::move(clip);
+        const TDVDItem& first = *list.front();
+        if (first.OldFilm > 0) {
+            media::TOutputOptions firstOptions = encoder.TaskOutputOptions(0);
+            effectState.RebuildLines(first.OldFilm,
+                                     firstOptions.VideoInputHook ? first.SourceWidth : first.OutputWidth);
+        }
+        AttachEffectHooks(encoder, list, queued.TaskItems, effectState);
     }
 
     const bool live = isatty(STDERR_FILENO);
@@ -462,7 +536,10 @@ int Run(int argc, char** argv) {
     TPanelTexts texts = PanelTexts(o, profile, *list.front());
     if (!o.panel.empty())
         for (auto& item : list) ApplyPanelTexts(*item, texts);
+    if ((o.flip || o.mirror) && o.effects.empty())
+        std::cerr << "qvconvert: --flip and --mirror take effect together with an --effect\n";
     for (auto& item : list) {
+        ApplyEffects(*item, o.effects);
         if (o.trim) {
             item->TrimStart = static_cast<int64_t>(std::llround(o.trim->first * 1e6));
             int64_t end = static_cast<int64_t>(std::llround(o.trim->second * 1e6));
@@ -518,7 +595,7 @@ int Run(int argc, char** argv) {
     }
     std::error_code ec;
     fs::create_directories(batch.OutputFolder, ec);
-    int status = Convert(list, batch, o.jobs);
+    int status = Convert(list, batch, o.jobs, o, dir);
     return skipped ? std::max(status, 1) : status;
 }
 

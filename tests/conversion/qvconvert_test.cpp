@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QString>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -186,6 +187,77 @@ TEST(Qvconvert, AFailingOutputIsReported) {
     const std::string a = Clip("qv_a.avi", 1);
     CliRun r = Qvconvert("-p " + std::to_string(Mp4Profile()) + " --out /proc/qv-no-such-dir " + a);
     EXPECT_EQ(r.status, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// Mean luma of every frame of a file, by the ffmpeg tool's signalstats.
+double MeanLuma(const std::string& path, const std::string& crop = "") {
+    std::string out;
+    const std::string filter = "movie=" + path + (crop.empty() ? "" : ",crop=" + crop) + ",signalstats";
+    testsupport::RunCommand("ffprobe -v error -f lavfi -i " + ShellQuote(filter) +
+                                " -show_entries frame_tags=lavfi.signalstats.YAVG -of csv=p=0",
+                            &out);
+    std::stringstream in(out);
+    double sum = 0, value = 0;
+    int n = 0;
+    while (in >> value) {
+        sum += value;
+        ++n;
+    }
+    return n ? sum / n : -1;
+}
+
+TEST(QvconvertEffects, BrightnessShiftsTheMeanLuma) {
+    const std::string grey = MakeMedia("qv_grey.avi",
+                                       "-f lavfi -i color=c=0x808080:size=320x240:rate=25:duration=1 "
+                                       "-pix_fmt yuv420p -c:v mpeg4 -q:v 2");
+    const std::string profile = std::to_string(Mp4Profile());
+    const std::string plainDir = testsupport::FreshDir("qv_fx_plain");
+    const std::string darkDir = testsupport::FreshDir("qv_fx_dark");
+    ASSERT_EQ(Qvconvert("-p " + profile + " --size 320x240 --out " + ShellQuote(plainDir) + " " + grey).status, 0);
+    ASSERT_EQ(Qvconvert("-p " + profile + " --size 320x240 --effect brightness=-40 --out " + ShellQuote(darkDir) +
+                        " " + grey)
+                  .status,
+              0);
+    const std::string name = "/" + fs::path(grey).stem().string() + "_avi_Output_1.mp4";
+    const double plain = MeanLuma(plainDir + name);
+    const double dark = MeanLuma(darkDir + name);
+    ASSERT_GT(plain, 0);
+    // Brightness -40 takes i x 40 / 256 off each of R, G and B: for the grey
+    // of the source that many levels, scaled into limited-range luma.
+    const double rgb = (plain - 16) * 255 / 219;
+    const double expected = std::floor(rgb * 40 / 256) * 219 / 255;
+    EXPECT_NEAR(plain - dark, expected, 1.5) << plain << " " << dark;
+}
+
+TEST(QvconvertEffects, FlipTurnsThePictureUpsideDown) {
+    // White above, black below.
+    const std::string half = MakeMedia("qv_half.avi",
+                                       "-f lavfi -i color=c=white:size=320x240:rate=25:duration=1 -vf "
+                                       "\"drawbox=x=0:y=120:w=320:h=120:color=black:t=fill\" -pix_fmt yuv420p "
+                                       "-c:v mpeg4 -q:v 2");
+    const std::string dir = testsupport::FreshDir("qv_fx_flip");
+    ASSERT_EQ(Qvconvert("-p " + std::to_string(Mp4Profile()) + " --size 320x240 --effect brightness=1 --flip --out " +
+                        ShellQuote(dir) + " " + half)
+                  .status,
+              0);
+    const std::string out = dir + "/" + fs::path(half).stem().string() + "_avi_Output_1.mp4";
+    EXPECT_LT(MeanLuma(out, "320:100:0:0"), 40) << "the top is black now";
+    EXPECT_GT(MeanLuma(out, "320:100:0:140"), 200) << "the bottom is white now";
+}
+
+TEST(QvconvertEffects, UnknownEffectsAndOutOfRangeValuesAreRefused) {
+    const std::string a = Clip("qv_a.avi", 1);
+    for (const char* effect : {"sparkle=3", "blur=11", "brightness=-256", "noise", "mosaic=x"})
+        EXPECT_EQ(Qvconvert(std::string("-p 0 --print-options --effect ") + effect + " " + a).status, 2) << effect;
+    CliRun r = Qvconvert("-p 0 --print-options --effect blur=3 " + a);
+    ASSERT_EQ(r.status, 0);
+    auto lines = JsonLines(r.out);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(lines[0]["video_input_hook"].toBool() || lines[0]["video_output_hook"].toBool());
 }
 
 }  // namespace

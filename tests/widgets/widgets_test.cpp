@@ -88,6 +88,36 @@ TEST_F(KuvButtonTest, StripSizesTheButtonAndLooksComeFromTheirColumns) {
     EXPECT_EQ(Painted(b), LookOf(strip, 0));
 }
 
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
+TEST_F(KuvButtonTest, DisablingAShownButtonRepaintsIt) {
+    QWidget window;
+    window.resize(200, 100);
+    auto* b = new TKuvButton(&window);
+    b->SetPicture(MakeStrip(40, 20));
+    window.show();
+    QCoreApplication::processEvents();
+    PaintCounter counter;
+    b->installEventFilter(&counter);
+    QCoreApplication::processEvents();
+    const int before = counter.paints;
+    b->SetEnabled(false);
+    QCoreApplication::processEvents();
+    EXPECT_GT(counter.paints, before);
+    const int disabled = counter.paints;
+    b->SetEnabled(true);
+    QCoreApplication::processEvents();
+    EXPECT_GT(counter.paints, disabled);
+}
+
 TEST_F(KuvButtonTest, NarrowOrEmptyStrips) {
     TKuvButton narrow;
     narrow.SetPicture(QImage(3, 10, QImage::Format_RGB32));

@@ -1,5 +1,6 @@
 #include "widgets/skin.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QHash>
@@ -7,6 +8,8 @@
 #include <QMutexLocker>
 #include <QPainter>
 #include <QSet>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QThreadPool>
 #include <QWaitCondition>
 #include <atomic>
@@ -248,6 +251,46 @@ const Skin::Colours& Skin::Palette() {
 }
 
 QFont Skin::Font(int pixelSize, bool bold) { return skin::UiFont(pixelSize, bold); }
+
+QPalette Skin::WidgetPalette() {
+    using skin::colour::kAccent;
+    QPalette pal;
+    const QColor window = skin::colour::kPanel;
+    const QColor base(0x14, 0x17, 0x1d);
+    const QColor text = skin::colour::kText;
+    const QColor off = skin::colour::kTextOff;
+    pal.setColor(QPalette::Window, window);
+    pal.setColor(QPalette::WindowText, text);
+    pal.setColor(QPalette::Base, base);
+    pal.setColor(QPalette::AlternateBase, window);
+    pal.setColor(QPalette::ToolTipBase, skin::colour::kRaised);
+    pal.setColor(QPalette::ToolTipText, text);
+    pal.setColor(QPalette::PlaceholderText, skin::colour::kTextDim);
+    pal.setColor(QPalette::Text, text);
+    pal.setColor(QPalette::Button, skin::colour::kRaised);
+    pal.setColor(QPalette::ButtonText, text);
+    pal.setColor(QPalette::BrightText, Qt::white);
+    pal.setColor(QPalette::Light, skin::colour::kRaisedHover);
+    pal.setColor(QPalette::Midlight, skin::colour::kRaised);
+    pal.setColor(QPalette::Mid, skin::colour::kPanelBorder);
+    pal.setColor(QPalette::Dark, QColor(0x12, 0x14, 0x19));
+    pal.setColor(QPalette::Shadow, QColor(0x08, 0x09, 0x0c));
+    pal.setColor(QPalette::Highlight, kAccent);
+    pal.setColor(QPalette::HighlightedText, Qt::white);
+    pal.setColor(QPalette::Link, skin::colour::kAccentLight);
+    pal.setColor(QPalette::LinkVisited, skin::colour::kAccentLight);
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        pal.setColor(QPalette::Disabled, role, off);
+    pal.setColor(QPalette::Disabled, QPalette::Base, window);
+    pal.setColor(QPalette::Disabled, QPalette::Button, window);
+    pal.setColor(QPalette::Disabled, QPalette::Highlight, skin::colour::kRaisedHover);
+    return pal;
+}
+
+void Skin::ApplyTo(QApplication& app) {
+    if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) app.setStyle(fusion);
+    app.setPalette(WidgetPalette());
+}
 
 void Skin::ClearCache() {
     QMutexLocker hold(&State().lock);

@@ -37,9 +37,12 @@
 #include <QColor>
 #include <QFont>
 #include <QImage>
+#include <QPalette>
 #include <QSize>
 #include <QString>
 #include <QStringList>
+
+class QApplication;
 
 class Skin {
 public:
@@ -70,6 +73,12 @@ public:
     };
     static const Colours& Palette();
     static QFont Font(int pixelSize, bool bold = false);
+
+    // The standard controls (drop-down boxes, track bars, check boxes, menus,
+    // edits, progress bars, scroll bars) in the same dark look: the Fusion
+    // style with this palette. ApplyTo sets both on the application.
+    static QPalette WidgetPalette();
+    static void ApplyTo(QApplication& app);
 
     // Starts drawing every picture and profile icon on a pool thread, the main
     // window's first, and returns at once. Later requests take what is drawn or

@@ -3,10 +3,20 @@
 // writes skin_sheet.png (every picture), skin_main.png (the main window
 // assembled as the program lays it out) and skin_icons.png (profile icons).
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMovie>
 #include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QSpinBox>
 #include <QThread>
 #include <cstdio>
 #include <ctime>
@@ -206,10 +216,56 @@ QImage Windows() {
     return img;
 }
 
+QImage Controls() {
+    QWidget panel;
+    panel.resize(620, 260);
+    panel.setAutoFillBackground(true);
+    auto* grid = new QGridLayout(&panel);
+    auto* combo = new QComboBox;
+    combo->addItems({QStringLiteral("640x480"), QStringLiteral("Smart Fit")});
+    grid->addWidget(new QLabel(QStringLiteral("Resolution:")), 0, 0);
+    grid->addWidget(combo, 0, 1);
+    auto* off = new QComboBox;
+    off->addItem(QStringLiteral("Disabled box"));
+    off->setEnabled(false);
+    grid->addWidget(off, 0, 2);
+    auto* edit = new QLineEdit(QStringLiteral("/home/user/Videos/"));
+    edit->setReadOnly(true);
+    grid->addWidget(new QLabel(QStringLiteral("Output Folder:")), 1, 0);
+    grid->addWidget(edit, 1, 1, 1, 2);
+    auto* slider = new QSlider(Qt::Horizontal);
+    slider->setRange(0, 128);
+    slider->setValue(80);
+    grid->addWidget(slider, 2, 1);
+    auto* spin = new QSpinBox;
+    spin->setRange(-255, 255);
+    spin->setValue(40);
+    grid->addWidget(spin, 2, 2);
+    auto* check = new QCheckBox(QStringLiteral("Merge into one file"));
+    check->setChecked(true);
+    grid->addWidget(check, 3, 1);
+    grid->addWidget(new QCheckBox(QStringLiteral("Deinterlace")), 3, 2);
+    auto* radio = new QRadioButton(QStringLiteral("Main Movie"));
+    radio->setChecked(true);
+    grid->addWidget(radio, 4, 1);
+    grid->addWidget(new QRadioButton(QStringLiteral("All Movies")), 4, 2);
+    auto* bar = new QProgressBar;
+    bar->setValue(64);
+    grid->addWidget(bar, 5, 1, 1, 2);
+    auto* ok = new QPushButton(QStringLiteral("OK"));
+    ok->setDefault(true);
+    grid->addWidget(ok, 6, 1);
+    grid->addWidget(new QPushButton(QStringLiteral("Cancel")), 6, 2);
+    panel.show();
+    QCoreApplication::processEvents();
+    return panel.grab().toImage();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    Skin::ApplyTo(app);
     const QString dir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
     QDir().mkpath(dir);
 
@@ -278,6 +334,7 @@ int main(int argc, char** argv) {
         count, (long long)mainMs, (long long)iconMs, (long long)restMs);
 
     Windows().save(dir + QStringLiteral("/skin_windows.png"));
+    Controls().save(dir + QStringLiteral("/skin_controls.png"));
     {
         // Every button strip under its name, enlarged 2x, on the window colour.
         QStringList strips;

@@ -8,6 +8,7 @@
 #include <QImageReader>
 #include <QMovie>
 #include <QSet>
+#include <QStyle>
 #include <random>
 #include <thread>
 
@@ -316,6 +317,24 @@ TEST(SkinMainTest, TheShortBackgroundIsTheTallOnesTopDrawnAlone) {
     EXPECT_EQ(differing, 0);
     EXPECT_EQ(Skin::Picture(QStringLiteral("MAIN_BACK")).copy(0, 0, 877, 480),
               derived.copy(0, 0, 877, 480));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SkinStyleTest, StandardControlsTakeTheDarkPaletteAndTheAccent) {
+    QApplication& app = TestApp();
+    const QPalette before = app.palette();
+    Skin::ApplyTo(app);
+    EXPECT_EQ(app.style()->name().toLower(), QStringLiteral("fusion"));
+    EXPECT_EQ(app.palette().color(QPalette::Highlight), Skin::Palette().accent);
+    EXPECT_LT(app.palette().color(QPalette::Window).lightness(), 60);
+    EXPECT_GT(app.palette().color(QPalette::WindowText).lightness(), 180);
+    // Disabled text must stay readable yet differ from enabled text.
+    EXPECT_NE(app.palette().color(QPalette::Disabled, QPalette::Text),
+              app.palette().color(QPalette::Active, QPalette::Text));
+    app.setPalette(before);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <QUrl>
 #include <QWindow>
 
+#include "edit/effects/filmclip.h"
 #include "media/avlibs.h"
 #include "platform/opticaldrives.h"
 #include "widgets/kuvbutton.h"
@@ -64,6 +65,7 @@ QLabel* TForm1::addLabel(const char* name, const QString& text, int x, int y) {
     auto* label = new QLabel(text, this);
     label->setObjectName(name);
     label->move(x, y);
+    label->setFont(Skin::Font(10));
     label->setStyleSheet(QString("color: %1; background: transparent;").arg(Skin::Palette().text.name()));
     label->adjustSize();
     return label;
@@ -143,6 +145,10 @@ void TForm1::buildUi() {
     edit1_->setObjectName("EDIT1");
     edit1_->setGeometry(96, 441, 439, 18);
     edit1_->setReadOnly(true);
+    edit1_->setFont(Skin::Font(11));
+    edit1_->setStyleSheet(QString("QLineEdit { background: %1; color: %2; border: 1px solid %3; padding: 0 4px; }")
+                              .arg(Skin::Palette().field.name(), Skin::Palette().text.name(),
+                                   Skin::Palette().fieldLine.name()));
     addButton("KuvButton1", "KuvButton1", 540, 439);
     addButton("KuvButton2", "KuvButton2", 573, 439);
     addButton("KuvButton3", "KuvButton3", 649, 439);
@@ -257,7 +263,12 @@ bool TForm1::Startup() {
     currentProfileName_ = catalogue_[currentProfile_].Name;
     currentCategory_ = catalogue_[currentProfile_].Category;
     profileBar_->setText("  " + QString::fromStdString(currentProfileName_));
+    profileBar_->setFont(Skin::Font(11, true));
     profileBar_->setStyleSheet(QString("color: %1;").arg(Skin::Palette().text.name()));
+    // The old-film clip beside the program; without it old film draws
+    // scratches and dust only.
+    auto clip = std::make_unique<effects::TDecoderFilmClip>();
+    if (clip->Open(effects::FilmClipPath(programDir_))) effectState_.Clip = std::move(clip);
     // 16. The output folder.
     edit1_->setText(QString::fromStdString(settings_.OutputDir()));
     return true;

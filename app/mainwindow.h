@@ -14,6 +14,7 @@
 #include <string>
 
 #include "app/settings.h"
+#include "edit/effects/renderer.h"
 #include "platform/dialogs.h"
 #include "profiles/catalogue.h"
 #include "sources/dvd/dvdplugin.h"
@@ -88,6 +89,9 @@ private:
     bool mergeEnabled_ = false;
     bool playerStopped_ = true;
     dvd::DvdPlugin dvdPlugin_;
+    // The picture effects' shared state (lines, flips, old-film clip); the
+    // conversion hooks render with it under the encoder's hook lock.
+    effects::TRendererState effectState_;
 
     // Controls.
     QLabel* mainDuan_ = nullptr;

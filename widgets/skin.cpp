@@ -213,7 +213,11 @@ QImage Cached(const QString& key, const std::function<QImage()>& make) {
 
 QImage Skin::Picture(const QString& name) {
     const Entry* e = FindEntry(name);
-    if (!e) return {};
+    if (!e) {
+        // A misspelt name in a window's code; say so rather than show a hole.
+        qWarning("Skin: no picture named \"%s\"", qPrintable(name));
+        return {};
+    }
     return Cached(QStringLiteral("p:") + e->name, e->make);
 }
 

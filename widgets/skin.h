@@ -31,6 +31,9 @@
 //   11,54). TForm_about: MAIN_BACK 431x280, sys_max. TForm_option: MAIN_BACK
 //   434x353, openfolderbutton 29x25. TLOGO_FLASH: MAIN_BACK 450x220 (splash).
 //
+// The profile bar (profile_bak) and the job list rows are light: text on them
+// is dark (Colours::sheetText or black), as on the profile menu's panel.
+//
 // Any thread may ask once a QGuiApplication exists: the cache is locked, and a
 // picture is drawn only once.
 

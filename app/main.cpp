@@ -4,6 +4,7 @@
 #include "app/mainwindow.h"
 #include "app/singleinstance.h"
 #include "platform/dialogs.h"
+#include "widgets/skin.h"
 
 namespace {
 // The folder of the running program, with a trailing '/'.
@@ -18,6 +19,9 @@ std::string ProgramDir() {
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName("Qovinta");
+    // The skin's pictures are drawn on a pool thread while start-up goes on.
+    Skin::Prewarm();
+    Skin::ApplyTo(app);
 
     // One copy per user: a later start raises the running copy and ends.
     SingleInstance guard("Marrowick");

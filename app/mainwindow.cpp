@@ -262,9 +262,7 @@ bool TForm1::Startup() {
     if (currentProfile_ < 0 || currentProfile_ >= static_cast<int>(catalogue_.size())) currentProfile_ = 0;
     currentProfileName_ = catalogue_[currentProfile_].Name;
     currentCategory_ = catalogue_[currentProfile_].Category;
-    profileBar_->setText("  " + QString::fromStdString(currentProfileName_));
-    profileBar_->setFont(Skin::Font(11, true));
-    profileBar_->setStyleSheet(QString("color: %1;").arg(Skin::Palette().text.name()));
+    DrawProfileBar();
     // The old-film clip beside the program; without it old film draws
     // scratches and dust only.
     auto clip = std::make_unique<effects::TDecoderFilmClip>();
@@ -272,6 +270,19 @@ bool TForm1::Startup() {
     // 16. The output folder.
     edit1_->setText(QString::fromStdString(settings_.OutputDir()));
     return true;
+}
+
+// The profile bar at rest: its first look, the page's icon and the name.
+void TForm1::DrawProfileBar() {
+    QImage bar = Skin::Picture("profile_bak").copy(0, 0, 622, 21);
+    QPainter painter(&bar);
+    painter.drawImage(6, 2, Skin::CategoryIcon(currentCategory_));
+    painter.setFont(Skin::Font(11, true));
+    painter.setPen(Skin::Palette().sheetText);
+    painter.drawText(QRect(28, 0, 580, 21), Qt::AlignVCenter | Qt::AlignLeft,
+                     QString::fromStdString(currentProfileName_));
+    painter.end();
+    profileBar_->setPixmap(QPixmap::fromImage(bar));
 }
 
 void TForm1::ApplyOutline() {

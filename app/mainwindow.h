@@ -68,6 +68,7 @@ private:
     TKuvButton* addButton(const char* name, const char* picture, int x, int y, bool enabled = true);
     QLabel* addLabel(const char* name, const QString& text, int x, int y);
     void ApplyOutline();
+    void DrawProfileBar();
     void CentreOnScreen();
     void ShowHelpMenu();
     bool Fail(const char* code);

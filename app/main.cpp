@@ -1,4 +1,7 @@
 #include <QApplication>
+#include <QTimer>
+#include <cstdio>
+#include <ctime>
 #include <filesystem>
 
 #include "app/mainwindow.h"
@@ -35,5 +38,15 @@ int main(int argc, char** argv) {
     if (!form.Startup()) return 1;
     QObject::connect(&guard, &SingleInstance::RaiseRequested, &form, &TForm1::RaiseFromOtherStart);
     form.show();
+    // The start-up benchmark asks for the moment the window is up, then an exit.
+    if (qEnvironmentVariableIsSet("QV_STARTUP_PROBE")) {
+        QTimer::singleShot(0, &form, [] {
+            timespec now{};
+            clock_gettime(CLOCK_MONOTONIC, &now);
+            std::printf("shown %lld\n", static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
+            std::fflush(stdout);
+            QCoreApplication::exit(0);
+        });
+    }
     return app.exec();
 }

@@ -159,6 +159,9 @@ void Compare(const char* self, const char* name, const std::string& in, const st
         "(%.0f MB / %.0f MB)\n",
         name, Median(ot) / Median(tt), Median(ot), Median(tt), Median(om) / Median(tm),
         Median(om) / 1024, Median(tm) / 1024);
+    std::vector<double> pairs;
+    for (size_t i = 0; i < ot.size(); ++i) pairs.push_back(ot[i] / tt[i]);
+    std::printf("%s: wall time ratio of each run pair, median %.3f\n", name, Median(pairs));
     std::printf("%s: cpu time ratio %.3f (ours %.2f s / tool %.2f s, medians)\n", name,
                 Median(oc) / Median(tc), Median(oc), Median(tc));
     std::fflush(stdout);

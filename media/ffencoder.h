@@ -89,6 +89,7 @@ public:
 
     void SetDispatcher(Dispatcher dispatcher);
 
+    // The records behind PProgressInfo and PHookInfo live for the call only.
     std::function<void(PProgressInfo)> OnProgress;
     std::function<void(const TTerminateInfo&)> OnTerminate;
     std::function<void(PHookInfo)> OnVideoInputHook;

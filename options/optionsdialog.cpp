@@ -1,0 +1,407 @@
+#include "options/optionsdialog.h"
+
+#include <QBitmap>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QToolButton>
+#include <QWindow>
+#include <algorithm>
+#include <cstdint>
+
+#include "app/inifile.h"
+#include "widgets/kuvbutton.h"
+#include "widgets/skin.h"
+
+namespace {
+
+constexpr const char* kPriorityNames[] = {"Idle", "Lowest", "Lower", "Normal", "Higher", "Highest"};
+constexpr int kPriorityCount = 6;
+constexpr int kNormalPriority = 3;
+constexpr const char* kFrequencyNames[] = {"Every Day", "Every Week", "Every Month"};
+constexpr int kFrequencyCount = 3;
+constexpr int kEveryWeek = 1;
+constexpr const char* kActionNames[] = {
+    "No Action",       "Exit",         "Open Destination Folder", "Exit and Open Destinaltion Folder",
+    "Restart Computer", "Shut Down"};
+constexpr const char* kDefaultBatch = "5";
+constexpr int kBatchWhenNotANumber = 5;
+
+QString FromStd(const std::string& s) { return QString::fromStdString(s); }
+std::string ToStd(const QString& s) { return s.toStdString(); }
+
+// Texts on the dark chrome: labels and the controls' captions.
+QString GroupStyle() {
+    const Skin::Colours& c = Skin::Palette();
+    return QStringLiteral(
+               "QGroupBox { border: 1px solid %1; border-radius: 6px; margin-top: 8px;"
+               " background-color: %2; }"
+               "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left;"
+               " left: 10px; padding: 0 4px; color: %3; }")
+        .arg(c.fieldLine.name(), c.panel.name(), c.textDim.name());
+}
+
+}  // namespace
+
+TUpDown::TUpDown(QWidget* parent) : QWidget(parent) {
+    setFixedSize(17, 24);
+    up_ = new QToolButton(this);
+    down_ = new QToolButton(this);
+    up_->setObjectName("UpDown1Up");
+    down_->setObjectName("UpDown1Down");
+    up_->setArrowType(Qt::UpArrow);
+    down_->setArrowType(Qt::DownArrow);
+    up_->setGeometry(0, 0, 17, 12);
+    down_->setGeometry(0, 12, 17, 12);
+    for (QToolButton* b : {up_, down_}) {
+        b->setAutoRepeat(true);
+        b->setFocusPolicy(Qt::NoFocus);
+    }
+    connect(up_, &QToolButton::clicked, this, [this] { emit Click(true); });
+    connect(down_, &QToolButton::clicked, this, [this] { emit Click(false); });
+}
+
+TForm_option::TForm_option(Settings& settings, Dialogs& dialogs, QWidget* parent)
+    : QDialog(parent, Qt::FramelessWindowHint | Qt::Dialog), settings_(settings), dialogs_(dialogs) {
+    setObjectName("Form_option");
+    setWindowTitle("Option");
+    setFixedSize(kWidth, kHeight);
+    setModal(true);
+    buildUi();
+    ApplyOutline();
+    FormCreate();
+}
+
+TForm_option::~TForm_option() = default;
+
+void TForm_option::buildUi() {
+    setPalette(Skin::WidgetPalette());
+    setFont(Skin::Font(11));
+
+    mainBack_ = new QLabel(this);
+    mainBack_->setObjectName("MAIN_BACK");
+    mainBack_->setGeometry(0, 0, kWidth, kHeight);
+    mainBack_->setPixmap(QPixmap::fromImage(Skin::Picture("TForm_option.MAIN_BACK")));
+
+    const auto group = [this](const char* name, const char* title, int y, int h) {
+        auto* box = new QGroupBox(QString::fromLatin1(title), this);
+        box->setObjectName(name);
+        box->setGeometry(10, y, kWidth - 20, h);
+        box->setStyleSheet(GroupStyle());
+        return box;
+    };
+
+    // CPU priority: six columns.
+    grpPriority_ = group("grpPriority", "CPU Priority", 34, 56);
+    priorityButtons_ = new QButtonGroup(this);
+    for (int i = 0; i < kPriorityCount; ++i) {
+        auto* radio = new QRadioButton(QString::fromLatin1(kPriorityNames[i]), grpPriority_);
+        radio->setObjectName(QStringLiteral("grpPriority_%1").arg(i));
+        radio->setGeometry(10 + i * 66, 24, 66, 22);
+        priorityButtons_->addButton(radio, i);
+    }
+    priorityButtons_->button(kNormalPriority)->setChecked(true);
+    connect(priorityButtons_, &QButtonGroup::idClicked, this, [this] { grpPriorityClick(); });
+
+    // Batch conversion: read-only count with arrows.
+    QGroupBox* batch = group("GroupBox2", "Batch Conversion", 98, 56);
+    auto* label = new QLabel("The maximum number of batch conversion (1-10) :", batch);
+    label->setObjectName("Label1");
+    label->setGeometry(12, 24, 290, 24);
+    edit1_ = new QLineEdit(QString::fromLatin1(kDefaultBatch), batch);
+    edit1_->setObjectName("Edit1");
+    edit1_->setReadOnly(true);
+    edit1_->setAlignment(Qt::AlignCenter);
+    edit1_->setGeometry(312, 24, 44, 24);
+    upDown1_ = new TUpDown(batch);
+    upDown1_->setObjectName("UpDown1");
+    upDown1_->move(357, 24);
+    connect(upDown1_, &TUpDown::Click, this,
+            [this](bool up) { UpDown1Click(up ? UpDownButton::Up : UpDownButton::Down); });
+
+    // Sound after each finished conversion.
+    QGroupBox* sound = group("GroupBox3", "Sound", 162, 86);
+    soundComplete_ = new QCheckBox("Play sound when the converting process finished.", sound);
+    soundComplete_->setObjectName("Sound_complete");
+    soundComplete_->setGeometry(12, 22, 390, 22);
+    soundComplete_->setChecked(true);
+    connect(soundComplete_, &QCheckBox::clicked, this, [this] { Sound_completeClick(); });
+    edit3_ = new QLineEdit(sound);
+    edit3_->setObjectName("Edit3");
+    edit3_->setReadOnly(true);
+    edit3_->setGeometry(12, 50, 352, 25);
+    openFolderButton_ = new TKuvButton(sound);
+    openFolderButton_->setObjectName("openfolderbutton");
+    openFolderButton_->SetPicture(Skin::Picture("TForm_option.openfolderbutton"));
+    openFolderButton_->move(370, 50);
+    connect(openFolderButton_, &TKuvButton::Click, this, [this] { openfolderbuttonClick(); });
+
+    // Automatic update: stored only.
+    QGroupBox* update = group("GroupBox4", "Update", 256, 52);
+    updateCheck_ = new QCheckBox("Check for updates automatically:", update);
+    updateCheck_->setObjectName("update_check");
+    updateCheck_->setGeometry(12, 22, 220, 22);
+    updateCheck_->setChecked(true);
+    connect(updateCheck_, &QCheckBox::clicked, this, [this] { update_checkClick(); });
+    comboBox3_ = new QComboBox(update);
+    comboBox3_->setObjectName("ComboBox3");
+    for (const char* name : kFrequencyNames) comboBox3_->addItem(QString::fromLatin1(name));
+    comboBox3_->setCurrentIndex(kEveryWeek);
+    comboBox3_->setGeometry(236, 21, 128, 24);
+    connect(comboBox3_, &QComboBox::activated, this, [this] { ComboBox3Change(); });
+    buttonNow_ = new QPushButton("Check Now", update);
+    buttonNow_->setObjectName("Button_now");
+    buttonNow_->setGeometry(300, 21, 90, 24);
+    buttonNow_->hide();
+
+    // The completion action: chosen from the main window's menu, never shown here.
+    comboBox1_ = new QComboBox(this);
+    comboBox1_->setObjectName("ComboBox1");
+    for (const char* name : kActionNames) comboBox1_->addItem(QString::fromLatin1(name));
+    comboBox1_->setCurrentIndex(kOpenDestinationFolder);
+    comboBox1_->hide();
+    connect(comboBox1_, &QComboBox::activated, this, [this] { ComboBox1Change(); });
+
+    const auto button = [this](const char* name, const char* text, int x, int w) {
+        auto* b = new QPushButton(QString::fromLatin1(text), this);
+        b->setObjectName(name);
+        b->setGeometry(x, kHeight - 35, w, 25);
+        b->setAutoDefault(false);
+        return b;
+    };
+    resetAll_ = button("RESETALL_BUTTON", "Default", 10, 84);
+    ok_ = button("OK_BUTTON", "OK", kWidth - 10 - 84 - 8 - 84, 84);
+    cancel_ = button("CANCEL_BUTTON", "Cancel", kWidth - 10 - 84, 84);
+    connect(resetAll_, &QPushButton::clicked, this, [this] { RESETALL_BUTTONClick(); });
+    connect(ok_, &QPushButton::clicked, this, [this] { OK_BUTTONClick(); });
+    connect(cancel_, &QPushButton::clicked, this, [this] { CANCEL_BUTTONClick(); });
+}
+
+void TForm_option::ApplyOutline() {
+    QBitmap mask(size());
+    mask.fill(Qt::color0);
+    QPainter painter(&mask);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setBrush(Qt::color1);
+    painter.setPen(Qt::NoPen);
+    // A corner ellipse of 9 x 9: radius 4.5.
+    painter.drawRoundedRect(QRectF(0, 0, width(), height()), 4.5, 4.5);
+    painter.end();
+    setMask(mask);
+}
+
+void TForm_option::CentreOnScreen() {
+    QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QRect area = screen->geometry();
+    move(area.x() + area.width() / 2 - width() / 2, area.y() + area.height() / 2 - height() / 2);
+}
+
+void TForm_option::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    // Only a real showing (not a window system re-show) centres and remembers.
+    if (event->spontaneous()) return;
+    CentreOnScreen();
+    FormActivate();
+}
+
+void TForm_option::mousePressEvent(QMouseEvent* event) {
+    // The background drags the dialog; right clicks don't.
+    if (event->button() != Qt::RightButton && windowHandle()) windowHandle()->startSystemMove();
+    QDialog::mousePressEvent(event);
+}
+
+// ---- Writing ---------------------------------------------------------------
+
+void TForm_option::Store(const std::function<void()>& write) {
+    try {
+        write();
+    } catch (const IniWriteError& e) {
+        if (compoundDepth_ > 0) {
+            if (compoundFailed_) return;
+            compoundFailed_ = true;
+        }
+        dialogs_.ShowMessage(this, QString::fromStdString(e.what()), {}, Dialogs::Icon::Error);
+    }
+}
+
+void TForm_option::Compound(const std::function<void()>& steps) {
+    if (compoundDepth_++ == 0) compoundFailed_ = false;
+    steps();
+    --compoundDepth_;
+}
+
+// ---- Putting values into controls ------------------------------------------
+
+void TForm_option::ApplyPriority(int index) {
+    // A stored index outside the six choices counts as undecodable: "Normal".
+    if (index < 0 || index >= kPriorityCount) index = kNormalPriority;
+    priorityButtons_->button(index)->setChecked(true);
+    grpPriorityClick();
+}
+
+void TForm_option::ApplyBatch(const QString& text) {
+    edit1_->setText(text);
+    Edit1Change();
+}
+
+void TForm_option::ApplySoundFile(const QString& path) {
+    edit3_->setText(path);
+    Edit3Change();
+}
+
+void TForm_option::ApplySound(bool on) {
+    soundComplete_->setChecked(on);
+    Sound_completeClick();
+}
+
+void TForm_option::ApplyUpdate(bool on) {
+    updateCheck_->setChecked(on);
+    update_checkClick();
+}
+
+void TForm_option::ApplyFrequency(int index) {
+    if (index < 0 || index >= kFrequencyCount) index = kEveryWeek;
+    comboBox3_->setCurrentIndex(index);
+    ComboBox3Change();
+}
+
+void TForm_option::ApplyAction(int action) {
+    if (action < 0 || action >= kActionCount) return;
+    comboBox1_->setCurrentIndex(action);
+    ComboBox1Change();
+}
+
+// ---- Handlers --------------------------------------------------------------
+
+void TForm_option::FormCreate() {
+    Compound([this] {
+        ApplySoundFile(FromStd(settings_.SoundFile()));
+        ApplyBatch(FromStd(settings_.BatchCount()));
+        ApplyPriority(settings_.ThreadMode());
+        ApplySound(settings_.Sound());
+        ApplyUpdate(settings_.Updata());
+        ApplyFrequency(settings_.Autoupdata());
+    });
+    // Cancel before the first showing puts back what was loaded.
+    FormActivate();
+}
+
+void TForm_option::FormActivate() {
+    remembered_.action = comboBox1_->currentIndex();
+    remembered_.priority = PriorityIndex();
+    remembered_.soundFile = edit3_->text();
+    remembered_.sound = soundComplete_->isChecked();
+    remembered_.update = updateCheck_->isChecked();
+    remembered_.frequency = comboBox3_->currentIndex();
+    remembered_.batch = edit1_->text();
+}
+
+void TForm_option::grpPriorityClick() {
+    const int index = PriorityIndex();
+    Store([&] { settings_.SetThreadMode(index); });
+}
+
+void TForm_option::Edit1Change() {
+    const std::string text = ToStd(edit1_->text());
+    Store([&] { settings_.SetBatchCount(text); });
+}
+
+void TForm_option::UpDown1Click(UpDownButton button) {
+    // 64 bits: a stored count near the integer limit must not wrap.
+    int64_t n = BatchCount();
+    n += button == UpDownButton::Up ? 1 : -1;
+    n = std::clamp<int64_t>(n, kMinBatch, kMaxBatch);
+    ApplyBatch(QString::number(n));
+}
+
+void TForm_option::Edit3Change() {
+    const std::string path = ToStd(edit3_->text());
+    Store([&] { settings_.SetSoundFile(path); });
+}
+
+void TForm_option::openfolderbuttonClick() {
+    const QString file =
+        picker_->PickFile(this, QString::fromLatin1(kWaveFilter), edit3_->text());
+    if (!file.isEmpty()) ApplySoundFile(file);
+}
+
+void TForm_option::Sound_completeClick() {
+    const bool on = soundComplete_->isChecked();
+    edit3_->setEnabled(on);
+    openFolderButton_->SetEnabled(on);
+    Store([&] { settings_.SetSound(on); });
+}
+
+void TForm_option::update_checkClick() {
+    const bool on = updateCheck_->isChecked();
+    comboBox3_->setEnabled(on);
+    Store([&] { settings_.SetUpdata(on); });
+}
+
+void TForm_option::ComboBox3Change() {
+    const int index = comboBox3_->currentIndex();
+    Store([&] { settings_.SetAutoupdata(index); });
+}
+
+void TForm_option::ComboBox1Change() {
+    const int action = comboBox1_->currentIndex();
+    if (action < 0 || action >= kActionCount) return;
+    emit CompletionActionChanged(action);
+}
+
+void TForm_option::RESETALL_BUTTONClick() {
+    Compound([this] {
+        ApplyAction(kNoAction);
+        ApplySoundFile(FromStd(settings_.ProgramDir() + "Complete.wav"));
+        ApplyBatch(QString::fromLatin1(kDefaultBatch));
+        ApplyPriority(kNormalPriority);
+        ApplySound(true);
+        ApplyUpdate(true);
+        ApplyFrequency(kEveryWeek);
+    });
+}
+
+void TForm_option::OK_BUTTONClick() { accept(); }
+
+void TForm_option::CANCEL_BUTTONClick() {
+    Compound([this] {
+        ApplyAction(remembered_.action);
+        ApplyPriority(remembered_.priority);
+        ApplySoundFile(remembered_.soundFile);
+        ApplySound(remembered_.sound);
+        ApplyUpdate(remembered_.update);
+        ApplyFrequency(remembered_.frequency);
+        ApplyBatch(remembered_.batch);
+    });
+    QDialog::reject();
+}
+
+void TForm_option::reject() { CANCEL_BUTTONClick(); }
+
+// ---- Reading ---------------------------------------------------------------
+
+int TForm_option::PriorityIndex() const { return priorityButtons_->checkedId(); }
+
+QString TForm_option::BatchCountText() const { return edit1_->text(); }
+
+int TForm_option::BatchCount() const {
+    return DecodeIniInteger(ToStd(edit1_->text()), kBatchWhenNotANumber);
+}
+
+bool TForm_option::SoundOn() const { return soundComplete_->isChecked(); }
+
+QString TForm_option::SoundFile() const { return edit3_->text(); }
+
+int TForm_option::CompletionAction() const { return comboBox1_->currentIndex(); }
+
+void TForm_option::SetCompletionAction(int action) { ApplyAction(action); }

@@ -31,7 +31,7 @@ constexpr const char* kFrequencyNames[] = {"Every Day", "Every Week", "Every Mon
 constexpr int kFrequencyCount = 3;
 constexpr int kEveryWeek = 1;
 constexpr const char* kActionNames[] = {
-    "No Action",       "Exit",         "Open Destination Folder", "Exit and Open Destinaltion Folder",
+    "No Action",        "Exit",     "Open Destination Folder", "Exit and Open Destinaltion Folder",
     "Restart Computer", "Shut Down"};
 constexpr const char* kDefaultBatch = "5";
 constexpr int kBatchWhenNotANumber = 5;
@@ -71,7 +71,9 @@ TUpDown::TUpDown(QWidget* parent) : QWidget(parent) {
 }
 
 TForm_option::TForm_option(Settings& settings, Dialogs& dialogs, QWidget* parent)
-    : QDialog(parent, Qt::FramelessWindowHint | Qt::Dialog), settings_(settings), dialogs_(dialogs) {
+    : QDialog(parent, Qt::FramelessWindowHint | Qt::Dialog),
+      settings_(settings),
+      dialogs_(dialogs) {
     setObjectName("Form_option");
     setWindowTitle("Option");
     setFixedSize(kWidth, kHeight);
@@ -103,11 +105,21 @@ void TForm_option::buildUi() {
     // CPU priority: six columns.
     grpPriority_ = group("grpPriority", "CPU Priority", 34, 56);
     priorityButtons_ = new QButtonGroup(this);
+    int textWidths = 0;
     for (int i = 0; i < kPriorityCount; ++i) {
         auto* radio = new QRadioButton(QString::fromLatin1(kPriorityNames[i]), grpPriority_);
         radio->setObjectName(QStringLiteral("grpPriority_%1").arg(i));
-        radio->setGeometry(10 + i * 66, 24, 66, 22);
+        radio->resize(radio->sizeHint().width(), 22);
+        textWidths += radio->width();
         priorityButtons_->addButton(radio, i);
+    }
+    // Columns spread evenly over the group, whatever the font measures.
+    const int inner = grpPriority_->width() - 2 * 12;
+    const int gap = std::max(0, (inner - textWidths) / (kPriorityCount - 1));
+    for (int i = 0, x = 12; i < kPriorityCount; ++i) {
+        QAbstractButton* radio = priorityButtons_->button(i);
+        radio->move(x, 24);
+        x += radio->width() + gap;
     }
     priorityButtons_->button(kNormalPriority)->setChecked(true);
     connect(priorityButtons_, &QButtonGroup::idClicked, this, [this] { grpPriorityClick(); });
@@ -116,15 +128,15 @@ void TForm_option::buildUi() {
     QGroupBox* batch = group("GroupBox2", "Batch Conversion", 98, 56);
     auto* label = new QLabel("The maximum number of batch conversion (1-10) :", batch);
     label->setObjectName("Label1");
-    label->setGeometry(12, 24, 290, 24);
+    label->setGeometry(12, 24, label->sizeHint().width(), 24);
     edit1_ = new QLineEdit(QString::fromLatin1(kDefaultBatch), batch);
     edit1_->setObjectName("Edit1");
     edit1_->setReadOnly(true);
     edit1_->setAlignment(Qt::AlignCenter);
-    edit1_->setGeometry(312, 24, 44, 24);
+    edit1_->setGeometry(label->geometry().right() + 8, 24, 40, 24);
     upDown1_ = new TUpDown(batch);
     upDown1_->setObjectName("UpDown1");
-    upDown1_->move(357, 24);
+    upDown1_->move(edit1_->geometry().right() + 2, 24);
     connect(upDown1_, &TUpDown::Click, this,
             [this](bool up) { UpDown1Click(up ? UpDownButton::Up : UpDownButton::Down); });
 
@@ -180,6 +192,7 @@ void TForm_option::buildUi() {
     };
     resetAll_ = button("RESETALL_BUTTON", "Default", 10, 84);
     ok_ = button("OK_BUTTON", "OK", kWidth - 10 - 84 - 8 - 84, 84);
+    ok_->setDefault(true);
     cancel_ = button("CANCEL_BUTTON", "Cancel", kWidth - 10 - 84, 84);
     connect(resetAll_, &QPushButton::clicked, this, [this] { RESETALL_BUTTONClick(); });
     connect(ok_, &QPushButton::clicked, this, [this] { OK_BUTTONClick(); });
@@ -330,8 +343,7 @@ void TForm_option::Edit3Change() {
 }
 
 void TForm_option::openfolderbuttonClick() {
-    const QString file =
-        picker_->PickFile(this, QString::fromLatin1(kWaveFilter), edit3_->text());
+    const QString file = picker_->PickFile(this, QString::fromLatin1(kWaveFilter), edit3_->text());
     if (!file.isEmpty()) ApplySoundFile(file);
 }
 

@@ -80,12 +80,12 @@ public:
     void CANCEL_BUTTONClick();
 
     // What the run controller and the completion step read, live.
-    int PriorityIndex() const;        // 0 Idle .. 5 Highest
-    QString BatchCountText() const;   // Edit1 as shown
-    int BatchCount() const;           // Edit1 read as an integer, 5 when it is not one
-    bool SoundOn() const;             // Sound_complete
-    QString SoundFile() const;        // Edit3
-    int CompletionAction() const;     // ComboBox1: 0..5
+    int PriorityIndex() const;       // 0 Idle .. 5 Highest
+    QString BatchCountText() const;  // Edit1 as shown
+    int BatchCount() const;          // Edit1 read as an integer, 5 when it is not one
+    bool SoundOn() const;            // Sound_complete
+    QString SoundFile() const;       // Edit3
+    int CompletionAction() const;    // ComboBox1: 0..5
     // The completion menu sets the action through here; an index outside
     // 0..5 changes nothing. Runs ComboBox1Change.
     void SetCompletionAction(int action);

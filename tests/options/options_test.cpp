@@ -84,9 +84,15 @@ protected:
     static QRadioButton* Priority(TForm_option& f, int i) {
         return f.findChild<QRadioButton*>(QStringLiteral("grpPriority_%1").arg(i));
     }
-    static QLineEdit* Edit(TForm_option& f, const char* name) { return f.findChild<QLineEdit*>(name); }
-    static QCheckBox* Check(TForm_option& f, const char* name) { return f.findChild<QCheckBox*>(name); }
-    static QComboBox* Combo(TForm_option& f, const char* name) { return f.findChild<QComboBox*>(name); }
+    static QLineEdit* Edit(TForm_option& f, const char* name) {
+        return f.findChild<QLineEdit*>(name);
+    }
+    static QCheckBox* Check(TForm_option& f, const char* name) {
+        return f.findChild<QCheckBox*>(name);
+    }
+    static QComboBox* Combo(TForm_option& f, const char* name) {
+        return f.findChild<QComboBox*>(name);
+    }
     static QPushButton* Button(TForm_option& f, const char* name) {
         return f.findChild<QPushButton*>(name);
     }
@@ -118,19 +124,25 @@ TEST_F(OptionsTest, ControlsCarryTheirNamesAndTexts) {
     }
     QStringList groups;
     for (QGroupBox* g : f.findChildren<QGroupBox*>()) groups << g->title();
-    for (const char* g : {"Batch Conversion", "Sound", "Update"}) EXPECT_TRUE(groups.contains(g)) << g;
+    for (const char* g : {"Batch Conversion", "Sound", "Update"})
+        EXPECT_TRUE(groups.contains(g)) << g;
     ASSERT_NE(f.findChild<QWidget*>("UpDown1"), nullptr);
     EXPECT_TRUE(Edit(f, "Edit1")->isReadOnly());
     EXPECT_TRUE(Edit(f, "Edit3")->isReadOnly());
-    EXPECT_EQ(Check(f, "Sound_complete")->text(), "Play sound when the converting process finished.");
+    EXPECT_EQ(Check(f, "Sound_complete")->text(),
+              "Play sound when the converting process finished.");
     EXPECT_EQ(Check(f, "update_check")->text(), "Check for updates automatically:");
     ASSERT_NE(f.findChild<TKuvButton*>("openfolderbutton"), nullptr);
     EXPECT_EQ(f.findChild<TKuvButton*>("openfolderbutton")->size(), QSize(29, 25));
     const QStringList frequencies = {"Every Day", "Every Week", "Every Month"};
-    const QStringList actions = {"No Action",        "Exit",
-                                 "Open Destination Folder", "Exit and Open Destinaltion Folder",
-                                 "Restart Computer", "Shut Down"};
-    for (const auto& [name, items] : {std::pair{"ComboBox3", frequencies}, std::pair{"ComboBox1", actions}}) {
+    const QStringList actions = {"No Action",
+                                 "Exit",
+                                 "Open Destination Folder",
+                                 "Exit and Open Destinaltion Folder",
+                                 "Restart Computer",
+                                 "Shut Down"};
+    for (const auto& [name, items] :
+         {std::pair{"ComboBox3", frequencies}, std::pair{"ComboBox1", actions}}) {
         QComboBox* box = Combo(f, name);
         ASSERT_NE(box, nullptr) << name;
         ASSERT_EQ(box->count(), items.size()) << name;
@@ -179,14 +191,16 @@ TEST_F(OptionsTest, CreationLoadsTheSettingsFile) {
         int frequency;
         const char* storedThreadMode;
     } cases[] = {
-        {"every key set", "ThreadMode=0\nBatchCount=8\nSoundFile=/snd/ding.wav\nSound=0\nUpdata=0\nAutoupdata=2\n",
+        {"every key set",
+         "ThreadMode=0\nBatchCount=8\nSoundFile=/snd/ding.wav\nSound=0\nUpdata=0\nAutoupdata=2\n",
          0, "8", 8, "/snd/ding.wav", false, false, 2, "0"},
-        {"hexadecimal and other true values", "ThreadMode=$5\nSound=7\nUpdata=-1\nAutoupdata=0x0\n", 5, "5", 5,
-         nullptr, true, true, 0, "5"},
-        {"garbled values", "ThreadMode=fast\nBatchCount=lots\nSound=yes\nUpdata=\nAutoupdata=weekly\n", 3, "lots",
-         5, nullptr, true, true, 1, "3"},
-        {"out of range indexes", "ThreadMode=9\nAutoupdata=-2\nBatchCount=0\n", 3, "0", 0, nullptr, true, true,
-         1, "3"},
+        {"hexadecimal and other true values", "ThreadMode=$5\nSound=7\nUpdata=-1\nAutoupdata=0x0\n",
+         5, "5", 5, nullptr, true, true, 0, "5"},
+        {"garbled values",
+         "ThreadMode=fast\nBatchCount=lots\nSound=yes\nUpdata=\nAutoupdata=weekly\n", 3, "lots", 5,
+         nullptr, true, true, 1, "3"},
+        {"out of range indexes", "ThreadMode=9\nAutoupdata=-2\nBatchCount=0\n", 3, "0", 0, nullptr,
+         true, true, 1, "3"},
         {"negative priority", "ThreadMode=-1\n", 3, "5", 5, nullptr, true, true, 1, "3"},
     };
     for (const Case& c : cases) {
@@ -230,11 +244,12 @@ TEST_F(OptionsTest, EachChangeIsWrittenAtOnce) {
         {"priority Idle", [&] { Priority(f, 0)->click(); }, "ThreadMode", "0"},
         {"priority Highest", [&] { Priority(f, 5)->click(); }, "ThreadMode", "5"},
         {"up arrow", [&] { Arrow(f, true)->click(); }, "BatchCount", "6"},
-        {"down arrow twice", [&] { Arrow(f, false)->click(), Arrow(f, false)->click(); }, "BatchCount", "4"},
+        {"down arrow twice", [&] { Arrow(f, false)->click(), Arrow(f, false)->click(); },
+         "BatchCount", "4"},
         {"sound off", [&] { Check(f, "Sound_complete")->click(); }, "Sound", "0"},
         {"sound on", [&] { Check(f, "Sound_complete")->click(); }, "Sound", "1"},
-        {"sound file picked", [&] { emit f.findChild<TKuvButton*>("openfolderbutton")->Click(); }, "SoundFile",
-         dir + "bell é.wav"},
+        {"sound file picked", [&] { emit f.findChild<TKuvButton*>("openfolderbutton")->Click(); },
+         "SoundFile", dir + "bell é.wav"},
         {"update off", [&] { Check(f, "update_check")->click(); }, "Updata", "0"},
         {"every month", [&] { Choose(Combo(f, "ComboBox3"), 2); }, "Autoupdata", "2"},
         {"every day", [&] { Choose(Combo(f, "ComboBox3"), 0); }, "Autoupdata", "0"},
@@ -269,23 +284,27 @@ TEST_F(OptionsTest, ArrowsHoldTheCountWithinOneToTen) {
         bool up;
         const char* shown;
     } cases[] = {
-        {"10", true, "10"},  {"1", false, "1"},         {"5", true, "6"},   {"5", false, "4"},
-        {"9", true, "10"},   {"2", false, "1"},         {"0", true, "1"},   {"-3", false, "1"},
-        {"99", false, "10"}, {"2147483647", true, "10"}, {"-2147483648", false, "1"},
-        {"lots", true, "6"}, {"lots", false, "4"},      {"$3", true, "4"},  {"", true, "6"},
+        {"10", true, "10"},         {"1", false, "1"},           {"5", true, "6"},
+        {"5", false, "4"},          {"9", true, "10"},           {"2", false, "1"},
+        {"0", true, "1"},           {"-3", false, "1"},          {"99", false, "10"},
+        {"2147483647", true, "10"}, {"-2147483648", false, "1"}, {"lots", true, "6"},
+        {"lots", false, "4"},       {"$3", true, "4"},           {"", true, "6"},
     };
     for (const Case& c : cases) {
         WriteIni(std::string("[Setup]\nBatchCount=") + c.stored + "\n");
         Settings settings(dir);
         TForm_option f(settings, dialogs);
         Arrow(f, c.up)->click();
-        EXPECT_EQ(f.BatchCountText().toStdString(), c.shown) << c.stored << (c.up ? " up" : " down");
+        EXPECT_EQ(f.BatchCountText().toStdString(), c.shown)
+            << c.stored << (c.up ? " up" : " down");
         EXPECT_EQ(Stored("BatchCount"), c.shown) << c.stored << (c.up ? " up" : " down");
     }
 }
 
 TEST_F(OptionsTest, CancelPutsBackWhatHeldWhenShown) {
-    WriteIni("[Setup]\nThreadMode=1\nBatchCount=7\nSoundFile=/snd/a.wav\nSound=1\nUpdata=1\nAutoupdata=0\n");
+    WriteIni(
+        "[Setup]\nThreadMode=1\nBatchCount=7\nSoundFile=/snd/"
+        "a.wav\nSound=1\nUpdata=1\nAutoupdata=0\n");
     Settings settings(dir);
     TForm_option f(settings, dialogs);
     std::vector<int> menu;
@@ -294,7 +313,8 @@ TEST_F(OptionsTest, CancelPutsBackWhatHeldWhenShown) {
     f.show();
     const std::string shown = ReadAll(ini);
     std::map<const char*, std::string> storedWhenShown;
-    for (const char* key : {"ThreadMode", "BatchCount", "SoundFile", "Sound", "Updata", "Autoupdata"})
+    for (const char* key :
+         {"ThreadMode", "BatchCount", "SoundFile", "Sound", "Updata", "Autoupdata"})
         storedWhenShown[key] = Stored(key);
     EXPECT_EQ(storedWhenShown["ThreadMode"], "1");
 
@@ -344,7 +364,9 @@ TEST_F(OptionsTest, CancelRemembersAtEachShowing) {
 }
 
 TEST_F(OptionsTest, DefaultResetsEverythingAndStaysOpen) {
-    WriteIni("[Setup]\nThreadMode=0\nBatchCount=9\nSoundFile=/snd/a.wav\nSound=0\nUpdata=0\nAutoupdata=2\n");
+    WriteIni(
+        "[Setup]\nThreadMode=0\nBatchCount=9\nSoundFile=/snd/"
+        "a.wav\nSound=0\nUpdata=0\nAutoupdata=2\n");
     Settings settings(dir);
     TForm_option f(settings, dialogs);
     std::vector<int> menu;

@@ -249,8 +249,11 @@ void TForm_option::Store(const std::function<void()>& write) {
 
 void TForm_option::Compound(const std::function<void()>& steps) {
     if (compoundDepth_++ == 0) compoundFailed_ = false;
+    struct Leave {
+        int& depth;
+        ~Leave() { --depth; }
+    } leave{compoundDepth_};
     steps();
-    --compoundDepth_;
 }
 
 // ---- Putting values into controls ------------------------------------------

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QTimer>
 #include <vector>
 
 #include "tests/windows/windowtest.h"
@@ -135,4 +136,22 @@ TEST(Splash, DrawsItsPicture) {
         Skin::Picture("TLOGO_FLASH.MAIN_BACK").convertToFormat(QImage::Format_RGB32);
     ASSERT_EQ(shot.size(), picture.size());
     EXPECT_EQ(shot, picture);
+}
+
+TEST(Splash, ShownModallyItReturnsWhenItClosesItself) {
+    TestApp();
+    TLOGO_FLASH splash;
+    bool stepped = false;
+    QTimer::singleShot(0, &splash, [&] {
+        stepped = true;
+        Click(splash, QPoint(10, 10));
+        RunFade(splash);
+    });
+    // Only a guard against hanging; the steps above close the splash first.
+    QTimer::singleShot(10000, &splash, &QDialog::reject);
+    splash.exec();
+    EXPECT_TRUE(stepped);
+    EXPECT_EQ(splash.AlphaCounter(), -5);
+    EXPECT_FALSE(splash.isVisible());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }

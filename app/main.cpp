@@ -1,11 +1,17 @@
 #include <QApplication>
+#include <QScreen>
 #include <QTimer>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
 
 #include "app/mainwindow.h"
+#include "app/aboutbox.h"
+#include "app/shell.h"
 #include "app/singleinstance.h"
+#include "app/splash.h"
+#include "app/waitwindow.h"
+#include "options/optionsdialog.h"
 #include "platform/dialogs.h"
 #include "widgets/skin.h"
 
@@ -36,6 +42,23 @@ int main(int argc, char** argv) {
     QtDialogs dialogs;
     TForm1 form(ProgramDir(), dialogs);
     if (!form.Startup()) return 1;
+    // The other windows, in their order: about box, options, splash, wait window.
+    DesktopShell shell;
+    TForm_about about(shell);
+    form.SetAboutBox(&about);
+    TForm_option options(form.Ini(), dialogs);
+    form.SetOptionsDialog(&options);
+    {
+        TLOGO_FLASH splash;
+        QScreen* screen = QGuiApplication::primaryScreen();
+        if (screen) {
+            const QRect area = screen->geometry();
+            splash.move(area.x() + area.width() / 2 - splash.width() / 2,
+                        area.y() + area.height() / 2 - splash.height() / 2);
+        }
+        if (!qEnvironmentVariableIsSet("QV_STARTUP_PROBE")) splash.exec();
+    }
+    TForm_wait wait(form.ProgramDir(), dialogs, &form);
     QObject::connect(&guard, &SingleInstance::RaiseRequested, &form, &TForm1::RaiseFromOtherStart);
     form.show();
     // The start-up benchmark asks for the moment the window is up, then an exit.

@@ -15,7 +15,9 @@
 #include <QWindow>
 
 #include "edit/effects/filmclip.h"
+#include "app/aboutbox.h"
 #include "media/avlibs.h"
+#include "options/optionsdialog.h"
 #include "platform/opticaldrives.h"
 #include "widgets/kuvbutton.h"
 #include "widgets/skin.h"
@@ -87,7 +89,7 @@ void TForm1::buildUi() {
     addButton("ADD_video", "ADD_video", 173, 31);
     addButton("Clear_button", "Clear_button", 331, 31, false);
     addButton("Edit_button", "Edit_button", 474, 31, false);
-    addButton("Option_button", "Option_button", 583, 31);
+    auto* options = addButton("Option_button", "Option_button", 583, 31);
     auto* help = addButton("KuvButton4", "KuvButton4", 829, 31);
     auto* minimise = addButton("KuvButton6", "KuvButton6", 780, 1);
     auto* close = addButton("Close_button", "Close_button", 816, 1);
@@ -183,7 +185,9 @@ void TForm1::buildUi() {
     helpMenu_->addAction("Email Support",
                          [] { QDesktopServices::openUrl(QUrl(QStringLiteral("mailto:") + QV_SUPPORT_MAIL)); });
     helpMenu_->addAction("Product Info", [] { QDesktopServices::openUrl(QUrl(QV_PRODUCT_PAGE)); });
-    helpMenu_->addAction("About");
+    helpMenu_->addAction("About", this, [this] {
+        if (about_) about_->exec();
+    });
     snapMenu_ = new QMenu(this);
     snapJpeg_ = snapMenu_->addAction("JPEG");
     snapBmp_ = snapMenu_->addAction("BMP");
@@ -196,6 +200,7 @@ void TForm1::buildUi() {
     connect(minimise, &TKuvButton::Click, this, &QWidget::showMinimized);
     connect(close, &TKuvButton::Click, this, &QWidget::close);
     connect(kuvButton5_, &TKuvButton::Click, this, &TForm1::KuvButton5Click);
+    connect(options, &TKuvButton::Click, this, &TForm1::Option_buttonClick);
     connect(select, &TKuvButton::Click, this,
             [this, select] { dvdSourceMenu_->popup(select->mapToGlobal(QPoint(0, select->height()))); });
     connect(snapArrow, &TKuvButton::Click, this,
@@ -338,6 +343,12 @@ void TForm1::wheelEvent(QWheelEvent* event) { QWidget::wheelEvent(event); }
 void TForm1::ShowHelpMenu() {
     auto* button = findChild<TKuvButton*>("KuvButton4");
     helpMenu_->popup(button->mapToGlobal(QPoint(0, 30)));
+}
+
+void TForm1::Option_buttonClick() {
+    if (!options_) return;
+    options_->exec();  // it centres itself on the screen when shown
+    if (scrollBox_->isVisible() && scrollBox_->isEnabled()) scrollBox_->setFocus();
 }
 
 void TForm1::RaiseFromOtherStart() {

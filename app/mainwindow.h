@@ -24,6 +24,8 @@ class TKuvButton;
 class QCheckBox;
 class QComboBox;
 class QScrollBar;
+class TForm_option;
+class TForm_about;
 
 class TForm1 : public QWidget {
     Q_OBJECT
@@ -47,6 +49,12 @@ public:
     void KuvButton5Click();
     // Brings the window to the front, restored when minimised.
     void RaiseFromOtherStart();
+
+    // The other windows, created by main() after this one; not owned.
+    void SetOptionsDialog(TForm_option* options) { options_ = options; }
+    void SetAboutBox(TForm_about* about) { about_ = about; }
+    // The options button: the dialog, centred and modal.
+    void Option_buttonClick();
 
     // State other parts read.
     const TCatalogue& Catalogue() const { return catalogue_; }
@@ -93,6 +101,9 @@ private:
     // The picture effects' shared state (lines, flips, old-film clip); the
     // conversion hooks render with it under the encoder's hook lock.
     effects::TRendererState effectState_;
+
+    TForm_option* options_ = nullptr;
+    TForm_about* about_ = nullptr;
 
     // Controls.
     QLabel* mainDuan_ = nullptr;

@@ -301,7 +301,9 @@ media::TOutputOptions BuildOutputOptions(TDVDItem& item, const TBatchValues& bat
     if (audioCodec == "dts") audioCodec = "dca";
     if (audioCodec == "mp3") audioCodec = "libmp3lame";
     if (!audioCodec.empty()) AppendOption(options, "-c:a " + audioCodec);
-    if (audioCodec == "aac") AppendOption(options, "-astrict experimental");
+    // FFmpeg's DTS encoder is experimental as its AAC encoder once was: without
+    // the same permission every DTS output would be refused.
+    if (audioCodec == "aac" || audioCodec == "dca") AppendOption(options, "-astrict experimental");
 
     if (videoCodec == "xvid") videoCodec = "libxvid";
     if (videoCodec == "x264" || videoCodec == "h264") videoCodec = "libx264";

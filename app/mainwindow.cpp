@@ -157,24 +157,70 @@ void TForm1::buildUi() {
     kuvButton5_ = addButton("KuvButton5", "KuvButton5", 8, 492);
     kuvButton5_->SetAni(false);
 
-    // The lower part, shown when the window is expanded.
+    // The lower part, shown when the window is expanded: the parameter panel.
+    struct Box {
+        const char* name;
+        const char* label;
+        int x, y, w;
+    };
+    static const Box kBoxes[] = {
+        {"Video_size1", "Resolution:", 112, 538, 97},   {"Video_Encoder", "Encoder:", 264, 538, 97},
+        {"video_quality1", "Bit Rate:", 416, 538, 81},  {"Video_FrameRate", "Frame Rate:", 619, 538, 86},
+        {"AspectRatio", "Aspect Ratio:", 782, 538, 72}, {"Channels", "Channels:", 111, 589, 122},
+        {"Audio_Encoder", "Encoder:", 290, 589, 95},     {"audio_quality1", "Bit Rate:", 439, 589, 75},
+        {"Audio_SampleRate", "Sample Rate:", 586, 589, 76}, {"Audio_Volume", "Volume:", 708, 589, 90},
+        {"Norm", "Norm:", 110, 638, 120},
+    };
+    for (const Box& b : kBoxes) {
+        auto* box = new QComboBox(this);
+        box->setObjectName(b.name);
+        box->setGeometry(b.x, b.y, b.w, 20);
+        box->setFont(Skin::Font(10));
+        box->setEnabled(false);
+        QLabel* label = addLabel("", b.label, 0, 0);
+        label->move(b.x - label->width() - 4, b.y + 3);
+    }
+    findChild<QComboBox*>("AspectRatio")->addItems({"Auto", "4:3", "16:9", "37:20", "47:20"});
+    findChild<QComboBox*>("Audio_Volume")
+        ->addItems({"Keep original", "255", "225", "200", "180", "150", "100", "50", "0"});
+    findChild<QComboBox*>("Norm")->addItems({"Auto", "PAL", "NTSC"});
+    auto* vbr = new QCheckBox(this);
+    vbr->setObjectName("VBR_CHECK");
+    vbr->setGeometry(503, 541, 14, 13);
+    vbr->setEnabled(false);
+    QLabel* vbrLabel = addLabel("Label_vbr", "<u>VBR</u>", 520, 540);
+    vbrLabel->setTextFormat(Qt::RichText);
+    auto* vbrValue = new QComboBox(this);
+    vbrValue->setObjectName("Vbr_value");
+    vbrValue->setGeometry(416, 538, 81, 20);
+    vbrValue->addItems({"Highest", "Medium", "Lowest"});
+    vbrValue->setEnabled(false);
+    vbrValue->hide();
+
+    // The DVD track boxes, their labels to their left like the panel's.
     auto* subtitle = new QComboBox(this);
     subtitle->setObjectName("Subtitle_item");
-    subtitle->setGeometry(282 + 50, 638, 110, 20);
+    subtitle->setGeometry(282, 638, 110, 20);
+    subtitle->setFont(Skin::Font(10));
     subtitle->setEnabled(false);
-    addLabel("Label_subtitle", "Subtitle:", 282, 640);
+    QLabel* subtitleLabel = addLabel("Label_subtitle", "Subtitle:", 0, 0);
+    subtitleLabel->move(282 - subtitleLabel->width() - 4, 641);
     auto* audioTrack = new QComboBox(this);
     audioTrack->setObjectName("audiochannels_item");
-    audioTrack->setGeometry(456 + 60, 638, 66, 20);
+    audioTrack->setGeometry(456, 638, 120, 20);
+    audioTrack->setFont(Skin::Font(10));
     audioTrack->setEnabled(false);
-    addLabel("Label_language", "Language:", 456, 640);
+    QLabel* languageLabel = addLabel("Label_language", "Language:", 0, 0);
+    languageLabel->move(456 - languageLabel->width() - 4, 641);
     auto* deinterlace = new QCheckBox("Deinterlace", this);
     deinterlace->setObjectName("Deinterlace_check");
     deinterlace->move(587, 640);
+    deinterlace->setFont(Skin::Font(10));
     deinterlace->setEnabled(false);
     auto* join = new QCheckBox("Merge into one file", this);
     join->setObjectName("Join_check");
     join->move(691, 640);
+    join->setFont(Skin::Font(10));
     join->setEnabled(false);
 
     helpMenu_ = new QMenu(this);

@@ -150,6 +150,17 @@ TEST(Chrome, ControlsStartAtTheirPlacesAndStates) {
         EXPECT_EQ(w->isEnabled(), c.enabled) << c.name;
     }
     EXPECT_TRUE(form.findChild<QWidget*>("cancel_Button")->isHidden());
+    // The parameter panel's boxes wait, disabled, for the first items.
+    for (const char* name : {"Video_size1", "Video_Encoder", "video_quality1", "Video_FrameRate", "AspectRatio",
+                             "Channels", "Audio_Encoder", "audio_quality1", "Audio_SampleRate", "Audio_Volume", "Norm",
+                             "VBR_CHECK", "Vbr_value", "Subtitle_item", "audiochannels_item", "Deinterlace_check",
+                             "Join_check"}) {
+        auto* w = form.findChild<QWidget*>(name);
+        ASSERT_NE(w, nullptr) << name;
+        EXPECT_FALSE(w->isEnabled()) << name;
+    }
+    EXPECT_EQ(form.findChild<QWidget*>("Video_size1")->geometry(), QRect(112, 538, 97, 20));
+    EXPECT_TRUE(form.findChild<QWidget*>("Vbr_value")->isHidden());
 }
 
 TEST(SingleInstance, ASecondStartAsksTheFirstToRaise) {

@@ -13,6 +13,7 @@
 #include <QStyle>
 #include <QUrl>
 #include <QWindow>
+#include <filesystem>
 
 #include "edit/effects/filmclip.h"
 #include "app/aboutbox.h"
@@ -293,8 +294,8 @@ bool TForm1::Startup() {
         dvdSourcePath_ = roots.front();
     }
     dvdSourceMenu_->addSeparator();
-    dvdSourceMenu_->addAction("Select DVD Folder");
-    dvdSourceMenu_->addAction("Select ISO File");
+    dvdSourceMenu_->addAction("Select DVD Folder", this, &TForm1::SelectDvdFolder);
+    dvdSourceMenu_->addAction("Select ISO File", this, &TForm1::SelectIsoFile);
     // 9. The empty job list.
     jobList_.clear();
     currentIndex_ = -1;
@@ -389,6 +390,31 @@ void TForm1::wheelEvent(QWheelEvent* event) { QWidget::wheelEvent(event); }
 void TForm1::ShowHelpMenu() {
     auto* button = findChild<TKuvButton*>("KuvButton4");
     helpMenu_->popup(button->mapToGlobal(QPoint(0, 30)));
+}
+
+bool TForm1::BrowseForFolder(const QString& title, std::string& folder) {
+    std::error_code ec;
+    if (!std::filesystem::is_directory(folder, ec)) folder.clear();
+    else folder = std::filesystem::absolute(folder, ec).string();
+    const QString chosen = dialogs_.PickFolder(this, title, QString::fromStdString(folder));
+    if (chosen.isEmpty()) return false;
+    folder = chosen.toStdString();
+    if (folder.back() != '/') folder += '/';
+    return true;
+}
+
+void TForm1::SelectDvdFolder() {
+    std::string folder = chosenDvdFolder_;
+    if (BrowseForFolder("Select DVD Folder", folder) && !folder.empty() && folder.back() == '/') {
+        chosenDvdFolder_ = folder;
+        dvdSourcePath_ = folder;
+    }
+}
+
+void TForm1::SelectIsoFile() {
+    const QString file =
+        dialogs_.PickOpenFile(this, "Select ISO File", "ISO Files(*.iso) (*.iso);;All Files(*.*) (*)");
+    if (!file.isEmpty()) dvdSourcePath_ = file.toStdString();
 }
 
 void TForm1::Option_buttonClick() {

@@ -53,6 +53,12 @@ public:
     // The other windows, created by main() after this one; not owned.
     void SetOptionsDialog(TForm_option* options) { options_ = options; }
     void SetAboutBox(TForm_about* about) { about_ = about; }
+    // The folder picker of the shell: `folder` in and out, with a trailing '/'
+    // on OK; a start that is no existing folder is cleared first.
+    bool BrowseForFolder(const QString& title, std::string& folder);
+    // The DVD source menu's two choices.
+    void SelectDvdFolder();
+    void SelectIsoFile();
     // The options button: the dialog, centred and modal.
     void Option_buttonClick();
 
@@ -94,6 +100,7 @@ private:
     std::string currentProfileName_;
     int currentCategory_ = 0;
     std::string dvdSourcePath_;
+    std::string chosenDvdFolder_;  // offered again by "Select DVD Folder"
     std::string lastOutputFile_;
     bool mergeEnabled_ = false;
     bool playerStopped_ = true;

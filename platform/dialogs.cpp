@@ -1,6 +1,7 @@
 #include "platform/dialogs.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QMessageBox>
 
 void QtDialogs::ShowMessage(QWidget* parent, const QString& text, const QString& caption, Icon icon) {
@@ -15,4 +16,12 @@ void QtDialogs::ShowMessage(QWidget* parent, const QString& text, const QString&
 bool QtDialogs::AskOkCancel(QWidget* parent, const QString& text, const QString& caption) {
     return QMessageBox::question(parent, caption, text, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok) ==
            QMessageBox::Ok;
+}
+
+QString QtDialogs::PickFolder(QWidget* parent, const QString& title, const QString& start) {
+    return QFileDialog::getExistingDirectory(parent, title, start, QFileDialog::ShowDirsOnly);
+}
+
+QString QtDialogs::PickOpenFile(QWidget* parent, const QString& title, const QString& filter) {
+    return QFileDialog::getOpenFileName(parent, title, QString(), filter);
 }

@@ -16,6 +16,10 @@ public:
                              Icon icon = Icon::Information) = 0;
     // OK / Cancel; true for OK.
     virtual bool AskOkCancel(QWidget* parent, const QString& text, const QString& caption) = 0;
+    // A folder, or empty when cancelled. `start` is preselected when it exists.
+    virtual QString PickFolder(QWidget*, const QString& /*title*/, const QString& /*start*/) { return {}; }
+    // One existing file, or empty when cancelled. `filter` in Qt's form.
+    virtual QString PickOpenFile(QWidget*, const QString& /*title*/, const QString& /*filter*/) { return {}; }
 };
 
 // The real boxes, as Qt draws them.
@@ -23,4 +27,6 @@ class QtDialogs : public Dialogs {
 public:
     void ShowMessage(QWidget* parent, const QString& text, const QString& caption, Icon icon) override;
     bool AskOkCancel(QWidget* parent, const QString& text, const QString& caption) override;
+    QString PickFolder(QWidget* parent, const QString& title, const QString& start) override;
+    QString PickOpenFile(QWidget* parent, const QString& title, const QString& filter) override;
 };

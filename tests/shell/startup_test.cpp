@@ -27,7 +27,18 @@ class RecordingDialogs : public Dialogs {
 public:
     void ShowMessage(QWidget*, const QString& text, const QString&, Icon) override { messages.push_back(text); }
     bool AskOkCancel(QWidget*, const QString&, const QString&) override { return true; }
-    std::vector<QString> messages;
+    QString PickFolder(QWidget*, const QString& title, const QString& start) override {
+        titles.push_back(title);
+        starts.push_back(start);
+        return folderAnswer;
+    }
+    QString PickOpenFile(QWidget*, const QString& title, const QString& filter) override {
+        titles.push_back(title);
+        filters.push_back(filter);
+        return fileAnswer;
+    }
+    std::vector<QString> messages, titles, starts, filters;
+    QString folderAnswer, fileAnswer;
 };
 
 // A program folder with the chosen pieces of the real one.
@@ -161,6 +172,31 @@ TEST(Chrome, ControlsStartAtTheirPlacesAndStates) {
     }
     EXPECT_EQ(form.findChild<QWidget*>("Video_size1")->geometry(), QRect(112, 538, 97, 20));
     EXPECT_TRUE(form.findChild<QWidget*>("Vbr_value")->isHidden());
+}
+
+TEST(DvdSourceMenu, FolderAndIsoChoicesSetTheSourcePath) {
+    App();
+    RecordingDialogs dialogs;
+    const std::string dir = ProgramFolder("dvdsource", true, true, true);
+    TForm1 form(dir, dialogs);
+    ASSERT_TRUE(form.Startup());
+    const std::string before = form.DvdSourcePath();
+
+    form.SelectDvdFolder();  // cancelled
+    EXPECT_EQ(form.DvdSourcePath(), before);
+    EXPECT_EQ(dialogs.titles.back().toStdString(), "Select DVD Folder");
+    EXPECT_EQ(dialogs.starts.back().toStdString(), "") << "nothing chosen yet";
+
+    dialogs.folderAnswer = QString::fromStdString(dir + "Data");
+    form.SelectDvdFolder();
+    EXPECT_EQ(form.DvdSourcePath(), dir + "Data/");
+    form.SelectDvdFolder();
+    EXPECT_EQ(dialogs.starts.back().toStdString(), dir + "Data/") << "the chosen folder is offered again";
+
+    dialogs.fileAnswer = "/discs/movie.iso";
+    form.SelectIsoFile();
+    EXPECT_EQ(form.DvdSourcePath(), "/discs/movie.iso");
+    EXPECT_EQ(dialogs.filters.back().toStdString(), "ISO Files(*.iso) (*.iso);;All Files(*.*) (*)");
 }
 
 TEST(SingleInstance, ASecondStartAsksTheFirstToRaise) {

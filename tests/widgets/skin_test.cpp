@@ -12,6 +12,7 @@
 #include <random>
 #include <thread>
 
+#include "profiles/catalogue.h"
 #include "tests/widgets/qtapp.h"
 #include "widgets/gifwriter.h"
 #include "widgets/kuvbutton.h"
@@ -19,28 +20,6 @@
 
 namespace {
 
-// The 109 icon names the catalogue may name.
-const char* const kIconNames[] = {
-    "3GP",       "3GP2",        "AAC",        "AC3",        "AIFF",        "APPLETV",
-    "APPLETV2",  "ASF",         "AU",         "AVI",        "BOLD",        "CAPTIVATE",
-    "CURVE",     "DESIRE",      "DROID",      "DV",         "DVDNTSC",     "DVDPAL",
-    "E63",       "E7",          "E72",        "EPIC4G",     "EVO4G",       "FACEBOOK",
-    "FASCINSTE", "FLAC",        "FLV",        "FLYER",      "GALAXYNOTE",  "GALAXYS",
-    "GALAXYS2",  "GALAXYS3",    "GALAXYTAB",  "HDAVI",      "HDMKV",       "HDMOV",
-    "HDMP4",     "HDMPG",       "HDTS",       "HDWMV",      "HTCARIA",     "HTCONE",
-    "I7500",     "INOKIA5530",  "INTERCEPT",  "IPAD",       "IPAD2",       "IPADMINI",
-    "IPHONE3GS", "IPHONE4",     "IPHONE4S",   "IPHONE5",    "IPODCLASSIC", "IPODNANO",
-    "ITOUCH3",   "ITOUCH4",     "ITOUCH5",    "LUMIA900",   "M4A",         "M4V",
-    "MESMERIZE", "MKA",         "MKV",        "MOMENT",     "MOV",         "MP3",
-    "MP4",       "MPG",         "MYSPACE",    "N8",         "N9",          "N900",
-    "N97",       "N98",         "NEWAPPLETV", "NEWIPAD",    "NEXUS",       "OGG",
-    "PLAYBOOK",  "PS3",         "PSP",        "PSVITA",     "SENSATION",   "SNOKIA5230",
-    "SPICA",     "STORM",       "SURFACEARM", "SURFACEX86", "SWF",         "TORCH",
-    "TOUR",      "VCDNTSC",     "VCDPAL",     "VIVAZ",      "VIVID",       "WALKMAN",
-    "WAV",       "WILDFIRE",    "WMA",        "WMV",        "X3",          "X6",
-    "XBOX",      "XMNOKIA5800", "XPERIAX10",  "XPERIAX8",   "YAHOO",       "YOUTUBE",
-    "ZUNE",
-};
 
 int DistinctColours(const QImage& img, int cap = 64) {
     QSet<QRgb> seen;
@@ -167,7 +146,8 @@ TEST_F(SkinTest, ButtonLooksDifferFromEachOther) {
 }
 
 TEST_F(SkinTest, EveryCatalogueIconHasACard) {
-    const std::vector<std::string> names(std::begin(kIconNames), std::end(kIconNames));
+    // The names the catalogue may give, from the catalogue itself.
+    const std::vector<std::string>& names = ProfileIconNames();
     ASSERT_EQ(names.size(), 109u);
     EXPECT_EQ(Skin::ProfileIconNames().size(), 109);
     QSet<QByteArray> seen;

@@ -1,19 +1,20 @@
 #include "profiles/recent.h"
 
 #include "app/settings.h"
+#include "sources/itemrules.h"
 
 namespace {
 bool InCatalogue(int index, int catalogueSize) { return index >= 0 && index < catalogueSize; }
 }  // namespace
 
 std::vector<int> ReadRecentSlots(const Settings& settings, int catalogueSize) {
-    std::vector<int> slots;
-    slots.reserve(Settings::kRecentSlots);
+    std::vector<int> entries;
+    entries.reserve(Settings::kRecentSlots);
     for (int n = 1; n <= Settings::kRecentSlots; ++n) {
         int v = settings.Recent(n);
-        slots.push_back(InCatalogue(v, catalogueSize) ? v : -1);
+        entries.push_back(InCatalogue(v, catalogueSize) ? v : -1);
     }
-    return slots;
+    return entries;
 }
 
 std::vector<int> RecentPageProfiles(const Settings& settings, int catalogueSize) {
@@ -28,11 +29,11 @@ int StartProfile(const Settings& settings, int catalogueSize) {
     return InCatalogue(p, catalogueSize) ? p : 0;
 }
 
-std::vector<int> ShiftedRecent(const std::vector<int>& slots, int profile) {
+std::vector<int> ShiftedRecent(const std::vector<int>& entries, int profile) {
     std::vector<int> out(Settings::kRecentSlots, -1);
     out[0] = profile;
     for (int n = 1; n < Settings::kRecentSlots; ++n) {
-        int v = n - 1 < static_cast<int>(slots.size()) ? slots[n - 1] : -1;
+        int v = n - 1 < static_cast<int>(entries.size()) ? entries[n - 1] : -1;
         out[n] = v == profile ? -1 : v;
     }
     return out;
@@ -41,8 +42,33 @@ std::vector<int> ShiftedRecent(const std::vector<int>& slots, int profile) {
 bool RecordProfileChoice(Settings& settings, int catalogueSize, int currentProfile, int profile) {
     if (profile == currentProfile) return false;
     settings.SetDefaultProfile(profile);
-    // Rewritten from the cleaned slots, so a stale index never moves down the list.
-    std::vector<int> slots = ShiftedRecent(ReadRecentSlots(settings, catalogueSize), profile);
-    for (int n = Settings::kRecentSlots; n >= 1; --n) settings.SetRecent(n, slots[n - 1]);
+    // Rewritten from the cleaned entries, so a stale index never moves down the list.
+    std::vector<int> entries = ShiftedRecent(ReadRecentSlots(settings, catalogueSize), profile);
+    for (int n = Settings::kRecentSlots; n >= 1; --n) settings.SetRecent(n, entries[n - 1]);
     return true;
+}
+
+void ApplyProfileToAll(TJobList& list, const TCatalogue& catalogue, int profile) {
+    if (!InCatalogue(profile, static_cast<int>(catalogue.size()))) return;
+    for (auto& item : list) {
+        if (!item) continue;
+        ApplyProfile(*item, catalogue[profile], profile);
+        item->OutputSizeText = OutputSizeText(*item);
+        item->StatusText = "Ready";
+    }
+}
+
+TProfileChoice ChooseProfile(Settings& settings, TJobList& list, const TCatalogue& catalogue,
+                             const std::string& pageCaption, int& currentProfile, int profile) {
+    TProfileChoice done;
+    const int size = static_cast<int>(catalogue.size());
+    if (list.empty() || !InCatalogue(profile, size)) return done;
+    ApplyProfileToAll(list, catalogue, profile);
+    done.applied = true;
+    settings.SetLastClick(pageCaption, profile);
+    if (RecordProfileChoice(settings, size, currentProfile, profile)) {
+        currentProfile = profile;
+        done.recentChanged = true;
+    }
+    return done;
 }

@@ -14,9 +14,9 @@ std::string TestDir() {
            "/";
 }
 
-void StoreSlots(Settings& s, const std::vector<int>& slots) {
+void StoreSlots(Settings& s, const std::vector<int>& entries) {
     for (int n = 1; n <= Settings::kRecentSlots; ++n)
-        s.SetRecent(n, n - 1 < static_cast<int>(slots.size()) ? slots[n - 1] : -1);
+        s.SetRecent(n, n - 1 < static_cast<int>(entries.size()) ? entries[n - 1] : -1);
 }
 
 std::vector<int> StoredSlots(const Settings& s) {

@@ -1,0 +1,403 @@
+#include "sources/listview.h"
+
+#include <QCursor>
+#include <QFont>
+#include <QFontMetrics>
+#include <QImage>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QWheelEvent>
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "sources/itemrules.h"
+#include "widgets/skin.h"
+
+namespace listview {
+
+namespace {
+
+// Floor division, so points above the surface never fall into row 0.
+int FloorDiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+
+// A NUL-padded language text of the plug-in's record; "???" reads "Unknow".
+std::string LanguageText(const char (&language)[64]) {
+    const std::string text(language, strnlen(language, sizeof language));
+    return text == "???" ? std::string("Unknow") : text;
+}
+
+std::string TrackEntry(const char (&language)[64], int id) {
+    char idText[16];
+    std::snprintf(idText, sizeof idText, "[0x%x]", static_cast<unsigned>(id));
+    return LanguageText(language) + idText;
+}
+
+int ClampedCount(int count, int max) { return std::clamp(count, 0, max); }
+
+}  // namespace
+
+bool ScrollBarShown(int count) { return int64_t(count) * kRowHeight > kScrollLimit; }
+
+int PanelHeight(int count) { return ScrollBarShown(count) ? count * kRowHeight : kViewHeight; }
+
+int MaxScroll(int count) {
+    // Without the bar the list doesn't move: one spare pixel is no scroll range.
+    return ScrollBarShown(count) ? PanelHeight(count) - kScrollBoxHeight : 0;
+}
+
+FirstRow FirstVisibleRow(int scrollPos) {
+    const int t = -std::max(0, scrollPos);  // the panel's top
+    return {t % kRowHeight, -t / kRowHeight};
+}
+
+int RowAt(int y, int scrollPos) { return FloorDiv(y + scrollPos, kRowHeight); }
+
+bool OnCheckBox(QPoint at, int scrollPos, int count) {
+    const int y = at.y() + scrollPos;
+    const int row = FloorDiv(y, kRowHeight);
+    if (row < 0 || row >= count) return false;
+    return at.x() > 16 && at.x() < 52 && y > row * kRowHeight + 36 && y < row * kRowHeight + 72;
+}
+
+int ProgressWidth(int progress) {
+    // Ties go to the even neighbour, as every real-to-integer rounding here.
+    return static_cast<int>(std::nearbyint(progress * 5.22));
+}
+
+QRect ProgressRect(int progress, int rowTop) {
+    return QRect(QPoint(2, rowTop + 98), QPoint(ProgressWidth(progress) + 2 - 1, rowTop + 112 - 1));
+}
+
+bool HasEffects(const TDVDItem& item) {
+    const int values[] = {item.Brightness, item.Mosaic,  item.Contrast, item.Saturation,
+                          item.Blur,       item.Sharpen, item.Emboss,   item.Noise,
+                          item.OldFilm,    item.Red,     item.Green,    item.Blue};
+    return std::any_of(std::begin(values), std::end(values), [](int v) { return v != 0; });
+}
+
+Marks MarkPlaces(const TDVDItem& item) {
+    Marks m;
+    int x = 461;
+    if (HasEffects(item)) {
+        m.effectsX = x;
+        x = 490;
+    }
+    if (item.CropEnabled) m.cropX = x;
+    return m;
+}
+
+std::string ItemCaption(const TDVDItem& item, int index, bool dvdMode) {
+    return dvdMode ? "Title " + std::to_string(item.Title) : "Item " + std::to_string(index + 1);
+}
+
+std::string OutputFileNameText(const TDVDItem& item) {
+    return "Output File Name:" + item.OutputName + item.OutputExt;
+}
+
+std::string OutputFormatText(const std::string& outputExt) {
+    if (outputExt.find('.') == std::string::npos) return "Unknow";
+    std::string text = outputExt.substr(1);
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+std::string SourceResolutionText(const TDVDItem& item) {
+    return std::to_string(item.Info.Width) + "x" + std::to_string(item.Info.Height);
+}
+
+std::string OutputResolutionText(const TDVDItem& item) {
+    if (item.OutputWidth == -1)
+        return std::to_string(item.SourceWidth) + "x" + std::to_string(item.SourceHeight);
+    return std::to_string(item.OutputWidth) + "x" + std::to_string(item.OutputHeight);
+}
+
+std::string OutputDurationText(const TDVDItem& item) {
+    return FormatDuration(item.TrimEnd - item.TrimStart);
+}
+
+std::vector<std::string> DvdSubtitleEntries(const TDVDItem& item) {
+    const int n = ClampedCount(item.Info.SubtitleCount, DVD_MAX_SUBTITLES);
+    if (n == 0) return {"N/A"};
+    std::vector<std::string> entries{"Disable"};
+    for (int i = 0; i < n; ++i)
+        entries.push_back(TrackEntry(item.Info.Subtitles[i].Language, item.Info.Subtitles[i].ID));
+    return entries;
+}
+
+std::vector<std::string> DvdAudioEntries(const TDVDItem& item) {
+    const int n = ClampedCount(item.Info.AudioCount, DVD_MAX_AUDIO);
+    if (n == 0) return {"N/A"};
+    std::vector<std::string> entries{"Disable"};
+    for (int i = 0; i < n; ++i)
+        entries.push_back(TrackEntry(item.Info.Audio[i].Language, item.Info.Audio[i].ID));
+    return entries;
+}
+
+std::vector<std::string> FileSubtitleEntries() { return {"Keep original", "Disable"}; }
+
+bool ApplySubtitleChoice(TDVDItem& item, int k, bool dvdMode) {
+    if (!dvdMode) {
+        if (k < 0 || k > 1) return false;
+        item.SubtitleIndex = k;
+        return true;
+    }
+    const int n = ClampedCount(item.Info.SubtitleCount, DVD_MAX_SUBTITLES);
+    if (k < 0 || k > n) return false;
+    item.SubtitleIndex = k;
+    item.SubtitleID = k >= 1 ? item.Info.Subtitles[k - 1].ID : 0;
+    return true;
+}
+
+bool ApplyAudioChoice(TDVDItem& item, int k) {
+    const int n = ClampedCount(item.Info.AudioCount, DVD_MAX_AUDIO);
+    if (k < 0 || k > n) return false;
+    item.AudioIndex = k;
+    if (k >= 1) {
+        const TDVDAudioInfo& a = item.Info.Audio[k - 1];
+        item.AudioID = a.ID;
+        item.AudioChannels = a.Channels < 3 ? a.Channels : 2;
+    } else {
+        item.AudioID = kNoAudioID;
+        item.AudioChannels = kNoAudioChannels;
+    }
+    return true;
+}
+
+namespace {
+
+QFont ListFont(int pixelSize, bool bold) {
+    // Arial, or a face with its metrics, so the columns keep their widths.
+    QFont f;
+    f.setFamilies({QStringLiteral("Arial"), QStringLiteral("Liberation Sans"),
+                   QStringLiteral("Nimbus Sans"), QStringLiteral("Helvetica")});
+    f.setStyleHint(QFont::SansSerif);
+    f.setPixelSize(pixelSize);
+    f.setBold(bold);
+    return f;
+}
+
+// 8 and 10 points on a 96 dpi screen.
+constexpr int kSmall = 11;
+constexpr int kLarge = 13;
+const QColor kBlue(20, 95, 153);
+const QColor kGrey(80, 80, 80);
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+void TextOut(QPainter& p, int x, int y, const QString& text) {
+    p.drawText(QRect(x, y, kBitmapWidth, kRowHeight),
+               Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
+}
+
+// Text in a box, cut with an ellipsis at its end when too long.
+void TextInBox(QPainter& p, const QRect& box, const QString& text) {
+    const QString shown = QFontMetrics(p.font()).elidedText(text, Qt::ElideRight, box.width());
+    p.save();
+    p.setClipRect(box);
+    p.drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, shown);
+    p.restore();
+}
+
+void PaintRow(QPainter& p, const TDVDItem& item, int i, bool current, bool dvdMode, int y) {
+    p.drawImage(0, y, Skin::Picture(current ? QStringLiteral("list_2") : QStringLiteral("list_1")));
+    const QColor ink = current ? QColor(Qt::black) : kGrey;
+    p.setPen(ink);
+
+    const char* check = item.Checked ? (current ? "check_yes_true" : "check_true")
+                                     : (current ? "check_yes_false" : "check_false");
+    p.drawImage(16, y + 38, Skin::Picture(QString::fromLatin1(check)));
+
+    p.setFont(ListFont(kSmall, true));
+    TextInBox(p, QRect(QPoint(86, y + 36), QPoint(258 - 1, y + 52 - 1)),
+              QStringLiteral("Source File"));
+    TextInBox(p, QRect(QPoint(328, y + 36), QPoint(500 - 1, y + 52 - 1)),
+              QStringLiteral("Destination File"));
+
+    p.setFont(ListFont(kSmall, false));
+    TextOut(p, 86, y + 58, "Size:" + Q(item.SourceSizeText));
+    TextOut(p, 160, y + 58, "Duration:" + Q(item.DurationText));
+    TextOut(p, 86, y + 75, "Format:" + Q(item.SourceFormat));
+    TextOut(p, 160, y + 75, "Resolution:" + Q(SourceResolutionText(item)));
+
+    TextOut(p, 328, y + 58, "Size:" + Q(item.OutputSizeText));
+    TextOut(p, 402, y + 58, "Duration:" + Q(OutputDurationText(item)));
+    TextOut(p, 328, y + 75, "Format:" + Q(OutputFormatText(item.OutputExt)));
+    TextOut(p, 402, y + 75, "Resolution:" + Q(OutputResolutionText(item)));
+
+    const Marks marks = MarkPlaces(item);
+    const QImage strip = Skin::Picture(QStringLiteral("ImageList2"));
+    const auto mark = [&](int k, int x) { p.drawImage(x, y + 2, strip.copy(k * 24, 0, 24, 29)); };
+    if (marks.effectsX >= 0) mark(current ? 0 : 1, marks.effectsX);
+    if (marks.cropX >= 0) mark(current ? 2 : 3, marks.cropX);
+    const bool marked = marks.effectsX >= 0 || marks.cropX >= 0;
+
+    p.setFont(ListFont(kLarge, false));
+    p.setPen(kBlue);
+    TextOut(p, 15, y + 19, Q(ItemCaption(item, i, dvdMode)));
+    TextInBox(p, QRect(QPoint(79, y + 10), QPoint((marked ? 450 : 508) - 1, y + 30 - 1)),
+              Q(OutputFileNameText(item)));
+
+    const QRect bar = ProgressRect(item.Progress, y);
+    if (bar.width() > 0)
+        p.drawImage(bar, Skin::Picture(item.Progress > 99 ? QStringLiteral("Progress_ok_image")
+                                                          : QStringLiteral("Progress_image")));
+    if (item.Progress > 0) TextOut(p, 278, y + 55, QString::number(item.Progress) + "%");
+
+    p.setPen(Qt::white);
+    TextOut(p, 220, y + 97, Q(item.ProgressText));
+}
+
+}  // namespace
+
+QImage RenderList(const TJobList& list, int current, bool dvdMode, int scrollPos) {
+    QImage img(kBitmapWidth, kViewHeight, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    const int n = static_cast<int>(list.size());
+    if (n == 0) return img;
+    QPainter p(&img);
+    p.setBackgroundMode(Qt::TransparentMode);
+    const FirstRow first = FirstVisibleRow(scrollPos);
+    int y = first.top;
+    for (int i = first.index, drawn = 0; i < n && drawn < kRowsPerPaint; ++i, ++drawn) {
+        PaintRow(p, *list[i], i, i == current, dvdMode, y);
+        y += kRowHeight;
+    }
+    return img;
+}
+
+}  // namespace listview
+
+using namespace listview;
+
+TJobListView::TJobListView(TJobList& list, int& currentIndex, const bool& dvdMode, QWidget* parent)
+    : QWidget(parent), list_(list), current_(currentIndex), dvdMode_(dvdMode) {
+    setObjectName(QStringLiteral("PaintBox1"));
+    setFixedSize(kViewWidth, kViewHeight);
+    setMouseTracking(true);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    scrollBox_ = new QScrollBar(Qt::Vertical, this);
+    scrollBox_->setObjectName(QStringLiteral("ScrollBox1"));
+    scrollBox_->setGeometry(kScrollBarRect);
+    scrollBox_->setTracking(true);
+    scrollBox_->setSingleStep(kWheelStep);
+    scrollBox_->setPageStep(kScrollBoxHeight);
+    connect(scrollBox_, &QScrollBar::valueChanged, this, [this] { update(); });
+    // A wheel over the bar moves the list by the same 30 pixels as anywhere else.
+    scrollBox_->installEventFilter(this);
+    UpdateScrollBar();
+}
+
+void TJobListView::SetRunning(bool running) {
+    running_ = running;
+    if (running) SetHand(false);
+}
+
+int TJobListView::ScrollPosition() const { return scrollBox_->value(); }
+
+void TJobListView::SetScrollPosition(int pos) { scrollBox_->setValue(pos); }
+
+void TJobListView::WheelScroll(int delta) {
+    if (delta > 0)
+        scrollBox_->setValue(scrollBox_->value() - kWheelStep);
+    else if (delta < 0)
+        scrollBox_->setValue(scrollBox_->value() + kWheelStep);
+    PaintBox1Paint();
+}
+
+void TJobListView::UpdateScrollBar() {
+    const int n = static_cast<int>(list_.size());
+    scrollBox_->setRange(0, MaxScroll(n));
+    scrollBox_->setVisible(ScrollBarShown(n));
+}
+
+void TJobListView::PaintBox1Paint() {
+    UpdateScrollBar();
+    update();
+}
+
+void TJobListView::paintEvent(QPaintEvent*) {
+    // The range may lag a change of the list that nobody announced.
+    UpdateScrollBar();
+    QPainter p(this);
+    p.drawImage(0, 0, RenderList(list_, current_, dvdMode_, ScrollPosition()));
+}
+
+void TJobListView::SetHand(bool hand) {
+    hand_ = hand;
+    setCursor(hand ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
+
+void TJobListView::PaintBox1MouseDown(QPoint at) {
+    if (scrollBox_->isVisible() && scrollBox_->isEnabled()) scrollBox_->setFocus();
+    if (running_) return;
+    const int remembered = current_;
+    const int row = RowAt(at.y(), ScrollPosition());
+    if (row < 0 || row >= static_cast<int>(list_.size())) {
+        current_ = remembered;
+        return;
+    }
+    current_ = row;
+    PaintBox1Paint();
+    emit RowSelected(row);
+}
+
+void TJobListView::PaintBox1MouseMove(QPoint at) {
+    if (running_) return;
+    SetHand(OnCheckBox(at, ScrollPosition(), static_cast<int>(list_.size())));
+}
+
+void TJobListView::PaintBox1MouseUp(Qt::MouseButton button, QPoint globalAt) {
+    if (running_) return;
+    const int n = static_cast<int>(list_.size());
+    if (current_ >= 0 && current_ < n && hand_) {
+        list_[current_]->Checked = !list_[current_]->Checked;
+        PaintBox1Paint();
+        emit CheckToggled(current_);
+    }
+    if (button == Qt::RightButton) emit ContextMenuRequested(globalAt);
+}
+
+void TJobListView::PaintBox1DblClick(QPoint at) {
+    if (running_) return;
+    const int row = RowAt(at.y(), ScrollPosition());
+    if (row < 0 || row >= static_cast<int>(list_.size())) return;
+    current_ = row;
+    list_[row]->Checked = !list_[row]->Checked;
+    PaintBox1Paint();
+}
+
+void TJobListView::mousePressEvent(QMouseEvent* event) {
+    PaintBox1MouseDown(event->position().toPoint());
+}
+
+void TJobListView::mouseMoveEvent(QMouseEvent* event) {
+    PaintBox1MouseMove(event->position().toPoint());
+}
+
+void TJobListView::mouseReleaseEvent(QMouseEvent* event) {
+    PaintBox1MouseUp(event->button(), event->globalPosition().toPoint());
+}
+
+void TJobListView::mouseDoubleClickEvent(QMouseEvent* event) {
+    // As the second press of a double click: the double click first, then the press.
+    const QPoint at = event->position().toPoint();
+    if (event->button() == Qt::LeftButton) PaintBox1DblClick(at);
+    PaintBox1MouseDown(at);
+}
+
+bool TJobListView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == scrollBox_ && event->type() == QEvent::Wheel) {
+        WheelScroll(static_cast<QWheelEvent*>(event)->angleDelta().y());
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TJobListView::wheelEvent(QWheelEvent* event) {
+    WheelScroll(event->angleDelta().y());
+    event->accept();
+}

@@ -1,0 +1,150 @@
+// The job list drawn as tall rows, one per item, with its own scroll bar.
+//
+// The view keeps no job state: the list, the current item index and the DVD
+// mode belong to the main window, which passes them in and is told through
+// signals what the user did. Everything the view draws or hits is computed by
+// the plain functions of `listview`, which tests call directly.
+//
+// All of it lives on the user-interface thread.
+#pragma once
+
+#include <QPoint>
+#include <QRect>
+#include <QWidget>
+#include <string>
+#include <vector>
+
+#include "sources/dvditem.h"
+#include "sources/fileimport.h"
+
+class QImage;
+class QScrollBar;
+
+namespace listview {
+
+constexpr int kRowHeight = 118;
+constexpr int kViewWidth = 549;  // the list surface
+constexpr int kViewHeight = 276;
+constexpr int kBitmapWidth = 555;  // the off-screen picture, wider than the surface
+constexpr int kScrollLimit = 274;  // rows taller than this together need the scroll bar
+constexpr int kScrollBoxHeight = 275;
+constexpr QRect kScrollBarRect{532, 1, 17, 275};  // over the surface's right edge
+constexpr int kRowsPerPaint = 7;
+constexpr int kWheelStep = 30;
+
+// Values of AudioID and AudioChannels that ask the DVD reader for no sound.
+constexpr int kNoAudioID = 0;
+constexpr int kNoAudioChannels = 0;
+
+bool ScrollBarShown(int count);
+// The height of the scrolled panel: count x 118 when the scroll bar shows, else 276.
+int PanelHeight(int count);
+// The largest scroll position.
+int MaxScroll(int count);
+
+// Where the first drawn row starts (0 or negative) and which row it is.
+struct FirstRow {
+    int top;
+    int index;
+};
+FirstRow FirstVisibleRow(int scrollPos);
+
+// The row under a point of the surface, which may be past the last item.
+int RowAt(int y, int scrollPos);
+// True when the point lies on the check box of one of the `count` rows.
+bool OnCheckBox(QPoint at, int scrollPos, int count);
+
+// The progress fill of a row starting at `rowTop`: (2, top+98)-(w+2, top+112)
+// with w = round(progress x 5.22).
+int ProgressWidth(int progress);
+QRect ProgressRect(int progress, int rowTop);
+
+bool HasEffects(const TDVDItem& item);
+// Mark places at the row's top: effects at 461, crop at 461 or after it at 490.
+struct Marks {
+    int effectsX = -1;  // -1 when not drawn
+    int cropX = -1;
+};
+Marks MarkPlaces(const TDVDItem& item);
+
+// The texts of a row, as drawn.
+std::string ItemCaption(const TDVDItem& item, int index, bool dvdMode);  // "Item 3", "Title 2"
+std::string OutputFileNameText(const TDVDItem& item);
+std::string OutputFormatText(const std::string& outputExt);  // ".mp4" -> "MP4", else "Unknow"
+std::string SourceResolutionText(const TDVDItem& item);
+std::string OutputResolutionText(const TDVDItem& item);
+std::string OutputDurationText(const TDVDItem& item);
+
+// Track boxes. A DVD box holds "Disable" and one "lang[0xid]" entry per stream,
+// or the single entry "N/A" when the title has none.
+std::vector<std::string> DvdSubtitleEntries(const TDVDItem& item);
+std::vector<std::string> DvdAudioEntries(const TDVDItem& item);
+// A file item's subtitle box.
+std::vector<std::string> FileSubtitleEntries();  // "Keep original", "Disable"
+
+// What choosing position k of a box writes into the item. False when k is
+// no entry of the box (nothing is written then).
+bool ApplySubtitleChoice(TDVDItem& item, int k, bool dvdMode);
+bool ApplyAudioChoice(TDVDItem& item, int k);
+
+// Draws the rows into a 555 x 276 picture, white where nothing is drawn.
+QImage RenderList(const TJobList& list, int current, bool dvdMode, int scrollPos);
+
+}  // namespace listview
+
+class TJobListView : public QWidget {
+    Q_OBJECT
+public:
+    TJobListView(TJobList& list, int& currentIndex, const bool& dvdMode, QWidget* parent = nullptr);
+
+    // While a conversion runs the mouse selects and toggles nothing.
+    void SetRunning(bool running);
+    bool Running() const { return running_; }
+
+    QScrollBar* ScrollBox1() const { return scrollBox_; }
+    int ScrollPosition() const;
+    void SetScrollPosition(int pos);
+
+    // A wheel turn anywhere on the main window: positive moves the list up.
+    void WheelScroll(int delta);
+
+    // Updates the scroll bar for the current count and repaints; every change
+    // of the list calls it.
+    void PaintBox1Paint();
+
+    bool HandCursor() const { return hand_; }
+
+signals:
+    // A row became the current item by a click (the preview and the track
+    // boxes follow it).
+    void RowSelected(int index);
+    // The user toggled an item's check box (the run button becomes enabled).
+    // A double click toggles the row's check silently.
+    void CheckToggled(int index);
+    // The right button went up: the list's menu opens at this screen point.
+    void ContextMenuRequested(QPoint globalPos);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void PaintBox1MouseDown(QPoint at);
+    void PaintBox1MouseMove(QPoint at);
+    void PaintBox1MouseUp(Qt::MouseButton button, QPoint globalAt);
+    void PaintBox1DblClick(QPoint at);
+    void UpdateScrollBar();
+    void SetHand(bool hand);
+
+    TJobList& list_;
+    int& current_;
+    const bool& dvdMode_;
+    QScrollBar* scrollBox_ = nullptr;  // child
+    bool running_ = false;
+    bool hand_ = false;
+};

@@ -1,0 +1,504 @@
+#include "sources/listview.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QWheelEvent>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "widgets/skin.h"
+
+using namespace listview;
+
+namespace {
+
+QApplication& App() {
+    static int argc = 1;
+    static char name[] = "listview_test";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
+}
+
+std::unique_ptr<TDVDItem> MakeItem(int n) {
+    auto item = std::make_unique<TDVDItem>();
+    item->Info.Width = 1280;
+    item->Info.Height = 720;
+    item->SourceWidth = 1280;
+    item->SourceHeight = 720;
+    item->SourceSizeText = "41.2 MB";
+    item->DurationText = "00:01:30";
+    item->SourceFormat = "MOV";
+    item->OutputName = "holiday_mov_Output_" + std::to_string(n);
+    item->OutputExt = ".mp4";
+    item->OutputSizeText = "17.0 MB";
+    item->OutputWidth = 640;
+    item->OutputHeight = 480;
+    item->Duration = 90'000'000;
+    item->TrimEnd = 90'000'000;
+    item->Checked = true;
+    return item;
+}
+
+TJobList MakeList(int count) {
+    TJobList list;
+    for (int i = 0; i < count; ++i) list.push_back(MakeItem(i + 1));
+    return list;
+}
+
+void Mouse(QWidget& w, QEvent::Type type, QPoint at, Qt::MouseButton button = Qt::LeftButton) {
+    const Qt::MouseButtons held =
+        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
+    QMouseEvent ev(type, QPointF(at), QPointF(at), QPointF(at), button, held, Qt::NoModifier);
+    QApplication::sendEvent(&w, &ev);
+}
+
+void Click(QWidget& w, QPoint at, Qt::MouseButton button = Qt::LeftButton) {
+    Mouse(w, QEvent::MouseMove, at, Qt::NoButton);
+    Mouse(w, QEvent::MouseButtonPress, at, button);
+    Mouse(w, QEvent::MouseButtonRelease, at, button);
+}
+
+void Wheel(QWidget& w, int delta) {
+    QWheelEvent ev(QPointF(100, 100), QPointF(100, 100), QPoint(), QPoint(0, delta), Qt::NoButton,
+                   Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&w, &ev);
+}
+
+// The view with its state, as the main window will hold it.
+struct Fixture {
+    explicit Fixture(int count) : list(MakeList(count)), view(list, current, dvd) {
+        QObject::connect(&view, &TJobListView::RowSelected,
+                         [this](int i) { selected.push_back(i); });
+        QObject::connect(&view, &TJobListView::CheckToggled,
+                         [this](int i) { toggled.push_back(i); });
+        QObject::connect(&view, &TJobListView::ContextMenuRequested, [this](QPoint) { ++menus; });
+    }
+    TJobList list;
+    int current = -1;
+    bool dvd = false;
+    TJobListView view;
+    std::vector<int> selected, toggled;
+    int menus = 0;
+};
+
+void SetLanguage(char (&to)[64], const char* text) {
+    std::memset(to, 0, sizeof to);
+    std::strncpy(to, text, sizeof to - 1);
+}
+
+}  // namespace
+
+TEST(ListGeometry, ScrollBarAndRange) {
+    struct Case {
+        int count;
+        bool shown;
+        int panel;
+        int maxScroll;
+    } cases[] = {{0, false, 276, 0},
+                 {1, false, 276, 0},
+                 {2, false, 276, 0},
+                 {3, true, 354, 79},
+                 {7, true, 826, 551}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.count);
+        EXPECT_EQ(ScrollBarShown(c.count), c.shown);
+        EXPECT_EQ(PanelHeight(c.count), c.panel);
+        EXPECT_EQ(MaxScroll(c.count), c.maxScroll);
+    }
+}
+
+TEST(ListGeometry, FirstRowAndRowUnderMouse) {
+    EXPECT_EQ(FirstVisibleRow(0).top, 0);
+    EXPECT_EQ(FirstVisibleRow(0).index, 0);
+    EXPECT_EQ(FirstVisibleRow(50).top, -50);
+    EXPECT_EQ(FirstVisibleRow(50).index, 0);
+    EXPECT_EQ(FirstVisibleRow(130).top, -12);
+    EXPECT_EQ(FirstVisibleRow(130).index, 1);
+    struct Case {
+        int y, scroll, row;
+    } cases[] = {{80, 50, 1}, {0, 0, 0}, {117, 0, 0}, {118, 0, 1}, {67, 50, 0}, {275, 79, 3}};
+    for (const Case& c : cases) EXPECT_EQ(RowAt(c.y, c.scroll), c.row) << c.y << "+" << c.scroll;
+}
+
+TEST(ListGeometry, CheckBoxHits) {
+    struct Case {
+        QPoint at;
+        int scroll, count;
+        bool hit;
+    } cases[] = {
+        {{17, 37}, 0, 1, true},   {{51, 71}, 0, 1, true},   {{16, 50}, 0, 1, false},
+        {{52, 50}, 0, 1, false},  {{30, 36}, 0, 1, false},  {{30, 72}, 0, 1, false},
+        {{30, 160}, 0, 2, true},  {{30, 160}, 0, 1, false},  // below the last row
+        {{30, 110}, 50, 2, true}, {{30, 50}, 50, 2, false}, {{100, 50}, 0, 1, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(OnCheckBox(c.at, c.scroll, c.count), c.hit)
+            << c.at.x() << "," << c.at.y() << " scroll " << c.scroll << " count " << c.count;
+}
+
+TEST(ListGeometry, ProgressBar) {
+    struct Case {
+        int progress, width, end;
+    } cases[] = {{0, 0, 2}, {50, 261, 263}, {100, 522, 524}, {1, 5, 7}, {99, 517, 519}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.progress);
+        EXPECT_EQ(ProgressWidth(c.progress), c.width);
+        const QRect r = ProgressRect(c.progress, 118);
+        EXPECT_EQ(r.x(), 2);
+        EXPECT_EQ(r.x() + r.width(), c.end);
+        EXPECT_EQ(r.y(), 118 + 98);
+        EXPECT_EQ(r.y() + r.height(), 118 + 112);
+    }
+}
+
+TEST(ListTexts, FormatCaptionResolutionDuration) {
+    EXPECT_EQ(OutputFormatText(".mp4"), "MP4");
+    EXPECT_EQ(OutputFormatText(".MKV"), "MKV");
+    EXPECT_EQ(OutputFormatText(""), "Unknow");
+    EXPECT_EQ(OutputFormatText("mp4"), "Unknow");
+
+    TDVDItem item;
+    item.Title = 5;
+    EXPECT_EQ(ItemCaption(item, 2, false), "Item 3");
+    EXPECT_EQ(ItemCaption(item, 2, true), "Title 5");
+
+    item.Info.Width = 720;
+    item.Info.Height = 576;
+    item.SourceWidth = 704;
+    item.SourceHeight = 480;
+    item.OutputWidth = -1;
+    EXPECT_EQ(SourceResolutionText(item), "720x576");
+    EXPECT_EQ(OutputResolutionText(item), "704x480");
+    item.OutputWidth = 320;
+    item.OutputHeight = 240;
+    EXPECT_EQ(OutputResolutionText(item), "320x240");
+
+    item.TrimStart = 30'000'000;
+    item.TrimEnd = 5'430'000'000;
+    EXPECT_EQ(OutputDurationText(item), "01:30:00");
+    item.OutputName = "a_b_Output_1";
+    item.OutputExt = ".avi";
+    EXPECT_EQ(OutputFileNameText(item), "Output File Name:a_b_Output_1.avi");
+}
+
+TEST(ListTexts, Marks) {
+    TDVDItem none;
+    EXPECT_EQ(MarkPlaces(none).effectsX, -1);
+    EXPECT_EQ(MarkPlaces(none).cropX, -1);
+
+    TDVDItem crop;
+    crop.CropEnabled = true;
+    EXPECT_EQ(MarkPlaces(crop).effectsX, -1);
+    EXPECT_EQ(MarkPlaces(crop).cropX, 461);
+
+    // Effects that cancel out in a sum are effects all the same.
+    TDVDItem balanced;
+    balanced.Brightness = 10;
+    balanced.Contrast = -10;
+    EXPECT_TRUE(HasEffects(balanced));
+    EXPECT_EQ(MarkPlaces(balanced).effectsX, 461);
+
+    TDVDItem both = balanced;
+    both.CropEnabled = true;
+    EXPECT_EQ(MarkPlaces(both).effectsX, 461);
+    EXPECT_EQ(MarkPlaces(both).cropX, 490);
+
+    int TDVDItem::*fields[] = {&TDVDItem::Brightness, &TDVDItem::Mosaic, &TDVDItem::Contrast,
+                               &TDVDItem::Saturation, &TDVDItem::Blur,   &TDVDItem::Sharpen,
+                               &TDVDItem::Emboss,     &TDVDItem::Noise,  &TDVDItem::OldFilm,
+                               &TDVDItem::Red,        &TDVDItem::Green,  &TDVDItem::Blue};
+    for (auto field : fields) {
+        TDVDItem one;
+        one.*field = -3;
+        EXPECT_TRUE(HasEffects(one));
+    }
+}
+
+TEST(TrackBoxes, DvdEntriesAndChoices) {
+    TDVDItem item;
+    EXPECT_EQ(DvdSubtitleEntries(item), std::vector<std::string>{"N/A"});
+    EXPECT_EQ(DvdAudioEntries(item), std::vector<std::string>{"N/A"});
+
+    item.Info.SubtitleCount = 2;
+    item.Info.Subtitles[0].ID = 0x20;
+    SetLanguage(item.Info.Subtitles[0].Language, "en");
+    item.Info.Subtitles[1].ID = 0x21;
+    SetLanguage(item.Info.Subtitles[1].Language, "???");
+    EXPECT_EQ(DvdSubtitleEntries(item),
+              (std::vector<std::string>{"Disable", "en[0x20]", "Unknow[0x21]"}));
+
+    item.Info.AudioCount = 2;
+    item.Info.Audio[0].ID = 0x80;
+    item.Info.Audio[0].Channels = 6;
+    SetLanguage(item.Info.Audio[0].Language, "de");
+    item.Info.Audio[1].ID = 0xa0;
+    item.Info.Audio[1].Channels = 1;
+    std::memset(item.Info.Audio[1].Language, 'x', 64);  // no NUL at all
+    const auto audio = DvdAudioEntries(item);
+    ASSERT_EQ(audio.size(), 3u);
+    EXPECT_EQ(audio[1], "de[0x80]");
+    EXPECT_EQ(audio[2], std::string(64, 'x') + "[0xa0]");
+
+    EXPECT_TRUE(ApplySubtitleChoice(item, 2, true));
+    EXPECT_EQ(item.SubtitleIndex, 2);
+    EXPECT_EQ(item.SubtitleID, 0x21);
+    EXPECT_TRUE(ApplySubtitleChoice(item, 0, true));
+    EXPECT_EQ(item.SubtitleIndex, 0);
+    EXPECT_EQ(item.SubtitleID, 0);
+    EXPECT_FALSE(ApplySubtitleChoice(item, 3, true));
+    EXPECT_EQ(item.SubtitleIndex, 0);
+
+    EXPECT_TRUE(ApplyAudioChoice(item, 1));
+    EXPECT_EQ(item.AudioIndex, 1);
+    EXPECT_EQ(item.AudioID, 0x80);
+    EXPECT_EQ(item.AudioChannels, 2);  // six channels are mixed down to two
+    EXPECT_TRUE(ApplyAudioChoice(item, 2));
+    EXPECT_EQ(item.AudioID, 0xa0);
+    EXPECT_EQ(item.AudioChannels, 1);
+    EXPECT_TRUE(ApplyAudioChoice(item, 0));
+    EXPECT_EQ(item.AudioIndex, 0);
+    EXPECT_EQ(item.AudioID, kNoAudioID);
+    EXPECT_EQ(item.AudioChannels, kNoAudioChannels);
+    EXPECT_FALSE(ApplyAudioChoice(item, 3));
+    EXPECT_FALSE(ApplyAudioChoice(item, -1));
+
+    // A damaged count reads no further than the table.
+    item.Info.SubtitleCount = 1000;
+    EXPECT_EQ(DvdSubtitleEntries(item).size(), size_t(DVD_MAX_SUBTITLES + 1));
+    EXPECT_FALSE(ApplySubtitleChoice(item, DVD_MAX_SUBTITLES + 1, true));
+}
+
+TEST(TrackBoxes, FileSubtitleChoiceTouchesNoDvdField) {
+    EXPECT_EQ(FileSubtitleEntries(), (std::vector<std::string>{"Keep original", "Disable"}));
+    TDVDItem item;
+    item.SubtitleID = 7;
+    EXPECT_TRUE(ApplySubtitleChoice(item, 1, false));
+    EXPECT_EQ(item.SubtitleIndex, 1);
+    EXPECT_EQ(item.SubtitleID, 7);
+    EXPECT_TRUE(ApplySubtitleChoice(item, 0, false));
+    EXPECT_EQ(item.SubtitleIndex, 0);
+    EXPECT_FALSE(ApplySubtitleChoice(item, 2, false));
+    EXPECT_EQ(item.SubtitleIndex, 0);
+}
+
+TEST(ListRender, EmptyListIsWhite) {
+    App();
+    TJobList list;
+    const QImage img = RenderList(list, -1, false, 0);
+    EXPECT_EQ(img.size(), QSize(555, 276));
+    for (int y = 0; y < img.height(); y += 5)
+        for (int x = 0; x < img.width(); x += 5) ASSERT_EQ(img.pixel(x, y), qRgb(255, 255, 255));
+}
+
+TEST(ListRender, ScrolledRowsMoveUp) {
+    App();
+    const TJobList list = MakeList(3);
+    const QImage top = RenderList(list, 1, false, 0);
+    const QImage scrolled = RenderList(list, 1, false, 50);
+    EXPECT_EQ(scrolled.copy(0, 0, 555, 226), top.copy(0, 50, 555, 226));
+    EXPECT_NE(scrolled, top);
+}
+
+TEST(ListRender, ProgressFillEndsWhereItShould) {
+    App();
+    struct Case {
+        int progress, end;
+    } cases[] = {{50, 263}, {100, 524}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.progress);
+        TJobList list = MakeList(1);
+        const QImage bare = RenderList(list, -1, false, 0);
+        list[0]->Progress = c.progress;
+        const QImage filled = RenderList(list, -1, false, 0);
+        const int y = 105;
+        EXPECT_NE(filled.pixel(2, y), bare.pixel(2, y));
+        EXPECT_NE(filled.pixel(c.end - 1, y), bare.pixel(c.end - 1, y));
+        for (int x = c.end; x < 528; ++x) ASSERT_EQ(filled.pixel(x, y), bare.pixel(x, y)) << x;
+        EXPECT_EQ(filled.pixel(1, y), bare.pixel(1, y));
+    }
+    // The finished fill differs from the running one.
+    TJobList list = MakeList(1);
+    list[0]->Progress = 99;
+    const QImage running = RenderList(list, -1, false, 0);
+    list[0]->Progress = 100;
+    EXPECT_NE(RenderList(list, -1, false, 0).pixel(100, 105), running.pixel(100, 105));
+}
+
+TEST(ListRender, CurrentRowAndCheckPictures) {
+    App();
+    TJobList list = MakeList(2);
+    list[1]->Checked = false;
+    const QImage img = RenderList(list, 0, false, 0);
+    const struct {
+        const char* name;
+        int row;
+    } checks[] = {{"check_yes_true", 0}, {"check_false", 1}};
+    for (const auto& c : checks) {
+        const QImage pic =
+            Skin::Picture(QString::fromLatin1(c.name)).convertToFormat(QImage::Format_RGB32);
+        const QImage drawn = img.copy(16, c.row * 118 + 38, 36, 36);
+        // Compare where the picture is opaque; its corners may let the row show through.
+        int same = 0, opaque = 0;
+        for (int y = 0; y < 36; ++y)
+            for (int x = 0; x < 36; ++x)
+                if (qAlpha(Skin::Picture(QString::fromLatin1(c.name)).pixel(x, y)) == 255) {
+                    ++opaque;
+                    same += drawn.pixel(x, y) == pic.pixel(x, y);
+                }
+        EXPECT_GT(opaque, 0) << c.name;
+        EXPECT_EQ(same, opaque) << c.name;
+    }
+}
+
+TEST(ListView, ScrollBarFollowsTheCount) {
+    App();
+    Fixture two(2);
+    two.view.PaintBox1Paint();
+    EXPECT_TRUE(two.view.ScrollBox1()->isHidden());
+    Fixture three(3);
+    three.view.PaintBox1Paint();
+    EXPECT_FALSE(three.view.ScrollBox1()->isHidden());
+    EXPECT_EQ(three.view.ScrollBox1()->maximum(), 79);
+    EXPECT_EQ(three.view.ScrollBox1()->geometry(), QRect(532, 1, 17, 275));
+    three.list.pop_back();
+    three.view.PaintBox1Paint();
+    EXPECT_TRUE(three.view.ScrollBox1()->isHidden());
+    EXPECT_EQ(three.view.ScrollPosition(), 0);
+}
+
+TEST(ListView, ClickSelectsTheRowUnderTheMouse) {
+    App();
+    Fixture f(3);
+    f.view.PaintBox1Paint();
+    f.view.SetScrollPosition(50);
+    Click(f.view, {200, 80});
+    EXPECT_EQ(f.current, 1);
+    EXPECT_EQ(f.selected, std::vector<int>{1});
+    EXPECT_TRUE(f.toggled.empty());
+
+    Fixture two(2);
+    two.current = 1;
+    Click(two.view, {200, 250});  // below the last row
+    EXPECT_EQ(two.current, 1);
+    EXPECT_TRUE(two.selected.empty());
+}
+
+TEST(ListView, CheckBoxClickAndDoubleClickToggle) {
+    App();
+    Fixture f(3);
+    f.view.PaintBox1Paint();
+    Mouse(f.view, QEvent::MouseMove, {30, 50}, Qt::NoButton);
+    EXPECT_TRUE(f.view.HandCursor());
+    EXPECT_EQ(f.view.cursor().shape(), Qt::PointingHandCursor);
+    Click(f.view, {30, 168});  // row 1's box
+    EXPECT_EQ(f.current, 1);
+    EXPECT_FALSE(f.list[1]->Checked);
+    EXPECT_TRUE(f.list[0]->Checked);
+    EXPECT_EQ(f.toggled, std::vector<int>{1});
+
+    Click(f.view, {300, 168});  // the row, not its box
+    EXPECT_FALSE(f.view.HandCursor());
+    EXPECT_FALSE(f.list[1]->Checked);
+    EXPECT_EQ(f.toggled.size(), 1u);
+
+    Mouse(f.view, QEvent::MouseButtonDblClick, {300, 250});
+    EXPECT_EQ(f.current, 2);
+    EXPECT_FALSE(f.list[2]->Checked);
+    Mouse(f.view, QEvent::MouseButtonRelease, {300, 250});
+    EXPECT_FALSE(f.list[2]->Checked);
+
+    Fixture two(2);
+    two.current = 0;
+    Mouse(two.view, QEvent::MouseButtonDblClick, {300, 250});  // below the last row
+    EXPECT_EQ(two.current, 0);
+    EXPECT_TRUE(two.list[0]->Checked);
+    EXPECT_TRUE(two.list[1]->Checked);
+}
+
+TEST(ListView, RightButtonAsksForTheMenu) {
+    App();
+    Fixture empty(0);
+    Click(empty.view, {100, 100}, Qt::RightButton);
+    EXPECT_EQ(empty.menus, 1);
+    Fixture f(1);
+    Click(f.view, {100, 50}, Qt::LeftButton);
+    EXPECT_EQ(f.menus, 0);
+    Click(f.view, {100, 50}, Qt::RightButton);
+    EXPECT_EQ(f.menus, 1);
+}
+
+TEST(ListView, WheelScrollsByThirtyPixels) {
+    App();
+    Fixture f(3);
+    f.view.PaintBox1Paint();
+    struct Step {
+        int delta, pos;
+    } steps[] = {{-120, 30}, {-120, 60}, {-120, 79}, {120, 49}, {120, 19}, {120, 0}, {-1, 30}};
+    for (const Step& s : steps) {
+        Wheel(f.view, s.delta);
+        EXPECT_EQ(f.view.ScrollPosition(), s.pos) << s.delta;
+    }
+    Wheel(*f.view.ScrollBox1(), 120);  // over the bar itself
+    EXPECT_EQ(f.view.ScrollPosition(), 0);
+
+    Fixture two(2);  // nothing to scroll
+    Wheel(two.view, -120);
+    EXPECT_EQ(two.view.ScrollPosition(), 0);
+}
+
+TEST(ListView, MouseIsIgnoredWhileRunning) {
+    App();
+    Fixture f(3);
+    f.current = 0;
+    f.view.PaintBox1Paint();
+    Mouse(f.view, QEvent::MouseMove, {30, 168}, Qt::NoButton);
+    ASSERT_TRUE(f.view.HandCursor());
+    f.view.SetRunning(true);
+    EXPECT_FALSE(f.view.HandCursor());
+    Click(f.view, {30, 168});
+    Click(f.view, {30, 168}, Qt::RightButton);
+    Mouse(f.view, QEvent::MouseButtonDblClick, {300, 250});
+    EXPECT_EQ(f.current, 0);
+    for (const auto& item : f.list) EXPECT_TRUE(item->Checked);
+    EXPECT_TRUE(f.selected.empty());
+    EXPECT_TRUE(f.toggled.empty());
+    EXPECT_EQ(f.menus, 0);
+    // The list still scrolls and paints.
+    Wheel(f.view, -120);
+    EXPECT_EQ(f.view.ScrollPosition(), 30);
+
+    f.view.SetRunning(false);
+    f.view.SetScrollPosition(0);
+    Click(f.view, {30, 168});
+    EXPECT_EQ(f.current, 1);
+    EXPECT_FALSE(f.list[1]->Checked);
+}
+
+TEST(ListView, RendersThreeRows) {
+    App();
+    Fixture f(3);
+    f.current = 1;
+    f.list[0]->Progress = 100;
+    f.list[0]->ProgressText = "Done";
+    f.list[1]->Progress = 64;
+    f.list[1]->ProgressText = "00:00:41 / 00:00:23";
+    f.list[1]->Brightness = 10;
+    f.list[1]->CropEnabled = true;
+    f.list[1]->OutputExt = "";
+    f.list[2]->Checked = false;
+    f.list[2]->CropEnabled = true;
+    f.list[2]->OutputName = "a_very_long_output_name_that_cannot_fit_in_the_box_at_all_Output_3";
+    f.view.PaintBox1Paint();
+    f.view.SetScrollPosition(50);
+    const QImage shot = f.view.grab().toImage();
+    EXPECT_EQ(shot.size(), QSize(549, 276));
+    const QString dir = QStringLiteral(QV_TEST_OUTPUT_DIR "/listview");
+    QDir().mkpath(dir);
+    EXPECT_TRUE(shot.save(dir + "/three_rows.png"));
+}

@@ -139,6 +139,25 @@ std::vector<std::string> DvdAudioEntries(const TDVDItem& item) {
 
 std::vector<std::string> FileSubtitleEntries() { return {"Keep original", "Disable"}; }
 
+TrackBoxes TrackBoxesFor(const TDVDItem& item, bool dvdMode) {
+    TrackBoxes boxes;
+    boxes.subtitleIndex = item.SubtitleIndex;
+    if (!dvdMode) {
+        boxes.subtitles = FileSubtitleEntries();
+        return boxes;
+    }
+    boxes.subtitles = DvdSubtitleEntries(item);
+    boxes.audio = DvdAudioEntries(item);
+    boxes.audioIndex = item.AudioIndex;
+    boxes.deinterlace = item.Deinterlace;
+    return boxes;
+}
+
+int64_t PreviewDuration(const TDVDItem& item, bool dvdMode) {
+    if (!dvdMode) return item.Duration;
+    return static_cast<int64_t>(std::nearbyint(item.Info.Length * 1'000'000.0));
+}
+
 bool ApplySubtitleChoice(TDVDItem& item, int k, bool dvdMode) {
     if (!dvdMode) {
         if (k < 0 || k > 1) return false;

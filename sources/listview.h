@@ -82,6 +82,22 @@ std::vector<std::string> DvdAudioEntries(const TDVDItem& item);
 // A file item's subtitle box.
 std::vector<std::string> FileSubtitleEntries();  // "Keep original", "Disable"
 
+// What the track boxes show when an item becomes current. File items keep the
+// subtitle box's two entries and an empty audio box; positions are the stored
+// ones, also when they name no entry (the box then shows none).
+struct TrackBoxes {
+    std::vector<std::string> subtitles;
+    int subtitleIndex = -1;
+    std::vector<std::string> audio;
+    int audioIndex = -1;
+    bool deinterlace = false;
+};
+TrackBoxes TrackBoxesFor(const TDVDItem& item, bool dvdMode);
+
+// The current item's duration for the preview: a DVD title's length, rounded
+// to whole microseconds; a file's probed duration.
+int64_t PreviewDuration(const TDVDItem& item, bool dvdMode);
+
 // What choosing position k of a box writes into the item. False when k is
 // no entry of the box (nothing is written then).
 bool ApplySubtitleChoice(TDVDItem& item, int k, bool dvdMode);
@@ -105,7 +121,9 @@ public:
     int ScrollPosition() const;
     void SetScrollPosition(int pos);
 
-    // A wheel turn anywhere on the main window: positive moves the list up.
+    // A wheel turn anywhere on the main window: positive moves the list up by
+    // 30 pixels, negative down. Turns over the view and its bar arrive here
+    // by themselves and are not passed on to the window.
     void WheelScroll(int delta);
 
     // Updates the scroll bar for the current count and repaints; every change

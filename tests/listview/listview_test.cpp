@@ -274,6 +274,35 @@ TEST(TrackBoxes, DvdEntriesAndChoices) {
     EXPECT_FALSE(ApplySubtitleChoice(item, DVD_MAX_SUBTITLES + 1, true));
 }
 
+TEST(TrackBoxes, BoxesOfTheCurrentItem) {
+    TDVDItem item;
+    item.Info.SubtitleCount = 1;
+    item.Info.Subtitles[0].ID = 0x20;
+    SetLanguage(item.Info.Subtitles[0].Language, "fr");
+    item.Info.AudioCount = 1;
+    item.Info.Audio[0].ID = 0x81;
+    SetLanguage(item.Info.Audio[0].Language, "???");
+    item.SubtitleIndex = 1;
+    item.AudioIndex = 1;
+    item.Deinterlace = true;
+    item.Info.Length = 12.5;
+    item.Duration = 777;
+
+    const TrackBoxes dvd = TrackBoxesFor(item, true);
+    EXPECT_EQ(dvd.subtitles, (std::vector<std::string>{"Disable", "fr[0x20]"}));
+    EXPECT_EQ(dvd.subtitleIndex, 1);
+    EXPECT_EQ(dvd.audio, (std::vector<std::string>{"Disable", "Unknow[0x81]"}));
+    EXPECT_EQ(dvd.audioIndex, 1);
+    EXPECT_TRUE(dvd.deinterlace);
+    EXPECT_EQ(PreviewDuration(item, true), 12'500'000);
+
+    const TrackBoxes file = TrackBoxesFor(item, false);
+    EXPECT_EQ(file.subtitles, FileSubtitleEntries());
+    EXPECT_EQ(file.subtitleIndex, 1);
+    EXPECT_TRUE(file.audio.empty());
+    EXPECT_EQ(PreviewDuration(item, false), 777);
+}
+
 TEST(TrackBoxes, FileSubtitleChoiceTouchesNoDvdField) {
     EXPECT_EQ(FileSubtitleEntries(), (std::vector<std::string>{"Keep original", "Disable"}));
     TDVDItem item;

@@ -1,6 +1,10 @@
 #include "profiles/profilemenu.h"
 
+#include <QMouseEvent>
 #include <QPainter>
+
+#include "profiles/menupages.h"
+#include "widgets/skin.h"
 
 TSprite::TSprite(QImage picture, int32_t x, int32_t y)
     : X(x), Y(y), Picture(std::move(picture)) {
@@ -92,3 +96,182 @@ void TSpriteEngine::DrawAll(QPainter& painter) {
                                      QString::fromStdString(s->Caption));
     }
 }
+
+namespace {
+
+const QColor kMenuFace(237, 238, 242);
+const QColor kMenuLine(173, 174, 179);
+const QColor kTabHot(222, 223, 230);
+const QColor kTabIdle(204, 206, 216);
+
+// The surface forwards its mouse to the menu and shows the buffer.
+class TMenuCanvas : public QWidget {
+public:
+    TMenuCanvas(TProfileMenu* menu, const QImage* buffer) : QWidget(menu), menu_(menu), buffer_(buffer) {
+        setMouseTracking(true);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.drawImage(0, 0, *buffer_);
+    }
+    void mouseMoveEvent(QMouseEvent* e) override {
+        menu_->Menu_CanvasMouseMove(e->position().toPoint().x(), e->position().toPoint().y());
+    }
+    void mousePressEvent(QMouseEvent* e) override {
+        menu_->Menu_CanvasMouseDown(e->position().toPoint().x(), e->position().toPoint().y());
+    }
+    void mouseReleaseEvent(QMouseEvent*) override { menu_->Menu_CanvasMouseUp(); }
+
+private:
+    TProfileMenu* menu_;
+    const QImage* buffer_;
+};
+
+}  // namespace
+
+TProfileBar::TProfileBar(QWidget* parent) : QWidget(parent) { setFixedSize(622, 21); }
+
+void TProfileBar::SetLook(int look) {
+    look_ = look;
+    update();
+}
+
+void TProfileBar::SetProfile(const std::string& name, int category) {
+    name_ = name;
+    category_ = category;
+    update();
+}
+
+void TProfileBar::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    static const QImage strip = Skin::Picture(QStringLiteral("profile_bak"));
+    p.drawImage(QPoint(0, 0), strip, QRect(622 * (look_ - 1), 0, 622, 21));
+    QRect text(25, 3, width() - 20 - 25, height() - 3);
+    p.setPen(Qt::black);
+    p.drawText(text, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+               p.fontMetrics().elidedText(QString::fromStdString(name_), Qt::ElideRight, text.width()));
+    p.drawImage(QPoint(5, 2), Skin::CategoryIcon(category_));
+}
+
+void TProfileBar::enterEvent(QEnterEvent*) { SetLook(2); }
+void TProfileBar::leaveEvent(QEvent*) { SetLook(1); }
+
+void TProfileBar::mousePressEvent(QMouseEvent* e) {
+    if (e->button() != Qt::RightButton) emit Pressed();
+}
+
+void TProfileBar::mouseReleaseEvent(QMouseEvent* e) {
+    if (e->button() != Qt::RightButton) emit Released();
+}
+
+TProfileMenu::TProfileMenu(const TCatalogue& catalogue, const std::vector<int>& recent, QWidget* parent)
+    : QWidget(parent),
+      catalogue_(catalogue),
+      menuBuffer_(kMenuSurfaceWidth, kMenuSurfaceHeight, QImage::Format_RGB32) {
+    pages_ = BuildPages(catalogue_, recent, &menuBuffer_);
+    buildUi();
+    PaintMenu();
+}
+
+TProfileMenu::~TProfileMenu() = default;
+
+void TProfileMenu::buildUi() {
+    setFixedSize(861, 306);
+    setMouseTracking(true);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, kMenuFace);
+    setPalette(pal);
+    canvas_ = new TMenuCanvas(this, &menuBuffer_);
+    canvas_->setGeometry(8, 8, kMenuSurfaceWidth, kMenuSurfaceHeight);
+    Ani.setInterval(1);
+    connect(&Ani, &QTimer::timeout, this, &TProfileMenu::AniTimer);
+    hide();
+}
+
+void TProfileMenu::Open() {
+    show();
+    raise();
+    pages_[currentPage_].Engine->ResetAnimation();
+    PaintMenu();
+    Ani.start();
+}
+
+void TProfileMenu::CloseMenu() {
+    hide();
+    Ani.stop();
+    menuArmed_ = false;
+}
+
+void TProfileMenu::RebuildRecent(const std::vector<int>& recent) {
+    RebuildRecentPage(pages_, catalogue_, recent, &menuBuffer_);
+}
+
+void TProfileMenu::AniTimer() {
+    pages_[currentPage_].Engine->MoveAll();
+    PaintMenu();
+}
+
+void TProfileMenu::PaintMenu() {
+    const int w = menuBuffer_.width();
+    const int h = menuBuffer_.height();
+    {
+        QPainter p(&menuBuffer_);
+        p.setRenderHint(QPainter::Antialiasing, false);
+        QFont font(QStringLiteral("Tahoma"));
+        font.setPointSize(9);
+        p.setFont(font);
+        p.fillRect(0, 0, w, h, kMenuFace);
+        p.setPen(kMenuLine);
+        p.setBrush(kMenuFace);
+        p.drawRoundedRect(QRect(0, 0, w - 1, h - 21), 2.5, 2.5);
+        for (const TMYPages& page : pages_) {
+            p.setBrush(page.Active ? kMenuFace : page.Hot ? kTabHot : kTabIdle);
+            p.setPen(kMenuLine);
+            p.drawRoundedRect(QRect(page.Left, page.Top, page.Width - 1, page.Height - 1), 2.5, 2.5);
+            p.setPen(Qt::black);
+            p.drawText(QRect(page.Left, page.Top + 8, page.Width, page.Height - 8),
+                       Qt::AlignHCenter | Qt::AlignTop, QString::fromStdString(page.Caption));
+        }
+        p.setBrush(kMenuFace);
+        pages_[currentPage_].Engine->DrawAll(p);
+    }
+    if (canvas_) canvas_->update();
+}
+
+void TProfileMenu::Menu_CanvasMouseMove(int x, int y) {
+    menuArmed_ = true;
+    if (InTabRow(x, y)) {
+        HoverTabs(pages_, x, y);
+    } else {
+        ClearTabHover(pages_);
+        pages_[currentPage_].Engine->HitTest(x, y, false);
+    }
+    PaintMenu();
+}
+
+void TProfileMenu::Menu_CanvasMouseDown(int x, int y) {
+    int p = -1;
+    if (InTabRow(x, y))
+        currentPage_ = PressTab(pages_, currentPage_, x, y);
+    else
+        p = pages_[currentPage_].Engine->HitTest(x, y, true);
+    if (p == -1) {
+        PaintMenu();
+        Ani.start();
+        return;
+    }
+    emit ProfileChosen(p, QString::fromStdString(pages_[currentPage_].Caption));
+}
+
+void TProfileMenu::Menu_CanvasMouseUp() {
+    if (!isVisible()) menuArmed_ = false;
+}
+
+void TProfileMenu::PRO_MENUMouseMove() {
+    if (menuArmed_) CloseMenu();
+}
+
+void TProfileMenu::mouseMoveEvent(QMouseEvent*) { PRO_MENUMouseMove(); }

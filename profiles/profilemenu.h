@@ -9,9 +9,14 @@
 #include <vector>
 
 #include <QImage>
+#include <QTimer>
+#include <QWidget>
+
+#include "profiles/catalogue.h"
 
 class QPainter;
 class TSpriteEngine;
+struct TMYPages;
 
 // Left/Top inclusive, Right/Bottom exclusive, as the drawing calls take them.
 struct TSpriteRect {
@@ -80,4 +85,85 @@ public:
 
     QImage* Surface = nullptr;  // not owned
     std::vector<std::unique_ptr<TSprite>> Sprites;
+};
+
+// The profile bar under the job list: one of the four looks of "profile_bak",
+// the current profile's name and its category icon. It only reports presses;
+// the main window decides whether the menu opens.
+class TProfileBar : public QWidget {
+    Q_OBJECT
+public:
+    explicit TProfileBar(QWidget* parent = nullptr);
+
+    // look 1 normal, 2 pointer over it, 4 start-up (3 is not used).
+    void SetLook(int look);
+    int Look() const { return look_; }
+    void SetProfile(const std::string& name, int category);
+    const std::string& CurrentProfileName() const { return name_; }
+    int CurrentCategory() const { return category_; }
+
+signals:
+    void Pressed();   // left or middle button down
+    void Released();  // left or middle button up
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void enterEvent(QEnterEvent*) override;
+    void leaveEvent(QEvent*) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+
+private:
+    int look_ = 4;
+    std::string name_;
+    int category_ = 0;
+};
+
+// PRO_MENU: the drawn menu panel (861 x 306) with its drawing surface
+// Menu_Canvas (845 x 296 at 8, 8). Everything is drawn into MenuBuffer first
+// and copied to the surface once per step. A click on an icon is reported by
+// ProfileChosen; the main window applies the profile, rebuilds the Recent
+// page when the list changed, and closes the menu.
+class TProfileMenu : public QWidget {
+    Q_OBJECT
+public:
+    // `catalogue` must outlive the menu; `recent` is the Recent page's list.
+    TProfileMenu(const TCatalogue& catalogue, const std::vector<int>& recent, QWidget* parent = nullptr);
+    ~TProfileMenu() override;
+
+    void Open();       // show, restart the current page's unfolding, paint, start Ani
+    void CloseMenu();  // hide, stop Ani, clear MenuArmed
+    void RebuildRecent(const std::vector<int>& recent);
+
+    // One step of the Ani timer: move the current page's sprites, paint.
+    void AniTimer();
+    // The handlers, in surface coordinates (panel coordinates for the frame).
+    void Menu_CanvasMouseMove(int x, int y);
+    void Menu_CanvasMouseDown(int x, int y);
+    void Menu_CanvasMouseUp();
+    void PRO_MENUMouseMove();
+    void PaintMenu();
+
+    std::vector<TMYPages>& Pages() { return pages_; }
+    int CurrentPage() const { return currentPage_; }
+    bool MenuArmed() const { return menuArmed_; }
+    bool Animating() const { return Ani.isActive(); }
+    const QImage& MenuBuffer() const { return menuBuffer_; }
+
+signals:
+    void ProfileChosen(int profile, const QString& pageCaption);
+
+protected:
+    void mouseMoveEvent(QMouseEvent* e) override;
+
+private:
+    void buildUi();
+
+    const TCatalogue& catalogue_;
+    QImage menuBuffer_;
+    std::vector<TMYPages> pages_;
+    int currentPage_ = 1;
+    bool menuArmed_ = false;
+    QWidget* canvas_ = nullptr;  // Menu_Canvas, a child owned by Qt
+    QTimer Ani;
 };

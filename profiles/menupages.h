@@ -2,12 +2,11 @@
 // tabs, their icon grids, and which tab a point falls on.
 #pragma once
 
+#include <QImage>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <QImage>
 
 #include "profiles/catalogue.h"
 #include "profiles/profilemenu.h"

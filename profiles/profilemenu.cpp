@@ -6,8 +6,7 @@
 #include "profiles/menupages.h"
 #include "widgets/skin.h"
 
-TSprite::TSprite(QImage picture, int32_t x, int32_t y)
-    : X(x), Y(y), Picture(std::move(picture)) {
+TSprite::TSprite(QImage picture, int32_t x, int32_t y) : X(x), Y(y), Picture(std::move(picture)) {
     Width = Picture.isNull() ? 0 : Picture.width();
     Height = Picture.isNull() ? 0 : Picture.height();
     SourceRect = {0, 0, Width, Height};
@@ -22,8 +21,9 @@ void TSprite::Draw(QPainter& painter) {
         painter.drawImage(dst.topLeft(), Picture.scaled(dst.size(), Qt::IgnoreAspectRatio,
                                                         Qt::SmoothTransformation));
     } else {
-        painter.drawImage(dst, Picture,
-                          QRect(SourceRect.Left, SourceRect.Top, SourceRect.Width(), SourceRect.Height()));
+        painter.drawImage(
+            dst, Picture,
+            QRect(SourceRect.Left, SourceRect.Top, SourceRect.Width(), SourceRect.Height()));
     }
 }
 
@@ -92,8 +92,9 @@ void TSpriteEngine::MoveAll() {
 void TSpriteEngine::DrawAll(QPainter& painter) {
     for (auto& s : Sprites) {
         s->Draw(painter);
-        if (s->Hot) painter.drawText(QPoint(5, 280 + painter.fontMetrics().ascent()),
-                                     QString::fromStdString(s->Caption));
+        if (s->Hot)
+            painter.drawText(QPoint(5, 280 + painter.fontMetrics().ascent()),
+                             QString::fromStdString(s->Caption));
     }
 }
 
@@ -107,7 +108,8 @@ const QColor kTabIdle(204, 206, 216);
 // The surface forwards its mouse to the menu and shows the buffer.
 class TMenuCanvas : public QWidget {
 public:
-    TMenuCanvas(TProfileMenu* menu, const QImage* buffer) : QWidget(menu), menu_(menu), buffer_(buffer) {
+    TMenuCanvas(TProfileMenu* menu, const QImage* buffer)
+        : QWidget(menu), menu_(menu), buffer_(buffer) {
         setMouseTracking(true);
     }
 
@@ -150,8 +152,9 @@ void TProfileBar::paintEvent(QPaintEvent*) {
     p.drawImage(QPoint(0, 0), strip, QRect(622 * (look_ - 1), 0, 622, 21));
     QRect text(25, 3, width() - 20 - 25, height() - 3);
     p.setPen(Qt::black);
-    p.drawText(text, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-               p.fontMetrics().elidedText(QString::fromStdString(name_), Qt::ElideRight, text.width()));
+    p.drawText(
+        text, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+        p.fontMetrics().elidedText(QString::fromStdString(name_), Qt::ElideRight, text.width()));
     p.drawImage(QPoint(5, 2), Skin::CategoryIcon(category_));
 }
 
@@ -166,7 +169,8 @@ void TProfileBar::mouseReleaseEvent(QMouseEvent* e) {
     if (e->button() != Qt::RightButton) emit Released();
 }
 
-TProfileMenu::TProfileMenu(const TCatalogue& catalogue, const std::vector<int>& recent, QWidget* parent)
+TProfileMenu::TProfileMenu(const TCatalogue& catalogue, const std::vector<int>& recent,
+                           QWidget* parent)
     : QWidget(parent),
       catalogue_(catalogue),
       menuBuffer_(kMenuSurfaceWidth, kMenuSurfaceHeight, QImage::Format_RGB32) {
@@ -192,6 +196,7 @@ void TProfileMenu::buildUi() {
 }
 
 void TProfileMenu::Open() {
+    move(7, 94);  // over the job list
     show();
     raise();
     pages_[currentPage_].Engine->ResetAnimation();
@@ -230,7 +235,8 @@ void TProfileMenu::PaintMenu() {
         for (const TMYPages& page : pages_) {
             p.setBrush(page.Active ? kMenuFace : page.Hot ? kTabHot : kTabIdle);
             p.setPen(kMenuLine);
-            p.drawRoundedRect(QRect(page.Left, page.Top, page.Width - 1, page.Height - 1), 2.5, 2.5);
+            p.drawRoundedRect(QRect(page.Left, page.Top, page.Width - 1, page.Height - 1), 2.5,
+                              2.5);
             p.setPen(Qt::black);
             p.drawText(QRect(page.Left, page.Top + 8, page.Width, page.Height - 8),
                        Qt::AlignHCenter | Qt::AlignTop, QString::fromStdString(page.Caption));

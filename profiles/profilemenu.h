@@ -3,14 +3,13 @@
 // Everything here lives on the user-interface thread.
 #pragma once
 
+#include <QImage>
+#include <QTimer>
+#include <QWidget>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <QImage>
-#include <QTimer>
-#include <QWidget>
 
 #include "profiles/catalogue.h"
 
@@ -128,10 +127,11 @@ class TProfileMenu : public QWidget {
     Q_OBJECT
 public:
     // `catalogue` must outlive the menu; `recent` is the Recent page's list.
-    TProfileMenu(const TCatalogue& catalogue, const std::vector<int>& recent, QWidget* parent = nullptr);
+    TProfileMenu(const TCatalogue& catalogue, const std::vector<int>& recent,
+                 QWidget* parent = nullptr);
     ~TProfileMenu() override;
 
-    void Open();       // show, restart the current page's unfolding, paint, start Ani
+    void Open();       // show at (7, 94), restart the current page's unfolding, paint, start Ani
     void CloseMenu();  // hide, stop Ani, clear MenuArmed
     void RebuildRecent(const std::vector<int>& recent);
 

@@ -1,8 +1,9 @@
+#include "profiles/menupages.h"
+
 #include <gtest/gtest.h>
 
 #include <QPainter>
 
-#include "profiles/menupages.h"
 #include "tests/profilemenu/qtapp.h"
 #include "widgets/skin.h"
 
@@ -34,7 +35,7 @@ TEST(MenuPages, GridHoldsEightIconsARow) {
         int i;
         TGridCell cell;
     };
-    const Case cases[] = {{0, {16, 40}},  {1, {111, 40}}, {7, {681, 40}},
+    const Case cases[] = {{0, {16, 40}},  {1, {111, 40}},   {7, {681, 40}},
                           {8, {16, 160}}, {15, {681, 160}}, {16, {16, 280}}};
     for (const Case& c : cases) EXPECT_EQ(GridCell(c.i), c.cell) << c.i;
 }
@@ -45,8 +46,9 @@ TEST(MenuPages, PagesCarryTheirTabsAndProfiles) {
     QImage surface(kMenuSurfaceWidth, kMenuSurfaceHeight, QImage::Format_RGB32);
     std::vector<TMYPages> pages = BuildPages(cat, {4, 0}, &surface);
     ASSERT_EQ(pages.size(), 13u);
-    const char* captions[] = {"Recent", "Video", "Audio",  "HD",   "DVD/VCD", "Web",      "Apple",
-                              "Samsung", "HTC",  "Blackberry", "Nokia", "Sony", "Microsoft"};
+    const char* captions[] = {"Recent", "Video", "Audio",    "HD",  "DVD/VCD",
+                              "Web",    "Apple", "Samsung",  "HTC", "Blackberry",
+                              "Nokia",  "Sony",  "Microsoft"};
     for (int i = 0; i < 13; ++i) {
         EXPECT_EQ(pages[i].Caption, captions[i]);
         EXPECT_EQ(pages[i].Left, 65 * i);
@@ -80,9 +82,9 @@ TEST(MenuPages, TabHitsAreStrictlyInside) {
         int x, y, tab;
         bool row;
     };
-    const Case cases[] = {{1, 1, 0, true},     {64, 29, 0, true},  {65, 15, -1, true},
-                          {66, 15, 1, true},   {130, 15, -1, true}, {844, 15, 12, true},
-                          {845, 15, -1, false}, {0, 15, -1, false}, {100, 0, -1, false},
+    const Case cases[] = {{1, 1, 0, true},      {64, 29, 0, true},   {65, 15, -1, true},
+                          {66, 15, 1, true},    {130, 15, -1, true}, {844, 15, 12, true},
+                          {845, 15, -1, false}, {0, 15, -1, false},  {100, 0, -1, false},
                           {100, 30, -1, false}};
     for (const Case& c : cases) {
         EXPECT_EQ(TabAt(pages, c.x, c.y), c.tab) << c.x << "," << c.y;

@@ -1,9 +1,10 @@
+#include "profiles/recent.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "app/settings.h"
-#include "profiles/recent.h"
 #include "tests/support/testmedia.h"
 
 namespace {
@@ -75,7 +76,7 @@ TEST(RecentList, OutOfRangeSlotsAreSkippedAndDropped) {
         std::vector<int> afterChoosing2;
     };
     const Case cases[] = {
-        {{10, 1}, {1}, {2, -1, 1}},          // one past the end of a 10-profile catalogue
+        {{10, 1}, {1}, {2, -1, 1}},           // one past the end of a 10-profile catalogue
         {{-5, 3, 999}, {3}, {2, -1, 3, -1}},  // negative and far out
         {{1, -1, 4}, {1, 4}, {2, 1, -1, 4}},  // a stored gap stays a gap
     };

@@ -27,7 +27,8 @@ TEST(Sprites, APlayerStartsFoldedOnItsCentreLine) {
 
 TEST(Sprites, IconsUnfoldTwoPixelsASideOneAfterAnother) {
     TSpriteEngine engine;
-    for (int i = 0; i < 3; ++i) engine.Add(std::make_unique<TPlayer>(Icon(), "", i, 40, 16 + 95 * i));
+    for (int i = 0; i < 3; ++i)
+        engine.Add(std::make_unique<TPlayer>(Icon(), "", i, 40, 16 + 95 * i));
     engine.ResetAnimation();
     for (int i = 0; i < 3; ++i) EXPECT_EQ(engine.Sprites[i]->Delay, -2 * i);
 
@@ -58,9 +59,10 @@ TEST(Sprites, HitTestIsStrictlyInsideAndAHotIconGrowsFivePixels) {
     struct Case {
         int x, y, value;
     };
-    const Case cases[] = {{17, 41, 3},  {16, 41, -1}, {97, 100, 3}, {98, 100, -1},
+    const Case cases[] = {{17, 41, 3},   {16, 41, -1},   {97, 100, 3},  {98, 100, -1},
                           {112, 146, 9}, {112, 147, -1}, {105, 100, -1}};
-    for (const Case& c : cases) EXPECT_EQ(engine.HitTest(c.x, c.y, true), c.value) << c.x << "," << c.y;
+    for (const Case& c : cases)
+        EXPECT_EQ(engine.HitTest(c.x, c.y, true), c.value) << c.x << "," << c.y;
     // Without stopAtFirst every sprite is tested and -1 comes back.
     EXPECT_EQ(engine.HitTest(150, 100, false), -1);
     EXPECT_FALSE(engine.Sprites[0]->Hot);
@@ -83,7 +85,8 @@ TEST(Sprites, AnEmptyPictureTakesItsPlaceButCannotBeHit) {
 
 TEST(Sprites, DeadSpritesLeaveOnTheNextMove) {
     TSpriteEngine engine;
-    for (int i = 0; i < 3; ++i) engine.Add(std::make_unique<TPlayer>(Icon(), "", i, 40, 16 + 95 * i));
+    for (int i = 0; i < 3; ++i)
+        engine.Add(std::make_unique<TPlayer>(Icon(), "", i, 40, 16 + 95 * i));
     engine.Sprites[1]->Kill();
     engine.MoveAll();
     ASSERT_EQ(engine.Sprites.size(), 2u);

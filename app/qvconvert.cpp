@@ -380,8 +380,10 @@ private:
 };
 
 int Convert(TJobList& list, const TBatchValues& batch, int jobs, const Options& o, const std::string& programDir) {
-    media::TFFEncoder encoder;
+    // Declared before the encoder, so both outlive its worker threads.
     EventQueue events;
+    effects::TRendererState effectState;
+    media::TFFEncoder encoder;
     encoder.SetDispatcher([&](std::function<void()> f) { events.Post(std::move(f)); });
 
     TQueueResult queued = QueueCheckedItems(encoder, list, batch);
@@ -396,7 +398,6 @@ int Convert(TJobList& list, const TBatchValues& batch, int jobs, const Options& 
     }
 
     // Picture effects: one renderer state for the whole batch, as the window has.
-    effects::TRendererState effectState;
     effectState.FlipVertical = o.flip;
     effectState.MirrorHorizontal = o.mirror;
     if (!o.effects.empty()) {

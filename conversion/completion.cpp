@@ -1,0 +1,46 @@
+#include "conversion/completion.h"
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+std::string CompletionFolder(const std::string& storedOutputDir, bool hasStoredOutputDir,
+                             const std::string& programDir) {
+    if (hasStoredOutputDir) return storedOutputDir;
+    std::error_code ec;
+    if (fs::is_directory(programDir + "OutputVideo", ec)) return programDir + "OutputVideo/";
+    return programDir;
+}
+
+void OpenOutputFolder(platform::IFileManager& files, const std::string& folder, const std::string& lastOutputFile) {
+    std::error_code ec;
+    if (!lastOutputFile.empty() && fs::is_regular_file(lastOutputFile, ec))
+        files.RevealFile(lastOutputFile);
+    else
+        files.OpenFolder(folder);
+}
+
+void CarryOutCompletion(int action, const std::string& folder, const std::string& lastOutputFile,
+                        const TCompletionPorts& ports) {
+    auto open = [&] {
+        if (ports.Files) OpenOutputFolder(*ports.Files, folder, lastOutputFile);
+    };
+    auto close = [&] {
+        if (ports.CloseInASecond) ports.CloseInASecond();
+    };
+    switch (action) {
+        case kExit: close(); break;
+        case kOpenDestinationFolder: open(); break;
+        case kExitAndOpenDestinationFolder:
+            open();
+            close();
+            break;
+        case kRestartComputer:
+            if (ports.Power) ports.Power->Reboot();
+            break;
+        case kShutDown:
+            if (ports.Power) ports.Power->PowerOff();
+            break;
+        default: break;
+    }
+}

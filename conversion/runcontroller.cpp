@@ -1,0 +1,235 @@
+#include "conversion/runcontroller.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+
+#include "conversion/batchqueue.h"
+#include "conversion/completion.h"
+#include "conversion/effecthooks.h"
+
+namespace {
+
+const char* const kSleepReason = "Converting videos";
+
+}  // namespace
+
+TFrameProbe DecoderFrameProbe(media::TFFDecoder& decoder) {
+    return [&decoder](const std::string& locator) {
+        bool decoded = decoder.LoadFile(locator) && decoder.Decode();
+        decoder.CloseFile();
+        return decoded;
+    };
+}
+
+std::string BuildDvdLocator(const std::string& sourcePath, const TDVDItem& item, int fromChapter) {
+    char numbers[200];
+    std::snprintf(numbers, sizeof numbers,
+                  "|Title=%d,FromChapter=%d,ToChapter=%d,AudioID=%d,SubtitleID=%d,AudioChannels=%d,Deinterlace=%d",
+                  item.Title, fromChapter, item.ToChapter, item.AudioID, item.SubtitleID, item.AudioChannels,
+                  item.Deinterlace ? 1 : 0);
+    return "opendvd:" + sourcePath + numbers;
+}
+
+TRunController::TRunController(media::TFFEncoder& encoder, TJobList& list, IRunHost& host, TRunServices services)
+    : encoder_(encoder), list_(list), host_(host), services_(services) {
+    encoder_.OnProgress = [this](media::PProgressInfo info) { OnProgress(*info); };
+    encoder_.OnTerminate = [this](const media::TTerminateInfo& info) { OnTerminate(info); };
+}
+
+TRunController::~TRunController() {
+    encoder_.OnProgress = nullptr;
+    encoder_.OnTerminate = nullptr;
+    ReleaseSleep();
+}
+
+void TRunController::SetFrameProbe(TFrameProbe probe) { probe_ = std::move(probe); }
+
+void TRunController::SetEffectState(effects::TRendererState* state) { effectState_ = state; }
+
+TDVDItem* TRunController::ItemOfTask(int taskIndex) {
+    if (taskIndex < 0 || taskIndex >= static_cast<int>(taskItems_.size())) return nullptr;
+    int index = taskItems_[taskIndex];
+    if (index < 0 || index >= static_cast<int>(list_.size())) return nullptr;
+    return list_[index].get();
+}
+
+void TRunController::ProbeDvdItems(const std::string& sourcePath) {
+    if (!probe_) {
+        ownDecoder_ = std::make_unique<media::TFFDecoder>();
+        probe_ = DecoderFrameProbe(*ownDecoder_);
+    }
+    for (auto& entry : list_) {
+        TDVDItem& item = *entry;
+        if (!item.Checked) continue;
+        // A title whose first chapters can't be read converts from the first
+        // one that can; when none can, the last locator tried stays.
+        for (int k = 1; k <= item.Info.ChapterCount; ++k) {
+            item.SourceFile = BuildDvdLocator(sourcePath, item, k);
+            host_.ProcessMessages();
+            if (probe_(item.SourceFile)) break;
+        }
+    }
+}
+
+void TRunController::Run(const TRunRequest& request) {
+    if (state_ != State::Idle) return;
+    state_ = State::Preparing;
+    host_.CloseProfileMenu();
+    host_.StopPlayer();
+    host_.ProcessMessages();
+    host_.SetBusyCursor(true);
+    host_.ProcessMessages();
+    host_.SetRunButton(true, false);
+    host_.ShowWaitWindow();
+    host_.ProcessMessages();
+
+    TQueueResult queued;
+    try {
+        if (request.Batch.DvdMode) ProbeDvdItems(request.DvdSourcePath);
+        queued = QueueCheckedItems(encoder_, list_, request.Batch);
+    } catch (const std::exception& e) {
+        host_.SetBusyCursor(false);
+        host_.CloseWaitWindow();
+        host_.SetRunButton(true, true);
+        state_ = State::Idle;
+        host_.ShowMessage(e.what());
+        return;
+    }
+    taskItems_ = std::move(queued.TaskItems);
+    for (const auto& message : queued.Messages) host_.ShowMessage(message);
+
+    host_.SetBusyCursor(false);
+    host_.ProcessMessages();
+    host_.CloseWaitWindow();
+    suppressCompletion_ = false;
+    encoder_.SetThreadPriority(static_cast<media::TThreadPriority>(std::clamp(request.PriorityIndex, 0, 5)));
+    elapsedTime_ = 0;
+    lastOutputFile_.clear();
+
+    if (encoder_.TasksCount() == 0) {
+        host_.SetRunButton(true, true);
+        host_.SetCancelButton(false, false);
+        state_ = State::Idle;
+        host_.ShowMessage("Please select the files you want to rip!");
+        return;
+    }
+
+    // The batch's items start from nothing: a 100 left by an earlier batch
+    // would show a task that then fails as done.
+    for (auto& item : list_) {
+        if (!item->Checked) continue;
+        item->Progress = 0;
+        item->ProgressPosition = 0;
+        item->ProgressTotal = 0;
+        item->ProgressText.clear();
+    }
+
+    host_.DisableWindowForBatch();
+    windowDisabled_ = true;
+    if (effectState_) AttachEffectHooks(encoder_, list_, taskItems_, *effectState_);
+    cancelShown_ = false;
+    state_ = State::Running;
+    if (services_.SleepInhibitor) {
+        services_.SleepInhibitor->Acquire(kSleepReason);
+        sleepHeld_ = true;
+    }
+    encoder_.Start(StartCount(request.BatchCount, encoder_.TasksCount()));
+    host_.SetTimerActive(true);
+}
+
+void TRunController::OnProgress(const media::TProgressInfo& info) {
+    // Reports still queued when a cancel stopped the tasks are stale.
+    if (state_ != State::Running) return;
+    if (!cancelShown_) {
+        host_.SetCancelButton(true, true);
+        host_.SetRunButton(false, false);
+        cancelShown_ = true;
+    }
+    if (info.TotalDuration <= 0) return;
+    TDVDItem* item = ItemOfTask(info.TaskIndex);
+    if (!item) return;
+    item->Progress = ProgressPercent(info.CurrentDuration, info.TotalDuration);
+    item->ProgressPosition = info.CurrentDuration;
+    item->ProgressTotal = info.TotalDuration;
+}
+
+void TRunController::Tick() {
+    if (state_ != State::Running) return;
+    elapsedTime_ += 1000000;
+    for (auto& item : list_) {
+        if (!item->Checked || item->Progress >= 100) continue;
+        item->ProgressText = ProgressTextFor(elapsedTime_, item->ProgressPosition, item->ProgressTotal);
+    }
+    host_.RepaintList();
+}
+
+void TRunController::OnTerminate(const media::TTerminateInfo& info) {
+    if (info.TaskIndex < 0) {
+        if (state_ == State::Idle) return;
+        host_.SetTimerActive(false);
+        host_.SetRunButton(true, true);
+        host_.SetCancelButton(false, false);
+        RestoreWindow();
+        ReleaseSleep();
+        host_.RepaintList();
+        if (lastOutputFile_.empty()) suppressCompletion_ = true;
+        // Taken before messages run: a new batch may start from them.
+        const bool complete = !suppressCompletion_;
+        const std::string lastFile = lastOutputFile_;
+        state_ = State::Idle;
+        host_.ProcessMessages();
+        if (complete) {
+            TCompletionPorts ports;
+            ports.Files = services_.Files;
+            ports.Power = services_.Power;
+            ports.CloseInASecond = [this] { host_.CloseInASecond(); };
+            CarryOutCompletion(host_.CompletionAction(), host_.CompletionFolder(), lastFile, ports);
+        }
+        return;
+    }
+    if (info.Finished) {
+        if (TDVDItem* item = ItemOfTask(info.TaskIndex)) {
+            item->Progress = 100;
+            item->ProgressText.clear();
+        }
+        lastOutputFile_ = encoder_.TaskOutputOptions(info.TaskIndex).FileName;
+        if (services_.Sound && host_.SoundOn()) services_.Sound->PlayAsync(host_.SoundFile());
+    }
+    if (info.Failed) {
+        const std::string file = encoder_.TaskOutputOptions(info.TaskIndex).FileName;
+        host_.ShowWarning("Title " + file + " can not be convert, click 'Ok' button continue.");
+    }
+}
+
+void TRunController::Cancel() {
+    if (state_ != State::Running) return;
+    state_ = State::Stopping;
+    host_.SetCancelButton(cancelShown_, false);
+    suppressCompletion_ = true;
+    host_.ShowWaitWindow();
+    encoder_.Stop(true);
+    host_.CloseWaitWindow();
+    host_.SetTimerActive(false);
+    RestoreWindow();
+    ReleaseSleep();
+    host_.ProcessMessages();
+    for (auto& item : list_) {
+        if (!item->Checked || item->Progress >= 100) continue;
+        item->Progress = 0;
+        item->ProgressText.clear();
+    }
+    host_.RepaintList();
+}
+
+void TRunController::RestoreWindow() {
+    if (!windowDisabled_) return;
+    windowDisabled_ = false;
+    host_.RestoreWindowAfterBatch();
+}
+
+void TRunController::ReleaseSleep() {
+    if (!sleepHeld_) return;
+    sleepHeld_ = false;
+    if (services_.SleepInhibitor) services_.SleepInhibitor->Release();
+}

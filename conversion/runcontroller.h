@@ -1,0 +1,159 @@
+// TRunController: one conversion batch, from the run button until the last
+// encoder task has ended. It makes DVD locators readable, queues the checked
+// items (batchqueue.h), starts them, keeps the items' progress fields and
+// texts, handles cancel, task failures and the end of the batch, and hands
+// over to the completion action.
+//
+// The window stays outside: it implements IRunHost with its own controls and
+// forwards its handlers here (RUN_ButtonClick -> Run, Timer1Timer -> Tick,
+// cancel_ButtonClick -> Cancel). The controller routes the encoder's
+// OnProgress and OnTerminate to itself.
+//
+// Threads: everything here runs on the UI thread; the encoder's events must
+// arrive there (its dispatcher queues them). The frame hooks, when an effect
+// state is given, run on the encoder's workers and read only TaskItems and
+// the items' effect values, which do not change while a batch runs.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "conversion/optionbuilder.h"
+#include "media/ffdecoder.h"
+#include "media/ffencoder.h"
+#include "platform/filemanager.h"
+#include "platform/power.h"
+#include "platform/sleepinhibit.h"
+#include "platform/sound.h"
+#include "sources/fileimport.h"
+
+namespace effects {
+class TRendererState;
+}
+
+// The window's side of a batch. Every call comes on the UI thread.
+class IRunHost {
+public:
+    virtual ~IRunHost() = default;
+    // Run step 1: hide the profile menu (stop its animation, clear MenuArmed)
+    // and stop the preview player without waiting.
+    virtual void CloseProfileMenu() = 0;
+    virtual void StopPlayer() = 0;
+    // QCoreApplication::processEvents(); queued encoder events may run here.
+    virtual void ProcessMessages() = 0;
+    virtual void SetBusyCursor(bool busy) = 0;
+    virtual void ShowWaitWindow() = 0;
+    virtual void CloseWaitWindow() = 0;
+    // RUN_Button and cancel_Button, each shown or hidden, enabled or not.
+    virtual void SetRunButton(bool visible, bool enabled) = 0;
+    virtual void SetCancelButton(bool visible, bool enabled) = 0;
+    // Run step 8: remember the enabled state of every direct child control
+    // (except labels, MAIN_BACK, minimise and close, RUN_Button,
+    // cancel_Button, PRO_MENU, ScrollBox1, PaintBox1) and disable it.
+    virtual void DisableWindowForBatch() = 0;
+    // Gives those controls their remembered state back.
+    virtual void RestoreWindowAfterBatch() = 0;
+    virtual void RepaintList() = 0;
+    // Timer1 (1000 ms) on or off; each tick calls TRunController::Tick.
+    virtual void SetTimerActive(bool active) = 0;
+    // A modal message box with one OK button.
+    virtual void ShowMessage(const std::string& text) = 0;
+    // A modal warning box titled with the application title, one OK button.
+    virtual void ShowWarning(const std::string& text) = 0;
+    // Read when a task finishes: the options dialog's Sound_complete and Edit3.
+    virtual bool SoundOn() = 0;
+    virtual std::string SoundFile() = 0;
+    // Read when the batch ends: the options dialog's ComboBox1 (0..5) and the
+    // output folder ("OutputDIR" or its default).
+    virtual int CompletionAction() = 0;
+    virtual std::string CompletionFolder() = 0;
+    // Completion action "Exit": enable Timer_close.
+    virtual void CloseInASecond() = 0;
+};
+
+// The outside services of a batch; none is owned, all outlive the controller.
+struct TRunServices {
+    platform::ISoundPlayer* Sound = nullptr;
+    platform::ISleepInhibitor* SleepInhibitor = nullptr;
+    platform::IFileManager* Files = nullptr;
+    platform::IPower* Power = nullptr;
+};
+
+// What the window holds when the run button is pressed.
+struct TRunRequest {
+    TBatchValues Batch;          // MergeEnabled, DvdMode, folders, norm, ...
+    std::string DvdSourcePath;   // DVD mode: drive, folder or ISO file
+    int PriorityIndex = 3;       // the options dialog's grpPriority, 0 Idle .. 5 Highest
+    std::string BatchCount = "5";  // the options dialog's Edit1 text
+};
+
+// "Does a frame of this input decode?": opens it and decodes one picture.
+using TFrameProbe = std::function<bool(const std::string& locator)>;
+// The probe through a decoder (closed again afterwards).
+TFrameProbe DecoderFrameProbe(media::TFFDecoder& decoder);
+
+// The opendvd: locator of `item` starting at chapter `fromChapter`.
+std::string BuildDvdLocator(const std::string& sourcePath, const TDVDItem& item, int fromChapter);
+
+class TRunController {
+public:
+    // Points the encoder's OnProgress and OnTerminate at this controller;
+    // the destructor clears them. `encoder`, `list` and `host` outlive it.
+    TRunController(media::TFFEncoder& encoder, TJobList& list, IRunHost& host, TRunServices services);
+    ~TRunController();
+    TRunController(const TRunController&) = delete;
+    TRunController& operator=(const TRunController&) = delete;
+
+    // The DVD probe; without one, a decoder of the controller's own.
+    void SetFrameProbe(TFrameProbe probe);
+    // The picture effects of hooked tasks; none: hooked frames stay as they are.
+    void SetEffectState(effects::TRendererState* state);
+
+    // RUN_ButtonClick. Does nothing while a batch runs.
+    void Run(const TRunRequest& request);
+    // FFEncoderProgress.
+    void OnProgress(const media::TProgressInfo& info);
+    // Timer1Timer.
+    void Tick();
+    // FFEncoderTerminate.
+    void OnTerminate(const media::TTerminateInfo& info);
+    // cancel_ButtonClick.
+    void Cancel();
+
+    // From the start of tasks until the end of the batch is reported.
+    bool Running() const { return state_ == State::Running || state_ == State::Stopping; }
+    bool SuppressCompletion() const { return suppressCompletion_; }
+    const std::string& LastOutputFile() const { return lastOutputFile_; }
+    // The job-list index of each queued task's item, in task order.
+    const std::vector<int>& TaskItems() const { return taskItems_; }
+    // Microseconds since the batch started, advanced by Tick.
+    int64_t ElapsedTime() const { return elapsedTime_; }
+
+private:
+    enum class State { Idle, Preparing, Running, Stopping };
+
+    void ProbeDvdItems(const std::string& sourcePath);
+    TDVDItem* ItemOfTask(int taskIndex);
+    void RestoreWindow();
+    void ReleaseSleep();
+
+    media::TFFEncoder& encoder_;
+    TJobList& list_;
+    IRunHost& host_;
+    TRunServices services_;
+    TFrameProbe probe_;
+    std::unique_ptr<media::TFFDecoder> ownDecoder_;  // only when no probe was given
+    effects::TRendererState* effectState_ = nullptr;
+
+    State state_ = State::Idle;
+    std::vector<int> taskItems_;
+    int64_t elapsedTime_ = 0;
+    bool suppressCompletion_ = false;
+    std::string lastOutputFile_;
+    bool cancelShown_ = false;
+    bool windowDisabled_ = false;
+    bool sleepHeld_ = false;
+};

@@ -59,6 +59,7 @@ int main(int argc, char** argv) {
         if (!qEnvironmentVariableIsSet("QV_STARTUP_PROBE")) splash.exec();
     }
     TForm_wait wait(form.ProgramDir(), dialogs, &form);
+    form.SetWaitWindow(&wait);
     QObject::connect(&guard, &SingleInstance::RaiseRequested, &form, &TForm1::RaiseFromOtherStart);
     form.show();
     // The start-up benchmark asks for the moment the window is up, then an exit.

@@ -20,6 +20,9 @@
 #include "media/avlibs.h"
 #include "options/optionsdialog.h"
 #include "platform/opticaldrives.h"
+#include "profiles/profilemenu.h"
+#include "profiles/recent.h"
+#include "sources/listview.h"
 #include "widgets/kuvbutton.h"
 #include "widgets/skin.h"
 
@@ -42,6 +45,7 @@ TForm1::TForm1(std::string programDir, Dialogs& dialogs, QWidget* parent)
     setObjectName("Form1");
     setWindowTitle("Qovinta");
     setFixedSize(kWidth, kShortHeight);
+    setAcceptDrops(true);
     seekTimer_.setInterval(5000);
     timer1_.setInterval(1000);
     timerClose_.setInterval(1000);
@@ -120,26 +124,18 @@ void TForm1::buildUi() {
     addButton("snap_button", "snap_button", 196, 334);
     auto* snapArrow = addButton("snot_button", "snot_button", 226, 334);
 
-    paintBox_ = new QWidget(this);
-    paintBox_->setObjectName("PaintBox1");
-    paintBox_->setGeometry(315, 100, 549, 276);
-    scrollBox_ = new QScrollBar(Qt::Vertical, this);
-    scrollBox_->setObjectName("ScrollBox1");
-    scrollBox_->setGeometry(847, 101, 17, 275);
-    scrollBox_->hide();
+    listView_ = new TJobListView(jobList_, currentIndex_, dvdMode_, this);
+    listView_->move(315, 100);
 
     logoPanel_ = new QLabel(this);
     logoPanel_->setObjectName("LOGO_panel");
     logoPanel_->setPixmap(QPixmap::fromImage(Skin::Picture("LOGO_panel")));
     logoPanel_->hide();
-    proMenu_ = new QWidget(this);
-    proMenu_->setObjectName("PRO_MENU");
-    proMenu_->hide();
 
     addLabel("Label21", "Output Format:", 23, 408);
-    profileBar_ = new QLabel(this);
+    profileBar_ = new TProfileBar(this);
     profileBar_->setObjectName("profile_bar");
-    profileBar_->setGeometry(97, 404, 622, 21);
+    profileBar_->move(97, 404);
     addButton("RUN_Button", "RUN_Button", 739, 384, false);
     auto* cancel = addButton("cancel_Button", "cancel_Button", 739, 384, false);
     cancel->hide();
@@ -158,71 +154,8 @@ void TForm1::buildUi() {
     kuvButton5_ = addButton("KuvButton5", "KuvButton5", 8, 492);
     kuvButton5_->SetAni(false);
 
-    // The lower part, shown when the window is expanded: the parameter panel.
-    struct Box {
-        const char* name;
-        const char* label;
-        int x, y, w;
-    };
-    static const Box kBoxes[] = {
-        {"Video_size1", "Resolution:", 112, 538, 97},   {"Video_Encoder", "Encoder:", 264, 538, 97},
-        {"video_quality1", "Bit Rate:", 416, 538, 81},  {"Video_FrameRate", "Frame Rate:", 619, 538, 86},
-        {"AspectRatio", "Aspect Ratio:", 782, 538, 72}, {"Channels", "Channels:", 111, 589, 122},
-        {"Audio_Encoder", "Encoder:", 290, 589, 95},     {"audio_quality1", "Bit Rate:", 439, 589, 75},
-        {"Audio_SampleRate", "Sample Rate:", 586, 589, 76}, {"Audio_Volume", "Volume:", 708, 589, 90},
-        {"Norm", "Norm:", 110, 638, 120},
-    };
-    for (const Box& b : kBoxes) {
-        auto* box = new QComboBox(this);
-        box->setObjectName(b.name);
-        box->setGeometry(b.x, b.y, b.w, 20);
-        box->setFont(Skin::Font(10));
-        box->setEnabled(false);
-        QLabel* label = addLabel("", b.label, 0, 0);
-        label->move(b.x - label->width() - 4, b.y + 3);
-    }
-    findChild<QComboBox*>("AspectRatio")->addItems({"Auto", "4:3", "16:9", "37:20", "47:20"});
-    findChild<QComboBox*>("Audio_Volume")
-        ->addItems({"Keep original", "255", "225", "200", "180", "150", "100", "50", "0"});
-    findChild<QComboBox*>("Norm")->addItems({"Auto", "PAL", "NTSC"});
-    auto* vbr = new QCheckBox(this);
-    vbr->setObjectName("VBR_CHECK");
-    vbr->setGeometry(503, 541, 14, 13);
-    vbr->setEnabled(false);
-    QLabel* vbrLabel = addLabel("Label_vbr", "<u>VBR</u>", 520, 540);
-    vbrLabel->setTextFormat(Qt::RichText);
-    auto* vbrValue = new QComboBox(this);
-    vbrValue->setObjectName("Vbr_value");
-    vbrValue->setGeometry(416, 538, 81, 20);
-    vbrValue->addItems({"Highest", "Medium", "Lowest"});
-    vbrValue->setEnabled(false);
-    vbrValue->hide();
-
-    // The DVD track boxes, their labels to their left like the panel's.
-    auto* subtitle = new QComboBox(this);
-    subtitle->setObjectName("Subtitle_item");
-    subtitle->setGeometry(282, 638, 110, 20);
-    subtitle->setFont(Skin::Font(10));
-    subtitle->setEnabled(false);
-    QLabel* subtitleLabel = addLabel("Label_subtitle", "Subtitle:", 0, 0);
-    subtitleLabel->move(282 - subtitleLabel->width() - 4, 641);
-    auto* audioTrack = new QComboBox(this);
-    audioTrack->setObjectName("audiochannels_item");
-    audioTrack->setGeometry(456, 638, 120, 20);
-    audioTrack->setFont(Skin::Font(10));
-    audioTrack->setEnabled(false);
-    QLabel* languageLabel = addLabel("Label_language", "Language:", 0, 0);
-    languageLabel->move(456 - languageLabel->width() - 4, 641);
-    auto* deinterlace = new QCheckBox("Deinterlace", this);
-    deinterlace->setObjectName("Deinterlace_check");
-    deinterlace->move(587, 640);
-    deinterlace->setFont(Skin::Font(10));
-    deinterlace->setEnabled(false);
-    auto* join = new QCheckBox("Merge into one file", this);
-    join->setObjectName("Join_check");
-    join->move(691, 640);
-    join->setFont(Skin::Font(10));
-    join->setEnabled(false);
+    buildPanel();
+    buildListMenu();
 
     helpMenu_ = new QMenu(this);
     helpMenu_->setObjectName("PopupMenu_help");
@@ -250,6 +183,14 @@ void TForm1::buildUi() {
     connect(options, &TKuvButton::Click, this, &TForm1::Option_buttonClick);
     connect(select, &TKuvButton::Click, this,
             [this, select] { dvdSourceMenu_->popup(select->mapToGlobal(QPoint(0, select->height()))); });
+    connect(findChild<TKuvButton*>("ADD_video"), &TKuvButton::Click, this, &TForm1::ADD_videoClick);
+    connect(findChild<TKuvButton*>("Clear_button"), &TKuvButton::Click, this, &TForm1::Clear_buttonClick);
+    connect(profileBar_, &TProfileBar::Pressed, this, &TForm1::ProfileBarPressed);
+    connect(profileBar_, &TProfileBar::Released, this, &TForm1::ProfileBarReleased);
+    connect(listView_, &TJobListView::RowSelected, this, &TForm1::RowSelected);
+    connect(listView_, &TJobListView::CheckToggled, this,
+            [this] { findChild<TKuvButton*>("RUN_Button")->SetEnabled(true); });
+    connect(listView_, &TJobListView::ContextMenuRequested, this, [this](QPoint at) { listMenu_->popup(at); });
     connect(snapArrow, &TKuvButton::Click, this,
             [this, snapArrow] { snapMenu_->popup(snapArrow->mapToGlobal(QPoint(0, snapArrow->height()))); });
 }
@@ -264,7 +205,7 @@ bool TForm1::Startup() {
     startupFailure_.clear();
     // 1. The list's scroll bar keeps its right edge whatever the style's width.
     const int barWidth = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-    scrollBox_->setGeometry(847 + (17 - barWidth), 101, barWidth, 275);
+    listView_->ScrollBox1()->setGeometry(532 + (17 - barWidth), 1, barWidth, 275);
     // 2., 3. State and the welcome picture.
     lastOutputFile_.clear();
     playerStopped_ = true;
@@ -307,14 +248,19 @@ bool TForm1::Startup() {
     CatalogueResult catalogue = LoadCatalogue(programDir_ + "format.dat");
     if (!catalogue.ok || catalogue.formats.empty()) return Fail("Code=003");
     catalogue_ = std::move(catalogue.formats);
-    // 14., 15. The profile menu's panel and the current profile; a stored
-    // index outside the catalogue falls back to the first profile.
-    proMenu_->setGeometry(7, 94, 861, 306);
-    currentProfile_ = settings_.DefaultProfile();
-    if (currentProfile_ < 0 || currentProfile_ >= static_cast<int>(catalogue_.size())) currentProfile_ = 0;
+    // 13.-15. The profile menu's pages and the current profile; stored
+    // indexes outside the catalogue are passed over.
+    const int catalogueSize = static_cast<int>(catalogue_.size());
+    delete proMenu_;
+    proMenu_ = new TProfileMenu(catalogue_, RecentPageProfiles(settings_, catalogueSize), this);
+    proMenu_->setObjectName("PRO_MENU");
+    proMenu_->move(7, 94);
+    connect(proMenu_, &TProfileMenu::ProfileChosen, this, &TForm1::ProfileChosen);
+    currentProfile_ = StartProfile(settings_, catalogueSize);
     currentProfileName_ = catalogue_[currentProfile_].Name;
     currentCategory_ = catalogue_[currentProfile_].Category;
-    DrawProfileBar();
+    profileBar_->SetLook(4);
+    profileBar_->SetProfile(currentProfileName_, currentCategory_);
     // The old-film clip beside the program; without it old film draws
     // scratches and dust only.
     auto clip = std::make_unique<effects::TDecoderFilmClip>();
@@ -322,19 +268,6 @@ bool TForm1::Startup() {
     // 16. The output folder.
     edit1_->setText(QString::fromStdString(settings_.OutputDir()));
     return true;
-}
-
-// The profile bar at rest: its first look, the page's icon and the name.
-void TForm1::DrawProfileBar() {
-    QImage bar = Skin::Picture("profile_bak").copy(0, 0, 622, 21);
-    QPainter painter(&bar);
-    painter.drawImage(6, 2, Skin::CategoryIcon(currentCategory_));
-    painter.setFont(Skin::Font(11, true));
-    painter.setPen(Skin::Palette().sheetText);
-    painter.drawText(QRect(28, 0, 580, 21), Qt::AlignVCenter | Qt::AlignLeft,
-                     QString::fromStdString(currentProfileName_));
-    painter.end();
-    profileBar_->setPixmap(QPixmap::fromImage(bar));
 }
 
 void TForm1::ApplyOutline() {
@@ -385,7 +318,11 @@ void TForm1::mousePressEvent(QMouseEvent* event) {
     QWidget::mousePressEvent(event);
 }
 
-void TForm1::wheelEvent(QWheelEvent* event) { QWidget::wheelEvent(event); }
+void TForm1::wheelEvent(QWheelEvent* event) {
+    // A wheel anywhere on the window scrolls the job list.
+    listView_->WheelScroll(event->angleDelta().y());
+    event->accept();
+}
 
 void TForm1::ShowHelpMenu() {
     auto* button = findChild<TKuvButton*>("KuvButton4");
@@ -420,7 +357,8 @@ void TForm1::SelectIsoFile() {
 void TForm1::Option_buttonClick() {
     if (!options_) return;
     options_->exec();  // it centres itself on the screen when shown
-    if (scrollBox_->isVisible() && scrollBox_->isEnabled()) scrollBox_->setFocus();
+    QScrollBar* bar = listView_->ScrollBox1();
+    if (bar->isVisible() && bar->isEnabled()) bar->setFocus();
 }
 
 void TForm1::RaiseFromOtherStart() {

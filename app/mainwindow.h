@@ -7,14 +7,18 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QSlider>
 #include <QTimer>
 #include <QWidget>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/settings.h"
 #include "edit/effects/renderer.h"
+#include "media/ffdecoder.h"
 #include "platform/dialogs.h"
 #include "profiles/catalogue.h"
 #include "sources/dvd/dvdplugin.h"
@@ -26,6 +30,10 @@ class QComboBox;
 class QScrollBar;
 class TForm_option;
 class TForm_about;
+class TForm_wait;
+class TJobListView;
+class TProfileBar;
+class TProfileMenu;
 
 class TForm1 : public QWidget {
     Q_OBJECT
@@ -53,6 +61,7 @@ public:
     // The other windows, created by main() after this one; not owned.
     void SetOptionsDialog(TForm_option* options) { options_ = options; }
     void SetAboutBox(TForm_about* about) { about_ = about; }
+    void SetWaitWindow(TForm_wait* wait) { wait_ = wait; }
     // The folder picker of the shell: `folder` in and out, with a trailing '/'
     // on OK; a start that is no existing folder is cleared first.
     bool BrowseForFolder(const QString& title, std::string& folder);
@@ -62,6 +71,28 @@ public:
     // The options button: the dialog, centred and modal.
     void Option_buttonClick();
 
+    // The job list's operations (its context menu and the Clear button).
+    void SelectAll1Click();
+    void ClearAllSelect1Click();
+    void Delete1Click();
+    void Clear_buttonClick();
+    // "Load Video": the DVD question, the file dialog, then the import.
+    void ADD_videoClick();
+    // Files dropped onto the window take the same way as the dialog's choice.
+    void DropVideoFiles(const QStringList& files);
+    // The file dialog's filters in Qt's form; the last is selected at first.
+    static QStringList VideoFileFilters();
+
+    // The parameter panel: its one change handler and the VBR box.
+    void Video_size1Change();
+    void VBR_CHECKClick();
+    bool PanelFilling() const { return panelFilling_; }
+
+    // The profile bar and menu.
+    void ProfileBarPressed();
+    void ProfileBarReleased();
+    void ProfileChosen(int profile, const QString& pageCaption);
+
     // State other parts read.
     const TCatalogue& Catalogue() const { return catalogue_; }
     int CurrentProfile() const { return currentProfile_; }
@@ -70,19 +101,60 @@ public:
     const std::string& DvdSourcePath() const { return dvdSourcePath_; }
     const std::string& ProgramDir() const { return programDir_; }
     Settings& Ini() { return settings_; }
+    bool DvdMode() const { return dvdMode_; }
+    const std::string& CurrentLocator() const { return currentLocator_; }
+    int64_t CurrentDuration() const { return currentDuration_; }
+    bool Busy() const { return busy_; }
+    TJobListView* ListView() const { return listView_; }
+    TProfileBar* ProfileBar() const { return profileBar_; }
+    TProfileMenu* ProfileMenu() const { return proMenu_; }
+    QMenu* ListMenu() const { return listMenu_; }
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
+    // Disables the window's controls, remembering each one's state, and shows
+    // the wait window; the destructor gives everything back, also when the
+    // work in between throws.
+    class BusyLock {
+    public:
+        explicit BusyLock(TForm1& form);
+        ~BusyLock();
+        BusyLock(const BusyLock&) = delete;
+        BusyLock& operator=(const BusyLock&) = delete;
+
+    private:
+        TForm1& form_;
+        std::vector<std::pair<QPointer<QWidget>, bool>> saved_;
+    };
+
+    void buildPanel();
+    void buildListMenu();
+    bool AskToReplaceDvdTitles();
+    void LoadVideoFiles(const QStringList& files);
+    void ApplyEmptyListState();
+    void AfterImport();
+    void SetListActionsEnabled(bool on);
+    void SetPanelEnabled(bool on, bool withTracks);
+    void FillPanel(int profile, TDVDItem& item);
+    void RepaintList();
+    void RowSelected(int index);
+    void Subtitle_itemChange(int index);
+    void audiochannels_itemChange(int index);
+    void Deinterlace_checkClick();
+    void ShowIniError(const std::exception& error);
+
     void buildUi();
     TKuvButton* addButton(const char* name, const char* picture, int x, int y, bool enabled = true);
     QLabel* addLabel(const char* name, const QString& text, int x, int y);
     void ApplyOutline();
-    void DrawProfileBar();
     void CentreOnScreen();
     void ShowHelpMenu();
     bool Fail(const char* code);
@@ -100,6 +172,12 @@ private:
     std::string currentProfileName_;
     int currentCategory_ = 0;
     std::string dvdSourcePath_;
+    bool dvdMode_ = false;
+    std::string currentLocator_;
+    int64_t currentDuration_ = 0;
+    bool panelFilling_ = false;
+    bool busy_ = false;
+    media::TFFDecoder decoder_;  // FFDecoder: probes the files being added
     std::string chosenDvdFolder_;  // offered again by "Select DVD Folder"
     std::string lastOutputFile_;
     bool mergeEnabled_ = false;
@@ -111,16 +189,42 @@ private:
 
     TForm_option* options_ = nullptr;
     TForm_about* about_ = nullptr;
+    TForm_wait* wait_ = nullptr;
 
     // Controls.
     QLabel* mainDuan_ = nullptr;
     QLabel* mainBack_ = nullptr;
     QLabel* logoPanel_ = nullptr;
     QWidget* display_ = nullptr;
-    QWidget* paintBox_ = nullptr;
-    QScrollBar* scrollBox_ = nullptr;
-    QWidget* proMenu_ = nullptr;
-    QLabel* profileBar_ = nullptr;
+    TJobListView* listView_ = nullptr;
+    TProfileMenu* proMenu_ = nullptr;  // made once the catalogue is read
+    TProfileBar* profileBar_ = nullptr;
+    QMenu* listMenu_ = nullptr;  // PopupMenu_list
+    QAction* edit2_ = nullptr;
+    QAction* delete1_ = nullptr;
+    QAction* selectAll1_ = nullptr;
+    QAction* clearAllSelect1_ = nullptr;
+    QAction* clear1_ = nullptr;
+    // The parameter panel's boxes.
+    struct PanelBoxes {
+        QComboBox* size = nullptr;           // Video_size1
+        QComboBox* videoEncoder = nullptr;   // Video_Encoder
+        QComboBox* videoBitrate = nullptr;   // video_quality1
+        QComboBox* frameRate = nullptr;      // Video_FrameRate
+        QComboBox* aspect = nullptr;         // AspectRatio
+        QComboBox* channels = nullptr;       // Channels
+        QComboBox* audioEncoder = nullptr;   // Audio_Encoder
+        QComboBox* audioBitrate = nullptr;   // audio_quality1
+        QComboBox* sampleRate = nullptr;     // Audio_SampleRate
+        QComboBox* volume = nullptr;         // Audio_Volume
+        QComboBox* norm = nullptr;           // Norm
+        QCheckBox* vbr = nullptr;            // VBR_CHECK
+        QComboBox* vbrValue = nullptr;       // Vbr_value
+        QComboBox* subtitle = nullptr;       // Subtitle_item
+        QComboBox* audioTrack = nullptr;     // audiochannels_item
+        QCheckBox* deinterlace = nullptr;    // Deinterlace_check
+        QCheckBox* join = nullptr;           // Join_check
+    } panel_;
     QLineEdit* edit1_ = nullptr;
     TKuvButton* kuvButton5_ = nullptr;
     QMenu* helpMenu_ = nullptr;

@@ -63,6 +63,12 @@ void TForm_wait::LoadPicture(const std::string& path, Dialogs& dialogs) {
                             Dialogs::Icon::Error);
 }
 
+void TForm_wait::SetProgressText(const QString& text) {
+    if (text == progressText_) return;
+    progressText_ = text;
+    update(kProgressLine);
+}
+
 void TForm_wait::Timer1Timer() {
     if (movie_ && !movie_->jumpToNextFrame()) movie_->jumpToFrame(0);
     update(kStrip);
@@ -71,6 +77,11 @@ void TForm_wait::Timer1Timer() {
 void TForm_wait::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.drawImage(0, 0, background_);
+    if (!progressText_.isEmpty()) {
+        painter.setFont(Skin::Font(9));
+        painter.setPen(Skin::Palette().text);
+        painter.drawText(kProgressLine, Qt::AlignCenter, progressText_);
+    }
     if (!movie_) return;
     const QImage frame = movie_->currentImage();
     painter.setClipRect(kStrip);

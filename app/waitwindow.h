@@ -23,6 +23,7 @@ public:
     static constexpr int kTimerIntervalMs = 100;
     // Where the animation is drawn.
     static constexpr QRect kStrip{11, 54, 331, 10};
+    static constexpr QRect kProgressLine{11, 68, 331, 18};
 
     // `programDir` ends with '/'. A missing or unreadable "Load.gif" is shown
     // through `dialogs` now and leaves the window without a picture.
@@ -39,6 +40,11 @@ public:
     // Frame shown now, -1 without a picture.
     int CurrentFrame() const { return movie_ ? movie_->currentFrameNumber() : -1; }
     int FrameCount() const { return movie_ ? movie_->frameCount() : 0; }
+
+    // A line under the animation saying how far a long job has come; empty
+    // hides it.
+    void SetProgressText(const QString& text);
+    const QString& ProgressText() const { return progressText_; }
 
     // Centres on the main window if it is showing, then on the edit window if
     // that is showing; showing the window does this.
@@ -57,6 +63,7 @@ private:
     void CentreOn(const QWidget& window);
 
     QImage background_;
+    QString progressText_;
     std::unique_ptr<QMovie> movie_;  // null when Load.gif could not be read
     QTimer timer1_;                  // runs while the window is active
     QPointer<QWidget> mainWindow_;

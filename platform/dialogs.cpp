@@ -25,3 +25,13 @@ QString QtDialogs::PickFolder(QWidget* parent, const QString& title, const QStri
 QString QtDialogs::PickOpenFile(QWidget* parent, const QString& title, const QString& filter) {
     return QFileDialog::getOpenFileName(parent, title, QString(), filter);
 }
+
+QStringList QtDialogs::PickOpenFiles(QWidget* parent, const QStringList& filters, int selected) {
+    QFileDialog dialog(parent);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setNameFilters(filters);
+    if (selected >= 0 && selected < filters.size()) dialog.selectNameFilter(filters[selected]);
+    if (dialog.exec() != QDialog::Accepted) return {};
+    return dialog.selectedFiles();
+}

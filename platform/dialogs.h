@@ -20,6 +20,9 @@ public:
     virtual QString PickFolder(QWidget*, const QString& /*title*/, const QString& /*start*/) { return {}; }
     // One existing file, or empty when cancelled. `filter` in Qt's form.
     virtual QString PickOpenFile(QWidget*, const QString& /*title*/, const QString& /*filter*/) { return {}; }
+    // Several existing files, in the order chosen, or none when cancelled.
+    // `filters` in Qt's form ("Text (*.a *.b)"); `selected` is shown first.
+    virtual QStringList PickOpenFiles(QWidget*, const QStringList& /*filters*/, int /*selected*/) { return {}; }
 };
 
 // The real boxes, as Qt draws them.
@@ -29,4 +32,5 @@ public:
     bool AskOkCancel(QWidget* parent, const QString& text, const QString& caption) override;
     QString PickFolder(QWidget* parent, const QString& title, const QString& start) override;
     QString PickOpenFile(QWidget* parent, const QString& title, const QString& filter) override;
+    QStringList PickOpenFiles(QWidget* parent, const QStringList& filters, int selected) override;
 };

@@ -90,3 +90,12 @@ std::string DecimalText(double value) {
     if (ec != std::errc()) return "0";
     return std::string(text, end);
 }
+
+std::string DvdLocator(const std::string& sourcePath, const TDVDItem& item, int fromChapter) {
+    char numbers[200];
+    std::snprintf(numbers, sizeof numbers,
+                  "|Title=%d,FromChapter=%d,ToChapter=%d,AudioID=%d,SubtitleID=%d,AudioChannels=%d,Deinterlace=%d",
+                  item.Title, fromChapter, item.ToChapter, item.AudioID, item.SubtitleID, item.AudioChannels,
+                  item.Deinterlace ? 1 : 0);
+    return "opendvd:" + sourcePath + numbers;
+}

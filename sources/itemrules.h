@@ -35,3 +35,7 @@ std::string AspectName(int aspectCode);
 // Up to 15 significant digits, no trailing zeros, a point as separator
 // whatever the locale: 16/9 gives "1.77777777777778".
 std::string DecimalText(double value);
+
+// The opendvd: locator of a DVD item read from `sourcePath` (a drive, a
+// folder or an ISO file), starting at chapter `fromChapter`.
+std::string DvdLocator(const std::string& sourcePath, const TDVDItem& item, int fromChapter);

@@ -1,0 +1,346 @@
+// The main window's job list: adding video files (by the button or by
+// dropping them on the window), the list's operations and context menu, the
+// busy lock around long work, and the track boxes under the list.
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QLabel>
+#include <QMimeData>
+#include <QScrollBar>
+#include <QTimer>
+#include <QUrl>
+
+#include "app/mainwindow.h"
+#include "app/waitwindow.h"
+#include "profiles/profilemenu.h"
+#include "sources/itemrules.h"
+#include "sources/listview.h"
+#include "widgets/kuvbutton.h"
+
+namespace {
+
+struct FileFilter {
+    const char* text;
+    const char* patterns;
+};
+
+// The file dialog's filters; the last one is selected when it opens.
+constexpr FileFilter kVideoFilters[] = {
+    {"AVI *.avi;*.avm;*.avs", "*.avi;*.avm;*.avs"},
+    {"MPEG *.mpg;*.mpeg;*.m1v;*.mp2;*.DAT", "*.mpg;*.mpeg;*.m1v;*.mp2;*.DAT"},
+    {"Windows Media *.wmv;*.wm;*.asf", "*.wmv;*.wm;*.asf"},
+    {"DVD *.vob", "*.vob"},
+    {"MicroSoft TV *.dvr-ms", "*.dvr-ms"},
+    {"RealMedia *.rm;*.rmvb", "*.rm;*.rmvb"},
+    {"Flash Video *.flv;*.swf", "*.flv;*.swf"},
+    {"QuickTime *.mov", "*.mov"},
+    {"Other Video Files *.mp4;*.3gp;*.mkv;*.ogm;*.ts;*.tp;*.ifo;*.nsv;*.m2ts;*.mts",
+     "*.mp4;*.3gp;*.mkv;*.ogm;*.ts;*.tp;*.ifo;*.nsv;*.m2ts;*.mts"},
+    {"All Supported Video Files  "
+     "*.AVI;*.AVM;*.ASF;*.WMV;*.AVS;*.FLV;*.SWF;*.MKV;*.MOV;*.3GP;*.MP4;*.MPG;*.MPEG;*.DAT;*.OGM;*.VOB;*.RM;*."
+     "RMVB;*.TS;*.TP;*.IFO;*.NSV;*.M2TS;*.MTS",
+     "*.AVI;*.AVM;*.ASF;*.WMV;*.AVS;*.FLV;*.SWF;*.MKV;*.MOV;*.3GP;*.MP4;*.MPG;*.MPEG;*.DAT;*.OGM;*.VOB;*.RM;*."
+     "RMVB;*.TS;*.TP;*.IFO;*.NSV;*.M2TS;*.MTS"},
+    {"All Files *.*", "*.*"},
+};
+
+// Qt's form of a filter. File names here are case-sensitive, so every
+// pattern matches both cases ("*.DAT" finds "clip.dat" too), and "*.*"
+// means every file, also one without a dot.
+QString QtFilter(const FileFilter& filter) {
+    QStringList patterns;
+    for (const QString& p : QString(filter.patterns).split(';', Qt::SkipEmptyParts)) {
+        if (p == "*.*") {
+            patterns << "*";
+            continue;
+        }
+        for (const QString& form : {p.toLower(), p.toUpper()})
+            if (!patterns.contains(form)) patterns << form;
+    }
+    return QString("%1 (%2)").arg(filter.text, patterns.join(' '));
+}
+
+}  // namespace
+
+QStringList TForm1::VideoFileFilters() {
+    QStringList filters;
+    for (const FileFilter& f : kVideoFilters) filters << QtFilter(f);
+    return filters;
+}
+
+// ---------------------------------------------------------------- busy lock
+
+TForm1::BusyLock::BusyLock(TForm1& form) : form_(form) {
+    form_.busy_ = true;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    for (QObject* child : form_.children()) {
+        auto* widget = qobject_cast<QWidget*>(child);
+        // Labels and pictures stay as they are, and so does the profile menu.
+        if (!widget || widget->isWindow() || qobject_cast<QLabel*>(widget) ||
+            widget == static_cast<QWidget*>(form_.proMenu_))
+            continue;
+        saved_.emplace_back(widget, widget->isEnabled());
+        widget->setEnabled(false);
+    }
+    if (form_.wait_) form_.wait_->show();
+    QCoreApplication::processEvents();
+}
+
+TForm1::BusyLock::~BusyLock() {
+    for (auto& [widget, enabled] : saved_)
+        if (widget) widget->setEnabled(enabled);
+    QCoreApplication::processEvents();
+    if (form_.wait_) {
+        form_.wait_->SetProgressText({});
+        form_.wait_->hide();
+    }
+    QApplication::restoreOverrideCursor();
+    form_.busy_ = false;
+}
+
+// ---------------------------------------------------------------- the list menu
+
+void TForm1::buildListMenu() {
+    listMenu_ = new QMenu(this);
+    listMenu_->setObjectName("PopupMenu_list");
+    edit2_ = listMenu_->addAction("Edit");
+    edit2_->setObjectName("Edit2");
+    delete1_ = listMenu_->addAction("Delete", this, &TForm1::Delete1Click);
+    delete1_->setObjectName("Delete1");
+    selectAll1_ = listMenu_->addAction("Select All", this, &TForm1::SelectAll1Click);
+    selectAll1_->setObjectName("SelectAll1");
+    clearAllSelect1_ = listMenu_->addAction("Deselect All", this, &TForm1::ClearAllSelect1Click);
+    clearAllSelect1_->setObjectName("ClearAllSelect1");
+    clear1_ = listMenu_->addAction("Clear", this, &TForm1::Clear_buttonClick);
+    clear1_->setObjectName("Clear1");
+    SetListActionsEnabled(false);
+}
+
+void TForm1::SetListActionsEnabled(bool on) {
+    for (QAction* action : {clear1_, edit2_, delete1_, clearAllSelect1_, selectAll1_}) action->setEnabled(on);
+}
+
+void TForm1::SetPanelEnabled(bool on, bool withTracks) {
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             panel_.size, panel_.videoBitrate, panel_.frameRate, panel_.videoEncoder, panel_.aspect,
+             panel_.audioBitrate, panel_.sampleRate, panel_.channels, panel_.audioEncoder, panel_.volume,
+             panel_.vbr, panel_.vbrValue, panel_.norm})
+        w->setEnabled(on);
+    if (!withTracks) return;
+    for (QWidget* w : std::initializer_list<QWidget*>{panel_.subtitle, panel_.audioTrack, panel_.deinterlace,
+                                                      panel_.join})
+        w->setEnabled(on);
+}
+
+void TForm1::RepaintList() { listView_->PaintBox1Paint(); }
+
+void TForm1::SelectAll1Click() {
+    for (auto& item : jobList_) item->Checked = true;
+    RepaintList();
+}
+
+void TForm1::ClearAllSelect1Click() {
+    for (auto& item : jobList_) item->Checked = false;
+    RepaintList();
+}
+
+void TForm1::Delete1Click() {
+    const int count = static_cast<int>(jobList_.size());
+    if (currentIndex_ < 0 || currentIndex_ >= count) return;
+    jobList_.erase(jobList_.begin() + currentIndex_);
+    // The item that moved up takes the deleted one's place as current.
+    if (currentIndex_ > count - 2) currentIndex_ = count - 2;
+    if (jobList_.empty()) ApplyEmptyListState();
+    RepaintList();
+}
+
+void TForm1::Clear_buttonClick() {
+    jobList_.clear();
+    ApplyEmptyListState();
+    RepaintList();
+}
+
+void TForm1::ApplyEmptyListState() {
+    logoPanel_->show();
+    logoPanel_->raise();
+    for (const char* name : {"Clear_button", "Edit_button", "RUN_Button"})
+        findChild<TKuvButton*>(name)->SetEnabled(false);
+    SetListActionsEnabled(false);
+    SetPanelEnabled(false, false);
+}
+
+// ---------------------------------------------------------------- adding files
+
+bool TForm1::AskToReplaceDvdTitles() {
+    if (jobList_.empty() || !dvdMode_) return true;
+    return dialogs_.AskOkCancel(this, "Video: After loading video(s), current DVD items will be removed.", "Tip");
+}
+
+void TForm1::ADD_videoClick() {
+    if (busy_ || !AskToReplaceDvdTitles()) return;
+    QCoreApplication::processEvents();
+    const QStringList files = dialogs_.PickOpenFiles(this, VideoFileFilters(), std::size(kVideoFilters) - 1);
+    if (files.isEmpty()) return;
+    LoadVideoFiles(files);
+}
+
+void TForm1::DropVideoFiles(const QStringList& files) {
+    if (files.isEmpty() || busy_ || listView_->Running()) return;
+    if (!AskToReplaceDvdTitles()) return;
+    LoadVideoFiles(files);
+}
+
+void TForm1::LoadVideoFiles(const QStringList& files) {
+    {
+        BusyLock lock(*this);
+        if (dvdMode_) jobList_.clear();
+        dvdMode_ = false;
+        const TFormat& profile = catalogue_[currentProfile_];
+        for (int n = 0; n < files.size(); ++n) {
+            if (wait_) wait_->SetProgressText(QString("Loading %1 of %2").arg(n + 1).arg(files.size()));
+            QCoreApplication::processEvents();
+            const std::string path = files[n].toStdString();
+            if (ListHasSource(jobList_, path)) continue;
+            std::unique_ptr<TDVDItem> item;
+            try {
+                item = ImportVideoFile(decoder_, path, profile, currentProfile_,
+                                       static_cast<int>(jobList_.size()) + 1);
+            } catch (const std::exception&) {
+                // A file that can't be read is passed over like any other
+                // that can't be converted.
+            }
+            QCoreApplication::processEvents();
+            if (!item) continue;
+            jobList_.push_back(std::move(item));
+        }
+    }
+    if (jobList_.empty()) {
+        ApplyEmptyListState();
+        RepaintList();
+        return;
+    }
+    AfterImport();
+}
+
+void TForm1::AfterImport() {
+    logoPanel_->hide();
+    currentIndex_ = 0;
+    TDVDItem& first = *jobList_.front();
+    first.Checked = true;
+    RepaintList();
+
+    currentLocator_ = first.SourceFile;
+    auto* play = findChild<TKuvButton*>("Play_Button");
+    play->SetEnabled(true);
+    play->show();
+    findChild<TKuvButton*>("Pause_Button")->hide();
+    findChild<QLabel*>("Label7")->setText(QString::fromStdString(FormatDuration(first.Duration)));
+    currentDuration_ = first.Duration;
+    playerStopped_ = true;
+
+    for (const char* name : {"Clear_button", "Edit_button", "RUN_Button"})
+        findChild<TKuvButton*>(name)->SetEnabled(true);
+    SetListActionsEnabled(true);
+    FillPanel(currentProfile_, first);
+
+    panelFilling_ = true;
+    SetPanelEnabled(true, true);
+    panel_.subtitle->clear();
+    for (const auto& entry : listview::FileSubtitleEntries()) panel_.subtitle->addItem(QString::fromStdString(entry));
+    panel_.subtitle->setCurrentIndex(0);
+    panel_.audioTrack->clear();
+    panel_.audioTrack->setEnabled(false);
+    panel_.deinterlace->setEnabled(false);
+    panelFilling_ = false;
+
+    QScrollBar* bar = listView_->ScrollBox1();
+    if (bar->isVisible() && bar->isEnabled()) bar->setFocus();
+}
+
+// ---------------------------------------------------------------- the current item
+
+void TForm1::RowSelected(int index) {
+    if (index < 0 || index >= static_cast<int>(jobList_.size())) return;
+    const TDVDItem& item = *jobList_[index];
+    currentDuration_ = listview::PreviewDuration(item, dvdMode_);
+    if (dvdMode_) {
+        currentLocator_ = DvdLocator(dvdSourcePath_, item, item.FromChapter);
+        findChild<QLabel*>("Label7")->setText(QString::fromStdString(FormatDuration(currentDuration_)));
+    } else {
+        currentLocator_ = item.SourceFile;
+        findChild<QLabel*>("Label7")->setText(QString::fromStdString(item.DurationText));
+    }
+    auto* play = findChild<TKuvButton*>("Play_Button");
+    play->SetEnabled(true);
+    play->show();
+    findChild<TKuvButton*>("Pause_Button")->hide();
+    playerStopped_ = true;
+    RepaintList();
+
+    const listview::TrackBoxes boxes = listview::TrackBoxesFor(item, dvdMode_);
+    panelFilling_ = true;
+    auto fill = [](QComboBox* box, const std::vector<std::string>& entries, int selected) {
+        box->clear();
+        for (const auto& e : entries) box->addItem(QString::fromStdString(e));
+        box->setCurrentIndex(selected < box->count() ? selected : -1);
+    };
+    if (dvdMode_) {
+        fill(panel_.subtitle, boxes.subtitles, boxes.subtitleIndex);
+        panel_.deinterlace->setChecked(boxes.deinterlace);
+    } else {
+        panel_.subtitle->setCurrentIndex(item.SubtitleIndex < panel_.subtitle->count() ? item.SubtitleIndex : -1);
+    }
+    fill(panel_.audioTrack, boxes.audio, boxes.audioIndex);
+    panelFilling_ = false;
+}
+
+void TForm1::Subtitle_itemChange(int index) {
+    if (panelFilling_ || currentIndex_ < 0 || currentIndex_ >= static_cast<int>(jobList_.size())) return;
+    if (listview::ApplySubtitleChoice(*jobList_[currentIndex_], index, dvdMode_)) RepaintList();
+}
+
+void TForm1::audiochannels_itemChange(int index) {
+    if (panelFilling_ || currentIndex_ < 0 || currentIndex_ >= static_cast<int>(jobList_.size())) return;
+    if (listview::ApplyAudioChoice(*jobList_[currentIndex_], index)) RepaintList();
+}
+
+void TForm1::Deinterlace_checkClick() {
+    if (currentIndex_ < 0 || currentIndex_ >= static_cast<int>(jobList_.size())) return;
+    jobList_[currentIndex_]->Deinterlace = panel_.deinterlace->isChecked();
+}
+
+// ---------------------------------------------------------------- dropping files
+
+namespace {
+QStringList LocalFiles(const QMimeData* data) {
+    QStringList files;
+    if (!data || !data->hasUrls()) return files;
+    for (const QUrl& url : data->urls())
+        if (url.isLocalFile()) files << url.toLocalFile();
+    return files;
+}
+}  // namespace
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+    if (!busy_ && !listView_->Running() && !LocalFiles(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void TForm1::dropEvent(QDropEvent* event) {
+    const QStringList files = LocalFiles(event->mimeData());
+    if (files.isEmpty()) return;
+    event->acceptProposedAction();
+    // Loading asks questions and runs for a while: the file manager gets its
+    // answer first.
+    QTimer::singleShot(0, this, [this, files] { DropVideoFiles(files); });
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    // Closing in the middle of an import would pull the list from under it.
+    if (busy_) {
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
+}

@@ -1,0 +1,190 @@
+// The main window's output parameter panel and its profile bar and menu.
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+
+#include "app/mainwindow.h"
+#include "app/waitwindow.h"
+#include "profiles/panel.h"
+#include "profiles/profilemenu.h"
+#include "profiles/recent.h"
+#include "widgets/kuvbutton.h"
+#include "widgets/skin.h"
+
+namespace {
+
+QStringList ToQt(const std::vector<std::string>& entries) {
+    QStringList list;
+    list.reserve(static_cast<int>(entries.size()));
+    for (const auto& e : entries) list << QString::fromStdString(e);
+    return list;
+}
+
+void Show(QComboBox* box, const TBoxChoice& choice) {
+    box->clear();
+    box->addItems(ToQt(choice.Entries));
+    box->setCurrentIndex(choice.Selected);
+}
+
+std::string TextOf(const QComboBox* box) { return box->currentText().toStdString(); }
+
+}  // namespace
+
+void TForm1::buildPanel() {
+    struct Box {
+        QComboBox* PanelBoxes::*slot;
+        const char* name;
+        const char* label;
+        int x, y, w;
+    };
+    static const Box kBoxes[] = {
+        {&PanelBoxes::size, "Video_size1", "Resolution:", 112, 538, 97},
+        {&PanelBoxes::videoEncoder, "Video_Encoder", "Encoder:", 264, 538, 97},
+        {&PanelBoxes::videoBitrate, "video_quality1", "Bit Rate:", 416, 538, 81},
+        {&PanelBoxes::frameRate, "Video_FrameRate", "Frame Rate:", 619, 538, 86},
+        {&PanelBoxes::aspect, "AspectRatio", "Aspect Ratio:", 782, 538, 72},
+        {&PanelBoxes::channels, "Channels", "Channels:", 111, 589, 122},
+        {&PanelBoxes::audioEncoder, "Audio_Encoder", "Encoder:", 290, 589, 95},
+        {&PanelBoxes::audioBitrate, "audio_quality1", "Bit Rate:", 439, 589, 75},
+        {&PanelBoxes::sampleRate, "Audio_SampleRate", "Sample Rate:", 586, 589, 76},
+        {&PanelBoxes::volume, "Audio_Volume", "Volume:", 708, 589, 90},
+        {&PanelBoxes::norm, "Norm", "Norm:", 110, 638, 120},
+        {&PanelBoxes::subtitle, "Subtitle_item", "Subtitle:", 282, 638, 110},
+        {&PanelBoxes::audioTrack, "audiochannels_item", "Language:", 456, 638, 120},
+    };
+    for (const Box& b : kBoxes) {
+        auto* box = new QComboBox(this);
+        box->setObjectName(b.name);
+        box->setGeometry(b.x, b.y, b.w, 20);
+        box->setFont(Skin::Font(10));
+        box->setEnabled(false);
+        QLabel* label = addLabel("", b.label, 0, 0);
+        label->move(b.x - label->width() - 4, b.y + 3);
+        panel_.*b.slot = box;
+    }
+    panel_.aspect->addItems(ToQt(AspectRatioEntries()));
+    panel_.volume->addItems(ToQt(VolumeEntries()));
+    panel_.norm->addItems(ToQt(NormEntries()));
+
+    panel_.vbr = new QCheckBox(this);
+    panel_.vbr->setObjectName("VBR_CHECK");
+    panel_.vbr->setGeometry(503, 541, 14, 13);
+    panel_.vbr->setEnabled(false);
+    QLabel* vbrLabel = addLabel("Label_vbr", "<u>VBR</u>", 520, 540);
+    vbrLabel->setTextFormat(Qt::RichText);
+    panel_.vbrValue = new QComboBox(this);
+    panel_.vbrValue->setObjectName("Vbr_value");
+    panel_.vbrValue->setGeometry(416, 538, 81, 20);
+    panel_.vbrValue->setFont(Skin::Font(10));
+    panel_.vbrValue->addItems(ToQt(VbrEntries()));
+    panel_.vbrValue->setEnabled(false);
+    panel_.vbrValue->hide();
+
+    panel_.deinterlace = new QCheckBox("Deinterlace", this);
+    panel_.deinterlace->setObjectName("Deinterlace_check");
+    panel_.deinterlace->move(587, 640);
+    panel_.deinterlace->setFont(Skin::Font(10));
+    panel_.deinterlace->setEnabled(false);
+    panel_.join = new QCheckBox("Merge into one file", this);
+    panel_.join->setObjectName("Join_check");
+    panel_.join->move(691, 640);
+    panel_.join->setFont(Skin::Font(10));
+    panel_.join->setEnabled(false);
+
+    // Only the user's choices count: what the program selects itself never
+    // reaches the handlers.
+    for (QComboBox* box : {panel_.size, panel_.videoBitrate, panel_.frameRate, panel_.norm, panel_.aspect,
+                           panel_.videoEncoder, panel_.channels, panel_.audioEncoder, panel_.volume,
+                           panel_.sampleRate, panel_.audioBitrate})
+        connect(box, &QComboBox::activated, this, &TForm1::Video_size1Change);
+    connect(panel_.vbr, &QCheckBox::clicked, this, &TForm1::VBR_CHECKClick);
+    connect(panel_.subtitle, &QComboBox::activated, this, &TForm1::Subtitle_itemChange);
+    connect(panel_.audioTrack, &QComboBox::activated, this, &TForm1::audiochannels_itemChange);
+    connect(panel_.deinterlace, &QCheckBox::clicked, this, &TForm1::Deinterlace_checkClick);
+}
+
+void TForm1::FillPanel(int profile, TDVDItem& item) {
+    if (profile < 0 || profile >= static_cast<int>(catalogue_.size())) return;
+    panelFilling_ = true;
+    const TFilledPanel filled = ::FillPanel(catalogue_[profile], item);
+    Show(panel_.size, filled.Size);
+    Show(panel_.videoBitrate, filled.VideoBitrate);
+    Show(panel_.frameRate, filled.FrameRate);
+    Show(panel_.videoEncoder, filled.VideoEncoder);
+    Show(panel_.audioBitrate, filled.AudioBitrate);
+    Show(panel_.sampleRate, filled.SampleRate);
+    Show(panel_.channels, filled.Channels);
+    Show(panel_.audioEncoder, filled.AudioEncoder);
+    panel_.norm->setCurrentIndex(filled.NormIndex);
+    panelFilling_ = false;
+}
+
+void TForm1::Video_size1Change() {
+    findChild<TKuvButton*>("RUN_Button")->SetEnabled(true);
+    if (panelFilling_) return;
+    TPanelTexts texts;
+    texts.Size = TextOf(panel_.size);
+    texts.VideoEncoder = TextOf(panel_.videoEncoder);
+    texts.VideoBitrate = TextOf(panel_.videoBitrate);
+    texts.FrameRate = TextOf(panel_.frameRate);
+    texts.AspectRatio = TextOf(panel_.aspect);
+    texts.Channels = TextOf(panel_.channels);
+    texts.AudioEncoder = TextOf(panel_.audioEncoder);
+    texts.AudioBitrate = TextOf(panel_.audioBitrate);
+    texts.SampleRate = TextOf(panel_.sampleRate);
+    texts.Volume = TextOf(panel_.volume);
+    for (auto& item : jobList_) ApplyPanelTexts(*item, texts);
+    RepaintList();
+}
+
+void TForm1::VBR_CHECKClick() {
+    // The quality box takes the bit rate box's place while VBR is on.
+    panel_.vbrValue->setVisible(panel_.vbr->isChecked());
+    if (panel_.vbrValue->isVisible()) panel_.vbrValue->raise();
+    Video_size1Change();
+}
+
+void TForm1::ProfileBarPressed() {
+    if (wait_ && wait_->isVisible()) return;
+    if (jobList_.empty()) {
+        dialogs_.ShowMessage(this, "Please click \"Load DVD or Load Video\" to start.");
+        return;
+    }
+    if (proMenu_) proMenu_->Open();
+}
+
+void TForm1::ProfileBarReleased() {
+    if (jobList_.empty() || (wait_ && wait_->isVisible())) return;
+    profileBar_->SetLook(2);
+}
+
+void TForm1::ProfileChosen(int profile, const QString& pageCaption) {
+    if (jobList_.empty() || profile < 0 || profile >= static_cast<int>(catalogue_.size())) return;
+    TProfileChoice choice;
+    try {
+        choice = ChooseProfile(settings_, jobList_, catalogue_, pageCaption.toStdString(), currentProfile_, profile);
+    } catch (const IniWriteError& error) {
+        // The items took the profile before the settings were written; this
+        // session goes on with it even though it can't be remembered.
+        ShowIniError(error);
+        choice.applied = true;
+        choice.recentChanged = currentProfile_ != profile;
+        currentProfile_ = profile;
+    }
+    if (!choice.applied) return;
+    FillPanel(profile, *jobList_.back());
+    currentProfileName_ = catalogue_[profile].Name;
+    currentCategory_ = catalogue_[profile].Category;
+    profileBar_->SetLook(1);
+    profileBar_->SetProfile(currentProfileName_, currentCategory_);
+    QCoreApplication::processEvents();
+    if (choice.recentChanged)
+        proMenu_->RebuildRecent(RecentPageProfiles(settings_, static_cast<int>(catalogue_.size())));
+    proMenu_->CloseMenu();
+    RepaintList();
+}
+
+void TForm1::ShowIniError(const std::exception& error) {
+    dialogs_.ShowMessage(this, QString::fromStdString(error.what()), {}, Dialogs::Icon::Error);
+}

@@ -1,0 +1,435 @@
+// A batch driven the way the window drives it: a host that takes notes, the
+// real encoder on short generated clips, and ffprobe on what comes out.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
+#include <set>
+
+#include "conversion/batchqueue.h"
+#include "conversion/completion.h"
+#include "conversion/runcontroller.h"
+#include "profiles/catalogue.h"
+#include "sources/fileimport.h"
+#include "tests/run/fakes.h"
+#include "tests/support/testmedia.h"
+
+namespace fs = std::filesystem;
+using namespace runtest;
+
+namespace {
+
+const TFormat& Mp4Profile() {
+    static const TCatalogue catalogue = LoadCatalogue(std::string(QV_SOURCE_DIR) + "/assets/format.dat").formats;
+    return catalogue.at(0);  // "MP4 - MPEG-4 Video (H.264)"
+}
+
+std::string Clip(const std::string& name, double seconds, const std::string& size = "160x120") {
+    const std::string d = std::to_string(seconds);
+    return testsupport::MakeMedia(
+        name + ".mp4", "-f lavfi -i testsrc=size=" + size + ":rate=25:duration=" + d +
+                           " -f lavfi -i sine=frequency=440:duration=" + d +
+                           " -pix_fmt yuv420p -c:v libx264 -preset ultrafast -c:a aac -ar 44100 -shortest");
+}
+
+std::string LongClip() { return Clip("run_long", 60, "320x240"); }
+
+std::unique_ptr<TDVDItem> Item(const std::string& path, int position) {
+    media::TFFDecoder decoder;
+    auto item = ImportVideoFile(decoder, path, Mp4Profile(), 0, position);
+    EXPECT_TRUE(item) << path;
+    return item;
+}
+
+std::vector<std::string> Files(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// One window's worth of run state around a real encoder.
+class RunFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        encoder.SetDispatcher([this](std::function<void()> f) {
+            if (beforeDispatch) beforeDispatch(f);
+            events.Post(std::move(f));
+        });
+        // Declared after the encoder, so it goes first and the encoder's
+        // own destructor stops any worker still running.
+        controller = std::make_unique<TRunController>(
+            encoder, list, host, TRunServices{&sound, &inhibitor, &files, &power});
+        ended = false;
+        // Note the end of the batch after the controller has handled it.
+        auto handler = encoder.OnTerminate;
+        encoder.OnTerminate = [this, handler](const media::TTerminateInfo& t) {
+            if (t.TaskIndex >= 0) {
+                terminations.push_back(t);
+                heldAtTaskEnd.push_back(inhibitor.held);
+            }
+            handler(t);
+            if (t.TaskIndex < 0) ended = true;
+        };
+    }
+
+    void TearDown() override { controller.reset(); }
+
+    TRunRequest Request(const std::string& outDir, const std::string& batchCount = "5", bool merge = false) {
+        TRunRequest r;
+        r.Batch.OutputFolder = outDir;
+        r.Batch.NormIndex = Mp4Profile().Norm;
+        r.Batch.Processors = 1;
+        r.Batch.MergeEnabled = merge;
+        r.BatchCount = batchCount;
+        return r;
+    }
+
+    bool RunToEnd() {
+        return events.RunUntil([this] { return ended.load(); });
+    }
+
+    // Notes which tasks have hooked a frame; the encoder calls hooks one at
+    // a time under its lock.
+    void RecordHooks() {
+        auto record = [this](media::PHookInfo hook) {
+            std::lock_guard lock(hookMutex);
+            hookOrder.push_back(hook->TaskIndex);
+            hookCv.notify_all();
+        };
+        encoder.OnVideoInputHook = record;
+        encoder.OnVideoOutputHook = record;
+    }
+
+    EventQueue events;
+    media::TFFEncoder encoder;
+    TJobList list;
+    FakeHost host{events};
+    FakeSound sound;
+    FakeInhibitor inhibitor;
+    FakeFiles files;
+    FakePower power;
+    std::unique_ptr<TRunController> controller;
+    std::function<void(std::function<void()>&)> beforeDispatch;
+
+    std::atomic<bool> ended{false};
+    std::vector<media::TTerminateInfo> terminations;
+    std::vector<bool> heldAtTaskEnd;
+    std::mutex hookMutex;
+    std::condition_variable hookCv;
+    std::vector<int> hookOrder;
+};
+
+TEST_F(RunFixture, BatchCountFiveRunsThreeTasksAtOnce) {
+    for (int i = 0; i < 3; ++i) {
+        list.push_back(Item(Clip("run_three_" + std::to_string(i), 2), i + 1));
+        list.back()->Brightness = 1;  // the hooks show which tasks are running
+    }
+    RecordHooks();
+    // The end of task 0 waits on its worker until tasks 1 and 2 have made
+    // pictures: with only one running at a time they could never start.
+    // Once task 0 has made a picture, the next event of any task waits on
+    // its worker until tasks 1 and 2 have made pictures too: with only one
+    // task running at a time they could never start.
+    std::atomic<bool> waited{false};
+    std::atomic<bool> othersSeen{false};
+    beforeDispatch = [&](std::function<void()>&) {
+        std::unique_lock lock(hookMutex);
+        if (waited || std::count(hookOrder.begin(), hookOrder.end(), 0) == 0) return;
+        waited = true;
+        othersSeen = hookCv.wait_for(lock, std::chrono::minutes(2), [&] {
+            return std::count(hookOrder.begin(), hookOrder.end(), 1) > 0 &&
+                   std::count(hookOrder.begin(), hookOrder.end(), 2) > 0;
+        });
+    };
+    const std::string out = testsupport::FreshDir("run_batch5");
+    host.completionAction = kOpenDestinationFolder;
+    controller->Run(Request(out, "5"));
+    EXPECT_TRUE(host.windowDisabled);
+    EXPECT_TRUE(host.timerActive);
+    ASSERT_TRUE(RunToEnd());
+    EXPECT_TRUE(othersSeen);
+    EXPECT_TRUE(host.warnings.empty());
+    ASSERT_EQ(controller->TaskItems(), (std::vector<int>{0, 1, 2}));
+    for (const auto& item : list) {
+        EXPECT_EQ(item->Progress, 100);
+        EXPECT_EQ(item->ProgressText, "");
+    }
+    EXPECT_EQ(Files(out).size(), 3u);
+    for (int task = 0; task < 3; ++task) {
+        auto probe = testsupport::Probe(encoder.TaskOutputOptions(task).FileName);
+        ASSERT_TRUE(probe);
+        EXPECT_NEAR(probe->duration, 2.0, 0.3);
+    }
+}
+
+// Below 1 counts as 1; both run the tasks strictly one after another.
+class OneAtATime : public RunFixture, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(OneAtATime, TasksRunInTurn) {
+    for (int i = 0; i < 3; ++i) {
+        list.push_back(Item(Clip("run_three_" + std::to_string(i), 2), i + 1));
+        list.back()->Brightness = 1;
+    }
+    RecordHooks();
+    const std::string out = testsupport::FreshDir(std::string("run_batch1_") + GetParam());
+    host.soundOn = true;
+    host.completionAction = kOpenDestinationFolder;
+    controller->Run(Request(out, GetParam()));
+    ASSERT_TRUE(RunToEnd());
+    {
+        std::lock_guard lock(hookMutex);
+        ASSERT_FALSE(hookOrder.empty());
+        EXPECT_TRUE(std::is_sorted(hookOrder.begin(), hookOrder.end()));
+        EXPECT_EQ(std::set<int>(hookOrder.begin(), hookOrder.end()), (std::set<int>{0, 1, 2}));
+    }
+    // Every finished task played the chosen sound; the sleep lock was held
+    // at every task end and given back once at the end.
+    EXPECT_EQ(sound.played, std::vector<std::string>(3, host.soundFile));
+    EXPECT_EQ(heldAtTaskEnd, std::vector<bool>(3, true));
+    EXPECT_EQ(inhibitor.acquired, 1);
+    EXPECT_EQ(inhibitor.released, 1);
+    EXPECT_FALSE(inhibitor.held);
+    // The window is back, and the last file is shown selected.
+    EXPECT_FALSE(host.windowDisabled);
+    EXPECT_FALSE(host.timerActive);
+    EXPECT_TRUE(host.runVisible && host.runEnabled);
+    EXPECT_FALSE(host.cancelVisible || host.cancelEnabled);
+    const std::string last = encoder.TaskOutputOptions(2).FileName;
+    EXPECT_EQ(controller->LastOutputFile(), last);
+    EXPECT_EQ(files.calls, std::vector<std::string>{"reveal " + last});
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, OneAtATime, ::testing::Values("1", "0", "-3"));
+
+TEST_F(RunFixture, MergingThreeItemsWritesOneFileOfTheirSummedLength) {
+    const double seconds[] = {2, 3, 1.5};
+    for (int i = 0; i < 3; ++i)
+        list.push_back(Item(Clip("run_merge_" + std::to_string(i), seconds[i]), i + 1));
+    const std::string out = testsupport::FreshDir("run_merge");
+    controller->Run(Request(out, "5", true));
+    ASSERT_TRUE(RunToEnd());
+    EXPECT_TRUE(host.warnings.empty());
+    EXPECT_EQ(controller->TaskItems(), std::vector<int>{0});
+    EXPECT_EQ(list[0]->Progress, 100);
+    ASSERT_EQ(Files(out).size(), 1u);
+    auto probe = testsupport::Probe(out + "/" + Files(out)[0]);
+    ASSERT_TRUE(probe);
+    EXPECT_NEAR(probe->duration, 6.5, 0.3);
+    // The joined output takes the last item's options and name.
+    EXPECT_EQ(fs::path(controller->LastOutputFile()).stem().string(), list[2]->OutputFileName);
+}
+
+TEST_F(RunFixture, AnUnreadableFirstItemIsReportedAndTheOthersConvert) {
+    const std::string junk = testsupport::FreshDir("run_junk_src") + "/junk.mp4";
+    {
+        std::FILE* f = std::fopen(junk.c_str(), "w");
+        std::fputs("this is no video", f);
+        std::fclose(f);
+    }
+    for (int i = 0; i < 3; ++i) list.push_back(Item(Clip("run_three_" + std::to_string(i), 2), i + 1));
+    list[0]->SourceFile = junk;  // became unreadable after the import
+    host.soundOn = false;
+    const std::string out = testsupport::FreshDir("run_unreadable");
+    controller->Run(Request(out));
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0].rfind("Title open error: ", 0), 0u) << host.messages[0];
+    EXPECT_GT(host.messages[0].size(), std::string("Title open error: ").size());
+    ASSERT_TRUE(RunToEnd());
+    EXPECT_EQ(controller->TaskItems(), (std::vector<int>{1, 2}));
+    EXPECT_EQ(list[0]->Progress, 0);
+    EXPECT_EQ(list[1]->Progress, 100);
+    EXPECT_EQ(list[2]->Progress, 100);
+    EXPECT_EQ(Files(out).size(), 2u);
+    EXPECT_TRUE(sound.played.empty());
+}
+
+// The output is a link to /dev/full, made after queueing: the task opens it
+// and every write fails.
+TEST_F(RunFixture, ATaskFailingWhileRunningIsNamedInAWarning) {
+    list.push_back(Item(Clip("run_three_0", 2), 1));
+    list.push_back(Item(Clip("run_three_1", 2), 2));
+    const std::string out = testsupport::FreshDir("run_devfull");
+    std::string failing;
+    host.onWaitClosed = [&] {
+        failing = encoder.TaskOutputOptions(0).FileName;
+        fs::create_symlink("/dev/full", failing);
+    };
+    host.completionAction = kExit;
+    controller->Run(Request(out, "1"));
+    ASSERT_TRUE(RunToEnd());
+    ASSERT_FALSE(failing.empty());
+    EXPECT_EQ(host.warnings,
+              std::vector<std::string>{"Title " + failing + " can not be convert, click 'Ok' button continue."});
+    EXPECT_NE(list[0]->Progress, 100);
+    EXPECT_EQ(list[1]->Progress, 100);
+    // The other task finished, so the chosen action still runs.
+    EXPECT_EQ(controller->LastOutputFile(), encoder.TaskOutputOptions(1).FileName);
+    EXPECT_EQ(host.closeRequests, 1);
+}
+
+TEST_F(RunFixture, NoCompletionWhenNoTaskFinished) {
+    list.push_back(Item(Clip("run_three_0", 2), 1));
+    const std::string out = testsupport::FreshDir("run_devfull_only");
+    host.onWaitClosed = [&] { fs::create_symlink("/dev/full", encoder.TaskOutputOptions(0).FileName); };
+    host.completionAction = kExitAndOpenDestinationFolder;
+    controller->Run(Request(out));
+    ASSERT_TRUE(RunToEnd());
+    EXPECT_EQ(host.warnings.size(), 1u);
+    EXPECT_TRUE(controller->SuppressCompletion());
+    EXPECT_TRUE(files.calls.empty());
+    EXPECT_EQ(host.closeRequests, 0);
+    EXPECT_TRUE(sound.played.empty());
+}
+
+TEST_F(RunFixture, CancelStopsRunningTasksAndLeavesNothingBehind) {
+    list.push_back(Item(LongClip(), 1));
+    list.push_back(Item(LongClip(), 2));
+    list.push_back(Item(LongClip(), 3));
+    const std::string out = testsupport::FreshDir("run_cancel");
+    host.completionAction = kShutDown;
+    controller->Run(Request(out, "2"));
+    // Both running tasks have reported.
+    ASSERT_TRUE(events.RunUntil([&] { return list[0]->ProgressTotal > 0 && list[1]->ProgressTotal > 0; }));
+    EXPECT_TRUE(host.cancelVisible && host.cancelEnabled);
+    EXPECT_FALSE(host.runVisible);
+    EXPECT_TRUE(inhibitor.held);
+    controller->Cancel();
+    EXPECT_FALSE(host.windowDisabled);
+    EXPECT_FALSE(host.timerActive);
+    EXPECT_FALSE(inhibitor.held);
+    for (const auto& item : list) {
+        EXPECT_EQ(item->Progress, 0);
+        EXPECT_EQ(item->ProgressText, "");
+    }
+    // A report the encoder queued before it stopped comes too late to count.
+    media::TProgressInfo stale;
+    stale.TaskIndex = 0;
+    stale.CurrentDuration = 30000000;
+    stale.TotalDuration = 60000000;
+    controller->OnProgress(stale);
+    EXPECT_EQ(list[0]->Progress, 0);
+
+    ASSERT_TRUE(RunToEnd());
+    EXPECT_TRUE(host.runVisible && host.runEnabled);
+    EXPECT_FALSE(host.cancelVisible);
+    EXPECT_TRUE(power.calls.empty());
+    EXPECT_TRUE(files.calls.empty());
+    EXPECT_TRUE(sound.played.empty());
+    EXPECT_TRUE(host.warnings.empty());
+    EXPECT_EQ(inhibitor.acquired, 1);
+    EXPECT_EQ(inhibitor.released, 1);
+    EXPECT_TRUE(Files(out).empty()) << Files(out).front();
+}
+
+TEST_F(RunFixture, TextsBeforeAReportAndAtPositionZero) {
+    list.push_back(Item(LongClip(), 1));
+    list.push_back(Item(LongClip(), 2));
+    list[1]->Progress = 100;  // left over from an earlier batch
+    list[1]->ProgressText = "old";
+    const std::string out = testsupport::FreshDir("run_texts");
+    controller->Run(Request(out, "1"));
+    // No event runs until this test pumps them, so nothing has reported.
+    controller->Tick();
+    EXPECT_EQ(controller->ElapsedTime(), 1000000);
+    EXPECT_EQ(list[0]->ProgressText, "Waiting...");
+    EXPECT_EQ(list[1]->ProgressText, "Waiting...");
+    EXPECT_EQ(list[1]->Progress, 0);
+
+    media::TProgressInfo atZero;
+    atZero.TaskIndex = 0;
+    atZero.CurrentDuration = 0;
+    atZero.TotalDuration = 60000000;
+    controller->OnProgress(atZero);
+    controller->Tick();
+    EXPECT_EQ(list[0]->ProgressText, "Elapsed time: 00:00:02   Remaining time: ??:??:??");
+
+    media::TProgressInfo quarter = atZero;
+    quarter.CurrentDuration = 15000000;
+    controller->OnProgress(quarter);
+    controller->Tick();
+    EXPECT_EQ(list[0]->Progress, 25);
+    // 15 s done in 3 s: 45 s to go at the same rate.
+    EXPECT_EQ(list[0]->ProgressText, "Elapsed time: 00:00:03   Remaining time: 00:00:09");
+    EXPECT_GT(host.repaints, 2);
+
+    controller->Cancel();
+    ASSERT_TRUE(RunToEnd());
+}
+
+TEST_F(RunFixture, NothingQueuedShowsItsMessageAndStartsNothing) {
+    list.push_back(Item(Clip("run_three_0", 2), 1));
+    list[0]->Checked = false;
+    controller->Run(Request(testsupport::FreshDir("run_none")));
+    EXPECT_EQ(host.messages, std::vector<std::string>{"Please select the files you want to rip!"});
+    EXPECT_FALSE(controller->Running());
+    EXPECT_FALSE(host.windowDisabled);
+    EXPECT_FALSE(host.timerActive);
+    EXPECT_TRUE(host.runVisible && host.runEnabled);
+    EXPECT_EQ(inhibitor.acquired, 0);
+    EXPECT_EQ(std::count(host.calls.begin(), host.calls.end(), "DisableWindow"), 0);
+}
+
+TEST_F(RunFixture, DvdProbeTakesTheFirstChapterThatDecodes) {
+    auto title = [](int number, int chapters) {
+        auto item = std::make_unique<TDVDItem>();
+        item->Checked = true;
+        item->Title = number;
+        item->FromChapter = 1;
+        item->ToChapter = chapters;
+        item->AudioID = 128;
+        item->SubtitleID = 0;
+        item->AudioChannels = 2;
+        item->Deinterlace = number == 2;
+        item->Info.ChapterCount = chapters;
+        item->SourceFile = "before";
+        ApplyProfile(*item, Mp4Profile(), 0);
+        item->OutputFileName = "Title" + std::to_string(number);
+        return item;
+    };
+    list.push_back(title(1, 5));  // chapters 1 and 2 unreadable
+    list.push_back(title(2, 2));  // nothing readable
+    list.push_back(title(3, 0));  // no chapters
+    list.push_back(title(4, 3));  // not checked
+    list[3]->Checked = false;
+    std::vector<std::string> tried;
+    controller->SetFrameProbe([&](const std::string& locator) {
+        tried.push_back(locator);
+        return locator.find("Title=1,FromChapter=3,") != std::string::npos;
+    });
+    TRunRequest request = Request(testsupport::FreshDir("run_dvd"));
+    request.Batch.DvdMode = true;
+    request.DvdSourcePath = "/media/disc";
+    controller->Run(request);
+
+    const std::string tail = ",AudioID=128,SubtitleID=0,AudioChannels=2,Deinterlace=";
+    EXPECT_EQ(tried, (std::vector<std::string>{
+                         "opendvd:/media/disc|Title=1,FromChapter=1,ToChapter=5" + tail + "0",
+                         "opendvd:/media/disc|Title=1,FromChapter=2,ToChapter=5" + tail + "0",
+                         "opendvd:/media/disc|Title=1,FromChapter=3,ToChapter=5" + tail + "0",
+                         "opendvd:/media/disc|Title=2,FromChapter=1,ToChapter=2" + tail + "1",
+                         "opendvd:/media/disc|Title=2,FromChapter=2,ToChapter=2" + tail + "1",
+                     }));
+    EXPECT_EQ(list[0]->SourceFile, tried[2]);
+    EXPECT_EQ(list[1]->SourceFile, tried[4]);
+    EXPECT_EQ(list[2]->SourceFile, "before");
+    EXPECT_EQ(list[3]->SourceFile, "before");
+    // There is no disc: each checked title is reported, and nothing starts.
+    ASSERT_EQ(host.messages.size(), 4u);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(host.messages[i].rfind("Title open error: ", 0), 0u) << host.messages[i];
+    EXPECT_EQ(host.messages[3], "Please select the files you want to rip!");
+}
+
+TEST_F(RunFixture, RunStepsComeInTheirOrder) {
+    list.push_back(Item(Clip("run_three_0", 2), 1));
+    controller->Run(Request(testsupport::FreshDir("run_order")));
+    ASSERT_TRUE(RunToEnd());
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"CloseProfileMenu", "StopPlayer", "BusyCursor", "ShowWaitWindow",
+                                                    "NormalCursor", "CloseWaitWindow", "DisableWindow",
+                                                    "RestoreWindow"}));
+}
+
+}  // namespace

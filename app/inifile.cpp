@@ -42,7 +42,12 @@ IniText ReadLines(const std::string& path) {
     IniText text;
     std::ifstream file(path, std::ios::binary);
     if (!file) return text;
-    std::string raw((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::string raw;
+    try {
+        raw.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    } catch (const std::ios_base::failure&) {
+        return text;  // a folder or an unreadable device: no settings
+    }
     if (raw.rfind("\xEF\xBB\xBF", 0) == 0) raw.erase(0, 3);
     size_t firstBreak = raw.find_first_of("\r\n");
     if (firstBreak != std::string::npos && raw.compare(firstBreak, 2, "\r\n") == 0) text.newline = "\r\n";

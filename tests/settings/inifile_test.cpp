@@ -119,6 +119,14 @@ TEST_F(IniFileTest, GarbledFileGivesDefaultsWithoutCrash) {
     EXPECT_EQ(ini.ReadString("Setup", "Snap", "JPEG"), "BMP");
 }
 
+TEST_F(IniFileTest, AFolderInTheFilesPlaceReadsAsDefaultsAndRefusesWrites) {
+    fs::create_directory(path);
+    IniFile ini(path);
+    EXPECT_EQ(ini.ReadInteger("ProFiles", "Default", 4), 4);
+    EXPECT_THROW(ini.WriteInteger("ProFiles", "Default", 7), IniWriteError);
+    EXPECT_TRUE(fs::is_directory(path));
+}
+
 TEST_F(IniFileTest, RefusedWriteRaisesTheErrorAndKeepsTheFile) {
     if (geteuid() == 0) {
         // root ignores permission bits; a folder that does not exist refuses all the same

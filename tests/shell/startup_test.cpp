@@ -9,46 +9,11 @@
 
 #include "app/mainwindow.h"
 #include "app/singleinstance.h"
-#include "tests/support/testmedia.h"
+#include "tests/shell/shellfixture.h"
 
 namespace fs = std::filesystem;
 
-namespace {
-
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "shell_test";
-    static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
-}
-
-class RecordingDialogs : public Dialogs {
-public:
-    void ShowMessage(QWidget*, const QString& text, const QString&, Icon) override { messages.push_back(text); }
-    bool AskOkCancel(QWidget*, const QString&, const QString&) override { return true; }
-    QString PickFolder(QWidget*, const QString& title, const QString& start) override {
-        titles.push_back(title);
-        starts.push_back(start);
-        return folderAnswer;
-    }
-    QString PickOpenFile(QWidget*, const QString& title, const QString& filter) override {
-        titles.push_back(title);
-        filters.push_back(filter);
-        return fileAnswer;
-    }
-    std::vector<QString> messages, titles, starts, filters;
-    QString folderAnswer, fileAnswer;
-};
-
-// A program folder with the chosen pieces of the real one.
-std::string ProgramFolder(const std::string& name, bool data, bool plugin, bool catalogue) {
-    const std::string dir = testsupport::FreshDir("shell_" + name) + "/";
-    if (data) fs::create_directories(dir + "Data");
-    if (plugin) fs::copy_file(std::string(QV_BIN_DIR) + "/Data/libdvddec.so", dir + "Data/libdvddec.so");
-    if (catalogue) fs::copy_file(std::string(QV_BIN_DIR) + "/format.dat", dir + "format.dat");
-    return dir;
-}
+using namespace shelltest;
 
 TEST(Startup, FailuresComeInTheirOrder) {
     App();
@@ -222,4 +187,3 @@ TEST(SingleInstance, ASecondStartAsksTheFirstToRaise) {
     EXPECT_EQ(raised, 1);
 }
 
-}  // namespace

@@ -1,0 +1,68 @@
+// What the main window's tests share: one application, dialogs that answer
+// from the test, and program folders made of pieces of the real one.
+#pragma once
+
+#include <QApplication>
+#include <QStringList>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/dialogs.h"
+#include "tests/support/testmedia.h"
+
+namespace shelltest {
+
+inline QApplication& App() {
+    static int argc = 1;
+    static char name[] = "shell_test";
+    static char* argv[] = {name, nullptr};
+    static QApplication app(argc, argv);
+    return app;
+}
+
+class RecordingDialogs : public Dialogs {
+public:
+    void ShowMessage(QWidget*, const QString& text, const QString&, Icon) override { messages.push_back(text); }
+    bool AskOkCancel(QWidget*, const QString& text, const QString& caption) override {
+        questions.push_back(caption + ": " + text);
+        return okAnswer;
+    }
+    QString PickFolder(QWidget*, const QString& title, const QString& start) override {
+        titles.push_back(title);
+        starts.push_back(start);
+        return folderAnswer;
+    }
+    QString PickOpenFile(QWidget*, const QString& title, const QString& filter) override {
+        titles.push_back(title);
+        filters.push_back(filter);
+        return fileAnswer;
+    }
+    QStringList PickOpenFiles(QWidget*, const QStringList& filterList, int selected) override {
+        fileFilters = filterList;
+        selectedFilter = selected;
+        ++fileDialogs;
+        if (onFileDialog) onFileDialog();
+        return filesAnswer;
+    }
+    std::vector<QString> messages, questions, titles, starts, filters;
+    QString folderAnswer, fileAnswer;
+    bool okAnswer = true;
+    QStringList filesAnswer, fileFilters;
+    int selectedFilter = -1;
+    int fileDialogs = 0;
+    std::function<void()> onFileDialog;
+};
+
+// A program folder with the chosen pieces of the real one.
+inline std::string ProgramFolder(const std::string& name, bool data, bool plugin, bool catalogue) {
+    namespace fs = std::filesystem;
+    const std::string dir = testsupport::FreshDir("shell_" + name) + "/";
+    if (data) fs::create_directories(dir + "Data");
+    if (plugin) fs::copy_file(std::string(QV_BIN_DIR) + "/Data/libdvddec.so", dir + "Data/libdvddec.so");
+    if (catalogue) fs::copy_file(std::string(QV_BIN_DIR) + "/format.dat", dir + "format.dat");
+    return dir;
+}
+
+}  // namespace shelltest

@@ -120,6 +120,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    friend struct TForm1TestAccess;
+
     // Disables the window's controls, remembering each one's state, and shows
     // the wait window; the destructor gives everything back, also when the
     // work in between throws.

@@ -132,14 +132,17 @@ void TForm1::buildUi() {
     logoPanel_->setPixmap(QPixmap::fromImage(Skin::Picture("LOGO_panel")));
     logoPanel_->hide();
 
-    addLabel("Label21", "Output Format:", 23, 408);
+    // Both captions end where their fields start.
+    for (QLabel* caption : {addLabel("Label21", "Output Format:", 23, 408), addLabel("Label16", "Output Folder:", 26, 443)}) {
+        caption->setFont(Skin::Font(9));
+        caption->adjustSize();
+    }
     profileBar_ = new TProfileBar(this);
     profileBar_->setObjectName("profile_bar");
     profileBar_->move(97, 404);
     addButton("RUN_Button", "RUN_Button", 739, 384, false);
     auto* cancel = addButton("cancel_Button", "cancel_Button", 739, 384, false);
     cancel->hide();
-    addLabel("Label16", "Output Folder:", 26, 443);
     edit1_ = new QLineEdit(this);
     edit1_->setObjectName("EDIT1");
     edit1_->setGeometry(96, 441, 439, 18);

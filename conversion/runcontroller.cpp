@@ -38,6 +38,8 @@ TRunController::TRunController(media::TFFEncoder& encoder, TJobList& list, IRunH
 }
 
 TRunController::~TRunController() {
+    // The workers read the event handlers: they must have ended first.
+    if (Running()) encoder_.Stop(true);
     encoder_.OnProgress = nullptr;
     encoder_.OnTerminate = nullptr;
     ReleaseSleep();

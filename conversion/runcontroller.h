@@ -101,7 +101,8 @@ std::string BuildDvdLocator(const std::string& sourcePath, const TDVDItem& item,
 class TRunController {
 public:
     // Points the encoder's OnProgress and OnTerminate at this controller;
-    // the destructor clears them. `encoder`, `list` and `host` outlive it.
+    // the destructor stops a running batch (waiting for its tasks) and
+    // clears them. `encoder`, `list` and `host` outlive it.
     TRunController(media::TFFEncoder& encoder, TJobList& list, IRunHost& host, TRunServices services);
     ~TRunController();
     TRunController(const TRunController&) = delete;

@@ -55,9 +55,10 @@ TForm1::TForm1(std::string programDir, Dialogs& dialogs, QWidget* parent)
         close();
     });
     buildUi();
+    buildRun();
 }
 
-TForm1::~TForm1() = default;
+
 
 TKuvButton* TForm1::addButton(const char* name, const char* picture, int x, int y, bool enabled) {
     auto* button = new TKuvButton(this);

@@ -17,8 +17,10 @@
 #include <vector>
 
 #include "app/settings.h"
+#include "conversion/runcontroller.h"
 #include "edit/effects/renderer.h"
 #include "media/ffdecoder.h"
+#include "media/ffencoder.h"
 #include "platform/dialogs.h"
 #include "profiles/catalogue.h"
 #include "sources/dvd/dvdplugin.h"
@@ -59,7 +61,7 @@ public:
     void RaiseFromOtherStart();
 
     // The other windows, created by main() after this one; not owned.
-    void SetOptionsDialog(TForm_option* options) { options_ = options; }
+    void SetOptionsDialog(TForm_option* options);
     void SetAboutBox(TForm_about* about) { about_ = about; }
     void SetWaitWindow(TForm_wait* wait) { wait_ = wait; }
     // The folder picker of the shell: `folder` in and out, with a trailing '/'
@@ -93,6 +95,22 @@ public:
     void ProfileBarReleased();
     void ProfileChosen(int profile, const QString& pageCaption);
 
+    // A batch: the convert and cancel buttons, the merge box, the output
+    // folder buttons and the completion menu's choice.
+    void RUN_ButtonClick();
+    void cancel_ButtonClick();
+    void Join_checkClick();
+    void KuvButton1Click();
+    void KuvButton2Click();
+    // The completion menu's six items set the action 0..5 through here.
+    void SetCompletionAction(int action);
+    int CompletionAction() const;
+    QMenu* DoneMenu() const { return doneMenu_; }
+    // Replaces the sound, sleep, file manager and power services (tests).
+    // Not owned; only while no batch runs.
+    void SetRunServices(const TRunServices& services);
+    const TRunController& Batch() const { return *run_; }
+
     // State other parts read.
     const TCatalogue& Catalogue() const { return catalogue_; }
     int CurrentProfile() const { return currentProfile_; }
@@ -121,6 +139,8 @@ protected:
 
 private:
     friend struct TForm1TestAccess;
+    class WindowRunHost;
+    friend class WindowRunHost;
 
     // Disables the window's controls, remembering each one's state, and shows
     // the wait window; the destructor gives everything back, also when the
@@ -152,6 +172,8 @@ private:
     void audiochannels_itemChange(int index);
     void Deinterlace_checkClick();
     void ShowIniError(const std::exception& error);
+    void buildRun();
+    void ShowCompletionCheck(int action);
 
     void buildUi();
     TKuvButton* addButton(const char* name, const char* picture, int x, int y, bool enabled = true);
@@ -188,6 +210,21 @@ private:
     // The picture effects' shared state (lines, flips, old-film clip); the
     // conversion hooks render with it under the encoder's hook lock.
     effects::TRendererState effectState_;
+
+    // The conversion engine and the batch that drives it; the batch goes
+    // before the engine, which waits for its threads when it goes.
+    media::TFFEncoder encoder_;
+    std::unique_ptr<platform::ISoundPlayer> ownSound_;
+    std::unique_ptr<platform::ISleepInhibitor> ownSleepInhibitor_;
+    std::unique_ptr<platform::IFileManager> ownFiles_;
+    std::unique_ptr<platform::IPower> ownPower_;
+    TRunServices services_;
+    std::unique_ptr<IRunHost> runHost_;  // a WindowRunHost
+    std::unique_ptr<TRunController> run_;
+    std::vector<std::pair<QPointer<QWidget>, bool>> runSaved_;  // run step 8's controls
+    int doneAction_ = 2;  // without the options dialog, the completion choice lives here
+    QMenu* doneMenu_ = nullptr;  // PopupMenu_done
+    std::vector<QAction*> doneActions_;
 
     TForm_option* options_ = nullptr;
     TForm_about* about_ = nullptr;

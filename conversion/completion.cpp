@@ -4,14 +4,6 @@
 
 namespace fs = std::filesystem;
 
-std::string CompletionFolder(const std::string& storedOutputDir, bool hasStoredOutputDir,
-                             const std::string& programDir) {
-    if (hasStoredOutputDir) return storedOutputDir;
-    std::error_code ec;
-    if (fs::is_directory(programDir + "OutputVideo", ec)) return programDir + "OutputVideo/";
-    return programDir;
-}
-
 void OpenOutputFolder(platform::IFileManager& files, const std::string& folder, const std::string& lastOutputFile) {
     std::error_code ec;
     if (!lastOutputFile.empty() && fs::is_regular_file(lastOutputFile, ec))

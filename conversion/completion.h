@@ -26,12 +26,6 @@ struct TCompletionPorts {
     std::function<void()> CloseInASecond;
 };
 
-// The output folder: the stored "OutputDIR" when there is one, else
-// "OutputVideo/" beside the program when that folder exists, else the
-// program's folder. `programDir` ends with '/'.
-std::string CompletionFolder(const std::string& storedOutputDir, bool hasStoredOutputDir,
-                             const std::string& programDir);
-
 // The last written file selected in its folder when it still exists,
 // else the folder opened.
 void OpenOutputFolder(platform::IFileManager& files, const std::string& folder, const std::string& lastOutputFile);

@@ -7,6 +7,7 @@
 #include "conversion/batchqueue.h"
 #include "conversion/completion.h"
 #include "conversion/effecthooks.h"
+#include "sources/itemrules.h"
 
 namespace {
 
@@ -20,15 +21,6 @@ TFrameProbe DecoderFrameProbe(media::TFFDecoder& decoder) {
         decoder.CloseFile();
         return decoded;
     };
-}
-
-std::string BuildDvdLocator(const std::string& sourcePath, const TDVDItem& item, int fromChapter) {
-    char numbers[200];
-    std::snprintf(numbers, sizeof numbers,
-                  "|Title=%d,FromChapter=%d,ToChapter=%d,AudioID=%d,SubtitleID=%d,AudioChannels=%d,Deinterlace=%d",
-                  item.Title, fromChapter, item.ToChapter, item.AudioID, item.SubtitleID, item.AudioChannels,
-                  item.Deinterlace ? 1 : 0);
-    return "opendvd:" + sourcePath + numbers;
 }
 
 TRunController::TRunController(media::TFFEncoder& encoder, TJobList& list, IRunHost& host, TRunServices services)
@@ -67,7 +59,7 @@ void TRunController::ProbeDvdItems(const std::string& sourcePath) {
         // A title whose first chapters can't be read converts from the first
         // one that can; when none can, the last locator tried stays.
         for (int k = 1; k <= item.Info.ChapterCount; ++k) {
-            item.SourceFile = BuildDvdLocator(sourcePath, item, k);
+            item.SourceFile = DvdLocator(sourcePath, item, k);
             host_.ProcessMessages();
             if (probe_(item.SourceFile)) break;
         }

@@ -67,7 +67,7 @@ public:
     virtual bool SoundOn() = 0;
     virtual std::string SoundFile() = 0;
     // Read when the batch ends: the options dialog's ComboBox1 (0..5) and the
-    // output folder ("OutputDIR" or its default).
+    // output folder (Settings::OutputDir()).
     virtual int CompletionAction() = 0;
     virtual std::string CompletionFolder() = 0;
     // Completion action "Exit": enable Timer_close.
@@ -95,8 +95,6 @@ using TFrameProbe = std::function<bool(const std::string& locator)>;
 // The probe through a decoder (closed again afterwards).
 TFrameProbe DecoderFrameProbe(media::TFFDecoder& decoder);
 
-// The opendvd: locator of `item` starting at chapter `fromChapter`.
-std::string BuildDvdLocator(const std::string& sourcePath, const TDVDItem& item, int fromChapter);
 
 class TRunController {
 public:

@@ -74,13 +74,4 @@ TEST(OpenOutputFolder, SelectsTheLastFileOnlyWhileItExists) {
     }
 }
 
-TEST(CompletionFolder, StoredThenOutputVideoThenTheProgramFolder) {
-    const std::string program = testsupport::FreshDir("completion_program") + "/";
-    EXPECT_EQ(CompletionFolder("/videos/mine/", true, program), "/videos/mine/");
-    EXPECT_EQ(CompletionFolder("", false, program), program);
-    fs::create_directory(program + "OutputVideo");
-    EXPECT_EQ(CompletionFolder("", false, program), program + "OutputVideo/");
-    EXPECT_EQ(CompletionFolder("/videos/mine/", true, program), "/videos/mine/");
-}
-
 }  // namespace

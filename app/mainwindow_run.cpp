@@ -1,0 +1,242 @@
+// The main window's side of a conversion batch: the convert and cancel
+// buttons, the once-a-second progress texts, the merge box, the output folder
+// buttons and the completion menu. The batch itself is TRunController's.
+#include <QActionGroup>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMetaObject>
+#include <QScrollBar>
+
+#include "app/mainwindow.h"
+#include "app/waitwindow.h"
+#include "conversion/completion.h"
+#include "options/optionsdialog.h"
+#include "platform/filemanager.h"
+#include "platform/power.h"
+#include "platform/sleepinhibit.h"
+#include "platform/sound.h"
+#include "profiles/profilemenu.h"
+#include "sources/listview.h"
+#include "widgets/kuvbutton.h"
+
+namespace {
+
+constexpr const char* kCompletionCaptions[] = {"No Action",
+                                               "Exit",
+                                               "Open Destination Folder",
+                                               "Exit and Open Destinaltion Folder",
+                                               "Restart Computer",
+                                               "Shut Down"};
+
+constexpr const char* kMergeTip =
+    "1.After activate the \"Merge into one file\", all of selected items \r  will be merged to one video file. "
+    "\r2.If you have used video cutting, this function will be disabled.";
+
+}  // namespace
+
+// The window's controls as the batch sees them.
+class TForm1::WindowRunHost : public IRunHost {
+public:
+    explicit WindowRunHost(TForm1& form) : form_(form) {}
+
+    void CloseProfileMenu() override {
+        if (form_.proMenu_) form_.proMenu_->CloseMenu();
+    }
+    void StopPlayer() override { form_.playerStopped_ = true; }
+    void ProcessMessages() override { QCoreApplication::processEvents(); }
+    void SetBusyCursor(bool busy) override {
+        if (busy == busyCursor_) return;
+        busyCursor_ = busy;
+        if (busy)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        else
+            QApplication::restoreOverrideCursor();
+    }
+    void ShowWaitWindow() override {
+        if (form_.wait_) form_.wait_->show();
+    }
+    void CloseWaitWindow() override {
+        if (form_.wait_) form_.wait_->hide();
+    }
+    void SetRunButton(bool visible, bool enabled) override { SetButton("RUN_Button", visible, enabled); }
+    void SetCancelButton(bool visible, bool enabled) override {
+        SetButton("cancel_Button", visible, enabled);
+        // The list watches the batch but takes no clicks while it runs.
+        form_.listView_->SetRunning(visible);
+    }
+    void DisableWindowForBatch() override {
+        form_.runSaved_.clear();
+        for (QObject* child : form_.children()) {
+            auto* widget = qobject_cast<QWidget*>(child);
+            if (!widget || widget->isWindow() || qobject_cast<QLabel*>(widget)) continue;
+            // The list stays usable for scrolling and watching, and the
+            // window can still be minimised and closed.
+            const QString name = widget->objectName();
+            if (name == "KuvButton6" || name == "Close_button" || name == "RUN_Button" || name == "cancel_Button" ||
+                widget == static_cast<QWidget*>(form_.proMenu_) || widget == form_.listView_)
+                continue;
+            form_.runSaved_.emplace_back(widget, widget->isEnabled());
+            widget->setEnabled(false);
+        }
+    }
+    void RestoreWindowAfterBatch() override {
+        for (auto& [widget, enabled] : form_.runSaved_)
+            if (widget) widget->setEnabled(enabled);
+        form_.runSaved_.clear();
+    }
+    void RepaintList() override { form_.RepaintList(); }
+    void SetTimerActive(bool active) override {
+        if (active)
+            form_.timer1_.start();
+        else
+            form_.timer1_.stop();
+    }
+    void ShowMessage(const std::string& text) override {
+        form_.dialogs_.ShowMessage(&form_, QString::fromStdString(text));
+    }
+    void ShowWarning(const std::string& text) override {
+        form_.dialogs_.ShowMessage(&form_, QString::fromStdString(text), QApplication::applicationName(),
+                                   Dialogs::Icon::Warning);
+    }
+    bool SoundOn() override { return form_.options_ ? form_.options_->SoundOn() : form_.settings_.Sound(); }
+    std::string SoundFile() override {
+        return form_.options_ ? form_.options_->SoundFile().toStdString() : form_.settings_.SoundFile();
+    }
+    int CompletionAction() override { return form_.CompletionAction(); }
+    std::string CompletionFolder() override { return form_.settings_.OutputDir(); }
+    void CloseInASecond() override { form_.timerClose_.start(); }
+
+private:
+    void SetButton(const char* name, bool visible, bool enabled) {
+        auto* button = form_.findChild<TKuvButton*>(name);
+        button->setVisible(visible);
+        button->SetEnabled(enabled);
+    }
+
+    TForm1& form_;
+    bool busyCursor_ = false;
+};
+
+void TForm1::buildRun() {
+    // The encoder's events come from its worker threads; they run here, on
+    // the window's thread, and die with the window.
+    encoder_.SetDispatcher([this](std::function<void()> event) {
+        QMetaObject::invokeMethod(this, std::move(event), Qt::QueuedConnection);
+    });
+    ownSound_ = std::make_unique<platform::SdlSoundPlayer>();
+    ownSleepInhibitor_ = std::make_unique<platform::DBusSleepInhibitor>();
+    ownFiles_ = std::make_unique<platform::DesktopFileManager>();
+    ownPower_ = std::make_unique<platform::LogindPower>();
+    runHost_ = std::make_unique<WindowRunHost>(*this);
+    SetRunServices({ownSound_.get(), ownSleepInhibitor_.get(), ownFiles_.get(), ownPower_.get()});
+
+    connect(&timer1_, &QTimer::timeout, this, [this] { run_->Tick(); });
+    connect(findChild<TKuvButton*>("RUN_Button"), &TKuvButton::Click, this, &TForm1::RUN_ButtonClick);
+    connect(findChild<TKuvButton*>("cancel_Button"), &TKuvButton::Click, this, &TForm1::cancel_ButtonClick);
+    connect(findChild<TKuvButton*>("KuvButton1"), &TKuvButton::Click, this, &TForm1::KuvButton1Click);
+    connect(findChild<TKuvButton*>("KuvButton2"), &TKuvButton::Click, this, &TForm1::KuvButton2Click);
+    connect(panel_.join, &QCheckBox::clicked, this, &TForm1::Join_checkClick);
+
+    doneMenu_ = new QMenu(this);
+    doneMenu_->setObjectName("PopupMenu_done");
+    auto* group = new QActionGroup(doneMenu_);
+    group->setExclusive(true);
+    for (int action = 0; action < 6; ++action) {
+        QAction* item = doneMenu_->addAction(kCompletionCaptions[action], this,
+                                             [this, action] { SetCompletionAction(action); });
+        item->setCheckable(true);
+        group->addAction(item);
+        doneActions_.push_back(item);
+    }
+    ShowCompletionCheck(doneAction_);
+    auto* finish = findChild<TKuvButton*>("KuvButton3");
+    connect(finish, &TKuvButton::Click, this,
+            [this, finish] { doneMenu_->popup(finish->mapToGlobal(QPoint(36, 12))); });
+}
+
+void TForm1::SetRunServices(const TRunServices& services) {
+    if (run_ && run_->Running()) return;
+    services_ = services;
+    run_.reset();
+    run_ = std::make_unique<TRunController>(encoder_, jobList_, *runHost_, services_);
+    run_->SetEffectState(&effectState_);
+}
+
+void TForm1::SetOptionsDialog(TForm_option* options) {
+    options_ = options;
+    if (!options_) return;
+    options_->SetCompletionAction(doneAction_);
+    connect(options_, &TForm_option::CompletionActionChanged, this, &TForm1::ShowCompletionCheck);
+}
+
+void TForm1::SetCompletionAction(int action) {
+    if (action < 0 || action >= static_cast<int>(std::size(kCompletionCaptions))) return;
+    if (options_) {
+        options_->SetCompletionAction(action);  // its change moves the check mark
+        return;
+    }
+    doneAction_ = action;
+    ShowCompletionCheck(action);
+}
+
+int TForm1::CompletionAction() const { return options_ ? options_->CompletionAction() : doneAction_; }
+
+void TForm1::ShowCompletionCheck(int action) {
+    if (action < 0 || action >= static_cast<int>(doneActions_.size())) return;
+    doneActions_[action]->setChecked(true);
+}
+
+void TForm1::RUN_ButtonClick() {
+    if (run_->Running() || busy_) return;
+    TRunRequest request;
+    TBatchValues& batch = request.Batch;
+    batch.NormIndex = std::max(0, panel_.norm->currentIndex());
+    batch.VbrChecked = panel_.vbr->isChecked();
+    batch.VbrIndex = std::max(0, panel_.vbrValue->currentIndex());
+    batch.AudioEncoderIndex = std::max(0, panel_.audioEncoder->currentIndex());
+    batch.OutputFolder = edit1_->text().toStdString();
+    batch.DefaultOutputFolder = settings_.FolderDefault("OutputVideo");
+    batch.MergeEnabled = mergeEnabled_;
+    batch.DvdMode = dvdMode_;
+    batch.Processors = ProcessorCount();
+    request.DvdSourcePath = dvdSourcePath_;
+    request.PriorityIndex = options_ ? options_->PriorityIndex() : settings_.ThreadMode();
+    request.BatchCount = options_ ? options_->BatchCountText().toStdString() : settings_.BatchCount();
+    run_->Run(request);
+}
+
+void TForm1::cancel_ButtonClick() { run_->Cancel(); }
+
+void TForm1::Join_checkClick() {
+    mergeEnabled_ = panel_.join->isChecked();
+    if (!mergeEnabled_ || settings_.MergeTip() != "0") return;
+    // The tip's line breaks are carriage returns; here a line feed breaks a line.
+    dialogs_.ShowMessage(this, QString(kMergeTip).replace('\r', '\n'));
+    try {
+        settings_.SetMergeTip("1");
+    } catch (const IniWriteError& error) {
+        ShowIniError(error);
+    }
+}
+
+void TForm1::KuvButton1Click() {
+    std::string folder = settings_.OutputDir();
+    if (!BrowseForFolder("Select Output Folder", folder)) return;
+    edit1_->setText(QString::fromStdString(folder));
+    try {
+        settings_.SetOutputDir(folder);
+    } catch (const IniWriteError& error) {
+        ShowIniError(error);
+    }
+}
+
+void TForm1::KuvButton2Click() {
+    if (services_.Files) OpenOutputFolder(*services_.Files, settings_.OutputDir(), run_->LastOutputFile());
+}
+
+// A batch still running stops (its controller waits for the encoder's
+// threads) before the window's controls go.
+TForm1::~TForm1() { run_.reset(); }

@@ -1,0 +1,255 @@
+// Converting from the main window with the real encoder: the whole batch,
+// merging, an unreadable item, cancel, and the completion actions. Outputs
+// are checked with ffprobe; the desktop, sound and power are stand-ins.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QThread>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+
+#include "app/inifile.h"
+#include "app/mainwindow.h"
+#include "sources/listview.h"
+#include "tests/run/fakes.h"
+#include "tests/shell/shellfixture.h"
+#include "widgets/kuvbutton.h"
+
+namespace fs = std::filesystem;
+using namespace shelltest;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+std::string Clip(const std::string& name, int seconds, const std::string& size = "160x120") {
+    return testsupport::MakeMedia("batch_" + name + ".mp4", "-f lavfi -i testsrc=size=" + size +
+                                                               ":rate=25:duration=" + std::to_string(seconds) +
+                                                               " -f lavfi -i sine=duration=" + std::to_string(seconds) +
+                                                               " -pix_fmt yuv420p -c:v libx264 -c:a aac -shortest");
+}
+
+// Lets the window's events run until `done` holds; false after a generous
+// guard (a hang, not a speed limit).
+bool RunUntil(const std::function<bool()>& done, std::chrono::seconds guard = std::chrono::seconds(180)) {
+    const auto end = Clock::now() + guard;
+    while (!done()) {
+        if (Clock::now() > end) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+std::vector<std::string> FilesIn(const std::string& dir) {
+    std::vector<std::string> files;
+    for (const auto& e : fs::directory_iterator(dir)) files.push_back(e.path().string());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+struct BatchWindow {
+    explicit BatchWindow(const std::string& name, const std::string& extraIni = {}) {
+        App();
+        dir = ProgramFolder(name, true, true, true);
+        out = dir + "out/";
+        fs::create_directories(out);
+        std::ofstream(dir + "Se001.ini") << "[Setup]\nOutputDIR=" << out << "\n" << extraIni;
+        form = std::make_unique<TForm1>(dir, dialogs);
+        started = form->Startup();
+        form->SetRunServices({&sound, &inhibitor, &files, &power});
+    }
+    void Add(const QStringList& list) {
+        dialogs.filesAnswer = list;
+        form->ADD_videoClick();
+    }
+    TKuvButton* Button(const char* name) { return form->findChild<TKuvButton*>(name); }
+    TDVDItem& Item(int i) { return *form->JobList().at(i); }
+    bool Finished() { return !form->Batch().Running(); }
+
+    std::string dir, out;
+    RecordingDialogs dialogs;
+    runtest::FakeSound sound;
+    runtest::FakeInhibitor inhibitor;
+    runtest::FakeFiles files;
+    runtest::FakePower power;
+    std::unique_ptr<TForm1> form;
+    bool started = false;
+};
+
+QStringList Paths(std::initializer_list<std::string> paths) {
+    QStringList list;
+    for (const auto& p : paths) list << QString::fromStdString(p);
+    return list;
+}
+
+TEST(Batch, ConvertsTheCheckedItemsAndRevealsTheLastFile) {
+    BatchWindow w("batch_all");
+    ASSERT_TRUE(w.started);
+    w.Add(Paths({Clip("a", 2), Clip("b", 3), Clip("c", 1)}));
+    ASSERT_EQ(w.form->JobList().size(), 3u);
+    w.Item(1).Checked = false;  // not converted
+
+    w.form->RUN_ButtonClick();
+    ASSERT_TRUE(w.form->Batch().Running());
+    EXPECT_FALSE(w.Button("ADD_video")->isEnabled()) << "the window is disabled for the batch";
+    EXPECT_TRUE(w.Button("Close_button")->isEnabled());
+    EXPECT_TRUE(w.inhibitor.held);
+    ASSERT_TRUE(RunUntil([&] { return w.Finished(); }));
+
+    EXPECT_EQ(w.Item(0).Progress, 100);
+    EXPECT_EQ(w.Item(2).Progress, 100);
+    EXPECT_EQ(w.Item(1).Progress, 0);
+    EXPECT_TRUE(w.Item(0).ProgressText.empty());
+    EXPECT_FALSE(w.Button("RUN_Button")->isHidden());
+    EXPECT_TRUE(w.Button("RUN_Button")->isEnabled());
+    EXPECT_TRUE(w.Button("cancel_Button")->isHidden());
+    EXPECT_TRUE(w.Button("ADD_video")->isEnabled());
+    EXPECT_FALSE(w.form->ListView()->Running());
+    EXPECT_FALSE(w.inhibitor.held);
+    EXPECT_EQ(w.sound.played.size(), 2u);
+    EXPECT_TRUE(w.power.calls.empty());
+    EXPECT_TRUE(w.dialogs.messages.empty());
+
+    const std::vector<std::string> outputs = FilesIn(w.out);
+    ASSERT_EQ(outputs.size(), 2u);
+    // Open Destination Folder, the start-up choice: the last file shown in its folder.
+    ASSERT_EQ(w.files.calls.size(), 1u);
+    EXPECT_EQ(w.files.calls[0], "reveal " + w.form->Batch().LastOutputFile());
+    EXPECT_EQ(w.form->Batch().LastOutputFile().rfind(w.out, 0), 0u);
+    const double expected[] = {2, 1};
+    for (size_t i = 0; i < outputs.size(); ++i) {
+        auto probe = testsupport::Probe(outputs[i]);
+        ASSERT_TRUE(probe) << outputs[i];
+        EXPECT_NE(probe->formatName.find("mp4"), std::string::npos) << outputs[i];
+        const testsupport::ProbeStream* video = probe->First("video");
+        ASSERT_NE(video, nullptr);
+        EXPECT_EQ(video->codecName, "h264");
+        EXPECT_EQ(video->width, 640);
+        EXPECT_EQ(video->height, 480);
+        EXPECT_NEAR(probe->duration, expected[i], 0.25) << outputs[i];
+    }
+}
+
+TEST(Batch, MergingJoinsTheItemsAndTheTipShowsOnce) {
+    BatchWindow w("batch_merge");
+    ASSERT_TRUE(w.started);
+    w.Add(Paths({Clip("a", 2), Clip("b", 3), Clip("c", 1)}));
+    auto* join = w.form->findChild<QCheckBox*>("Join_check");
+    join->setChecked(true);
+    w.form->Join_checkClick();
+    ASSERT_EQ(w.dialogs.messages.size(), 1u);
+    EXPECT_EQ(w.dialogs.messages[0].toStdString(),
+              "1.After activate the \"Merge into one file\", all of selected items \n  will be merged to one video "
+              "file. \n2.If you have used video cutting, this function will be disabled.");
+    EXPECT_EQ(IniFile(w.dir + "Se001.ini").ReadString("Setup", "Merge_Tip", ""), "1");
+    join->setChecked(false);
+    w.form->Join_checkClick();
+    join->setChecked(true);
+    w.form->Join_checkClick();
+    EXPECT_EQ(w.dialogs.messages.size(), 1u) << "once per settings file";
+
+    w.form->SetCompletionAction(0);
+    EXPECT_TRUE(w.form->DoneMenu()->actions().at(0)->isChecked());
+    EXPECT_FALSE(w.form->DoneMenu()->actions().at(2)->isChecked());
+    w.form->RUN_ButtonClick();
+    ASSERT_TRUE(RunUntil([&] { return w.Finished(); }));
+    const std::vector<std::string> outputs = FilesIn(w.out);
+    ASSERT_EQ(outputs.size(), 1u);
+    auto probe = testsupport::Probe(outputs[0]);
+    ASSERT_TRUE(probe);
+    EXPECT_NEAR(probe->duration, 6.0, 0.3);
+    EXPECT_EQ(w.Item(0).Progress, 100) << "the merged task's progress shows on the first item";
+    EXPECT_TRUE(w.files.calls.empty()) << "No Action";
+}
+
+TEST(Batch, AnUnreadableItemIsReportedAndTheOthersConvert) {
+    BatchWindow w("batch_unreadable");
+    ASSERT_TRUE(w.started);
+    const std::string gone = w.dir + "gone.mp4";
+    fs::copy_file(Clip("a", 2), gone);
+    w.Add(Paths({gone, Clip("b", 3), Clip("c", 1)}));
+    ASSERT_EQ(w.form->JobList().size(), 3u);
+    fs::remove(gone);
+
+    w.form->RUN_ButtonClick();
+    ASSERT_EQ(w.dialogs.messages.size(), 1u);
+    EXPECT_TRUE(w.dialogs.messages[0].startsWith("Title open error: ")) << w.dialogs.messages[0].toStdString();
+    ASSERT_TRUE(RunUntil([&] { return w.Finished(); }));
+    EXPECT_EQ(FilesIn(w.out).size(), 2u);
+    EXPECT_EQ(w.Item(1).Progress, 100);
+    EXPECT_EQ(w.Item(2).Progress, 100);
+}
+
+TEST(Batch, NothingCheckedStartsNothing) {
+    BatchWindow w("batch_none");
+    ASSERT_TRUE(w.started);
+    w.Add(Paths({Clip("a", 2)}));
+    w.form->ClearAllSelect1Click();
+    w.form->RUN_ButtonClick();
+    ASSERT_EQ(w.dialogs.messages.size(), 1u);
+    EXPECT_EQ(w.dialogs.messages[0].toStdString(), "Please select the files you want to rip!");
+    EXPECT_FALSE(w.form->Batch().Running());
+    EXPECT_FALSE(w.Button("RUN_Button")->isHidden());
+    EXPECT_FALSE(w.inhibitor.held);
+}
+
+TEST(Batch, CancelStopsTheRunningTasksAndRunsNoCompletion) {
+    BatchWindow w("batch_cancel", "BatchCount=2\n");
+    ASSERT_TRUE(w.started);
+    const std::string longClip = Clip("long", 30, "320x240");
+    const std::string second = w.dir + "long2.mp4";
+    const std::string third = w.dir + "long3.mp4";
+    fs::copy_file(longClip, second);
+    fs::copy_file(longClip, third);
+    w.Add(Paths({longClip, second, third}));
+    w.form->show();
+    w.form->SetCompletionAction(1);  // Exit: must not happen after a cancel
+
+    w.form->RUN_ButtonClick();
+    // The first progress report shows the cancel button; a tick later the
+    // queued third item waits and the running ones show their times.
+    ASSERT_TRUE(RunUntil([&] { return !w.Button("cancel_Button")->isHidden(); }));
+    EXPECT_TRUE(w.Button("RUN_Button")->isHidden());
+    EXPECT_TRUE(w.form->ListView()->Running());
+    ASSERT_TRUE(RunUntil([&] { return w.Item(2).ProgressText == "Waiting..."; }, std::chrono::seconds(20)));
+    EXPECT_EQ(w.Item(0).ProgressText.rfind("Elapsed time: ", 0), 0u) << w.Item(0).ProgressText;
+    ASSERT_LT(w.Item(0).Progress, 100) << "the clip converted before the cancel; make it longer";
+
+    w.form->cancel_ButtonClick();
+    ASSERT_TRUE(RunUntil([&] { return w.Finished(); }));
+    QCoreApplication::processEvents();
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(w.Item(i).Progress, 0) << i;
+        EXPECT_TRUE(w.Item(i).ProgressText.empty()) << i;
+    }
+    EXPECT_TRUE(FilesIn(w.out).empty()) << "no partial output";
+    EXPECT_TRUE(w.files.calls.empty());
+    EXPECT_TRUE(w.sound.played.empty());
+    EXPECT_FALSE(w.inhibitor.held);
+    EXPECT_FALSE(w.Button("RUN_Button")->isHidden());
+    EXPECT_TRUE(w.Button("cancel_Button")->isHidden());
+    EXPECT_TRUE(w.Button("ADD_video")->isEnabled());
+    // No Exit either: the window is still there a while later.
+    RunUntil([] { return false; }, std::chrono::seconds(2));
+    EXPECT_TRUE(w.form->isVisible());
+}
+
+TEST(Batch, ExitClosesTheWindowAboutASecondAfterTheEnd) {
+    BatchWindow w("batch_exit");
+    ASSERT_TRUE(w.started);
+    w.Add(Paths({Clip("c", 1)}));
+    w.form->show();
+    w.form->DoneMenu()->actions().at(3)->trigger();  // Exit and Open Destinaltion Folder
+    EXPECT_EQ(w.form->CompletionAction(), 3);
+    w.form->RUN_ButtonClick();
+    ASSERT_TRUE(RunUntil([&] { return w.Finished(); }));
+    const auto ended = Clock::now();
+    EXPECT_TRUE(w.form->isVisible());
+    ASSERT_EQ(w.files.calls.size(), 1u);
+    EXPECT_EQ(w.files.calls[0], "reveal " + w.form->Batch().LastOutputFile());
+    ASSERT_TRUE(RunUntil([&] { return !w.form->isVisible(); }, std::chrono::seconds(10)));
+    EXPECT_GE(Clock::now() - ended, std::chrono::milliseconds(800));
+}
+
+}  // namespace

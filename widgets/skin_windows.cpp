@@ -369,8 +369,8 @@ QImage ListRow(bool current) {
     }
     p.setPen(QPen(colour::kSurfaceLine, 1));
     p.drawLine(QPointF(0, h - 0.5), QPointF(w, h - 0.5));
-    // Source column to destination column.
-    DrawGlyph(p, Glyph::ChevronRight, QRectF(282, 58, 20, 20),
+    // Source column to destination column, below where the percentage goes.
+    DrawGlyph(p, Glyph::ChevronRight, QRectF(284, 76, 16, 16),
               current ? Alpha(colour::kAccent, 0.5) : QColor(0xc4, 0xcb, 0xd7));
     // Progress groove: white text is written over it.
     p.setPen(Qt::NoPen);

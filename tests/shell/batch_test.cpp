@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QLineEdit>
+#include <QMenu>
 #include <QThread>
 #include <chrono>
 #include <filesystem>
@@ -11,6 +13,7 @@
 
 #include "app/inifile.h"
 #include "app/mainwindow.h"
+#include "options/optionsdialog.h"
 #include "sources/listview.h"
 #include "tests/run/fakes.h"
 #include "tests/shell/shellfixture.h"
@@ -250,6 +253,43 @@ TEST(Batch, ExitClosesTheWindowAboutASecondAfterTheEnd) {
     EXPECT_EQ(w.files.calls[0], "reveal " + w.form->Batch().LastOutputFile());
     ASSERT_TRUE(RunUntil([&] { return !w.form->isVisible(); }, std::chrono::seconds(10)));
     EXPECT_GE(Clock::now() - ended, std::chrono::milliseconds(800));
+}
+
+TEST(Batch, OutputFolderButtonsAndTheCompletionMenu) {
+    BatchWindow w("batch_folder");
+    ASSERT_TRUE(w.started);
+    // Nothing written yet: the open button opens the folder.
+    w.form->KuvButton2Click();
+    ASSERT_EQ(w.files.calls.size(), 1u);
+    EXPECT_EQ(w.files.calls[0], "open " + w.out);
+
+    const std::string chosen = w.dir + "chosen";
+    fs::create_directory(chosen);
+    w.dialogs.folderAnswer = QString::fromStdString(chosen);
+    w.form->KuvButton1Click();
+    EXPECT_EQ(w.dialogs.starts.back().toStdString(), w.out) << "the browser starts at the stored folder";
+    EXPECT_EQ(w.form->findChild<QLineEdit*>("EDIT1")->text().toStdString(), chosen + "/");
+    EXPECT_EQ(IniFile(w.dir + "Se001.ini").ReadString("Setup", "OutputDIR", ""), chosen + "/");
+    w.dialogs.folderAnswer.clear();
+    w.form->KuvButton1Click();  // cancelled
+    EXPECT_EQ(w.form->findChild<QLineEdit*>("EDIT1")->text().toStdString(), chosen + "/");
+
+    // The menu's choice lives in the options dialog; either side shows it.
+    QMenu* done = w.form->DoneMenu();
+    ASSERT_EQ(done->actions().size(), 6);
+    EXPECT_EQ(done->actions()[3]->text(), "Exit and Open Destinaltion Folder");
+    EXPECT_TRUE(done->actions()[2]->isChecked()) << "every start begins with Open Destination Folder";
+    TForm_option options(w.form->Ini(), w.dialogs);
+    w.form->SetOptionsDialog(&options);
+    done->actions()[5]->trigger();
+    EXPECT_EQ(options.CompletionAction(), 5);
+    EXPECT_EQ(w.form->CompletionAction(), 5);
+    options.SetCompletionAction(0);
+    EXPECT_TRUE(done->actions()[0]->isChecked());
+    EXPECT_FALSE(done->actions()[5]->isChecked());
+    w.form->SetCompletionAction(9);  // no such action
+    EXPECT_EQ(w.form->CompletionAction(), 0);
+    w.form->SetOptionsDialog(nullptr);
 }
 
 }  // namespace

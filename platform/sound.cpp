@@ -22,7 +22,12 @@ void SdlSoundPlayer::CloseDevice() {
 
 void SdlSoundPlayer::PlayAsync(const std::string& path) {
     CloseDevice();  // a new sound cuts the one before
-    if (!sdlReady_) sdlReady_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    if (!sdlReady_) {
+        // SDL would otherwise take over SIGINT and SIGTERM, and the program
+        // would no longer end when the session asks it to.
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        sdlReady_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    }
     SDL_AudioSpec spec{};
     Uint8* samples = nullptr;
     Uint32 length = 0;

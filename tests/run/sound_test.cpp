@@ -2,6 +2,7 @@
 // holding the caller; what can't be played gives the beep instead.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -27,6 +28,18 @@ TEST_F(Sound, AWavIsStillPlayingWhenPlayReturns) {
     player.PlayAsync(std::string(QV_SOURCE_DIR) + "/assets/Complete.wav");
     EXPECT_EQ(beeps, 0);
     EXPECT_GT(player.PendingBytes(), 0u);
+}
+
+TEST_F(Sound, PlayingLeavesTheTerminationSignalsAlone) {
+    platform::SdlSoundPlayer player([] {});
+    player.PlayAsync(std::string(QV_SOURCE_DIR) + "/assets/Complete.wav");
+    ASSERT_GT(player.PendingBytes(), 0u) << "SDL's audio is up";
+    // A session's end or Ctrl-C still ends the program.
+    for (int signal : {SIGTERM, SIGINT}) {
+        struct sigaction current {};
+        ASSERT_EQ(sigaction(signal, nullptr, &current), 0);
+        EXPECT_EQ(current.sa_handler, SIG_DFL) << signal;
+    }
 }
 
 TEST_F(Sound, WhatCannotBePlayedBeeps) {

@@ -14,12 +14,14 @@
 
 namespace shelltest {
 
+// Never destroyed: torn down among the exit handlers, the application would
+// go before Qt's own statics that still point into it.
 inline QApplication& App() {
     static int argc = 1;
     static char name[] = "shell_test";
     static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
 }
 
 class RecordingDialogs : public Dialogs {

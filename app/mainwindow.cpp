@@ -15,8 +15,8 @@
 #include <QWindow>
 #include <filesystem>
 
-#include "edit/effects/filmclip.h"
 #include "app/aboutbox.h"
+#include "edit/effects/filmclip.h"
 #include "media/avlibs.h"
 #include "options/optionsdialog.h"
 #include "platform/opticaldrives.h"
@@ -58,8 +58,6 @@ TForm1::TForm1(std::string programDir, Dialogs& dialogs, QWidget* parent)
     buildRun();
 }
 
-
-
 TKuvButton* TForm1::addButton(const char* name, const char* picture, int x, int y, bool enabled) {
     auto* button = new TKuvButton(this);
     button->setObjectName(name);
@@ -74,7 +72,8 @@ QLabel* TForm1::addLabel(const char* name, const QString& text, int x, int y) {
     label->setObjectName(name);
     label->move(x, y);
     label->setFont(Skin::Font(10));
-    label->setStyleSheet(QString("color: %1; background: transparent;").arg(Skin::Palette().text.name()));
+    label->setStyleSheet(
+        QString("color: %1; background: transparent;").arg(Skin::Palette().text.name()));
     label->adjustSize();
     return label;
 }
@@ -134,7 +133,8 @@ void TForm1::buildUi() {
     logoPanel_->hide();
 
     // Both captions end where their fields start.
-    for (QLabel* caption : {addLabel("Label21", "Output Format:", 23, 408), addLabel("Label16", "Output Folder:", 26, 443)}) {
+    for (QLabel* caption : {addLabel("Label21", "Output Format:", 23, 408),
+                            addLabel("Label16", "Output Folder:", 26, 443)}) {
         caption->setFont(Skin::Font(9));
         caption->adjustSize();
     }
@@ -149,9 +149,10 @@ void TForm1::buildUi() {
     edit1_->setGeometry(96, 441, 439, 18);
     edit1_->setReadOnly(true);
     edit1_->setFont(Skin::Font(11));
-    edit1_->setStyleSheet(QString("QLineEdit { background: %1; color: %2; border: 1px solid %3; padding: 0 4px; }")
-                              .arg(Skin::Palette().field.name(), Skin::Palette().text.name(),
-                                   Skin::Palette().fieldLine.name()));
+    edit1_->setStyleSheet(
+        QString("QLineEdit { background: %1; color: %2; border: 1px solid %3; padding: 0 4px; }")
+            .arg(Skin::Palette().field.name(), Skin::Palette().text.name(),
+                 Skin::Palette().fieldLine.name()));
     addButton("KuvButton1", "KuvButton1", 540, 439);
     addButton("KuvButton2", "KuvButton2", 573, 439);
     addButton("KuvButton3", "KuvButton3", 649, 439);
@@ -164,10 +165,12 @@ void TForm1::buildUi() {
     helpMenu_ = new QMenu(this);
     helpMenu_->setObjectName("PopupMenu_help");
     helpMenu_->addAction("Help Content", this, [this] {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(programDir_ + "Help.html")));
+        QDesktopServices::openUrl(
+            QUrl::fromLocalFile(QString::fromStdString(programDir_ + "Help.html")));
     });
-    helpMenu_->addAction("Email Support",
-                         [] { QDesktopServices::openUrl(QUrl(QStringLiteral("mailto:") + QV_SUPPORT_MAIL)); });
+    helpMenu_->addAction("Email Support", [] {
+        QDesktopServices::openUrl(QUrl(QStringLiteral("mailto:") + QV_SUPPORT_MAIL));
+    });
     helpMenu_->addAction("Product Info", [] { QDesktopServices::openUrl(QUrl(QV_PRODUCT_PAGE)); });
     helpMenu_->addAction("About", this, [this] {
         if (about_) about_->exec();
@@ -185,18 +188,22 @@ void TForm1::buildUi() {
     connect(close, &TKuvButton::Click, this, &QWidget::close);
     connect(kuvButton5_, &TKuvButton::Click, this, &TForm1::KuvButton5Click);
     connect(options, &TKuvButton::Click, this, &TForm1::Option_buttonClick);
-    connect(select, &TKuvButton::Click, this,
-            [this, select] { dvdSourceMenu_->popup(select->mapToGlobal(QPoint(0, select->height()))); });
+    connect(select, &TKuvButton::Click, this, [this, select] {
+        dvdSourceMenu_->popup(select->mapToGlobal(QPoint(0, select->height())));
+    });
     connect(findChild<TKuvButton*>("ADD_video"), &TKuvButton::Click, this, &TForm1::ADD_videoClick);
-    connect(findChild<TKuvButton*>("Clear_button"), &TKuvButton::Click, this, &TForm1::Clear_buttonClick);
+    connect(findChild<TKuvButton*>("Clear_button"), &TKuvButton::Click, this,
+            &TForm1::Clear_buttonClick);
     connect(profileBar_, &TProfileBar::Pressed, this, &TForm1::ProfileBarPressed);
     connect(profileBar_, &TProfileBar::Released, this, &TForm1::ProfileBarReleased);
     connect(listView_, &TJobListView::RowSelected, this, &TForm1::RowSelected);
     connect(listView_, &TJobListView::CheckToggled, this,
             [this] { findChild<TKuvButton*>("RUN_Button")->SetEnabled(true); });
-    connect(listView_, &TJobListView::ContextMenuRequested, this, [this](QPoint at) { listMenu_->popup(at); });
-    connect(snapArrow, &TKuvButton::Click, this,
-            [this, snapArrow] { snapMenu_->popup(snapArrow->mapToGlobal(QPoint(0, snapArrow->height()))); });
+    connect(listView_, &TJobListView::ContextMenuRequested, this,
+            [this](QPoint at) { listMenu_->popup(at); });
+    connect(snapArrow, &TKuvButton::Click, this, [this, snapArrow] {
+        snapMenu_->popup(snapArrow->mapToGlobal(QPoint(0, snapArrow->height())));
+    });
 }
 
 bool TForm1::Fail(const char* code) {
@@ -234,7 +241,8 @@ bool TForm1::Startup() {
     } else {
         QMenu* devices = dvdSourceMenu_->addMenu("Select DVD Device");
         for (const auto& root : roots) {
-            devices->addAction(QString::fromStdString(root), this, [this, root] { dvdSourcePath_ = root; });
+            devices->addAction(QString::fromStdString(root), this,
+                               [this, root] { dvdSourcePath_ = root; });
         }
         dvdSourcePath_ = roots.front();
     }
@@ -335,8 +343,10 @@ void TForm1::ShowHelpMenu() {
 
 bool TForm1::BrowseForFolder(const QString& title, std::string& folder) {
     std::error_code ec;
-    if (!std::filesystem::is_directory(folder, ec)) folder.clear();
-    else folder = std::filesystem::absolute(folder, ec).string();
+    if (!std::filesystem::is_directory(folder, ec))
+        folder.clear();
+    else
+        folder = std::filesystem::absolute(folder, ec).string();
     const QString chosen = dialogs_.PickFolder(this, title, QString::fromStdString(folder));
     if (chosen.isEmpty()) return false;
     folder = chosen.toStdString();
@@ -353,8 +363,8 @@ void TForm1::SelectDvdFolder() {
 }
 
 void TForm1::SelectIsoFile() {
-    const QString file =
-        dialogs_.PickOpenFile(this, "Select ISO File", "ISO Files(*.iso) (*.iso);;All Files(*.*) (*)");
+    const QString file = dialogs_.PickOpenFile(this, "Select ISO File",
+                                               "ISO Files(*.iso) (*.iso);;All Files(*.*) (*)");
     if (!file.isEmpty()) dvdSourcePath_ = file.toStdString();
 }
 

@@ -201,7 +201,7 @@ private:
     int64_t currentDuration_ = 0;
     bool panelFilling_ = false;
     bool busy_ = false;
-    media::TFFDecoder decoder_;  // FFDecoder: probes the files being added
+    media::TFFDecoder decoder_;    // FFDecoder: probes the files being added
     std::string chosenDvdFolder_;  // offered again by "Select DVD Folder"
     std::string lastOutputFile_;
     bool mergeEnabled_ = false;
@@ -222,7 +222,7 @@ private:
     std::unique_ptr<IRunHost> runHost_;  // a WindowRunHost
     std::unique_ptr<TRunController> run_;
     std::vector<std::pair<QPointer<QWidget>, bool>> runSaved_;  // run step 8's controls
-    int doneAction_ = 2;  // without the options dialog, the completion choice lives here
+    int doneAction_ = 2;         // without the options dialog, the completion choice lives here
     QMenu* doneMenu_ = nullptr;  // PopupMenu_done
     std::vector<QAction*> doneActions_;
 
@@ -246,23 +246,23 @@ private:
     QAction* clear1_ = nullptr;
     // The parameter panel's boxes.
     struct PanelBoxes {
-        QComboBox* size = nullptr;           // Video_size1
-        QComboBox* videoEncoder = nullptr;   // Video_Encoder
-        QComboBox* videoBitrate = nullptr;   // video_quality1
-        QComboBox* frameRate = nullptr;      // Video_FrameRate
-        QComboBox* aspect = nullptr;         // AspectRatio
-        QComboBox* channels = nullptr;       // Channels
-        QComboBox* audioEncoder = nullptr;   // Audio_Encoder
-        QComboBox* audioBitrate = nullptr;   // audio_quality1
-        QComboBox* sampleRate = nullptr;     // Audio_SampleRate
-        QComboBox* volume = nullptr;         // Audio_Volume
-        QComboBox* norm = nullptr;           // Norm
-        QCheckBox* vbr = nullptr;            // VBR_CHECK
-        QComboBox* vbrValue = nullptr;       // Vbr_value
-        QComboBox* subtitle = nullptr;       // Subtitle_item
-        QComboBox* audioTrack = nullptr;     // audiochannels_item
-        QCheckBox* deinterlace = nullptr;    // Deinterlace_check
-        QCheckBox* join = nullptr;           // Join_check
+        QComboBox* size = nullptr;          // Video_size1
+        QComboBox* videoEncoder = nullptr;  // Video_Encoder
+        QComboBox* videoBitrate = nullptr;  // video_quality1
+        QComboBox* frameRate = nullptr;     // Video_FrameRate
+        QComboBox* aspect = nullptr;        // AspectRatio
+        QComboBox* channels = nullptr;      // Channels
+        QComboBox* audioEncoder = nullptr;  // Audio_Encoder
+        QComboBox* audioBitrate = nullptr;  // audio_quality1
+        QComboBox* sampleRate = nullptr;    // Audio_SampleRate
+        QComboBox* volume = nullptr;        // Audio_Volume
+        QComboBox* norm = nullptr;          // Norm
+        QCheckBox* vbr = nullptr;           // VBR_CHECK
+        QComboBox* vbrValue = nullptr;      // Vbr_value
+        QComboBox* subtitle = nullptr;      // Subtitle_item
+        QComboBox* audioTrack = nullptr;    // audiochannels_item
+        QCheckBox* deinterlace = nullptr;   // Deinterlace_check
+        QCheckBox* join = nullptr;          // Join_check
     } panel_;
     QLineEdit* edit1_ = nullptr;
     TKuvButton* kuvButton5_ = nullptr;

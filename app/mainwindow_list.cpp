@@ -39,10 +39,10 @@ constexpr FileFilter kVideoFilters[] = {
     {"Other Video Files *.mp4;*.3gp;*.mkv;*.ogm;*.ts;*.tp;*.ifo;*.nsv;*.m2ts;*.mts",
      "*.mp4;*.3gp;*.mkv;*.ogm;*.ts;*.tp;*.ifo;*.nsv;*.m2ts;*.mts"},
     {"All Supported Video Files  "
-     "*.AVI;*.AVM;*.ASF;*.WMV;*.AVS;*.FLV;*.SWF;*.MKV;*.MOV;*.3GP;*.MP4;*.MPG;*.MPEG;*.DAT;*.OGM;*.VOB;*.RM;*."
-     "RMVB;*.TS;*.TP;*.IFO;*.NSV;*.M2TS;*.MTS",
-     "*.AVI;*.AVM;*.ASF;*.WMV;*.AVS;*.FLV;*.SWF;*.MKV;*.MOV;*.3GP;*.MP4;*.MPG;*.MPEG;*.DAT;*.OGM;*.VOB;*.RM;*."
-     "RMVB;*.TS;*.TP;*.IFO;*.NSV;*.M2TS;*.MTS"},
+     "*.AVI;*.AVM;*.ASF;*.WMV;*.AVS;*.FLV;*.SWF;*.MKV;*.MOV;*.3GP;*.MP4;*.MPG;"
+     "*.MPEG;*.DAT;*.OGM;*.VOB;*.RM;*.RMVB;*.TS;*.TP;*.IFO;*.NSV;*.M2TS;*.MTS",
+     "*.AVI;*.AVM;*.ASF;*.WMV;*.AVS;*.FLV;*.SWF;*.MKV;*.MOV;*.3GP;*.MP4;*.MPG;"
+     "*.MPEG;*.DAT;*.OGM;*.VOB;*.RM;*.RMVB;*.TS;*.TP;*.IFO;*.NSV;*.M2TS;*.MTS"},
     {"All Files *.*", "*.*"},
 };
 
@@ -119,18 +119,19 @@ void TForm1::buildListMenu() {
 }
 
 void TForm1::SetListActionsEnabled(bool on) {
-    for (QAction* action : {clear1_, edit2_, delete1_, clearAllSelect1_, selectAll1_}) action->setEnabled(on);
+    for (QAction* action : {clear1_, edit2_, delete1_, clearAllSelect1_, selectAll1_})
+        action->setEnabled(on);
 }
 
 void TForm1::SetPanelEnabled(bool on, bool withTracks) {
     for (QWidget* w : std::initializer_list<QWidget*>{
              panel_.size, panel_.videoBitrate, panel_.frameRate, panel_.videoEncoder, panel_.aspect,
-             panel_.audioBitrate, panel_.sampleRate, panel_.channels, panel_.audioEncoder, panel_.volume,
-             panel_.vbr, panel_.vbrValue, panel_.norm})
+             panel_.audioBitrate, panel_.sampleRate, panel_.channels, panel_.audioEncoder,
+             panel_.volume, panel_.vbr, panel_.vbrValue, panel_.norm})
         w->setEnabled(on);
     if (!withTracks) return;
-    for (QWidget* w : std::initializer_list<QWidget*>{panel_.subtitle, panel_.audioTrack, panel_.deinterlace,
-                                                      panel_.join})
+    for (QWidget* w : std::initializer_list<QWidget*>{panel_.subtitle, panel_.audioTrack,
+                                                      panel_.deinterlace, panel_.join})
         w->setEnabled(on);
 }
 
@@ -175,13 +176,15 @@ void TForm1::ApplyEmptyListState() {
 
 bool TForm1::AskToReplaceDvdTitles() {
     if (jobList_.empty() || !dvdMode_) return true;
-    return dialogs_.AskOkCancel(this, "Video: After loading video(s), current DVD items will be removed.", "Tip");
+    return dialogs_.AskOkCancel(
+        this, "Video: After loading video(s), current DVD items will be removed.", "Tip");
 }
 
 void TForm1::ADD_videoClick() {
     if (busy_ || !AskToReplaceDvdTitles()) return;
     QCoreApplication::processEvents();
-    const QStringList files = dialogs_.PickOpenFiles(this, VideoFileFilters(), std::size(kVideoFilters) - 1);
+    const QStringList files =
+        dialogs_.PickOpenFiles(this, VideoFileFilters(), std::size(kVideoFilters) - 1);
     if (files.isEmpty()) return;
     LoadVideoFiles(files);
 }
@@ -199,7 +202,8 @@ void TForm1::LoadVideoFiles(const QStringList& files) {
         dvdMode_ = false;
         const TFormat& profile = catalogue_[currentProfile_];
         for (int n = 0; n < files.size(); ++n) {
-            if (wait_) wait_->SetProgressText(QString("Loading %1 of %2").arg(n + 1).arg(files.size()));
+            if (wait_)
+                wait_->SetProgressText(QString("Loading %1 of %2").arg(n + 1).arg(files.size()));
             QCoreApplication::processEvents();
             const std::string path = files[n].toStdString();
             if (ListHasSource(jobList_, path)) continue;
@@ -248,7 +252,8 @@ void TForm1::AfterImport() {
     panelFilling_ = true;
     SetPanelEnabled(true, true);
     panel_.subtitle->clear();
-    for (const auto& entry : listview::FileSubtitleEntries()) panel_.subtitle->addItem(QString::fromStdString(entry));
+    for (const auto& entry : listview::FileSubtitleEntries())
+        panel_.subtitle->addItem(QString::fromStdString(entry));
     panel_.subtitle->setCurrentIndex(0);
     panel_.audioTrack->clear();
     panel_.audioTrack->setEnabled(false);
@@ -267,7 +272,8 @@ void TForm1::RowSelected(int index) {
     currentDuration_ = listview::PreviewDuration(item, dvdMode_);
     if (dvdMode_) {
         currentLocator_ = DvdLocator(dvdSourcePath_, item, item.FromChapter);
-        findChild<QLabel*>("Label7")->setText(QString::fromStdString(FormatDuration(currentDuration_)));
+        findChild<QLabel*>("Label7")->setText(
+            QString::fromStdString(FormatDuration(currentDuration_)));
     } else {
         currentLocator_ = item.SourceFile;
         findChild<QLabel*>("Label7")->setText(QString::fromStdString(item.DurationText));
@@ -290,19 +296,22 @@ void TForm1::RowSelected(int index) {
         fill(panel_.subtitle, boxes.subtitles, boxes.subtitleIndex);
         panel_.deinterlace->setChecked(boxes.deinterlace);
     } else {
-        panel_.subtitle->setCurrentIndex(item.SubtitleIndex < panel_.subtitle->count() ? item.SubtitleIndex : -1);
+        panel_.subtitle->setCurrentIndex(
+            item.SubtitleIndex < panel_.subtitle->count() ? item.SubtitleIndex : -1);
     }
     fill(panel_.audioTrack, boxes.audio, boxes.audioIndex);
     panelFilling_ = false;
 }
 
 void TForm1::Subtitle_itemChange(int index) {
-    if (panelFilling_ || currentIndex_ < 0 || currentIndex_ >= static_cast<int>(jobList_.size())) return;
+    if (panelFilling_ || currentIndex_ < 0 || currentIndex_ >= static_cast<int>(jobList_.size()))
+        return;
     if (listview::ApplySubtitleChoice(*jobList_[currentIndex_], index, dvdMode_)) RepaintList();
 }
 
 void TForm1::audiochannels_itemChange(int index) {
-    if (panelFilling_ || currentIndex_ < 0 || currentIndex_ >= static_cast<int>(jobList_.size())) return;
+    if (panelFilling_ || currentIndex_ < 0 || currentIndex_ >= static_cast<int>(jobList_.size()))
+        return;
     if (listview::ApplyAudioChoice(*jobList_[currentIndex_], index)) RepaintList();
 }
 
@@ -324,7 +333,8 @@ QStringList LocalFiles(const QMimeData* data) {
 }  // namespace
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event) {
-    if (!busy_ && !listView_->Running() && !LocalFiles(event->mimeData()).isEmpty()) event->acceptProposedAction();
+    if (!busy_ && !listView_->Running() && !LocalFiles(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
 }
 
 void TForm1::dropEvent(QDropEvent* event) {

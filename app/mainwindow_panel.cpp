@@ -94,9 +94,9 @@ void TForm1::buildPanel() {
 
     // Only the user's choices count: what the program selects itself never
     // reaches the handlers.
-    for (QComboBox* box : {panel_.size, panel_.videoBitrate, panel_.frameRate, panel_.norm, panel_.aspect,
-                           panel_.videoEncoder, panel_.channels, panel_.audioEncoder, panel_.volume,
-                           panel_.sampleRate, panel_.audioBitrate})
+    for (QComboBox* box : {panel_.size, panel_.videoBitrate, panel_.frameRate, panel_.norm,
+                           panel_.aspect, panel_.videoEncoder, panel_.channels, panel_.audioEncoder,
+                           panel_.volume, panel_.sampleRate, panel_.audioBitrate})
         connect(box, &QComboBox::activated, this, &TForm1::Video_size1Change);
     connect(panel_.vbr, &QCheckBox::clicked, this, &TForm1::VBR_CHECKClick);
     connect(panel_.subtitle, &QComboBox::activated, this, &TForm1::Subtitle_itemChange);
@@ -163,7 +163,8 @@ void TForm1::ProfileChosen(int profile, const QString& pageCaption) {
     if (jobList_.empty() || profile < 0 || profile >= static_cast<int>(catalogue_.size())) return;
     TProfileChoice choice;
     try {
-        choice = ChooseProfile(settings_, jobList_, catalogue_, pageCaption.toStdString(), currentProfile_, profile);
+        choice = ChooseProfile(settings_, jobList_, catalogue_, pageCaption.toStdString(),
+                               currentProfile_, profile);
     } catch (const IniWriteError& error) {
         // The items took the profile before the settings were written; this
         // session goes on with it even though it can't be remembered.

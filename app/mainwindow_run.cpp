@@ -24,15 +24,13 @@
 
 namespace {
 
-constexpr const char* kCompletionCaptions[] = {"No Action",
-                                               "Exit",
-                                               "Open Destination Folder",
-                                               "Exit and Open Destinaltion Folder",
-                                               "Restart Computer",
-                                               "Shut Down"};
+constexpr const char* kCompletionCaptions[] = {
+    "No Action",        "Exit",     "Open Destination Folder", "Exit and Open Destinaltion Folder",
+    "Restart Computer", "Shut Down"};
 
 constexpr const char* kMergeTip =
-    "1.After activate the \"Merge into one file\", all of selected items \r  will be merged to one video file. "
+    "1.After activate the \"Merge into one file\", all of selected items \r  will be merged to one "
+    "video file. "
     "\r2.If you have used video cutting, this function will be disabled.";
 
 }  // namespace
@@ -61,7 +59,9 @@ public:
     void CloseWaitWindow() override {
         if (form_.wait_) form_.wait_->hide();
     }
-    void SetRunButton(bool visible, bool enabled) override { SetButton("RUN_Button", visible, enabled); }
+    void SetRunButton(bool visible, bool enabled) override {
+        SetButton("RUN_Button", visible, enabled);
+    }
     void SetCancelButton(bool visible, bool enabled) override {
         SetButton("cancel_Button", visible, enabled);
         // The list watches the batch but takes no clicks while it runs.
@@ -75,8 +75,9 @@ public:
             // The list stays usable for scrolling and watching, and the
             // window can still be minimised and closed.
             const QString name = widget->objectName();
-            if (name == "KuvButton6" || name == "Close_button" || name == "RUN_Button" || name == "cancel_Button" ||
-                widget == static_cast<QWidget*>(form_.proMenu_) || widget == form_.listView_)
+            if (name == "KuvButton6" || name == "Close_button" || name == "RUN_Button" ||
+                name == "cancel_Button" || widget == static_cast<QWidget*>(form_.proMenu_) ||
+                widget == form_.listView_)
                 continue;
             form_.runSaved_.emplace_back(widget, widget->isEnabled());
             widget->setEnabled(false);
@@ -98,12 +99,15 @@ public:
         form_.dialogs_.ShowMessage(&form_, QString::fromStdString(text));
     }
     void ShowWarning(const std::string& text) override {
-        form_.dialogs_.ShowMessage(&form_, QString::fromStdString(text), QApplication::applicationName(),
-                                   Dialogs::Icon::Warning);
+        form_.dialogs_.ShowMessage(&form_, QString::fromStdString(text),
+                                   QApplication::applicationName(), Dialogs::Icon::Warning);
     }
-    bool SoundOn() override { return form_.options_ ? form_.options_->SoundOn() : form_.settings_.Sound(); }
+    bool SoundOn() override {
+        return form_.options_ ? form_.options_->SoundOn() : form_.settings_.Sound();
+    }
     std::string SoundFile() override {
-        return form_.options_ ? form_.options_->SoundFile().toStdString() : form_.settings_.SoundFile();
+        return form_.options_ ? form_.options_->SoundFile().toStdString()
+                              : form_.settings_.SoundFile();
     }
     int CompletionAction() override { return form_.CompletionAction(); }
     std::string CompletionFolder() override { return form_.settings_.OutputDir(); }
@@ -134,10 +138,14 @@ void TForm1::buildRun() {
     SetRunServices({ownSound_.get(), ownSleepInhibitor_.get(), ownFiles_.get(), ownPower_.get()});
 
     connect(&timer1_, &QTimer::timeout, this, [this] { run_->Tick(); });
-    connect(findChild<TKuvButton*>("RUN_Button"), &TKuvButton::Click, this, &TForm1::RUN_ButtonClick);
-    connect(findChild<TKuvButton*>("cancel_Button"), &TKuvButton::Click, this, &TForm1::cancel_ButtonClick);
-    connect(findChild<TKuvButton*>("KuvButton1"), &TKuvButton::Click, this, &TForm1::KuvButton1Click);
-    connect(findChild<TKuvButton*>("KuvButton2"), &TKuvButton::Click, this, &TForm1::KuvButton2Click);
+    connect(findChild<TKuvButton*>("RUN_Button"), &TKuvButton::Click, this,
+            &TForm1::RUN_ButtonClick);
+    connect(findChild<TKuvButton*>("cancel_Button"), &TKuvButton::Click, this,
+            &TForm1::cancel_ButtonClick);
+    connect(findChild<TKuvButton*>("KuvButton1"), &TKuvButton::Click, this,
+            &TForm1::KuvButton1Click);
+    connect(findChild<TKuvButton*>("KuvButton2"), &TKuvButton::Click, this,
+            &TForm1::KuvButton2Click);
     connect(panel_.join, &QCheckBox::clicked, this, &TForm1::Join_checkClick);
 
     doneMenu_ = new QMenu(this);
@@ -182,7 +190,9 @@ void TForm1::SetCompletionAction(int action) {
     ShowCompletionCheck(action);
 }
 
-int TForm1::CompletionAction() const { return options_ ? options_->CompletionAction() : doneAction_; }
+int TForm1::CompletionAction() const {
+    return options_ ? options_->CompletionAction() : doneAction_;
+}
 
 void TForm1::ShowCompletionCheck(int action) {
     if (action < 0 || action >= static_cast<int>(doneActions_.size())) return;
@@ -204,7 +214,8 @@ void TForm1::RUN_ButtonClick() {
     batch.Processors = ProcessorCount();
     request.DvdSourcePath = dvdSourcePath_;
     request.PriorityIndex = options_ ? options_->PriorityIndex() : settings_.ThreadMode();
-    request.BatchCount = options_ ? options_->BatchCountText().toStdString() : settings_.BatchCount();
+    request.BatchCount =
+        options_ ? options_->BatchCountText().toStdString() : settings_.BatchCount();
     run_->Run(request);
 }
 
@@ -234,7 +245,8 @@ void TForm1::KuvButton1Click() {
 }
 
 void TForm1::KuvButton2Click() {
-    if (services_.Files) OpenOutputFolder(*services_.Files, settings_.OutputDir(), run_->LastOutputFile());
+    if (services_.Files)
+        OpenOutputFolder(*services_.Files, settings_.OutputDir(), run_->LastOutputFile());
 }
 
 // A batch still running stops (its controller waits for the encoder's

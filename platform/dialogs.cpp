@@ -4,18 +4,25 @@
 #include <QFileDialog>
 #include <QMessageBox>
 
-void QtDialogs::ShowMessage(QWidget* parent, const QString& text, const QString& caption, Icon icon) {
+void QtDialogs::ShowMessage(QWidget* parent, const QString& text, const QString& caption,
+                            Icon icon) {
     const QString title = caption.isEmpty() ? QApplication::applicationName() : caption;
     switch (icon) {
-        case Icon::Information: QMessageBox::information(parent, title, text); break;
-        case Icon::Warning: QMessageBox::warning(parent, title, text); break;
-        case Icon::Error: QMessageBox::critical(parent, title, text); break;
+        case Icon::Information:
+            QMessageBox::information(parent, title, text);
+            break;
+        case Icon::Warning:
+            QMessageBox::warning(parent, title, text);
+            break;
+        case Icon::Error:
+            QMessageBox::critical(parent, title, text);
+            break;
     }
 }
 
 bool QtDialogs::AskOkCancel(QWidget* parent, const QString& text, const QString& caption) {
-    return QMessageBox::question(parent, caption, text, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok) ==
-           QMessageBox::Ok;
+    return QMessageBox::question(parent, caption, text, QMessageBox::Ok | QMessageBox::Cancel,
+                                 QMessageBox::Ok) == QMessageBox::Ok;
 }
 
 QString QtDialogs::PickFolder(QWidget* parent, const QString& title, const QString& start) {

@@ -17,18 +17,25 @@ public:
     // OK / Cancel; true for OK.
     virtual bool AskOkCancel(QWidget* parent, const QString& text, const QString& caption) = 0;
     // A folder, or empty when cancelled. `start` is preselected when it exists.
-    virtual QString PickFolder(QWidget*, const QString& /*title*/, const QString& /*start*/) { return {}; }
+    virtual QString PickFolder(QWidget*, const QString& /*title*/, const QString& /*start*/) {
+        return {};
+    }
     // One existing file, or empty when cancelled. `filter` in Qt's form.
-    virtual QString PickOpenFile(QWidget*, const QString& /*title*/, const QString& /*filter*/) { return {}; }
+    virtual QString PickOpenFile(QWidget*, const QString& /*title*/, const QString& /*filter*/) {
+        return {};
+    }
     // Several existing files, in the order chosen, or none when cancelled.
     // `filters` in Qt's form ("Text (*.a *.b)"); `selected` is shown first.
-    virtual QStringList PickOpenFiles(QWidget*, const QStringList& /*filters*/, int /*selected*/) { return {}; }
+    virtual QStringList PickOpenFiles(QWidget*, const QStringList& /*filters*/, int /*selected*/) {
+        return {};
+    }
 };
 
 // The real boxes, as Qt draws them.
 class QtDialogs : public Dialogs {
 public:
-    void ShowMessage(QWidget* parent, const QString& text, const QString& caption, Icon icon) override;
+    void ShowMessage(QWidget* parent, const QString& text, const QString& caption,
+                     Icon icon) override;
     bool AskOkCancel(QWidget* parent, const QString& text, const QString& caption) override;
     QString PickFolder(QWidget* parent, const QString& title, const QString& start) override;
     QString PickOpenFile(QWidget* parent, const QString& title, const QString& filter) override;

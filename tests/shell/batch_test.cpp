@@ -26,15 +26,17 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 std::string Clip(const std::string& name, int seconds, const std::string& size = "160x120") {
-    return testsupport::MakeMedia("batch_" + name + ".mp4", "-f lavfi -i testsrc=size=" + size +
-                                                               ":rate=25:duration=" + std::to_string(seconds) +
-                                                               " -f lavfi -i sine=duration=" + std::to_string(seconds) +
-                                                               " -pix_fmt yuv420p -c:v libx264 -c:a aac -shortest");
+    return testsupport::MakeMedia("batch_" + name + ".mp4",
+                                  "-f lavfi -i testsrc=size=" + size +
+                                      ":rate=25:duration=" + std::to_string(seconds) +
+                                      " -f lavfi -i sine=duration=" + std::to_string(seconds) +
+                                      " -pix_fmt yuv420p -c:v libx264 -c:a aac -shortest");
 }
 
 // Lets the window's events run until `done` holds; false after a generous
 // guard (a hang, not a speed limit).
-bool RunUntil(const std::function<bool()>& done, std::chrono::seconds guard = std::chrono::seconds(180)) {
+bool RunUntil(const std::function<bool()>& done,
+              std::chrono::seconds guard = std::chrono::seconds(180)) {
     const auto end = Clock::now() + guard;
     while (!done()) {
         if (Clock::now() > end) return false;
@@ -143,7 +145,8 @@ TEST(Batch, MergingJoinsTheItemsAndTheTipShowsOnce) {
     w.form->Join_checkClick();
     ASSERT_EQ(w.dialogs.messages.size(), 1u);
     EXPECT_EQ(w.dialogs.messages[0].toStdString(),
-              "1.After activate the \"Merge into one file\", all of selected items \n  will be merged to one video "
+              "1.After activate the \"Merge into one file\", all of selected items \n  will be "
+              "merged to one video "
               "file. \n2.If you have used video cutting, this function will be disabled.");
     EXPECT_EQ(IniFile(w.dir + "Se001.ini").ReadString("Setup", "Merge_Tip", ""), "1");
     join->setChecked(false);
@@ -177,7 +180,8 @@ TEST(Batch, AnUnreadableItemIsReportedAndTheOthersConvert) {
 
     w.form->RUN_ButtonClick();
     ASSERT_EQ(w.dialogs.messages.size(), 1u);
-    EXPECT_TRUE(w.dialogs.messages[0].startsWith("Title open error: ")) << w.dialogs.messages[0].toStdString();
+    EXPECT_TRUE(w.dialogs.messages[0].startsWith("Title open error: "))
+        << w.dialogs.messages[0].toStdString();
     ASSERT_TRUE(RunUntil([&] { return w.Finished(); }));
     EXPECT_EQ(FilesIn(w.out).size(), 2u);
     EXPECT_EQ(w.Item(1).Progress, 100);
@@ -215,7 +219,8 @@ TEST(Batch, CancelStopsTheRunningTasksAndRunsNoCompletion) {
     ASSERT_TRUE(RunUntil([&] { return !w.Button("cancel_Button")->isHidden(); }));
     EXPECT_TRUE(w.Button("RUN_Button")->isHidden());
     EXPECT_TRUE(w.form->ListView()->Running());
-    ASSERT_TRUE(RunUntil([&] { return w.Item(2).ProgressText == "Waiting..."; }, std::chrono::seconds(20)));
+    ASSERT_TRUE(
+        RunUntil([&] { return w.Item(2).ProgressText == "Waiting..."; }, std::chrono::seconds(20)));
     EXPECT_EQ(w.Item(0).ProgressText.rfind("Elapsed time: ", 0), 0u) << w.Item(0).ProgressText;
     ASSERT_LT(w.Item(0).Progress, 100) << "the clip converted before the cancel; make it longer";
 
@@ -267,7 +272,8 @@ TEST(Batch, OutputFolderButtonsAndTheCompletionMenu) {
     fs::create_directory(chosen);
     w.dialogs.folderAnswer = QString::fromStdString(chosen);
     w.form->KuvButton1Click();
-    EXPECT_EQ(w.dialogs.starts.back().toStdString(), w.out) << "the browser starts at the stored folder";
+    EXPECT_EQ(w.dialogs.starts.back().toStdString(), w.out)
+        << "the browser starts at the stored folder";
     EXPECT_EQ(w.form->findChild<QLineEdit*>("EDIT1")->text().toStdString(), chosen + "/");
     EXPECT_EQ(IniFile(w.dir + "Se001.ini").ReadString("Setup", "OutputDIR", ""), chosen + "/");
     w.dialogs.folderAnswer.clear();
@@ -278,7 +284,8 @@ TEST(Batch, OutputFolderButtonsAndTheCompletionMenu) {
     QMenu* done = w.form->DoneMenu();
     ASSERT_EQ(done->actions().size(), 6);
     EXPECT_EQ(done->actions()[3]->text(), "Exit and Open Destinaltion Folder");
-    EXPECT_TRUE(done->actions()[2]->isChecked()) << "every start begins with Open Destination Folder";
+    EXPECT_TRUE(done->actions()[2]->isChecked())
+        << "every start begins with Open Destination Folder";
     TForm_option options(w.form->Ini(), w.dialogs);
     w.form->SetOptionsDialog(&options);
     done->actions()[5]->trigger();

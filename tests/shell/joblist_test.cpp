@@ -49,17 +49,20 @@ struct TForm1TestAccess {
 namespace {
 
 std::string ClipA() {
-    return testsupport::MakeMedia("shell_my.clip.mp4",
-                                  "-f lavfi -i testsrc=size=160x120:rate=25:duration=2 -f lavfi -i "
-                                  "sine=duration=2 -pix_fmt yuv420p -c:v libx264 -c:a aac -shortest");
+    return testsupport::MakeMedia(
+        "shell_my.clip.mp4",
+        "-f lavfi -i testsrc=size=160x120:rate=25:duration=2 -f lavfi -i "
+        "sine=duration=2 -pix_fmt yuv420p -c:v libx264 -c:a aac -shortest");
 }
 std::string ClipB() {
-    return testsupport::MakeMedia("shell_wide.mkv",
-                                  "-f lavfi -i testsrc=size=320x180:rate=25:duration=3 -pix_fmt yuv420p -c:v mpeg4");
+    return testsupport::MakeMedia(
+        "shell_wide.mkv",
+        "-f lavfi -i testsrc=size=320x180:rate=25:duration=3 -pix_fmt yuv420p -c:v mpeg4");
 }
 std::string ClipC() {
-    return testsupport::MakeMedia("shell_third.avi",
-                                  "-f lavfi -i testsrc=size=176x144:rate=25:duration=1 -pix_fmt yuv420p -c:v mpeg4");
+    return testsupport::MakeMedia(
+        "shell_third.avi",
+        "-f lavfi -i testsrc=size=176x144:rate=25:duration=1 -pix_fmt yuv420p -c:v mpeg4");
 }
 std::string AudioOnly() {
     return testsupport::MakeMedia("shell_audio.mp3", "-f lavfi -i sine=duration=2 -c:a libmp3lame");
@@ -85,7 +88,8 @@ QStringList Files(std::initializer_list<std::string> paths) {
 
 // A started main window on a fresh program folder with the wait window.
 struct Window {
-    explicit Window(const std::string& name, const std::string& ini = {}, const std::string& catalogue = {}) {
+    explicit Window(const std::string& name, const std::string& ini = {},
+                    const std::string& catalogue = {}) {
         App();
         dir = ProgramFolder(name, true, true, catalogue.empty());
         if (!catalogue.empty()) std::ofstream(dir + "format.dat") << catalogue;
@@ -118,9 +122,10 @@ struct Window {
     }
     void Mouse(QEvent::Type type, QPoint at, Qt::MouseButton button = Qt::LeftButton) {
         QWidget* view = form->ListView();
-        QMouseEvent event(type, at, view->mapToGlobal(at), button,
-                          type == QEvent::MouseButtonRelease || type == QEvent::MouseMove ? Qt::NoButton : button,
-                          Qt::NoModifier);
+        QMouseEvent event(
+            type, at, view->mapToGlobal(at), button,
+            type == QEvent::MouseButtonRelease || type == QEvent::MouseMove ? Qt::NoButton : button,
+            Qt::NoModifier);
         QCoreApplication::sendEvent(view, &event);
     }
     void Click(QPoint at) {
@@ -135,15 +140,18 @@ struct Window {
     bool started = false;
 };
 
-constexpr const char* kPanelControls[] = {"Video_size1",    "video_quality1", "Video_FrameRate",  "Video_Encoder",
-                                          "AspectRatio",    "audio_quality1", "Audio_SampleRate", "Channels",
-                                          "Audio_Encoder",  "Audio_Volume",   "VBR_CHECK",        "Vbr_value",
-                                          "Norm"};
-constexpr const char* kListActions[] = {"Clear1", "Edit2", "Delete1", "ClearAllSelect1", "SelectAll1"};
+constexpr const char* kPanelControls[] = {
+    "Video_size1",   "video_quality1", "Video_FrameRate",  "Video_Encoder",
+    "AspectRatio",   "audio_quality1", "Audio_SampleRate", "Channels",
+    "Audio_Encoder", "Audio_Volume",   "VBR_CHECK",        "Vbr_value",
+    "Norm"};
+constexpr const char* kListActions[] = {"Clear1", "Edit2", "Delete1", "ClearAllSelect1",
+                                        "SelectAll1"};
 
 void ExpectEmptyListState(Window& w) {
     EXPECT_FALSE(w.Child<QWidget>("LOGO_panel")->isHidden());
-    for (const char* name : {"Clear_button", "Edit_button", "RUN_Button"}) EXPECT_FALSE(w.Enabled(name)) << name;
+    for (const char* name : {"Clear_button", "Edit_button", "RUN_Button"})
+        EXPECT_FALSE(w.Enabled(name)) << name;
     for (const char* name : kListActions) EXPECT_FALSE(w.Action(name)->isEnabled()) << name;
     for (const char* name : kPanelControls) EXPECT_FALSE(w.Enabled(name)) << name;
 }
@@ -166,7 +174,8 @@ TEST(AddVideo, TheDialogsChoiceBecomesItemsAndTheWindowGetsReady) {
     EXPECT_EQ(w.dialogs.fileDialogs, 1);
     ASSERT_EQ(w.dialogs.fileFilters.size(), 11);
     EXPECT_EQ(w.dialogs.selectedFilter, 10);
-    EXPECT_TRUE(w.dialogs.fileFilters[10].startsWith("All Files *.* (")) << w.dialogs.fileFilters[10].toStdString();
+    EXPECT_TRUE(w.dialogs.fileFilters[10].startsWith("All Files *.* ("))
+        << w.dialogs.fileFilters[10].toStdString();
     EXPECT_TRUE(w.dialogs.fileFilters[1].startsWith("MPEG *.mpg;*.mpeg;*.m1v;*.mp2;*.DAT ("));
     EXPECT_TRUE(w.dialogs.fileFilters[1].contains("*.dat")) << "patterns match either case";
     EXPECT_TRUE(w.dialogs.questions.empty()) << "no DVD titles, no question";
@@ -262,7 +271,8 @@ TEST(AddVideo, FilesDroppedOnTheWindowTakeTheDialogsWay) {
     ASSERT_TRUE(w.started);
     QMimeData data;
     data.setUrls({QUrl::fromLocalFile(QString::fromStdString(ClipA())),
-                  QUrl::fromLocalFile(QString::fromStdString(AudioOnly())), QUrl("https://example.com/x.mp4")});
+                  QUrl::fromLocalFile(QString::fromStdString(AudioOnly())),
+                  QUrl("https://example.com/x.mp4")});
     QDragEnterEvent enter(QPoint(400, 200), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(w.form.get(), &enter);
     EXPECT_TRUE(enter.isAccepted());
@@ -276,7 +286,8 @@ TEST(AddVideo, FilesDroppedOnTheWindowTakeTheDialogsWay) {
 
     QMimeData text;
     text.setText("not a file");
-    QDragEnterEvent refused(QPoint(400, 200), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+    QDragEnterEvent refused(QPoint(400, 200), Qt::CopyAction, &text, Qt::LeftButton,
+                            Qt::NoModifier);
     refused.ignore();
     QCoreApplication::sendEvent(w.form.get(), &refused);
     EXPECT_FALSE(refused.isAccepted());
@@ -343,8 +354,8 @@ TEST(ListView, ScrollsSelectsAndTogglesThroughTheWindow) {
     EXPECT_EQ(listview::PanelHeight(w.Count()), 354);
 
     // A wheel turn anywhere on the window moves the list by 30 pixels.
-    QWheelEvent wheel(QPointF(100, 450), w.form->mapToGlobal(QPointF(100, 450)), QPoint(), QPoint(0, -120),
-                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QWheelEvent wheel(QPointF(100, 450), w.form->mapToGlobal(QPointF(100, 450)), QPoint(),
+                      QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(w.form.get(), &wheel);
     EXPECT_EQ(bar->value(), 30);
 
@@ -451,7 +462,8 @@ TEST(ProfileMenu, ChoosingARecentProfileAppliesItAndReordersTheList) {
     EXPECT_EQ(PageProfiles(menu, 0), (std::vector<int>{3, 7, 5}));
 
     w.form->ProfileBarPressed();
-    EXPECT_EQ(w.dialogs.messages.back().toStdString(), "Please click \"Load DVD or Load Video\" to start.");
+    EXPECT_EQ(w.dialogs.messages.back().toStdString(),
+              "Please click \"Load DVD or Load Video\" to start.");
     EXPECT_TRUE(menu.isHidden());
 
     w.Add(Files({ClipA(), ClipB()}));
@@ -477,12 +489,14 @@ TEST(ProfileMenu, ChoosingARecentProfileAppliesItAndReordersTheList) {
     IniFile ini(w.dir + "Se001.ini");
     EXPECT_EQ(ini.ReadInteger("ProFiles", "Default", 0), 7);
     std::vector<int> recent;
-    for (int n = 1; n <= 4; ++n) recent.push_back(ini.ReadInteger("ProFiles", "Recent_" + std::to_string(n), -9));
+    for (int n = 1; n <= 4; ++n)
+        recent.push_back(ini.ReadInteger("ProFiles", "Recent_" + std::to_string(n), -9));
     EXPECT_EQ(recent, (std::vector<int>{7, 3, -1, 5}));
     EXPECT_EQ(ini.ReadString("LastClick", "Root", ""), "Recent");
     EXPECT_EQ(PageProfiles(menu, 0), (std::vector<int>{7, 3, 5}));
     // The panel shows the chosen profile's lists.
-    EXPECT_EQ(w.Child<QComboBox>("Video_Encoder")->count(), static_cast<int>(SplitValueList(seven.VideoEnclist).size()));
+    EXPECT_EQ(w.Child<QComboBox>("Video_Encoder")->count(),
+              static_cast<int>(SplitValueList(seven.VideoEnclist).size()));
 
     // The current profile again: applied, but the recent list stays.
     w.form->ProfileBarPressed();
@@ -496,7 +510,8 @@ TEST(ProfileMenu, AChoiceThatCannotBeSavedStillApplies) {
     Window w("recent_readonly");
     ASSERT_TRUE(w.started);
     w.Add(Files({ClipA()}));
-    fs::create_directory(w.dir + "Se001.ini");  // a folder where the file should be: no write succeeds
+    fs::create_directory(w.dir +
+                         "Se001.ini");  // a folder where the file should be: no write succeeds
     w.form->ProfileBarPressed();
     TProfileMenu& menu = *w.form->ProfileMenu();
     ClickSprite(menu, 1, 1);
@@ -505,7 +520,8 @@ TEST(ProfileMenu, AChoiceThatCannotBeSavedStillApplies) {
     EXPECT_EQ(w.form->CurrentProfile(), chosen);
     EXPECT_EQ(w.Item(0).ProfileIndex, chosen);
     ASSERT_FALSE(w.dialogs.messages.empty());
-    EXPECT_TRUE(w.dialogs.messages.back().startsWith("Unable to write to ")) << w.dialogs.messages.back().toStdString();
+    EXPECT_TRUE(w.dialogs.messages.back().startsWith("Unable to write to "))
+        << w.dialogs.messages.back().toStdString();
 }
 
 }  // namespace

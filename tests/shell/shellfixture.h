@@ -26,7 +26,9 @@ inline QApplication& App() {
 
 class RecordingDialogs : public Dialogs {
 public:
-    void ShowMessage(QWidget*, const QString& text, const QString&, Icon) override { messages.push_back(text); }
+    void ShowMessage(QWidget*, const QString& text, const QString&, Icon) override {
+        messages.push_back(text);
+    }
     bool AskOkCancel(QWidget*, const QString& text, const QString& caption) override {
         questions.push_back(caption + ": " + text);
         return okAnswer;
@@ -62,7 +64,8 @@ inline std::string ProgramFolder(const std::string& name, bool data, bool plugin
     namespace fs = std::filesystem;
     const std::string dir = testsupport::FreshDir("shell_" + name) + "/";
     if (data) fs::create_directories(dir + "Data");
-    if (plugin) fs::copy_file(std::string(QV_BIN_DIR) + "/Data/libdvddec.so", dir + "Data/libdvddec.so");
+    if (plugin)
+        fs::copy_file(std::string(QV_BIN_DIR) + "/Data/libdvddec.so", dir + "Data/libdvddec.so");
     if (catalogue) fs::copy_file(std::string(QV_BIN_DIR) + "/format.dat", dir + "format.dat");
     return dir;
 }

@@ -243,6 +243,20 @@ TEST(Batch, CancelStopsTheRunningTasksAndRunsNoCompletion) {
     EXPECT_TRUE(w.form->isVisible());
 }
 
+TEST(Batch, AWindowGoingAwayMidBatchStopsItCleanly) {
+    BatchWindow w("batch_destroy");
+    ASSERT_TRUE(w.started);
+    w.Add(Paths({Clip("long", 30, "320x240")}));
+    w.form->RUN_ButtonClick();
+    ASSERT_TRUE(RunUntil([&] { return !w.Button("cancel_Button")->isHidden(); }));
+    w.form.reset();
+    // Events the encoder queued for the window die with it.
+    RunUntil([] { return false; }, std::chrono::seconds(1));
+    EXPECT_TRUE(FilesIn(w.out).empty()) << "no partial output";
+    EXPECT_FALSE(w.inhibitor.held);
+    EXPECT_TRUE(w.files.calls.empty());
+}
+
 TEST(Batch, ExitClosesTheWindowAboutASecondAfterTheEnd) {
     BatchWindow w("batch_exit");
     ASSERT_TRUE(w.started);

@@ -11,6 +11,7 @@
 #include <QSlider>
 #include <QTimer>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -142,6 +143,13 @@ private:
     class WindowRunHost;
     friend class WindowRunHost;
 
+    // The enabled state of each control that a long piece of work disabled.
+    using EnabledStates = std::vector<std::pair<QPointer<QWidget>, bool>>;
+    // Disables every direct child control except windows, labels and those
+    // `exempt` names, and returns what each was before.
+    EnabledStates DisableControls(const std::function<bool(const QWidget*)>& exempt);
+    static void RestoreControls(EnabledStates& saved);
+
     // Disables the window's controls, remembering each one's state, and shows
     // the wait window; the destructor gives everything back, also when the
     // work in between throws.
@@ -154,7 +162,7 @@ private:
 
     private:
         TForm1& form_;
-        std::vector<std::pair<QPointer<QWidget>, bool>> saved_;
+        EnabledStates saved_;
     };
 
     void buildPanel();
@@ -168,6 +176,11 @@ private:
     void FillPanel(int profile, TDVDItem& item);
     void RepaintList();
     void RowSelected(int index);
+    // The highlighted item, or null when the index names none.
+    TDVDItem* CurrentItem();
+    // Play shown and enabled, Pause hidden, the player stopped.
+    void ShowPlayButton();
+    QCheckBox* addCheckBox(const char* name, const QString& caption, int x, int y);
     void Subtitle_itemChange(int index);
     void audiochannels_itemChange(int index);
     void Deinterlace_checkClick();
@@ -221,7 +234,7 @@ private:
     TRunServices services_;
     std::unique_ptr<IRunHost> runHost_;  // a WindowRunHost
     std::unique_ptr<TRunController> run_;
-    std::vector<std::pair<QPointer<QWidget>, bool>> runSaved_;  // run step 8's controls
+    EnabledStates runSaved_;     // the controls a batch disabled
     int doneAction_ = 2;         // without the options dialog, the completion choice lives here
     QMenu* doneMenu_ = nullptr;  // PopupMenu_done
     std::vector<QAction*> doneActions_;

@@ -11,6 +11,7 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <QUrl>
+#include <algorithm>
 
 #include "app/mainwindow.h"
 #include "app/waitwindow.h"
@@ -72,25 +73,36 @@ QStringList TForm1::VideoFileFilters() {
 
 // ---------------------------------------------------------------- busy lock
 
+TForm1::EnabledStates TForm1::DisableControls(const std::function<bool(const QWidget*)>& exempt) {
+    EnabledStates saved;
+    for (QObject* child : children()) {
+        auto* widget = qobject_cast<QWidget*>(child);
+        if (!widget || widget->isWindow() || qobject_cast<QLabel*>(widget) || exempt(widget))
+            continue;
+        saved.emplace_back(widget, widget->isEnabled());
+        widget->setEnabled(false);
+    }
+    return saved;
+}
+
+void TForm1::RestoreControls(EnabledStates& saved) {
+    for (auto& [widget, enabled] : saved)
+        if (widget) widget->setEnabled(enabled);
+    saved.clear();
+}
+
 TForm1::BusyLock::BusyLock(TForm1& form) : form_(form) {
     form_.busy_ = true;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    for (QObject* child : form_.children()) {
-        auto* widget = qobject_cast<QWidget*>(child);
-        // Labels and pictures stay as they are, and so does the profile menu.
-        if (!widget || widget->isWindow() || qobject_cast<QLabel*>(widget) ||
-            widget == static_cast<QWidget*>(form_.proMenu_))
-            continue;
-        saved_.emplace_back(widget, widget->isEnabled());
-        widget->setEnabled(false);
-    }
+    // The profile menu stays as it is.
+    saved_ = form_.DisableControls(
+        [&](const QWidget* w) { return w == static_cast<QWidget*>(form_.proMenu_); });
     if (form_.wait_) form_.wait_->show();
     QCoreApplication::processEvents();
 }
 
 TForm1::BusyLock::~BusyLock() {
-    for (auto& [widget, enabled] : saved_)
-        if (widget) widget->setEnabled(enabled);
+    RestoreControls(saved_);
     QCoreApplication::processEvents();
     if (form_.wait_) {
         form_.wait_->SetProgressText({});
@@ -148,11 +160,10 @@ void TForm1::ClearAllSelect1Click() {
 }
 
 void TForm1::Delete1Click() {
-    const int count = static_cast<int>(jobList_.size());
-    if (currentIndex_ < 0 || currentIndex_ >= count) return;
+    if (!CurrentItem()) return;
     jobList_.erase(jobList_.begin() + currentIndex_);
     // The item that moved up takes the deleted one's place as current.
-    if (currentIndex_ > count - 2) currentIndex_ = count - 2;
+    currentIndex_ = std::min(currentIndex_, static_cast<int>(jobList_.size()) - 1);
     if (jobList_.empty()) ApplyEmptyListState();
     RepaintList();
 }
@@ -236,13 +247,9 @@ void TForm1::AfterImport() {
     RepaintList();
 
     currentLocator_ = first.SourceFile;
-    auto* play = findChild<TKuvButton*>("Play_Button");
-    play->SetEnabled(true);
-    play->show();
-    findChild<TKuvButton*>("Pause_Button")->hide();
     findChild<QLabel*>("Label7")->setText(QString::fromStdString(FormatDuration(first.Duration)));
     currentDuration_ = first.Duration;
-    playerStopped_ = true;
+    ShowPlayButton();
 
     for (const char* name : {"Clear_button", "Edit_button", "RUN_Button"})
         findChild<TKuvButton*>(name)->SetEnabled(true);
@@ -278,11 +285,7 @@ void TForm1::RowSelected(int index) {
         currentLocator_ = item.SourceFile;
         findChild<QLabel*>("Label7")->setText(QString::fromStdString(item.DurationText));
     }
-    auto* play = findChild<TKuvButton*>("Play_Button");
-    play->SetEnabled(true);
-    play->show();
-    findChild<TKuvButton*>("Pause_Button")->hide();
-    playerStopped_ = true;
+    ShowPlayButton();
     RepaintList();
 
     const listview::TrackBoxes boxes = listview::TrackBoxesFor(item, dvdMode_);
@@ -303,21 +306,33 @@ void TForm1::RowSelected(int index) {
     panelFilling_ = false;
 }
 
+TDVDItem* TForm1::CurrentItem() {
+    if (currentIndex_ < 0 || currentIndex_ >= static_cast<int>(jobList_.size())) return nullptr;
+    return jobList_[currentIndex_].get();
+}
+
+void TForm1::ShowPlayButton() {
+    auto* play = findChild<TKuvButton*>("Play_Button");
+    play->SetEnabled(true);
+    play->show();
+    findChild<TKuvButton*>("Pause_Button")->hide();
+    playerStopped_ = true;
+}
+
 void TForm1::Subtitle_itemChange(int index) {
-    if (panelFilling_ || currentIndex_ < 0 || currentIndex_ >= static_cast<int>(jobList_.size()))
-        return;
-    if (listview::ApplySubtitleChoice(*jobList_[currentIndex_], index, dvdMode_)) RepaintList();
+    TDVDItem* item = CurrentItem();
+    if (panelFilling_ || !item) return;
+    if (listview::ApplySubtitleChoice(*item, index, dvdMode_)) RepaintList();
 }
 
 void TForm1::audiochannels_itemChange(int index) {
-    if (panelFilling_ || currentIndex_ < 0 || currentIndex_ >= static_cast<int>(jobList_.size()))
-        return;
-    if (listview::ApplyAudioChoice(*jobList_[currentIndex_], index)) RepaintList();
+    TDVDItem* item = CurrentItem();
+    if (panelFilling_ || !item) return;
+    if (listview::ApplyAudioChoice(*item, index)) RepaintList();
 }
 
 void TForm1::Deinterlace_checkClick() {
-    if (currentIndex_ < 0 || currentIndex_ >= static_cast<int>(jobList_.size())) return;
-    jobList_[currentIndex_]->Deinterlace = panel_.deinterlace->isChecked();
+    if (TDVDItem* item = CurrentItem()) item->Deinterlace = panel_.deinterlace->isChecked();
 }
 
 // ---------------------------------------------------------------- dropping files

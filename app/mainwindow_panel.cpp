@@ -81,16 +81,8 @@ void TForm1::buildPanel() {
     panel_.vbrValue->setEnabled(false);
     panel_.vbrValue->hide();
 
-    panel_.deinterlace = new QCheckBox("Deinterlace", this);
-    panel_.deinterlace->setObjectName("Deinterlace_check");
-    panel_.deinterlace->move(587, 640);
-    panel_.deinterlace->setFont(Skin::Font(10));
-    panel_.deinterlace->setEnabled(false);
-    panel_.join = new QCheckBox("Merge into one file", this);
-    panel_.join->setObjectName("Join_check");
-    panel_.join->move(691, 640);
-    panel_.join->setFont(Skin::Font(10));
-    panel_.join->setEnabled(false);
+    panel_.deinterlace = addCheckBox("Deinterlace_check", "Deinterlace", 587, 640);
+    panel_.join = addCheckBox("Join_check", "Merge into one file", 691, 640);
 
     // Only the user's choices count: what the program selects itself never
     // reaches the handlers.
@@ -102,6 +94,15 @@ void TForm1::buildPanel() {
     connect(panel_.subtitle, &QComboBox::activated, this, &TForm1::Subtitle_itemChange);
     connect(panel_.audioTrack, &QComboBox::activated, this, &TForm1::audiochannels_itemChange);
     connect(panel_.deinterlace, &QCheckBox::clicked, this, &TForm1::Deinterlace_checkClick);
+}
+
+QCheckBox* TForm1::addCheckBox(const char* name, const QString& caption, int x, int y) {
+    auto* box = new QCheckBox(caption, this);
+    box->setObjectName(name);
+    box->move(x, y);
+    box->setFont(Skin::Font(10));
+    box->setEnabled(false);
+    return box;
 }
 
 void TForm1::FillPanel(int profile, TDVDItem& item) {

@@ -68,26 +68,16 @@ public:
         form_.listView_->SetRunning(visible);
     }
     void DisableWindowForBatch() override {
-        form_.runSaved_.clear();
-        for (QObject* child : form_.children()) {
-            auto* widget = qobject_cast<QWidget*>(child);
-            if (!widget || widget->isWindow() || qobject_cast<QLabel*>(widget)) continue;
-            // The list stays usable for scrolling and watching, and the
-            // window can still be minimised and closed.
+        // The list stays usable for scrolling and watching, and the window
+        // can still be minimised and closed.
+        form_.runSaved_ = form_.DisableControls([&](const QWidget* widget) {
             const QString name = widget->objectName();
-            if (name == "KuvButton6" || name == "Close_button" || name == "RUN_Button" ||
-                name == "cancel_Button" || widget == static_cast<QWidget*>(form_.proMenu_) ||
-                widget == form_.listView_)
-                continue;
-            form_.runSaved_.emplace_back(widget, widget->isEnabled());
-            widget->setEnabled(false);
-        }
+            return name == "KuvButton6" || name == "Close_button" || name == "RUN_Button" ||
+                   name == "cancel_Button" || widget == static_cast<QWidget*>(form_.proMenu_) ||
+                   widget == form_.listView_;
+        });
     }
-    void RestoreWindowAfterBatch() override {
-        for (auto& [widget, enabled] : form_.runSaved_)
-            if (widget) widget->setEnabled(enabled);
-        form_.runSaved_.clear();
-    }
+    void RestoreWindowAfterBatch() override { RestoreControls(form_.runSaved_); }
     void RepaintList() override { form_.RepaintList(); }
     void SetTimerActive(bool active) override {
         if (active)

@@ -484,3 +484,19 @@ TEST(Player, QueuedEventsOfAClosedInputAreDropped) {
     EXPECT_EQ(positions, 0);  // the input was closed before they ran
     EXPECT_EQ(states, (std::vector<TPlayState>{TPlayState::psPlay, TPlayState::psStop}));
 }
+
+TEST(Player, AStopAmongTheMessagesOfAWaitingSeekEndsTheWait) {
+    TFFPlayer player;
+    Recorder rec(player);
+    // The window's messages run while a seek waits; one of them stops.
+    player.SetMessagePump([&] {
+        if (player.IsOpen()) player.Stop(false);
+    });
+    ASSERT_TRUE(player.Open(Clip5s(), nullptr, true));
+    ASSERT_TRUE(rec.WaitFor([&] { return !rec.Positions().empty(); }, 5s));
+    const auto start = std::chrono::steady_clock::now();
+    player.Seek(4000000, TFFPlayer::kSeekAnyFrame, true);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+    EXPECT_FALSE(player.IsOpen());
+    EXPECT_EQ(rec.States().back(), TPlayState::psStop);
+}

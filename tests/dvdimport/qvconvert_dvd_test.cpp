@@ -9,9 +9,11 @@
 #include <sstream>
 
 #include "tests/dvddec/dvdfixture.h"
+#include "tests/support/jsonlines.h"
 #include "tests/support/testmedia.h"
 
 namespace fs = std::filesystem;
+using testsupport::JsonLines;
 using testsupport::ShellQuote;
 
 namespace {
@@ -28,18 +30,6 @@ CliRun Qvconvert(const std::string& args, bool withErrors = false) {
         std::string(QV_BIN_DIR) + "/qvconvert " + args + (withErrors ? " 2>&1" : " 2>/dev/null"),
         &r.out);
     return r;
-}
-
-std::vector<QJsonObject> JsonLines(const std::string& text) {
-    std::vector<QJsonObject> lines;
-    std::stringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) {
-        QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(line));
-        EXPECT_TRUE(doc.isObject()) << line;
-        lines.push_back(doc.object());
-    }
-    return lines;
 }
 
 TEST(QvconvertDvd, ProbesEveryTitleOfEverySourceForm) {

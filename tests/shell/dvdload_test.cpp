@@ -63,13 +63,7 @@ struct DvdWindow {
         for (int i = 0; i < combo->count(); ++i) entries << combo->itemText(i);
         return entries;
     }
-    void Choose(const char* box, const QString& text) {
-        auto* combo = Child<QComboBox>(box);
-        const int index = combo->findText(text);
-        ASSERT_GE(index, 0) << box << " has no " << text.toStdString();
-        combo->setCurrentIndex(index);
-        emit combo->activated(index);
-    }
+    void Choose(const char* box, const QString& text) { ChooseEntry(Child<QComboBox>(box), text); }
     TDVDItem& Item(int i) { return *form->JobList().at(i); }
     int Count() { return static_cast<int>(form->JobList().size()); }
 

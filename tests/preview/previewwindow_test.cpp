@@ -186,6 +186,13 @@ TEST(PreviewWindow, PlayPauseResumeStop) {
     // A picture reached the panel, fitted into it.
     EXPECT_GT(w.form->PreviewPicture()->PresentCount(), 0);
     EXPECT_EQ(w.form->PreviewPicture()->Picture().size(), QSize(221, 166));
+    // The window as drawn shows it inside Display (kept for a look, too).
+    const QPoint middle(13 + 145, 102 + 83);
+    w.Settle(100ms);
+    const QImage playing = w.form->grab().toImage();
+    playing.save(QString::fromStdString(testsupport::FreshDir("preview_shots") + "/playing.png"));
+    EXPECT_NE(playing.pixelColor(middle), QColor(Qt::black));
+    EXPECT_EQ(playing.pixelColor(QPoint(13 + 10, 102 + 83)), QColor(Qt::black));  // beside it
 
     w.form->Pause_ButtonClick();
     ASSERT_TRUE(w.Until([&] { return w.Visible("Play_Button"); }));
@@ -209,6 +216,8 @@ TEST(PreviewWindow, PlayPauseResumeStop) {
     EXPECT_FALSE(w.Enabled("snap_button"));
     EXPECT_FALSE(w.SeekBar()->isEnabled());
     EXPECT_EQ(w.SeekBar()->value(), 0);
+    w.Settle(50ms);
+    EXPECT_EQ(w.form->grab().toImage().pixelColor(middle), QColor(Qt::black));
 }
 
 TEST(PreviewWindow, ShortDurationsOnlyFlickerThePlayButton) {

@@ -273,6 +273,42 @@ TEST(DvdImport, TheProbeTriesChapterAfterChapterInStereoWithoutSubtitles) {
         << "H264 from a DVD: 3 Mbit/s";
 }
 
+TEST(DvdImport, ATitleIsReadFromItsFirstReadableChapter) {
+    FakeProbe probe;
+    dvd::IImportProgress quiet;
+    TDVDItem item;
+    item.Title = 2;
+    item.ToChapter = 3;
+    item.AudioID = 0x81;
+    item.AudioChannels = 1;
+    item.SubtitleID = 0x21;
+    item.Deinterlace = true;
+    const std::string base = "opendvd:/dev/sr0|Title=2,FromChapter=";
+    const std::string rest = ",ToChapter=3,AudioID=129,SubtitleID=33,AudioChannels=1,Deinterlace=1";
+    const struct {
+        int chapters;
+        int readableFrom;  // 0: none
+        std::string expected;
+    } cases[] = {
+        {3, 1, base + "1" + rest},
+        {3, 2, base + "2" + rest},
+        {3, 0, base + "3" + rest},  // none: the last one tried
+        {0, 1, ""},
+    };
+    for (const auto& c : cases) {
+        item.Info.ChapterCount = c.chapters;
+        probe.answer = [&](const std::string& locator) {
+            dvd::TitleFacts f;
+            for (int k = c.readableFrom; k >= 1 && k <= c.chapters; ++k)
+                f.Decoded |=
+                    locator.find("FromChapter=" + std::to_string(k) + ",") != std::string::npos;
+            return f;
+        };
+        EXPECT_EQ(dvd::ReadableLocator(probe, "/dev/sr0", item, quiet), c.expected)
+            << c.chapters << " chapters, readable from " << c.readableFrom;
+    }
+}
+
 TEST(DvdImport, TitlesThatCannotBeReadAreStillListed) {
     // No chapter at all, and chapters none of which decodes.
     Import im({{20, 0, {{0x80, 2, "en"}}, {}}, {30, 2, {}, {}}});

@@ -685,7 +685,8 @@ int Run(int argc, char** argv) {
         dvd::DecoderTitleProbe probe(decoder);
         dvd::IImportProgress quiet;
         for (auto& item : list)
-            if (item->Checked) item->SourceFile = dvd::ReadableLocator(probe, dvdPath, *item, quiet);
+            if (item->Checked)
+                item->SourceFile = dvd::ReadableLocator(probe, dvdPath, *item, quiet);
     }
     if (o.probe) {
         for (const auto& item : list)

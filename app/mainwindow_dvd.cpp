@@ -67,11 +67,13 @@ void TForm1::DVD_ButtonClick() {
                 noTitles = true;
             } else {
                 if (wait_) wait_->hide();
+                bool chosenNow = false;
                 if (!settings_.LoadDVDTip()) {
                     TForm_loaddvd* modeWindow = LoadDvdDialog();
                     modeWindow->CentreOnScreen();
                     modeWindow->exec();
-                    if (modeWindow->Confirmed()) {
+                    chosenNow = modeWindow->Confirmed();
+                    if (chosenNow) {
                         try {
                             settings_.SetLoadDVDMode(modeWindow->AllMovies());
                             settings_.SetLoadDVDTip(modeWindow->DontShowAgain());
@@ -81,8 +83,7 @@ void TForm1::DVD_ButtonClick() {
                     }
                 }
                 // The choice just made applies, also when it could not be stored.
-                const bool allMovies = loadDvd_ && loadDvd_->Confirmed() ? loadDvd_->AllMovies()
-                                                                         : settings_.LoadDVDMode();
+                const bool allMovies = chosenNow ? loadDvd_->AllMovies() : settings_.LoadDVDMode();
 
                 dvdMode_ = true;
                 replaced = true;

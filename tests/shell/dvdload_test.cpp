@@ -240,6 +240,10 @@ TEST(DvdLoad, TheLoadModeDialogAsksUntilToldNotTo) {
     w.form->DVD_ButtonClick();
     EXPECT_EQ(w.Count(), 1);
     EXPECT_FALSE(mode->isVisible());
+    // The stored mode rules while the dialog stays away, whatever it last showed.
+    IniFile(w.dir + "Se001.ini").WriteBool("Setup", "LoadDVDMode", true);
+    w.form->DVD_ButtonClick();
+    EXPECT_EQ(w.Count(), 3);
 }
 
 TEST(DvdLoad, NoTitlesChangeNothing) {

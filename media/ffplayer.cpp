@@ -375,6 +375,7 @@ struct TFFPlayer::Session {
     std::atomic<int64_t> framesShown{0};
     std::atomic<int64_t> framesDropped{0};
     std::atomic<int64_t> maxDrift{0};
+    std::atomic<int64_t> driftSum{0};
 
     std::thread demuxThread;
     std::thread videoThread;
@@ -553,6 +554,7 @@ struct TFFPlayer::Session {
         if (clock != kNoTime) {
             const int64_t drift = std::llabs(clock - pts);
             if (drift > maxDrift) maxDrift = drift;
+            driftSum += drift;
         }
         if (surface && screenWidth > 0 && screenHeight > 0) {
             AVRational sar = av_guess_sample_aspect_ratio(format, format->streams[videoIndex],
@@ -960,7 +962,10 @@ bool TFFPlayer::IsOpen() const { return session_ != nullptr; }
 
 void TFFPlayer::Seek(int64_t position, int flags, bool wait) {
     if (!session_) return;
-    Session& s = *session_;
+    // Messages run while waiting; a stop or an open among them ends the
+    // wait, and the input being waited on stays alive until it does.
+    const std::shared_ptr<Session> keep = session_;
+    Session& s = *keep;
     int request = 0;
     {
         std::lock_guard lock(s.seekMutex);
@@ -972,6 +977,7 @@ void TFFPlayer::Seek(int64_t position, int flags, bool wait) {
     if (!wait) return;
     const auto limit = std::chrono::steady_clock::now() + kSeekWaitLimit;
     while (std::chrono::steady_clock::now() < limit) {
+        if (session_ != keep) return;
         int handledRequest = 0, handledSerial = 0;
         {
             std::lock_guard lock(s.seekMutex);
@@ -1037,6 +1043,7 @@ TPlayerStatistics TFFPlayer::Statistics() const {
     st.FramesShown = session_->framesShown;
     st.FramesDropped = session_->framesDropped;
     st.MaxDrift = session_->maxDrift;
+    st.MeanDrift = st.FramesShown > 0 ? session_->driftSum / st.FramesShown : 0;
     st.SoundDevice = session_->device != 0;
     return st;
 }

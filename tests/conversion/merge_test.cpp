@@ -73,26 +73,6 @@ std::unique_ptr<TDVDItem> Import(const std::string& path, int position) {
     return item;
 }
 
-// Every picture of a file as packed bgr24 at the output size.
-std::vector<std::vector<uint8_t>> Pictures(const std::string& path) {
-    std::string out;
-    testsupport::RunCommand("ffmpeg -nostdin -v error -i " + ShellQuote(path) +
-                                " -map 0:v:0 -f rawvideo -pix_fmt bgr24 - 2>/dev/null",
-                            &out);
-    const size_t size = static_cast<size_t>(kWidth) * kHeight * 3;
-    std::vector<std::vector<uint8_t>> pictures;
-    for (size_t at = 0; at + size <= out.size(); at += size)
-        pictures.emplace_back(out.begin() + at, out.begin() + at + size);
-    return pictures;
-}
-
-double MeanDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
-    if (a.size() != b.size() || a.empty()) return 1e9;
-    double sum = 0;
-    for (size_t i = 0; i < a.size(); ++i) sum += std::abs(int(a[i]) - int(b[i]));
-    return sum / a.size();
-}
-
 // Queues the checked items of `list` into `dir` and converts them.
 std::string Convert(TJobList& list, const std::string& dir, bool merge) {
     TBatchValues batch;
@@ -132,7 +112,7 @@ TEST_P(MergedParts, LookAsTheirOwnConversions) {
     EXPECT_NEAR(probe->duration, 2.0, 0.15) << "the parts' spans add up";
     EXPECT_EQ(probe->First("video")->width, kWidth);
     EXPECT_EQ(probe->First("video")->height, kHeight);
-    const auto mergedPictures = Pictures(merged);
+    const auto mergedPictures = testsupport::ToolPictures(merged, kWidth, kHeight);
     ASSERT_GE(mergedPictures.size(), 2u * kRate - 2);
 
     // Each item on its own, with the same settings.
@@ -142,14 +122,14 @@ TEST_P(MergedParts, LookAsTheirOwnConversions) {
         const std::string ownDir =
             testsupport::FreshDir("merge/" + name + "_own" + std::to_string(part));
         ASSERT_EQ(Convert(list, ownDir, false), "");
-        const auto own = Pictures(OnlyFile(ownDir));
+        const auto own = testsupport::ToolPictures(OnlyFile(ownDir), kWidth, kHeight);
         ASSERT_GE(own.size(), static_cast<size_t>(kRate) - 1);
         // A picture from the middle of the part, against its neighbours in
         // the own conversion too, since the rates may place it a frame apart.
         const size_t at = kRate / 2;
         double best = 1e9;
         for (size_t k = at - 1; k <= at + 1; ++k)
-            best = std::min(best, MeanDifference(mergedPictures[part * kRate + at], own[k]));
+            best = std::min(best, testsupport::MeanDifference(mergedPictures[part * kRate + at], own[k]));
         EXPECT_LT(best, 4.0);
     }
 }

@@ -19,26 +19,6 @@ using testsupport::MakeMedia;
 using testsupport::Probe;
 using testsupport::ShellQuote;
 
-// Every picture of a file as packed bgr24, decoded by the ffmpeg tool.
-std::vector<std::vector<uint8_t>> Pictures(const std::string& path, int width, int height) {
-    std::string out;
-    testsupport::RunCommand("ffmpeg -nostdin -v error -i " + ShellQuote(path) +
-                                " -map 0:v:0 -f rawvideo -pix_fmt bgr24 - 2>/dev/null",
-                            &out);
-    const size_t size = static_cast<size_t>(width) * height * 3;
-    std::vector<std::vector<uint8_t>> pictures;
-    for (size_t at = 0; size > 0 && at + size <= out.size(); at += size)
-        pictures.emplace_back(out.begin() + at, out.begin() + at + size);
-    return pictures;
-}
-
-double MeanDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
-    if (a.size() != b.size() || a.empty()) return 1e9;
-    double sum = 0;
-    for (size_t i = 0; i < a.size(); ++i) sum += std::abs(int(a[i]) - int(b[i]));
-    return sum / a.size();
-}
-
 std::string ToolConvert(const std::string& input, const std::string& options,
                         const std::string& output) {
     std::string log;
@@ -82,12 +62,12 @@ TEST(OutputForm, TurnedSourcesComeOutAsTheToolTurnsThem) {
         ASSERT_TRUE(probe && probe->First("video"));
         EXPECT_EQ(probe->First("video")->width, c.width);
         EXPECT_EQ(probe->First("video")->height, c.height);
-        const auto mine = Pictures(ours, c.width, c.height);
-        const auto theirs = Pictures(tool, c.width, c.height);
+        const auto mine = testsupport::ToolPictures(ours, c.width, c.height);
+        const auto theirs = testsupport::ToolPictures(tool, c.width, c.height);
         ASSERT_EQ(mine.size(), theirs.size());
         ASSERT_FALSE(mine.empty());
         for (size_t i = 0; i < mine.size(); ++i)
-            EXPECT_LT(MeanDifference(mine[i], theirs[i]), 2.0) << "picture " << i;
+            EXPECT_LT(testsupport::MeanDifference(mine[i], theirs[i]), 2.0) << "picture " << i;
     }
 }
 

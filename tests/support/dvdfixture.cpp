@@ -74,6 +74,25 @@ void Run(const std::string& what, const std::string& command) {
         throw std::runtime_error(what + " failed: " + log);
 }
 
+// Muxes the subtitle into title 1, authors VIDEO_TS from disc.xml and
+// makes the ISO, all inside `work`.
+void AuthorInto(const fs::path& work, const std::string& videoFormat) {
+    std::string cd = "cd " + ShellQuote(work.string()) + " && ";
+    Run("spumux", cd + "spumux -s 0 sub.xml < title1-plain.mpg > title1.mpg");
+    Run("dvdauthor", cd + "VIDEO_FORMAT=" + videoFormat + " dvdauthor -x disc.xml");
+    Run("genisoimage", cd + "genisoimage -quiet -dvd-video -V " + kLabel + " -o disc.iso disc");
+}
+
+// The disc's paths and label in a built folder; titles left to the caller.
+TestDisc DiscAt(const fs::path& dir) {
+    TestDisc disc;
+    disc.root = (dir / "disc").string();
+    disc.videoTs = (dir / "disc" / "VIDEO_TS").string();
+    disc.iso = (dir / "disc.iso").string();
+    disc.label = kLabel;
+    return disc;
+}
+
 // Builds the disc in `work`: clips, subtitle, VIDEO_TS, ISO.
 void Author(const fs::path& work) {
     fs::copy_file(Clip("dvd-title1.mpg", 4, "4:3", kTwoAc3), work / "title1-plain.mpg");
@@ -85,18 +104,11 @@ void Author(const fs::path& work) {
                   work / "sub.png");
     WriteText(work / "sub.xml", kSubtitleXml);
     WriteText(work / "disc.xml", kDiscXml);
-    std::string cd = "cd " + ShellQuote(work.string()) + " && ";
-    Run("spumux", cd + "spumux -s 0 sub.xml < title1-plain.mpg > title1.mpg");
-    Run("dvdauthor", cd + "VIDEO_FORMAT=PAL dvdauthor -x disc.xml");
-    Run("genisoimage", cd + "genisoimage -quiet -dvd-video -V " + kLabel + " -o disc.iso disc");
+    AuthorInto(work, "PAL");
 }
 
 TestDisc Describe(const fs::path& dir) {
-    TestDisc disc;
-    disc.root = (dir / "disc").string();
-    disc.videoTs = (dir / "disc" / "VIDEO_TS").string();
-    disc.iso = (dir / "disc.iso").string();
-    disc.label = kLabel;
+    TestDisc disc = DiscAt(dir);
     disc.titles = {
         {(dir / "title1.mpg").string(),
          3,
@@ -221,18 +233,11 @@ void AuthorMovie(const Norm& n, const fs::path& work) {
                   work / "sub.png");
     WriteText(work / "sub.xml", MovieSubtitleXml(n));
     WriteText(work / "disc.xml", MovieXml(n));
-    std::string cd = "cd " + ShellQuote(work.string()) + " && ";
-    Run("spumux", cd + "spumux -s 0 sub.xml < title1-plain.mpg > title1.mpg");
-    Run("dvdauthor", cd + "VIDEO_FORMAT=" + n.name + " dvdauthor -x disc.xml");
-    Run("genisoimage", cd + "genisoimage -quiet -dvd-video -V " + kLabel + " -o disc.iso disc");
+    AuthorInto(work, n.name);
 }
 
 TestDisc DescribeMovie(const fs::path& dir) {
-    TestDisc disc;
-    disc.root = (dir / "disc").string();
-    disc.videoTs = (dir / "disc" / "VIDEO_TS").string();
-    disc.iso = (dir / "disc.iso").string();
-    disc.label = kLabel;
+    TestDisc disc = DiscAt(dir);
     disc.titles = {
         {(dir / "title1.mpg").string(),
          3,

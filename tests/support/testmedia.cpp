@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <array>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -182,6 +183,25 @@ double RateValue(const std::string& rate) {
     } catch (const std::exception&) {
         return 0;
     }
+}
+
+std::vector<std::vector<uint8_t>> ToolPictures(const std::string& path, int width, int height) {
+    std::string out;
+    RunCommand("ffmpeg -nostdin -v error -i " + ShellQuote(path) +
+                   " -map 0:v:0 -f rawvideo -pix_fmt bgr24 - 2>/dev/null",
+               &out);
+    const size_t size = static_cast<size_t>(width) * height * 3;
+    std::vector<std::vector<uint8_t>> pictures;
+    for (size_t at = 0; size > 0 && at + size <= out.size(); at += size)
+        pictures.emplace_back(out.begin() + at, out.begin() + at + size);
+    return pictures;
+}
+
+double MeanDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+    if (a.size() != b.size() || a.empty()) return 1e9;
+    double sum = 0;
+    for (size_t i = 0; i < a.size(); ++i) sum += std::abs(int(a[i]) - int(b[i]));
+    return sum / a.size();
 }
 
 }  // namespace testsupport

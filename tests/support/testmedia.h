@@ -63,6 +63,14 @@ struct ProbeResult {
 // ffprobe's view of a file; nothing when ffprobe cannot read it.
 std::optional<ProbeResult> Probe(const std::string& path);
 
+// Every picture of a file's first video stream as packed bgr24 of
+// `width` x `height`, decoded by the ffmpeg tool.
+std::vector<std::vector<uint8_t>> ToolPictures(const std::string& path, int width, int height);
+
+// The mean absolute difference of two pictures' bytes; huge when their sizes
+// differ or they are empty.
+double MeanDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b);
+
 // A frame rate text such as "30000/1001" as a number; 0 when it has none.
 double RateValue(const std::string& rate);
 

@@ -97,6 +97,7 @@ void TRunController::Run(const TRunRequest& request) {
     host_.ProcessMessages();
     host_.CloseWaitWindow();
     suppressCompletion_ = false;
+    converted_ = failed_ = 0;
     encoder_.SetThreadPriority(static_cast<media::TThreadPriority>(std::clamp(request.PriorityIndex, 0, 5)));
     elapsedTime_ = 0;
     lastOutputFile_.clear();
@@ -172,6 +173,7 @@ void TRunController::OnTerminate(const media::TTerminateInfo& info) {
         const bool complete = !suppressCompletion_;
         const std::string lastFile = lastOutputFile_;
         state_ = State::Idle;
+        host_.BatchEnded(converted_, failed_);
         host_.ProcessMessages();
         if (complete) {
             TCompletionPorts ports;
@@ -183,6 +185,7 @@ void TRunController::OnTerminate(const media::TTerminateInfo& info) {
         return;
     }
     if (info.Finished) {
+        ++converted_;
         if (TDVDItem* item = ItemOfTask(info.TaskIndex)) {
             item->Progress = 100;
             item->ProgressText.clear();
@@ -191,6 +194,7 @@ void TRunController::OnTerminate(const media::TTerminateInfo& info) {
         if (services_.Sound && host_.SoundOn()) services_.Sound->PlayAsync(host_.SoundFile());
     }
     if (info.Failed) {
+        ++failed_;
         const std::string file = encoder_.TaskOutputOptions(info.TaskIndex).FileName;
         host_.ShowWarning("Title " + file + " can not be convert, click 'Ok' button continue.");
     }

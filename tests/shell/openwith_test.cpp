@@ -118,7 +118,9 @@ TEST(OpenWith, ALaterStartHandsItsFilesOver) {
 }
 
 // The real program as a second start, again and again, while the first copy
-// does not answer for a while and two threads keep the processor busy.
+// does not answer for a while and two threads keep the processor busy. Half
+// of the starts have no display: a start that made its window (or drew its
+// pictures) before knowing it is second would abort there.
 TEST(OpenWith, ASecondStartOfTheProgramEndsCleanlyUnderLoad) {
     PrivateTemp temp;
     SingleInstance first("Marrowick");
@@ -147,7 +149,16 @@ TEST(OpenWith, ASecondStartOfTheProgramEndsCleanlyUnderLoad) {
             if (chdir(fs::path(clip).parent_path().c_str()) != 0) _exit(126);
             const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             if (err >= 0) dup2(err, 2);
-            setenv("QT_QPA_PLATFORM", "offscreen", 1);
+            // Every other start has no display at all: a later start must
+            // not need one, since it makes no window before knowing it is
+            // second.
+            if (n % 2 == 0) {
+                unsetenv("DISPLAY");
+                unsetenv("WAYLAND_DISPLAY");
+                setenv("QT_QPA_PLATFORM", "xcb", 1);
+            } else {
+                setenv("QT_QPA_PLATFORM", "offscreen", 1);
+            }
             const std::string program = std::string(QV_BIN_DIR) + "/Brenlowe";
             const std::string file = fs::path(clip).filename().string();
             execl(program.c_str(), "Brenlowe", file.c_str(), static_cast<char*>(nullptr));

@@ -51,7 +51,9 @@ bool RunUntil(const std::function<bool()>& done,
 struct PrivateTemp {
     PrivateTemp() {
         App();
-        dir = testsupport::FreshDir("openwith_tmp");
+        // One per test: CTest runs them side by side.
+        dir = testsupport::FreshDir(std::string("openwith_tmp_") +
+                                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
         old = qgetenv("TMPDIR");
         qputenv("TMPDIR", dir.c_str());
     }

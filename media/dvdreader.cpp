@@ -947,38 +947,4 @@ InputFormatPtr OpenDvdTitle(const std::string& text, std::string& error,
     return InputFormatPtr(raw);
 }
 
-InputFormatPtr OpenMediaInput(const std::string& name, const std::string& formatName,
-                              std::string& error, const AVIOInterruptCB* interrupt) {
-    InitLibraries();
-    InputFormatPtr input;
-    if (IsDvdLocator(name)) {
-        input = OpenDvdTitle(name, error, interrupt);
-        if (!input) return nullptr;
-    } else {
-        const AVInputFormat* forced = nullptr;
-        if (!formatName.empty() && !(forced = av_find_input_format(formatName.c_str()))) {
-            error = "input: unknown input format '" + formatName + "'";
-            return nullptr;
-        }
-        AVFormatContext* raw = avformat_alloc_context();
-        if (!raw) {
-            error = ComponentError("input", AVERROR(ENOMEM));
-            return nullptr;
-        }
-        if (interrupt) raw->interrupt_callback = *interrupt;
-        int ret = avformat_open_input(&raw, name.c_str(), forced, nullptr);
-        if (ret < 0) {
-            error = ComponentError("input", ret);
-            return nullptr;
-        }
-        input.reset(raw);
-    }
-    int ret = avformat_find_stream_info(input.get(), nullptr);
-    if (ret < 0) {
-        error = ComponentError("input", ret);
-        return nullptr;
-    }
-    return input;
-}
-
 }  // namespace media

@@ -10,8 +10,9 @@
 // program stream between them is demuxed by libavformat, and the result is
 // handed out by a demuxer of our own (an AVFormatContext like any other), so
 // the decoder, every encoder task and the player take a locator wherever
-// they take a file name (OpenDvdTitle; the task's demux stage reaches it
-// through OpenInputSource).
+// they take a file name: TFFDecoder calls OpenDvdTitle, the encoder task's
+// demux stage and TFFPlayer reach it through OpenInputSource, where it is
+// the source registered for "opendvd:".
 //
 // That demuxer gives at most two streams, already decoded:
 //   - video: raw pictures of the title's MPEG-2 video, the subtitle stream
@@ -23,8 +24,11 @@
 //     audio stream either.
 // The duration is that of the chapter range in the IFO tables, not an
 // estimate from the stream; the bit rate is the range's bytes over it.
-// Picture times follow the stream's clock from the start of the range;
-// seeking lands on the IFO cell that holds the time and decodes forward.
+// Picture times follow the stream's clock from the start of the range
+// (restarted where it jumps); sound read before the first picture keeps its
+// place; a range that ends before its title does is read a little further
+// for the sound muxed after its last pictures. Seeking lands on the IFO
+// cell that holds the time and decodes forward to it.
 //
 // Damage: an open whose first chapter gives no picture within a few seconds
 // fails ("dvd: ..."), so callers can try the next chapter. Later unreadable
@@ -63,11 +67,5 @@ bool ParseDvdLocator(const std::string& text, DvdLocator& locator, std::string& 
 // are known on return; avformat_find_stream_info may still be called.
 InputFormatPtr OpenDvdTitle(const std::string& locator, std::string& error,
                             const AVIOInterruptCB* interrupt = nullptr);
-
-// Opens any name the way every reader of ours does: an opendvd: locator
-// through OpenDvdTitle, anything else as a file by libavformat (with
-// `formatName` forcing a demuxer). Stream information is read before return.
-InputFormatPtr OpenMediaInput(const std::string& name, const std::string& formatName,
-                              std::string& error, const AVIOInterruptCB* interrupt = nullptr);
 
 }  // namespace media

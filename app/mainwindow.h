@@ -23,6 +23,7 @@
 #include "edit/effects/renderer.h"
 #include "media/ffdecoder.h"
 #include "media/ffencoder.h"
+#include "media/ffplayer.h"
 #include "platform/dialogs.h"
 #include "profiles/catalogue.h"
 #include "sources/dvd/dvdplugin.h"
@@ -36,9 +37,12 @@ class QScrollBar;
 class TForm_option;
 class TForm_about;
 class TForm_wait;
+class TForm_loaddvd;
+class TForm_loaddvdprogress;
 class TJobListView;
 class TProfileBar;
 class TProfileMenu;
+class TPreviewDisplay;
 
 class TForm1 : public QWidget {
     Q_OBJECT
@@ -79,6 +83,12 @@ public:
     // The DVD source menu's two choices.
     void SelectDvdFolder();
     void SelectIsoFile();
+    // "Load DVD": the question, the load-mode dialog, then the import of the
+    // DVD source's titles with the progress window.
+    void DVD_ButtonClick();
+    // The two DVD windows, made on first use; owned by this window.
+    TForm_loaddvd* LoadDvdDialog();
+    TForm_loaddvdprogress* LoadDvdProgress();
     // The options button: the dialog, centred and modal.
     void Option_buttonClick();
 
@@ -119,6 +129,29 @@ public:
     // Not owned; only while no batch runs.
     void SetRunServices(const TRunServices& services);
     const TRunController& Batch() const { return *run_; }
+
+    // The preview player and its snapshots (mainwindow_preview.cpp).
+    void Play_ButtonClick();
+    void Pause_ButtonClick();
+    void Stop_ButtonClick();
+    void FFPlayerState(media::TPlayState state);
+    void FFPlayerFileOpen(int64_t duration, int frameWidth, int frameHeight, int& screenWidth,
+                          int& screenHeight);
+    void FFPlayerPosition(int64_t pts);
+    void bsSkinTrackBar1Change(int value);
+    void bsSkinTrackBar1MouseUp();
+    void seek_timerTimer();
+    void bsSkinTrackBar2Change(int value);
+    void SOUND_buttonClick();
+    void Mute_buttonClick();
+    void snap_buttonClick();
+    void Jpeg1Click();
+    void Bmp1Click();
+    void Selectoutputfolder1Click();
+    void Openoutputfolder1Click();
+    media::TFFPlayer& Player() { return *player_; }
+    TPreviewDisplay* PreviewPicture() const { return picture_; }
+    bool PlayerStopped() const { return playerStopped_; }
 
     // State other parts read.
     const TCatalogue& Catalogue() const { return catalogue_; }
@@ -199,6 +232,12 @@ private:
     void ShowCompletionCheck(int action);
 
     void buildUi();
+    void buildPreview();
+    // Stops the preview without waiting (a new selection, loading, deleting,
+    // clearing, a batch).
+    void StopPreview();
+    void SeekFromBar(int value, int flags, bool wait);
+    void SaveSnapshotOf(const media::TFrameBitmap& frame);
     TKuvButton* addButton(const char* name, const char* picture, int x, int y, bool enabled = true);
     QLabel* addLabel(const char* name, const QString& text, int x, int y);
     void ApplyOutline();
@@ -234,6 +273,15 @@ private:
     // conversion hooks render with it under the encoder's hook lock.
     effects::TRendererState effectState_;
 
+    // The preview player; it goes before the controls it draws into.
+    std::unique_ptr<media::TFFPlayer> player_;
+    TPreviewDisplay* picture_ = nullptr;  // inside Display
+    bool seeking_ = false;             // Seeking
+    bool resumeAfterSeek_ = false;     // ResumeAfterSeek
+    bool holdPosition_ = false;        // HoldPosition
+    bool seekRunning_ = false;         // a waiting seek is under way
+    int pendingSeekValue_ = -1;        // a bar value that came during it
+
     // The conversion engine and the batch that drives it; the batch goes
     // before the engine, which waits for its threads when it goes.
     media::TFFEncoder encoder_;
@@ -252,6 +300,8 @@ private:
     TForm_option* options_ = nullptr;
     TForm_about* about_ = nullptr;
     TForm_wait* wait_ = nullptr;
+    TForm_loaddvd* loadDvd_ = nullptr;                  // child window
+    TForm_loaddvdprogress* loadDvdProgress_ = nullptr;  // child window
     TForm_EDIT* edit_ = nullptr;
     std::unique_ptr<IEditHost> editHost_;  // a WindowEditHost
 

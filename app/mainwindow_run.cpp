@@ -191,6 +191,7 @@ void TForm1::ShowCompletionCheck(int action) {
 
 void TForm1::RUN_ButtonClick() {
     if (run_->Running() || busy_) return;
+    StopPreview();
     TRunRequest request;
     TBatchValues& batch = request.Batch;
     batch.NormIndex = std::max(0, panel_.norm->currentIndex());

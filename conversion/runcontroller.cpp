@@ -91,6 +91,7 @@ void TRunController::Run(const TRunRequest& request) {
         return;
     }
     taskItems_ = std::move(queued.TaskItems);
+    joinedItems_ = std::move(queued.JoinedItems);
     for (const auto& message : queued.Messages) host_.ShowMessage(message);
 
     host_.SetBusyCursor(false);
@@ -187,10 +188,19 @@ void TRunController::OnTerminate(const media::TTerminateInfo& info) {
             item->Progress = 100;
             item->ProgressText.clear();
         }
+        for (int index : joinedItems_) {
+            if (index >= static_cast<int>(list_.size())) continue;
+            list_[index]->Progress = 100;
+            list_[index]->ProgressText.clear();
+        }
         lastOutputFile_ = encoder_.TaskOutputOptions(info.TaskIndex).FileName;
         if (services_.Sound && host_.SoundOn()) services_.Sound->PlayAsync(host_.SoundFile());
     }
     if (info.Failed) {
+        // The parts of a failed merge wait for nothing any more.
+        for (int index : joinedItems_)
+            if (index < static_cast<int>(list_.size()) && list_[index]->Progress < 100)
+                list_[index]->ProgressText.clear();
         const std::string file = encoder_.TaskOutputOptions(info.TaskIndex).FileName;
         host_.ShowWarning("Title " + file + " can not be convert, click 'Ok' button continue.");
     }

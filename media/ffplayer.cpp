@@ -960,7 +960,10 @@ bool TFFPlayer::IsOpen() const { return session_ != nullptr; }
 
 void TFFPlayer::Seek(int64_t position, int flags, bool wait) {
     if (!session_) return;
-    Session& s = *session_;
+    // Messages run while waiting; a stop or an open among them ends the
+    // wait, and the input being waited on stays alive until it does.
+    const std::shared_ptr<Session> keep = session_;
+    Session& s = *keep;
     int request = 0;
     {
         std::lock_guard lock(s.seekMutex);
@@ -972,6 +975,7 @@ void TFFPlayer::Seek(int64_t position, int flags, bool wait) {
     if (!wait) return;
     const auto limit = std::chrono::steady_clock::now() + kSeekWaitLimit;
     while (std::chrono::steady_clock::now() < limit) {
+        if (session_ != keep) return;
         int handledRequest = 0, handledSerial = 0;
         {
             std::lock_guard lock(s.seekMutex);

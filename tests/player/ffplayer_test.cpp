@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/dvdfixture.h"
 #include "tests/support/testmedia.h"
 
 using media::TFFPlayer;
@@ -483,4 +484,50 @@ TEST(Player, QueuedEventsOfAClosedInputAreDropped) {
     for (auto& e : events) e();
     EXPECT_EQ(positions, 0);  // the input was closed before they ran
     EXPECT_EQ(states, (std::vector<TPlayState>{TPlayState::psPlay, TPlayState::psStop}));
+}
+
+TEST(Player, AStopAmongTheMessagesOfAWaitingSeekEndsTheWait) {
+    TFFPlayer player;
+    Recorder rec(player);
+    // The window's messages run while a seek waits; one of them stops.
+    player.SetMessagePump([&] {
+        if (player.IsOpen()) player.Stop(false);
+    });
+    ASSERT_TRUE(player.Open(Clip5s(), nullptr, true));
+    ASSERT_TRUE(rec.WaitFor([&] { return !rec.Positions().empty(); }, 5s));
+    const auto start = std::chrono::steady_clock::now();
+    player.Seek(4000000, TFFPlayer::kSeekAnyFrame, true);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+    EXPECT_FALSE(player.IsOpen());
+    EXPECT_EQ(rec.States().back(), TPlayState::psStop);
+}
+
+TEST(Player, ADvdTitlePlaysThroughItsLocator) {
+    const dvdtest::TestDisc& disc = dvdtest::Disc();
+    const dvdtest::AuthoredTitle& title = disc.titles.at(2);  // 16:9, 2 s, MPEG sound
+    const std::string locator =
+        "opendvd:" + disc.root +
+        "|Title=3,FromChapter=1,ToChapter=1,AudioID=" + std::to_string(title.audio.at(0).id) +
+        ",SubtitleID=0,AudioChannels=2,Deinterlace=0";
+    TFFPlayer player;
+    Recorder rec(player);
+    FakeSurface surface(290, 166);
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(player.Open(locator, &surface)) << player.LastError();
+    EXPECT_TRUE(player.Statistics().SoundDevice);
+    ASSERT_TRUE(rec.WaitState(TPlayState::psEnd, 20s));
+    const double wall =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_GT(wall, 1.5);
+    EXPECT_LT(wall, 8.0);
+    EXPECT_GT(Seconds(rec.LastPosition()), 1.5);
+    {
+        std::lock_guard lock(surface.m_);
+        EXPECT_EQ(surface.width, 290);  // 16:9 across the panel
+        EXPECT_EQ(surface.height, 163);
+    }
+    TFrameBitmap frame;
+    ASSERT_TRUE(player.CurrentFrame(frame));
+    EXPECT_EQ(frame.Width, 720);  // the disc's own size
+    EXPECT_EQ(frame.Height, 576);
 }

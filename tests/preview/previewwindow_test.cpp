@@ -18,6 +18,7 @@
 #include "preview/previewdisplay.h"
 #include "sources/listview.h"
 #include "tests/shell/shellfixture.h"
+#include "tests/support/dvdfixture.h"
 #include "widgets/kuvbutton.h"
 
 namespace fs = std::filesystem;
@@ -39,6 +40,18 @@ struct TForm1TestAccess {
         form.dvdSourcePath_ = "/nonexistent/VIDEO_TS/";
         form.currentIndex_ = 0;
         form.currentDuration_ = 10000000;
+    }
+    static void MakeDiscTitle(TForm1& form, const std::string& root, int title, int audioId,
+                              int aspectCode) {
+        MakeDvdTitle(form, 1);
+        TDVDItem& item = *form.jobList_.front();
+        item.Title = title;
+        item.FromChapter = 1;
+        item.ToChapter = 1;
+        item.AudioID = audioId;
+        item.AudioChannels = 2;
+        item.Info.AspectCode = aspectCode;
+        form.dvdSourcePath_ = root;
     }
     static bool Seeking(TForm1& form) { return form.seeking_; }
     static bool Hold(TForm1& form) { return form.holdPosition_; }
@@ -476,4 +489,22 @@ TEST(PreviewWindow, SnapSettingAndFolders) {
     w.dialogs.folderAnswer = QString::fromStdString(chosen);
     w.form->Selectoutputfolder1Click();
     EXPECT_EQ(w.form->Ini().SnapDir(), chosen + "/");
+}
+
+TEST(PreviewWindow, ADvdTitlePlaysAndItsWideFrameIsSavedStretched) {
+    Window w("preview_dvdsnap");
+    ASSERT_TRUE(w.started);
+    const dvdtest::TestDisc& disc = dvdtest::Disc();
+    const dvdtest::AuthoredTitle& title = disc.titles.at(2);  // 16:9, 720 x 576
+    TForm1TestAccess::MakeDiscTitle(*w.form, disc.root, 3, title.audio.at(0).id, title.aspectCode);
+    w.form->Play_ButtonClick();
+    ASSERT_TRUE(w.Playing());
+    EXPECT_TRUE(w.dialogs.messages.empty());
+    EXPECT_NE(w.form->CurrentLocator().find("|Title=3,FromChapter=1,"), std::string::npos);
+    ASSERT_TRUE(w.Until([&] { return w.form->PreviewPicture()->PresentCount() > 2; }));
+    w.form->Pause_ButtonClick();
+    w.dialogs.saveAnswer = QString::fromStdString(w.dir + "OutputPicture/dvd");
+    w.form->snap_buttonClick();
+    EXPECT_EQ(ProbePicture(w.dir + "OutputPicture/dvd.jpg"), "mjpeg,1024,576");
+    EXPECT_TRUE(w.form->Player().PausedOrClosed());
 }

@@ -215,7 +215,11 @@ TEST_F(RunFixture, MergingThreeItemsWritesOneFileOfTheirSummedLength) {
     ASSERT_TRUE(RunToEnd());
     EXPECT_TRUE(host.warnings.empty());
     EXPECT_EQ(controller->TaskItems(), std::vector<int>{0});
-    EXPECT_EQ(list[0]->Progress, 100);
+    // Every merged item shows the joined task's end, not "Waiting...".
+    for (const auto& item : list) {
+        EXPECT_EQ(item->Progress, 100);
+        EXPECT_EQ(item->ProgressText, "");
+    }
     ASSERT_EQ(Files(out).size(), 1u);
     auto probe = testsupport::Probe(out + "/" + Files(out)[0]);
     ASSERT_TRUE(probe);

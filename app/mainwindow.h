@@ -225,6 +225,9 @@ private:
     void ShowPlayButton();
     QCheckBox* addCheckBox(const char* name, const QString& caption, int x, int y);
     void Subtitle_itemChange(int index);
+    // A changed DVD track choice while the preview plays: the title opened
+    // again from where it was, from its first chapter that opens.
+    void ReopenDvdPreview();
     void audiochannels_itemChange(int index);
     void Deinterlace_checkClick();
     void ShowIniError(const std::exception& error);

@@ -19,6 +19,7 @@
 
 #include "app/settings.h"
 #include "conversion/runcontroller.h"
+#include "edit/edithost.h"
 #include "edit/effects/renderer.h"
 #include "media/ffdecoder.h"
 #include "media/ffencoder.h"
@@ -30,6 +31,7 @@
 #include "sources/fileimport.h"
 
 class TKuvButton;
+class TForm_EDIT;
 class QCheckBox;
 class QComboBox;
 class QScrollBar;
@@ -70,6 +72,12 @@ public:
     void SetOptionsDialog(TForm_option* options);
     void SetAboutBox(TForm_about* about) { about_ = about; }
     void SetWaitWindow(TForm_wait* wait) { wait_ = wait; }
+    // The edit window, made at start-up over EditHost() and EffectState();
+    // the Edit button and the list's "Edit" item open it.
+    void SetEditWindow(TForm_EDIT* edit);
+    IEditHost& EditHost();
+    effects::TRendererState& EffectState() { return effectState_; }
+    void Edit_buttonClick();
     // The folder picker of the shell: `folder` in and out, with a trailing '/'
     // on OK; a start that is no existing folder is cleared first.
     bool BrowseForFolder(const QString& title, std::string& folder);
@@ -180,6 +188,8 @@ private:
     friend struct TForm1TestAccess;
     class WindowRunHost;
     friend class WindowRunHost;
+    class WindowEditHost;
+    friend class WindowEditHost;
 
     // The enabled state of each control that a long piece of work disabled.
     using EnabledStates = std::vector<std::pair<QPointer<QWidget>, bool>>;
@@ -304,6 +314,8 @@ private:
     TForm_wait* wait_ = nullptr;
     TForm_loaddvd* loadDvd_ = nullptr;                  // child window
     TForm_loaddvdprogress* loadDvdProgress_ = nullptr;  // child window
+    TForm_EDIT* edit_ = nullptr;
+    std::unique_ptr<IEditHost> editHost_;  // a WindowEditHost
 
     // Controls.
     QLabel* mainDuan_ = nullptr;

@@ -231,8 +231,8 @@ void TForm_EDIT::buildTimeline() {
     label8_ = addLabel("Label8", "00:00:00", 200, 430);
     addLabel("Label9", "/", 262, 430);
     label7_ = addLabel("Label7", "00:00:00", 272, 430);
-    addLabel("Label1", "Start time：", 340, 404);
-    addLabel("Label2", "End time：", 340, 432);
+    addLabel("Label1", "Start time：", 362, 404);
+    addLabel("Label2", "End time：", 362, 432);
     addLabel("Label4", "Cutted time：", 200, 404);
     label3_ = addLabel("Label3", "00:00:00", 290, 404);
     label3_->setStyleSheet("color: grey; background: transparent;");
@@ -240,7 +240,7 @@ void TForm_EDIT::buildTimeline() {
     auto makeEdit = [this](const char* name, int y) {
         auto* e = new QLineEdit("00:00:00", this);
         e->setObjectName(name);
-        e->setGeometry(420, y, 90, 20);
+        e->setGeometry(445, y, 90, 20);
         e->setFont(Skin::Font(11));
         return e;
     };

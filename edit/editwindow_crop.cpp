@@ -30,6 +30,8 @@ void TForm_EDIT::buildCropPage() {
     auto add = [this](const char* name, const char* caption, int x, int y) {
         auto* label = new QLabel(caption, cropPage_);
         label->setFont(Skin::Font(11));
+        label->setStyleSheet(
+            QString("color: %1; background: transparent;").arg(Skin::Palette().text.name()));
         label->move(x - 111 - 52, y - 465 + 2);
         label->setFixedWidth(50);
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);

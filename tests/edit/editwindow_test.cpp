@@ -76,6 +76,26 @@ std::vector<uint8_t> FrameAt(const std::string& file, double seconds) {
     return std::vector<uint8_t>(out.begin(), out.end());
 }
 
+// A clip whose track header turns it a quarter clockwise, as a phone records
+// upright video; the tool of this FFmpeg version has no option for that, so
+// the matrix is written into the made file.
+std::string TurnedClip() {
+    const std::string plain = Clip("unturned", 2, "160x120");
+    const std::string path = testsupport::MediaDir() + "/edit_turned.mp4";
+    std::ifstream in(plain, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t tkhd = bytes.find("tkhd");
+    if (tkhd == std::string::npos) return {};
+    // After 'tkhd': version+flags 4, times 8, id 4, reserved 4, duration 4,
+    // reserved 8, layer 2, group 2, volume 2, reserved 2, then the matrix.
+    const size_t matrix = tkhd + 4 + 4 + 8 + 4 + 4 + 4 + 8 + 8;
+    const uint32_t turned[9] = {0, 0x10000, 0, 0xFFFF0000u, 0, 0, 0, 0, 0x40000000};
+    for (int i = 0; i < 9; ++i)
+        for (int b = 0; b < 4; ++b) bytes[matrix + i * 4 + b] = char(turned[i] >> (24 - 8 * b));
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    return path;
+}
+
 double MeanDifference(const effects::TFastBMP& bmp, const std::vector<uint8_t>& raw) {
     if (raw.size() != 3u * bmp.Width * bmp.Height) return 1e9;
     double sum = 0;
@@ -188,6 +208,22 @@ TEST(EditWindow, AFreshItemOpensAtTheStartShowingTheFrameAtATenthOfFive) {
     EXPECT_EQ(w.edit->PreviewSerial(), w.edit->LastRequestSerial());
     EXPECT_EQ(w.edit->PreviewSize(), QSize(320, 240));
     EXPECT_TRUE(w.edit->EffectPageActive());
+}
+
+TEST(EditWindow, TurnedSourcesShowUpright) {
+    EditFixture w("turned");
+    ASSERT_TRUE(w.started && w.created);
+    const std::string clip = TurnedClip();
+    ASSERT_FALSE(clip.empty());
+    w.Add({clip});
+    ASSERT_EQ(w.form->JobList().size(), 1u);
+    w.Show();
+    const effects::TFastBMP& frame = w.edit->WorkingFrame();
+    EXPECT_EQ(frame.Width, 120);
+    EXPECT_EQ(frame.Height, 160);
+    // The ffmpeg tool turns it too: the same picture.
+    EXPECT_LT(MeanDifference(frame, FrameAt(clip, 0.2)), 4.0);
+    EXPECT_EQ(w.edit->PreviewSize(), QSize(120, 160));
 }
 
 TEST(EditWindow, MarkersKeepTheirLimitsAndTrimTheItem) {

@@ -501,6 +501,7 @@ void TForm_EDIT::SeekAndSettle(int64_t target) {
 bool TForm_EDIT::CopyToWorking() {
     if (!decoder_.HasFrame() || !decoder_.CopyToBitmap(decoded_)) return false;
     if (decoded_.Width < 1 || decoded_.Height < 1) return false;
+    workingShared_.reset();
     working_.SetSize(decoded_.Width, decoded_.Height, false);
     for (int y = 0; y < decoded_.Height; ++y)
         std::memcpy(working_.Rows[y], decoded_.Row(y), 3 * static_cast<size_t>(decoded_.Width));

@@ -388,13 +388,7 @@ void TForm_EDIT::FormActivate() {
         ~Restore() { QApplication::restoreOverrideCursor(); }
     } restore;
 
-    image32_->SetBandVisible(false);
-    effectPage_->show();
-    cropPage_->hide();
-    cropPageActive_ = false;
-    effectPageActive_ = true;
-    image32_->SetBandInteractive(false);
-    ShowPageLooks();
+    Effect_buttonMouseDown();  // the window opens on the effect page
     editDuration_ = host_.CurrentDuration();
     LoadSliders(*item);
     LoadSpan(*item);

@@ -11,6 +11,7 @@
 #include "app/singleinstance.h"
 #include "app/splash.h"
 #include "app/waitwindow.h"
+#include "edit/editwindow.h"
 #include "options/optionsdialog.h"
 #include "platform/dialogs.h"
 #include "widgets/skin.h"
@@ -26,18 +27,32 @@ std::string ProgramDir() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // One copy per user, decided before anything else exists: a later start
+    // hands its files to the running copy, raises it and ends, having started
+    // no thread and opened no window.
+    SingleInstance guard("Marrowick");
+    if (!guard.TryLock()) {
+        QCoreApplication app(argc, argv);
+        if (!guard.AskFirstToRaise(FilesFromArguments(QCoreApplication::arguments())))
+            std::fprintf(stderr, "Qovinta: the running copy did not answer\n");
+        return 0;
+    }
+
     QApplication app(argc, argv);
     QApplication::setApplicationName("Qovinta");
+    // Whichever way main ends, the skin's drawing thread stops and the socket
+    // closes before the application goes.
+    struct Teardown {
+        SingleInstance& guard;
+        ~Teardown() {
+            Skin::StopPrewarm();
+            guard.Close();
+        }
+    } teardown{guard};
+    guard.Listen();
     // The skin's pictures are drawn on a pool thread while start-up goes on.
     Skin::Prewarm();
     Skin::ApplyTo(app);
-
-    // One copy per user: a later start raises the running copy and ends.
-    SingleInstance guard("Marrowick");
-    if (!guard.TryBecomeFirst()) {
-        guard.AskFirstToRaise();
-        return 0;
-    }
 
     QtDialogs dialogs;
     TForm1 form(ProgramDir(), dialogs);
@@ -48,6 +63,9 @@ int main(int argc, char** argv) {
     form.SetAboutBox(&about);
     TForm_option options(form.Ini(), dialogs);
     form.SetOptionsDialog(&options);
+    TForm_EDIT edit(form.EditHost(), dialogs, form.EffectState(), form.ProgramDir());
+    if (!edit.FormCreate()) return 1;
+    form.SetEditWindow(&edit);
     {
         TLOGO_FLASH splash;
         QScreen* screen = QGuiApplication::primaryScreen();
@@ -58,10 +76,14 @@ int main(int argc, char** argv) {
         }
         if (!qEnvironmentVariableIsSet("QV_STARTUP_PROBE")) splash.exec();
     }
-    TForm_wait wait(form.ProgramDir(), dialogs, &form);
+    TForm_wait wait(form.ProgramDir(), dialogs, &form, &edit);
     form.SetWaitWindow(&wait);
     QObject::connect(&guard, &SingleInstance::RaiseRequested, &form, &TForm1::RaiseFromOtherStart);
+    QObject::connect(&guard, &SingleInstance::FilesRequested, &form, &TForm1::OpenFiles);
     form.show();
+    // "Open with" and files dropped on the launcher.
+    const QStringList files = FilesFromArguments(QCoreApplication::arguments());
+    if (!files.isEmpty()) QTimer::singleShot(0, &form, [&form, files] { form.OpenFiles(files); });
     // The start-up benchmark asks for the moment the window is up, then an exit.
     if (qEnvironmentVariableIsSet("QV_STARTUP_PROBE")) {
         QTimer::singleShot(0, &form, [] {

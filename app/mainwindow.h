@@ -19,16 +19,19 @@
 
 #include "app/settings.h"
 #include "conversion/runcontroller.h"
+#include "edit/edithost.h"
 #include "edit/effects/renderer.h"
 #include "media/ffdecoder.h"
 #include "media/ffencoder.h"
 #include "media/ffplayer.h"
 #include "platform/dialogs.h"
+#include "platform/notify.h"
 #include "profiles/catalogue.h"
 #include "sources/dvd/dvdplugin.h"
 #include "sources/fileimport.h"
 
 class TKuvButton;
+class TForm_EDIT;
 class QCheckBox;
 class QComboBox;
 class QScrollBar;
@@ -69,6 +72,12 @@ public:
     void SetOptionsDialog(TForm_option* options);
     void SetAboutBox(TForm_about* about) { about_ = about; }
     void SetWaitWindow(TForm_wait* wait) { wait_ = wait; }
+    // The edit window, made at start-up over EditHost() and EffectState();
+    // the Edit button and the list's "Edit" item open it.
+    void SetEditWindow(TForm_EDIT* edit);
+    IEditHost& EditHost();
+    effects::TRendererState& EffectState() { return effectState_; }
+    void Edit_buttonClick();
     // The folder picker of the shell: `folder` in and out, with a trailing '/'
     // on OK; a start that is no existing folder is cleared first.
     bool BrowseForFolder(const QString& title, std::string& folder);
@@ -93,6 +102,10 @@ public:
     void ADD_videoClick();
     // Files dropped onto the window take the same way as the dialog's choice.
     void DropVideoFiles(const QStringList& files);
+    // Files named on the command line of this or a later start ("Open with"):
+    // added as dropped files are, as soon as no import, batch or dialog holds
+    // the window.
+    void OpenFiles(const QStringList& files);
     // The file dialog's filters in Qt's form; the last is selected at first.
     static QStringList VideoFileFilters();
 
@@ -175,6 +188,8 @@ private:
     friend struct TForm1TestAccess;
     class WindowRunHost;
     friend class WindowRunHost;
+    class WindowEditHost;
+    friend class WindowEditHost;
 
     // The enabled state of each control that a long piece of work disabled.
     using EnabledStates = std::vector<std::pair<QPointer<QWidget>, bool>>;
@@ -282,6 +297,7 @@ private:
     std::unique_ptr<platform::ISleepInhibitor> ownSleepInhibitor_;
     std::unique_ptr<platform::IFileManager> ownFiles_;
     std::unique_ptr<platform::IPower> ownPower_;
+    std::unique_ptr<platform::INotifier> ownNotifier_;
     TRunServices services_;
     std::unique_ptr<IRunHost> runHost_;  // a WindowRunHost
     std::unique_ptr<TRunController> run_;
@@ -290,11 +306,16 @@ private:
     QMenu* doneMenu_ = nullptr;  // PopupMenu_done
     std::vector<QAction*> doneActions_;
 
+    QStringList pendingFiles_;  // OpenFiles waiting for the window
+    bool openRetryQueued_ = false;
+
     TForm_option* options_ = nullptr;
     TForm_about* about_ = nullptr;
     TForm_wait* wait_ = nullptr;
     TForm_loaddvd* loadDvd_ = nullptr;                  // child window
     TForm_loaddvdprogress* loadDvdProgress_ = nullptr;  // child window
+    TForm_EDIT* edit_ = nullptr;
+    std::unique_ptr<IEditHost> editHost_;  // a WindowEditHost
 
     // Controls.
     QLabel* mainDuan_ = nullptr;

@@ -98,6 +98,7 @@ void TRunController::Run(const TRunRequest& request) {
     host_.ProcessMessages();
     host_.CloseWaitWindow();
     suppressCompletion_ = false;
+    converted_ = failed_ = 0;
     encoder_.SetThreadPriority(static_cast<media::TThreadPriority>(std::clamp(request.PriorityIndex, 0, 5)));
     elapsedTime_ = 0;
     lastOutputFile_.clear();
@@ -173,6 +174,7 @@ void TRunController::OnTerminate(const media::TTerminateInfo& info) {
         const bool complete = !suppressCompletion_;
         const std::string lastFile = lastOutputFile_;
         state_ = State::Idle;
+        host_.BatchEnded(converted_, failed_);
         host_.ProcessMessages();
         if (complete) {
             TCompletionPorts ports;
@@ -184,6 +186,7 @@ void TRunController::OnTerminate(const media::TTerminateInfo& info) {
         return;
     }
     if (info.Finished) {
+        ++converted_;
         if (TDVDItem* item = ItemOfTask(info.TaskIndex)) {
             item->Progress = 100;
             item->ProgressText.clear();
@@ -197,6 +200,7 @@ void TRunController::OnTerminate(const media::TTerminateInfo& info) {
         if (services_.Sound && host_.SoundOn()) services_.Sound->PlayAsync(host_.SoundFile());
     }
     if (info.Failed) {
+        ++failed_;
         // The parts of a failed merge wait for nothing any more.
         for (int index : joinedItems_)
             if (index < static_cast<int>(list_.size()) && list_[index]->Progress < 100)

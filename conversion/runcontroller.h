@@ -33,6 +33,9 @@
 namespace effects {
 class TRendererState;
 }
+namespace platform {
+class INotifier;
+}
 
 // The window's side of a batch. Every call comes on the UI thread.
 class IRunHost {
@@ -72,6 +75,9 @@ public:
     virtual std::string CompletionFolder() = 0;
     // Completion action "Exit": enable Timer_close.
     virtual void CloseInASecond() = 0;
+    // The batch has ended, cancelled or not: how many tasks finished and how
+    // many failed.
+    virtual void BatchEnded(int /*converted*/, int /*failed*/) {}
 };
 
 // The outside services of a batch; none is owned, all outlive the controller.
@@ -80,6 +86,7 @@ struct TRunServices {
     platform::ISleepInhibitor* SleepInhibitor = nullptr;
     platform::IFileManager* Files = nullptr;
     platform::IPower* Power = nullptr;
+    platform::INotifier* Notifier = nullptr;  // the window's, for the batch's end
 };
 
 // What the window holds when the run button is pressed.
@@ -152,6 +159,8 @@ private:
     std::vector<int> joinedItems_;  // every item of the joined task, when merging
     int64_t elapsedTime_ = 0;
     bool suppressCompletion_ = false;
+    int converted_ = 0;  // tasks of this batch that finished, and that failed
+    int failed_ = 0;
     std::string lastOutputFile_;
     bool cancelShown_ = false;
     bool windowDisabled_ = false;

@@ -5,14 +5,15 @@
 #include <ctime>
 #include <filesystem>
 
-#include "app/mainwindow.h"
 #include "app/aboutbox.h"
+#include "app/mainwindow.h"
 #include "app/shell.h"
 #include "app/singleinstance.h"
 #include "app/splash.h"
 #include "app/waitwindow.h"
 #include "options/optionsdialog.h"
 #include "platform/dialogs.h"
+#include "platform/stopsignals.h"
 #include "widgets/skin.h"
 
 namespace {
@@ -61,6 +62,13 @@ int main(int argc, char** argv) {
     TForm_wait wait(form.ProgramDir(), dialogs, &form);
     form.SetWaitWindow(&wait);
     QObject::connect(&guard, &SingleInstance::RaiseRequested, &form, &TForm1::RaiseFromOtherStart);
+    // Ctrl+C, the session ending or the terminal going: a running batch stops
+    // as "Cancel" does, so the output folder keeps only finished files.
+    platform::StopSignals stopSignals;
+    QObject::connect(&stopSignals, &platform::StopSignals::Received, &form, [&form](int sig) {
+        form.cancel_ButtonClick();
+        QCoreApplication::exit(128 + sig);
+    });
     form.show();
     // The start-up benchmark asks for the moment the window is up, then an exit.
     if (qEnvironmentVariableIsSet("QV_STARTUP_PROBE")) {

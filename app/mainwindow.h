@@ -173,6 +173,7 @@ private:
     void AfterImport();
     void SetListActionsEnabled(bool on);
     void SetPanelEnabled(bool on, bool withTracks);
+    void SetVideoBoxesEnabled(bool on);
     void FillPanel(int profile, TDVDItem& item);
     void RepaintList();
     void RowSelected(int index);
@@ -187,6 +188,10 @@ private:
     void ShowIniError(const std::exception& error);
     void buildRun();
     void ShowCompletionCheck(int action);
+    // The batch-wide values the window's boxes hold now.
+    TBatchValues BatchValues() const;
+    // Each item's NextOutputFile, while no batch runs.
+    void RefreshOutputNames();
 
     void buildUi();
     TKuvButton* addButton(const char* name, const char* picture, int x, int y, bool enabled = true);

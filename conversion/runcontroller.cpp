@@ -7,6 +7,7 @@
 #include "conversion/batchqueue.h"
 #include "conversion/completion.h"
 #include "conversion/effecthooks.h"
+#include "media/partfile.h"
 #include "sources/itemrules.h"
 
 namespace {
@@ -78,15 +79,23 @@ void TRunController::Run(const TRunRequest& request) {
     host_.ShowWaitWindow();
     host_.ProcessMessages();
 
+    // One look at the folder instead of a failure per item.
+    const std::string folder = BatchOutputFolder(request.Batch);
+    const std::string reason =
+        services_.FolderCheck ? services_.FolderCheck(folder) : PrepareOutputFolder(folder);
+    if (!reason.empty()) {
+        AbandonStart();
+        host_.ShowMessage(OutputFolderMessage(folder, reason));
+        return;
+    }
+    media::RemoveStalePartFiles(folder);
+
     TQueueResult queued;
     try {
         if (request.Batch.DvdMode) ProbeDvdItems(request.DvdSourcePath);
         queued = QueueCheckedItems(encoder_, list_, request.Batch);
     } catch (const std::exception& e) {
-        host_.SetBusyCursor(false);
-        host_.CloseWaitWindow();
-        host_.SetRunButton(true, true);
-        state_ = State::Idle;
+        AbandonStart();
         host_.ShowMessage(e.what());
         return;
     }
@@ -102,6 +111,9 @@ void TRunController::Run(const TRunRequest& request) {
     lastOutputFile_.clear();
 
     if (encoder_.TasksCount() == 0) {
+        for (const auto& refused : queued.RefusedItems)
+            MarkFailed(*list_[refused.Item], refused.Reason);
+        host_.RepaintList();
         host_.SetRunButton(true, true);
         host_.SetCancelButton(false, false);
         state_ = State::Idle;
@@ -111,13 +123,10 @@ void TRunController::Run(const TRunRequest& request) {
 
     // The batch's items start from nothing: a 100 left by an earlier batch
     // would show a task that then fails as done.
-    for (auto& item : list_) {
-        if (!item->Checked) continue;
-        item->Progress = 0;
-        item->ProgressPosition = 0;
-        item->ProgressTotal = 0;
-        item->ProgressText.clear();
-    }
+    for (auto& item : list_)
+        if (item->Checked) ForgetLastRun(*item);
+    for (const auto& refused : queued.RefusedItems)
+        MarkFailed(*list_[refused.Item], refused.Reason);
 
     host_.DisableWindowForBatch();
     windowDisabled_ = true;
@@ -130,6 +139,13 @@ void TRunController::Run(const TRunRequest& request) {
     }
     encoder_.Start(StartCount(request.BatchCount, encoder_.TasksCount()));
     host_.SetTimerActive(true);
+}
+
+void TRunController::AbandonStart() {
+    host_.SetBusyCursor(false);
+    host_.CloseWaitWindow();
+    host_.SetRunButton(true, true);
+    state_ = State::Idle;
 }
 
 void TRunController::OnProgress(const media::TProgressInfo& info) {
@@ -152,7 +168,7 @@ void TRunController::Tick() {
     if (state_ != State::Running) return;
     elapsedTime_ += 1000000;
     for (auto& item : list_) {
-        if (!item->Checked || item->Progress >= 100) continue;
+        if (!item->Checked || item->Progress >= 100 || item->Failed) continue;
         item->ProgressText = ProgressTextFor(elapsedTime_, item->ProgressPosition, item->ProgressTotal);
     }
     host_.RepaintList();
@@ -183,14 +199,17 @@ void TRunController::OnTerminate(const media::TTerminateInfo& info) {
         return;
     }
     if (info.Finished) {
+        lastOutputFile_ = encoder_.TaskOutputOptions(info.TaskIndex).FileName;
         if (TDVDItem* item = ItemOfTask(info.TaskIndex)) {
             item->Progress = 100;
             item->ProgressText.clear();
+            item->WrittenFile = lastOutputFile_;
         }
-        lastOutputFile_ = encoder_.TaskOutputOptions(info.TaskIndex).FileName;
         if (services_.Sound && host_.SoundOn()) services_.Sound->PlayAsync(host_.SoundFile());
     }
     if (info.Failed) {
+        if (TDVDItem* item = ItemOfTask(info.TaskIndex)) MarkFailed(*item, info.ErrorText);
+        host_.RepaintList();
         const std::string file = encoder_.TaskOutputOptions(info.TaskIndex).FileName;
         host_.ShowWarning("Title " + file + " can not be convert, click 'Ok' button continue.");
     }
@@ -209,7 +228,7 @@ void TRunController::Cancel() {
     ReleaseSleep();
     host_.ProcessMessages();
     for (auto& item : list_) {
-        if (!item->Checked || item->Progress >= 100) continue;
+        if (!item->Checked || item->Progress >= 100 || item->Failed) continue;
         item->Progress = 0;
         item->ProgressText.clear();
     }

@@ -13,6 +13,7 @@
 #include "media/avlibs.h"
 #include "media/avowners.h"
 #include "media/fftask_source.h"
+#include "media/partfile.h"
 
 extern "C" {
 #include <libavfilter/buffersink.h>
@@ -332,8 +333,7 @@ public:
                   (fs::exists(plan.path, ec) && !fs::is_regular_file(plan.path, ec));
         if (!direct_) {
             static std::atomic<unsigned> serial{0};
-            writePath_ =
-                plan.path + ".qvpart" + std::to_string(getpid()) + "-" + std::to_string(++serial);
+            writePath_ = PartFilePath(plan.path, getpid(), ++serial);
         } else {
             writePath_ = plan.path;
         }

@@ -191,6 +191,8 @@ void TForm1::buildUi() {
     connect(select, &TKuvButton::Click, this, [this, select] {
         dvdSourceMenu_->popup(select->mapToGlobal(QPoint(0, select->height())));
     });
+    connect(findChild<TKuvButton*>("DVD_Button"), &TKuvButton::Click, this,
+            &TForm1::DVD_ButtonClick);
     connect(findChild<TKuvButton*>("ADD_video"), &TKuvButton::Click, this, &TForm1::ADD_videoClick);
     connect(findChild<TKuvButton*>("Clear_button"), &TKuvButton::Click, this,
             &TForm1::Clear_buttonClick);

@@ -34,6 +34,8 @@ class QScrollBar;
 class TForm_option;
 class TForm_about;
 class TForm_wait;
+class TForm_loaddvd;
+class TForm_loaddvdprogress;
 class TJobListView;
 class TProfileBar;
 class TProfileMenu;
@@ -71,6 +73,12 @@ public:
     // The DVD source menu's two choices.
     void SelectDvdFolder();
     void SelectIsoFile();
+    // "Load DVD": the question, the load-mode dialog, then the import of the
+    // DVD source's titles with the progress window.
+    void DVD_ButtonClick();
+    // The two DVD windows, made on first use; owned by this window.
+    TForm_loaddvd* LoadDvdDialog();
+    TForm_loaddvdprogress* LoadDvdProgress();
     // The options button: the dialog, centred and modal.
     void Option_buttonClick();
 
@@ -247,6 +255,8 @@ private:
     TForm_option* options_ = nullptr;
     TForm_about* about_ = nullptr;
     TForm_wait* wait_ = nullptr;
+    TForm_loaddvd* loadDvd_ = nullptr;                  // child window
+    TForm_loaddvdprogress* loadDvdProgress_ = nullptr;  // child window
 
     // Controls.
     QLabel* mainDuan_ = nullptr;

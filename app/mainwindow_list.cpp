@@ -63,6 +63,14 @@ QString QtFilter(const FileFilter& filter) {
     return QString("%1 (%2)").arg(filter.text, patterns.join(' '));
 }
 
+// A track box holding `entries`, showing entry `selected` (none when there
+// is no such entry).
+void FillTrackBox(QComboBox* box, const std::vector<std::string>& entries, int selected) {
+    box->clear();
+    for (const auto& e : entries) box->addItem(QString::fromStdString(e));
+    box->setCurrentIndex(selected >= 0 && selected < box->count() ? selected : -1);
+}
+
 }  // namespace
 
 QStringList TForm1::VideoFileFilters() {
@@ -269,12 +277,14 @@ void TForm1::AfterImport() {
     logoPanel_->hide();
     currentIndex_ = 0;
     TDVDItem& first = *jobList_.front();
-    first.Checked = true;
+    // A disc's titles keep their own checks: the longest ones.
+    if (!dvdMode_) first.Checked = true;
     RepaintList();
 
-    currentLocator_ = first.SourceFile;
-    findChild<QLabel*>("Label7")->setText(QString::fromStdString(FormatDuration(first.Duration)));
-    currentDuration_ = first.Duration;
+    currentLocator_ =
+        dvdMode_ ? DvdLocator(dvdSourcePath_, first, first.FromChapter) : first.SourceFile;
+    currentDuration_ = listview::PreviewDuration(first, dvdMode_);
+    findChild<QLabel*>("Label7")->setText(QString::fromStdString(FormatDuration(currentDuration_)));
     ShowPlayButton();
 
     for (const char* name : {"Clear_button", "Edit_button", "RUN_Button"})
@@ -284,17 +294,21 @@ void TForm1::AfterImport() {
 
     panelFilling_ = true;
     SetPanelEnabled(true, true);
-    panel_.subtitle->clear();
-    for (const auto& entry : listview::FileSubtitleEntries())
-        panel_.subtitle->addItem(QString::fromStdString(entry));
-    panel_.subtitle->setCurrentIndex(0);
-    panel_.audioTrack->clear();
-    panel_.audioTrack->setEnabled(false);
-    panel_.deinterlace->setEnabled(false);
+    if (dvdMode_) {
+        // The first subtitle entry, and the first audio track after "Disable";
+        // Deinterlace keeps the state it had.
+        FillTrackBox(panel_.subtitle, listview::DvdSubtitleEntries(first), 0);
+        FillTrackBox(panel_.audioTrack, listview::DvdAudioEntries(first), 1);
+    } else {
+        FillTrackBox(panel_.subtitle, listview::FileSubtitleEntries(), 0);
+        panel_.audioTrack->clear();
+        panel_.audioTrack->setEnabled(false);
+        panel_.deinterlace->setEnabled(false);
+    }
     panelFilling_ = false;
 
     QScrollBar* bar = listView_->ScrollBox1();
-    if (bar->isVisible() && bar->isEnabled()) bar->setFocus();
+    if (!dvdMode_ && bar->isVisible() && bar->isEnabled()) bar->setFocus();
 }
 
 // ---------------------------------------------------------------- the current item
@@ -316,19 +330,14 @@ void TForm1::RowSelected(int index) {
 
     const listview::TrackBoxes boxes = listview::TrackBoxesFor(item, dvdMode_);
     panelFilling_ = true;
-    auto fill = [](QComboBox* box, const std::vector<std::string>& entries, int selected) {
-        box->clear();
-        for (const auto& e : entries) box->addItem(QString::fromStdString(e));
-        box->setCurrentIndex(selected < box->count() ? selected : -1);
-    };
     if (dvdMode_) {
-        fill(panel_.subtitle, boxes.subtitles, boxes.subtitleIndex);
+        FillTrackBox(panel_.subtitle, boxes.subtitles, boxes.subtitleIndex);
         panel_.deinterlace->setChecked(boxes.deinterlace);
     } else {
         panel_.subtitle->setCurrentIndex(
             item.SubtitleIndex < panel_.subtitle->count() ? item.SubtitleIndex : -1);
     }
-    fill(panel_.audioTrack, boxes.audio, boxes.audioIndex);
+    FillTrackBox(panel_.audioTrack, boxes.audio, boxes.audioIndex);
     panelFilling_ = false;
 }
 

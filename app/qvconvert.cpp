@@ -26,8 +26,10 @@
 #include "conversion/outputfolder.h"
 #include "edit/effects/filmclip.h"
 #include "media/partfile.h"
+#include "platform/opticaldrives.h"
 #include "profiles/catalogue.h"
 #include "profiles/panel.h"
+#include "sources/dvd/dvdimport.h"
 #include "sources/fileimport.h"
 #include "sources/itemrules.h"
 
@@ -38,9 +40,14 @@ namespace {
 const char* kUsage =
     "usage: qvconvert --list-profiles\n"
     "       qvconvert -p PROFILE [options] FILE...\n"
+    "       qvconvert -p PROFILE [options] --dvd PATH [--main-movie] [--title N]...\n"
     "\n"
     "PROFILE is a profile index or its exact name (see --list-profiles).\n"
     "options:\n"
+    "  --dvd PATH                read the titles of a disc device, VIDEO_TS folder or ISO file\n"
+    "                            instead of files; the longest titles are converted\n"
+    "  --main-movie              list only the longest titles (default: all titles)\n"
+    "  --title N                 convert title N (1-based) instead, repeatable\n"
     "  --out DIR                 output folder (default: the current folder)\n"
     "  --size WxH|smart          picture size\n"
     "  --vbitrate KBPS|smart     video bit rate\n"
@@ -171,6 +178,9 @@ struct Options {
     bool flip = false;
     bool mirror = false;
     std::vector<std::string> files;
+    std::optional<std::string> dvd;  // disc device, VIDEO_TS folder or ISO file
+    bool mainMovie = false;
+    std::vector<int> titles;  // 1-based; empty: the checked (longest) titles
 };
 
 Options ParseArguments(int argc, char** argv) {
@@ -228,6 +238,12 @@ Options ParseArguments(int argc, char** argv) {
             o.flip = true;
         } else if (a == "--mirror") {
             o.mirror = true;
+        } else if (a == "--dvd") {
+            o.dvd = value();
+        } else if (a == "--main-movie") {
+            o.mainMovie = true;
+        } else if (a == "--title") {
+            o.titles.push_back(static_cast<int>(IntArg(a, value(), 1, 99)));
         } else if (a == "-h" || a == "--help") {
             throw UsageError{""};
         } else if (!a.empty() && a[0] == '-' && a != "-") {
@@ -240,9 +256,14 @@ Options ParseArguments(int argc, char** argv) {
         throw UsageError{"--vbr wants highest, medium or lowest"};
     if (o.norm && *o.norm != "auto" && *o.norm != "pal" && *o.norm != "ntsc")
         throw UsageError{"--norm wants auto, pal or ntsc"};
+    if (!o.dvd && (o.mainMovie || !o.titles.empty()))
+        throw UsageError{"--main-movie and --title go with --dvd"};
+    if (o.dvd && !o.files.empty())
+        throw UsageError{"--dvd reads the disc alone; name no FILE with it"};
+    if (o.dvd && o.dvd->empty()) throw UsageError{"--dvd needs a path"};
     if (!o.listProfiles) {
         if (o.profile.empty()) throw UsageError{"choose a profile with -p"};
-        if (o.files.empty()) throw UsageError{"name at least one file"};
+        if (o.files.empty() && !o.dvd) throw UsageError{"name at least one file"};
     }
     return o;
 }
@@ -351,7 +372,7 @@ private:
     std::string body_;
 };
 
-std::string ProbeLine(const TDVDItem& i) {
+JsonLine ProbeFields(const TDVDItem& i) {
     JsonLine j;
     j.Text("SourceFile", i.SourceFile).Int("Duration", i.Duration).Text("DurationText", i.DurationText)
         .Text("SourceSizeText", i.SourceSizeText).Text("SourceFormat", i.SourceFormat)
@@ -375,7 +396,83 @@ std::string ProbeLine(const TDVDItem& i) {
         .Int("Saturation", i.Saturation).Int("Blur", i.Blur).Int("Sharpen", i.Sharpen).Int("Emboss", i.Emboss)
         .Int("Noise", i.Noise).Int("OldFilm", i.OldFilm).Int("Red", i.Red).Int("Green", i.Green)
         .Int("Blue", i.Blue);
+    return j;
+}
+
+std::string ProbeLine(const TDVDItem& i) { return ProbeFields(i).str(); }
+
+// A DVD title: the file fields, then its title and the locator it is read by.
+std::string DvdProbeLine(const TDVDItem& i, const std::string& dvdPath) {
+    JsonLine j = ProbeFields(i);
+    j.Int("Title", i.Title)
+        .Int("ChapterCount", i.Info.ChapterCount)
+        .Int("FromChapter", i.FromChapter)
+        .Int("ToChapter", i.ToChapter)
+        .Int("AudioID", i.AudioID)
+        .Int("AudioChannels", i.AudioChannels)
+        .Int("SubtitleID", i.SubtitleID)
+        .Bool("Deinterlace", i.Deinterlace)
+        .Real("Length", i.Info.Length)
+        .Text("Locator", DvdLocator(dvdPath, i, i.FromChapter));
     return j.str();
+}
+
+// The import of a disc, as the window's DVD button makes it. Returns 0, or
+// the exit status of a failure already reported.
+int ImportDvd(const Options& o, const std::string& programDir, const TFormat& profile,
+              int profileIndex, std::string& dvdPath, TJobList& list) {
+    dvd::DvdPlugin plugin;
+    if (!plugin.Bind(programDir + "Data")) {
+        std::cerr << "qvconvert: Initialization failed, please reinstall! Code=001 ("
+                  << plugin.LastError() << ")\n";
+        return 1;
+    }
+    // Folders as the window's folder picker gives them: absolute, ending in '/'.
+    dvdPath = *o.dvd;
+    std::error_code ec;
+    if (fs::is_directory(dvdPath, ec)) {
+        dvdPath = fs::absolute(dvdPath).lexically_normal().string();
+        if (dvdPath.back() != '/') dvdPath += '/';
+    } else if (!dvdPath.starts_with("/dev/")) {
+        dvdPath = fs::absolute(dvdPath).lexically_normal().string();
+    }
+    dvd::PluginTitleSource titles(plugin);
+    media::TFFDecoder decoder;
+    dvd::DecoderTitleProbe probe(decoder);
+    dvd::TDvdImport import(titles, probe);
+    dvd::IImportProgress quiet;
+    const int count = import.CountTitles(dvdPath);
+    if (count < 1) {
+        std::cerr << "qvconvert: " << *o.dvd << ": " << dvd::kNoTitlesMessage << "\n";
+        return 1;
+    }
+    dvd::ImportRequest request;
+    request.SourcePath = dvdPath;
+    request.AllMovies = !o.mainMovie;
+    request.VolumeLabel = dvd::VolumeLabelOf(platform::LinuxOpticalDrives(), dvdPath);
+    request.Profile = &profile;
+    request.ProfileIndex = profileIndex;
+    import.AddTitles(request, count, list, quiet);
+    if (!o.titles.empty()) {
+        for (auto& item : list)
+            item->Checked =
+                std::find(o.titles.begin(), o.titles.end(), item->Title) != o.titles.end();
+        for (int wanted : o.titles) {
+            if (std::none_of(list.begin(), list.end(),
+                             [&](const auto& item) { return item->Title == wanted; })) {
+                std::string listed;
+                for (const auto& item : list)
+                    listed += (listed.empty() ? "" : ", ") + std::to_string(item->Title);
+                std::cerr << "qvconvert: the disc has no title " << wanted
+                          << " to convert (listed: " << listed << ")\n";
+                return 2;
+            }
+        }
+    }
+    // Each title converts from its first chapter that can be read.
+    for (auto& item : list)
+        if (item->Checked) item->SourceFile = import.ReadableLocator(dvdPath, *item, quiet);
+    return 0;
 }
 
 // Events from the encoder's worker threads, run on the main thread.
@@ -444,8 +541,10 @@ int Convert(TJobList& list, const TBatchValues& batch, int jobs, const Options& 
     auto itemOf = [&](int task) -> TDVDItem& { return *list[queued.TaskItems.at(task)]; };
     auto label = [&](int task) {
         const TDVDItem& item = itemOf(task);
+        const std::string source = IsDvdItem(item) ? "title " + std::to_string(item.Title)
+                                                   : fs::path(item.SourceFile).filename().string();
         return fs::path(encoder.TaskOutputOptions(task).FileName).filename().string() + " (from " +
-               fs::path(item.SourceFile).filename().string() + ")";
+               source + ")";
     };
     auto redraw = [&] {
         if (!live) return;
@@ -547,6 +646,11 @@ int Run(int argc, char** argv) {
     TJobList list;
     media::TFFDecoder decoder;
     bool skipped = false;
+    std::string dvdPath;
+    if (o.dvd) {
+        if (int status = ImportDvd(o, dir, profile, profileIndex, dvdPath, list); status != 0)
+            return status;
+    }
     for (const auto& file : o.files) {
         std::string path = fs::absolute(file).lexically_normal().string();
         std::unique_ptr<TDVDItem> item;
@@ -598,6 +702,7 @@ int Run(int argc, char** argv) {
     TBatchValues batch;
     batch.OutputFolder = o.outDir.empty() ? fs::current_path().string() : fs::absolute(o.outDir).string();
     batch.MergeEnabled = o.merge;
+    batch.DvdMode = o.dvd.has_value();
     batch.Processors = ProcessorCount();
     if (o.vbr) {
         batch.VbrChecked = true;
@@ -611,11 +716,13 @@ int Run(int argc, char** argv) {
     }
 
     if (o.probe) {
-        for (const auto& item : list) std::cout << ProbeLine(*item) << "\n";
+        for (const auto& item : list)
+            std::cout << (o.dvd ? DvdProbeLine(*item, dvdPath) : ProbeLine(*item)) << "\n";
         return 0;
     }
     if (o.printOptions) {
         for (auto& item : list) {
+            if (!item->Checked) continue;
             media::TOutputOptions out = BuildOutputOptions(*item, batch);
             media::TInputOptions in = BuildInputOptions(*item);
             JsonLine j;

@@ -1,5 +1,6 @@
 #include "conversion/optionbuilder.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <filesystem>
@@ -28,8 +29,10 @@ bool Within(const std::string& needle, const std::string& haystack) {
 long long RoundEven(double value) {
     if (!std::isfinite(value)) return 0;
     double r = std::nearbyint(value);
-    if (r > static_cast<double>(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
-    if (r < static_cast<double>(std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
+    if (r > static_cast<double>(std::numeric_limits<int>::max()))
+        return std::numeric_limits<int>::max();
+    if (r < static_cast<double>(std::numeric_limits<int>::min()))
+        return std::numeric_limits<int>::min();
     return static_cast<long long>(r);
 }
 
@@ -55,9 +58,105 @@ double AspectNameRatio(const std::string& name) {
 
 int Border(long long x) { return static_cast<int>(2 * ((x / 2) / 2)); }
 
+// "16:9" or a decimal number; 0 when the text is neither.
+double AspectValue(const std::string& text) {
+    const size_t colon = text.find(':');
+    if (colon == std::string::npos) return ReadDecimal(text);
+    const double w = ReadDecimal(text.substr(0, colon));
+    const double h = ReadDecimal(text.substr(colon + 1));
+    return w > 0 && h > 0 ? w / h : 0;
+}
+
+// The disc standard an output type writes: "dvd", "vcd", "svcd" or empty,
+// chosen as the output type rules below choose their target.
+std::string DiscStandard(const std::string& key, int ws, int hs, int norm) {
+    if (key == ".dv") return {};
+    if (Within(key, ".vcd.svcd.dvd"))
+        return key == ".vcd" ? "vcd" : key == ".svcd" ? "svcd" : "dvd";
+    if (Within(key, ".mpg") && norm >= 1) return (ws > 352 || hs > 288) ? "dvd" : "vcd";
+    if (key == ".vob") return "dvd";
+    return {};
+}
+
+// DVD-Video audio: AC-3 and MP2 share these rates at 48 kHz; a rate between
+// them goes down to the next one.
+int64_t DvdAudioBitrate(int64_t bitsPerSecond) {
+    static const int64_t kRates[] = {192000, 160000, 128000, 112000, 96000, 80000, 64000};
+    for (int64_t rate : kRates)
+        if (bitsPerSecond >= rate) return rate;
+    return 128000;
+}
+
+// H.264 as a device plays it: old phones decode the Baseline profile only,
+// a few early players Main, the others High; phones and tablets stop at
+// level 4.1. The pictures are 8-bit 4:2:0 for all of them.
+std::string DeviceH264Options(const TDVDItem& item) {
+    constexpr int kFirstDevicePage = 6, kLastDevicePage = 12;
+    if (item.ProfileCategory < kFirstDevicePage || item.ProfileCategory > kLastDevicePage)
+        return {};
+    static const char* kBaseline[] = {"iPhone 3GS",
+                                      "iPod touch 3G",
+                                      "iPod classic",
+                                      "iPod nano",
+                                      "Galaxy i7500",
+                                      "Galaxy Spica",
+                                      "Moment",
+                                      "Intercept",
+                                      "Aria",
+                                      "Wildfire",
+                                      "BlackBerry Tour",
+                                      "BlackBerry Curve",
+                                      "BlackBerry Storm",
+                                      "BlackBerry Bold",
+                                      "N900",
+                                      "N97",
+                                      "N98",
+                                      "X6",
+                                      "5800 XpressMusic",
+                                      "5530 XpressMusic",
+                                      "5230",
+                                      "E72",
+                                      "E63",
+                                      "X3",
+                                      "Xperia X8",
+                                      "Vivaz",
+                                      "Zune"};
+    static const char* kMain[] = {"iPhone 4", "iPod touch 4G", "iPad",
+                                  "Apple TV", "Apple TV 2",    "PSP - H.264"};
+    for (const char* name : kBaseline)
+        if (item.ProfileName == name) return "-pix_fmt yuv420p -profile:v baseline -level 3.0";
+    for (const char* name : kMain)
+        if (item.ProfileName == name) return "-pix_fmt yuv420p -profile:v main -level 3.1";
+    return "-pix_fmt yuv420p -profile:v high -level 4.1";
+}
+
+// Players know no video rate above the DVD target's own peak rate.
+constexpr long long kDvdMaxVideoKbps = 9000;
+
+// Borders and size for a disc: the picture (display aspect `a`, working size
+// ws x hs) is padded to the disc's display aspect `d` so nothing is
+// distorted, then brought to the standard frame when the norm gives one.
+void DiscGeometry(std::string& chain, std::string& sizeText, int ws, int hs, double a, double d,
+                  int wt, int ht) {
+    int w = ws, h = hs;
+    if (a > 0 && ws > 0 && hs > 0) {
+        if (a > d * 1.01) {
+            const int p = static_cast<int>(RoundEven(hs * (a / d - 1) / 2 / 2)) * 2;
+            if (p > 0) AppendFilter(chain, PadFilter(ws, hs, 0, 0, p, p)), h = hs + 2 * p;
+        } else if (a < d / 1.01) {
+            const int p = static_cast<int>(RoundEven(ws * (d / a - 1) / 2 / 2)) * 2;
+            if (p > 0) AppendFilter(chain, PadFilter(ws, hs, p, p, 0, 0)), w = ws + 2 * p;
+        }
+    }
+    // Without a norm the target picks the frame itself.
+    sizeText = wt > 0 && ht > 0 && (w != wt || h != ht)
+                   ? std::to_string(wt) + "x" + std::to_string(ht)
+                   : "";
+}
+
 bool HasEffects(const TDVDItem& i) {
-    return i.Brightness || i.Mosaic || i.Contrast || i.Saturation || i.Blur || i.Sharpen || i.Emboss ||
-           i.Noise || i.OldFilm || i.Red || i.Green || i.Blue;
+    return i.Brightness || i.Mosaic || i.Contrast || i.Saturation || i.Blur || i.Sharpen ||
+           i.Emboss || i.Noise || i.OldFilm || i.Red || i.Green || i.Blue;
 }
 
 std::string FileExtension(const std::string& path) {
@@ -89,12 +188,14 @@ void AppendFilter(std::string& chain, const std::string& text) {
     chain = chain.empty() ? text : chain + "," + text;
 }
 
-
 const char* NormText(int normIndex) {
     switch (normIndex) {
-        case 1: return "PAL";
-        case 2: return "NTSC";
-        default: return "Auto";
+        case 1:
+            return "PAL";
+        case 2:
+            return "NTSC";
+        default:
+            return "Auto";
     }
 }
 
@@ -111,8 +212,9 @@ std::string CropFilter(const TDVDItem& item) {
 }
 
 std::string PadFilter(int width, int height, int left, int right, int top, int bottom) {
-    return "pad=" + std::to_string(width + left + right) + ":" + std::to_string(height + top + bottom) + ":" +
-           std::to_string(left) + ":" + std::to_string(top) + ":black";
+    return "pad=" + std::to_string(width + left + right) + ":" +
+           std::to_string(height + top + bottom) + ":" + std::to_string(left) + ":" +
+           std::to_string(top) + ":black";
 }
 
 std::string AacEncoderName() { return media::HasEncoder("libfaac") ? "libfaac" : "aac"; }
@@ -127,7 +229,8 @@ media::TInputOptions BuildInputOptions(const TDVDItem& item) {
     input.FileName = item.SourceFile;
     // Audio-only sources by their extension; whole words, so a file with no
     // extension at all keeps its video.
-    static const char* kAudioExtensions[] = {"aac", "ac3", "mp2", "mp3", "wav", "wma", "mka", "au", "aiff", "flac"};
+    static const char* kAudioExtensions[] = {"aac", "ac3", "mp2", "mp3",  "wav",
+                                             "wma", "mka", "au",  "aiff", "flac"};
     const std::string ext = Lower(FileExtension(item.SourceFile));
     for (const char* audio : kAudioExtensions)
         if (ext == audio) input.Options = " -vn";
@@ -143,7 +246,8 @@ media::TOutputOptions BuildOutputOptions(TDVDItem& item, const TBatchValues& bat
     if (item.OutputHeight == -1) item.OutputHeight = item.SourceHeight;
     const bool hasVideo = item.OutputWidth + item.OutputHeight > 0;
 
-    std::string channels, sampleRate, frameRate, sizeText, aspect, audioCodec, videoCodec, target, chain;
+    std::string channels, sampleRate, frameRate, sizeText, aspect, audioCodec, videoCodec, target,
+        chain;
     int ws = item.SourceWidth, hs = item.SourceHeight;
     int wo = 0, ho = 0, wt = 0, ht = 0;
     bool sizeForced = false, targetMode = false;
@@ -167,35 +271,54 @@ media::TOutputOptions BuildOutputOptions(TDVDItem& item, const TBatchValues& bat
     if (hasVideo) {
         if (item.FrameRate > 0)
             frameRate = DecimalText(item.FrameRate);
-        else if (item.SourceFrameRate >= 12 && item.SourceFrameRate < 30)
+        else if (item.SourceFrameRate >= 12 && item.SourceFrameRate <= 30.5)
             frameRate = DecimalText(std::trunc(item.SourceFrameRate * 100) / 100);
+        else if (item.SourceFrameRate > 30.5)  // every other frame, evenly
+            frameRate = DecimalText(std::trunc(item.SourceFrameRate / 2 * 100) / 100);
         else
             frameRate = "23.97";
     }
-    aspect = (!item.AspectChoice.empty() && item.AspectChoice != "Auto") ? item.AspectChoice : item.SourceAspectText;
+    aspect = (!item.AspectChoice.empty() && item.AspectChoice != "Auto") ? item.AspectChoice
+                                                                         : item.SourceAspectText;
+    const int norm = batch.NormIndex;
+    // Disc standards fix their own rates, codecs and shapes.
+    const std::string disc = DiscStandard(key, ws, hs, norm);
 
-    if (hasVideo) {
+    if (hasVideo && disc == "vcd") {
+        AppendOption(options, "-b:v 1150k");
+    } else if (hasVideo) {
         if (batch.VbrChecked) {
             static const char* kQuality[] = {"0.01", "4", "100"};
-            AppendOption(options, std::string("-qscale ") + kQuality[batch.VbrIndex >= 0 && batch.VbrIndex <= 2 ? batch.VbrIndex : 0]);
+            AppendOption(
+                options,
+                std::string("-qscale ") +
+                    kQuality[batch.VbrIndex >= 0 && batch.VbrIndex <= 2 ? batch.VbrIndex : 0]);
         } else if (item.VideoBitrate > 0) {
-            AppendOption(options, "-b:v " + Kilo(item.VideoBitrate));
+            long long kbps = item.VideoBitrate / 1000;
+            if (disc == "dvd") kbps = std::min(kbps, kDvdMaxVideoKbps);
+            AppendOption(options, "-b:v " + std::to_string(kbps) + "k");
         } else {
             const bool avcTarget = item.VideoEncoder == "H264" || item.VideoEncoder == "AVC1";
-            const bool avcSource = Within("h264", item.SourceVideoCodec) || Within("avc", item.SourceVideoCodec);
+            const bool avcSource =
+                Within("h264", item.SourceVideoCodec) || Within("avc", item.SourceVideoCodec);
             const double source = static_cast<double>(item.SourceVideoBitrate);
             long long kbps;
             if (batch.DvdMode)
                 kbps = avcTarget ? 3000 : RoundEven(source * 0.8) / 1000;
             else if (avcSource)
-                kbps = item.VideoEncoder == "-1" ? item.SourceVideoBitrate / 1000 : RoundEven(source * 1.5) / 1000;
+                kbps = item.VideoEncoder == "-1" ? item.SourceVideoBitrate / 1000
+                                                 : RoundEven(source * 1.5) / 1000;
             else
                 kbps = avcTarget ? RoundEven(source * 0.65) / 1000 : item.SourceVideoBitrate / 1000;
+            if (disc == "dvd") kbps = std::min(kbps, kDvdMaxVideoKbps);
             AppendOption(options, "-b:v " + std::to_string(kbps) + "k");
         }
     }
-    if (item.AudioBitrate >= 64000 && item.AudioBitrate <= 192000)
-        AppendOption(options, "-b:a " + Kilo(item.AudioBitrate));
+    if (disc == "vcd")
+        AppendOption(options, "-b:a 224k");
+    else if (item.AudioBitrate >= 64000 && item.AudioBitrate <= 192000)
+        AppendOption(options, "-b:a " + Kilo(disc == "dvd" ? DvdAudioBitrate(item.AudioBitrate)
+                                                           : item.AudioBitrate));
     else
         AppendOption(options, "-b:a 128k");
 
@@ -209,7 +332,6 @@ media::TOutputOptions BuildOutputOptions(TDVDItem& item, const TBatchValues& bat
     if (videoCodec == "default") videoCodec.clear();
     if (audioCodec == "default") audioCodec.clear();
 
-    const int norm = batch.NormIndex;
     const std::string prefix = norm == 1 ? "pal-" : norm == 2 ? "ntsc-" : "";
     auto standardSize = [&](const std::string& name) {
         if (norm == 1 || norm == 2) {
@@ -223,7 +345,8 @@ media::TOutputOptions BuildOutputOptions(TDVDItem& item, const TBatchValues& bat
     };
 
     if (key == ".flv" || key == ".swf") {
-        if (sampleRate != "11025" && sampleRate != "22050" && sampleRate != "44100") sampleRate = "44100";
+        if (sampleRate != "11025" && sampleRate != "22050" && sampleRate != "44100")
+            sampleRate = "44100";
     } else if (key == ".ogg") {
         audioCodec = "libvorbis";
         videoCodec = "libtheora";
@@ -277,8 +400,7 @@ media::TOutputOptions BuildOutputOptions(TDVDItem& item, const TBatchValues& bat
     } else if (Within(key, ".vcd.svcd.dvd")) {
         frameRate.clear();
         targetMode = sizeForced = true;
-        target = key == ".vcd" ? "vcd" : key == ".svcd" ? "svcd" : "dvd";
-        if (target == "dvd" && audioCodec == "mp2") audioCodec = "aac";
+        target = disc;
         std::tie(wt, ht) = standardSize(target);
         target = prefix + target;
         wo = wt, ho = ht;
@@ -286,8 +408,7 @@ media::TOutputOptions BuildOutputOptions(TDVDItem& item, const TBatchValues& bat
     } else if (Within(key, ".mpg") && norm >= 1) {
         frameRate.clear();
         targetMode = true;
-        target = (ws > 352 || hs > 288) ? "dvd" : "vcd";
-        if (target == "dvd" && audioCodec == "mp2") audioCodec = "mp3";
+        target = disc;
         std::tie(wt, ht) = standardSize(target);
         target = prefix + target;
         AppendOption(options, "-target " + target);
@@ -295,12 +416,24 @@ media::TOutputOptions BuildOutputOptions(TDVDItem& item, const TBatchValues& bat
     } else if (key == ".vob") {
         frameRate.clear();
         targetMode = true;
-        target = "dvd";
-        if (audioCodec == "mp2") audioCodec = "ac3";
+        target = disc;
         std::tie(wt, ht) = standardSize(target);
         target = prefix + target;
         AppendOption(options, "-target " + target);
         clearWhenSameSize();
+    }
+
+    if (disc == "vcd") {
+        // MPEG-1 video with MP2 audio, 224 kbit/s stereo at 44.1 kHz.
+        videoCodec.clear();
+        audioCodec.clear();
+        channels = "2";
+        sampleRate = "44100";
+    } else if (disc == "dvd") {
+        // MPEG-2 video; AC-3 (the target's own) or MP2 audio at 48 kHz.
+        if (videoCodec != "mpeg2video") videoCodec.clear();
+        if (audioCodec != "ac3" && audioCodec != "mp2") audioCodec.clear();
+        sampleRate = "48000";
     }
 
     if (!channels.empty()) AppendOption(options, "-ac " + channels);
@@ -322,6 +455,10 @@ media::TOutputOptions BuildOutputOptions(TDVDItem& item, const TBatchValues& bat
         if (frameRate.empty()) AppendOption(options, "-r 15000/1001");
     }
     if (!videoCodec.empty()) AppendOption(options, "-c:v " + videoCodec);
+    if (videoCodec == "libx264" && hasVideo) {
+        const std::string device = DeviceH264Options(item);
+        if (!device.empty()) AppendOption(options, device);
+    }
 
     if (Within(key, ".vcd.svcd.dvd") && key != ".dv")
         suffix = "_" + Lower(NormText(norm)) + "_" + key.substr(key.empty() ? 0 : 1) + ".mpg";
@@ -333,9 +470,25 @@ media::TOutputOptions BuildOutputOptions(TDVDItem& item, const TBatchValues& bat
         sizeForced = true;
     }
 
+    const bool discShape = disc == "dvd" || disc == "vcd";
     if (!hasVideo) {
         AppendOption(options, "-vn");
-    } else if (ws != wo || hs != ho || sizeForced || key == ".wmv" || key == ".asf" || key == ".avi") {
+    } else if (discShape) {
+        // DVD-Video knows 4:3 and 16:9 only, Video CD 4:3 only.
+        const bool chosen = !item.AspectChoice.empty() && item.AspectChoice != "Auto";
+        double a = chosen ? AspectValue(item.AspectChoice) : 0;
+        if (a == 0) a = AspectNameRatio(AspectName(item.Info.AspectCode));
+        if (a == 0) a = ReadDecimal(item.SourceAspectText);
+        if (a == 0 && item.SourceHeight > 0)
+            a = static_cast<double>(item.SourceWidth) / item.SourceHeight;
+        // A crop keeps the pixels' shape: the cropped picture's aspect follows.
+        if (item.CropEnabled && item.SourceWidth > 0 && hs > 0)
+            a = a * ws / hs * item.SourceHeight / item.SourceWidth;
+        const bool wide = disc == "dvd" && a > 1.5;
+        DiscGeometry(chain, sizeText, ws, hs, a, wide ? 16.0 / 9.0 : 4.0 / 3.0, wt, ht);
+        aspect = wide ? "16:9" : "4:3";
+    } else if (ws != wo || hs != ho || sizeForced || key == ".wmv" || key == ".asf" ||
+               key == ".avi") {
         // Geometry: borders that keep the picture's display aspect inside the
         // output frame. A frame with no size of its own (svcd) takes the
         // target's size in the encoder, so no border is derived from it.
@@ -367,7 +520,8 @@ media::TOutputOptions BuildOutputOptions(TDVDItem& item, const TBatchValues& bat
                     // picture of another size to that frame first, or it would
                     // sit in the corner of the padded frame.
                     if (ws != wt || hs != ht)
-                        AppendFilter(chain, "scale=" + std::to_string(wt) + ":" + std::to_string(ht));
+                        AppendFilter(chain,
+                                     "scale=" + std::to_string(wt) + ":" + std::to_string(ht));
                     AppendFilter(chain, PadFilter(wt, ht, 0, 0, p, p));
                 }
             } else if (ws > hs) {
@@ -391,8 +545,10 @@ media::TOutputOptions BuildOutputOptions(TDVDItem& item, const TBatchValues& bat
     }
 
     const std::string aspectName = AspectName(item.Info.AspectCode);
-    if (aspectName != "Unknown" && !item.CropEnabled && item.OutputWidth == item.SourceWidth &&
-        item.OutputHeight == item.SourceHeight) {
+    if (discShape && hasVideo) {
+        AppendOption(options, "-aspect " + aspect);
+    } else if (aspectName != "Unknown" && !item.CropEnabled &&
+               item.OutputWidth == item.SourceWidth && item.OutputHeight == item.SourceHeight) {
         size_t open = aspectName.find('('), close = aspectName.find(')');
         AppendOption(options, "-aspect " + aspectName.substr(open + 1, close - open - 1));
     } else if (!aspect.empty()) {
@@ -404,7 +560,8 @@ media::TOutputOptions BuildOutputOptions(TDVDItem& item, const TBatchValues& bat
         AppendFilter(chain, "scale=" + scale);
     }
 
-    std::string folder = batch.OutputFolder.empty() ? batch.DefaultOutputFolder : batch.OutputFolder;
+    std::string folder =
+        batch.OutputFolder.empty() ? batch.DefaultOutputFolder : batch.OutputFolder;
     if (!folder.empty() && folder.back() != '/') folder += '/';
     std::string name = fs::path(item.OutputFileName).filename().string();
     if (size_t dot = name.rfind('.'); dot != std::string::npos) name.erase(dot);

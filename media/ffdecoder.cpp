@@ -9,6 +9,7 @@
 
 #include "media/avlibs.h"
 #include "media/avowners.h"
+#include "media/displayturn.h"
 #include "media/ffinfo.h"
 
 extern "C" {
@@ -73,6 +74,7 @@ struct TFFDecoder::State {
     std::string forcedFormat;
     int videoStream = -1;
     int audioStream = -1;
+    TTurn turn;  // brings the default video stream's pictures upright
 
     // Read state, reset by open and seek.
     bool demuxEnded = false;     // no more packets; the decoder was sent its flush
@@ -167,6 +169,7 @@ void TFFDecoder::CloseFile() {
     s.forcedFormat.clear();
     s.videoStream = -1;
     s.audioStream = -1;
+    s.turn.clear();
     fileName_.clear();
     hasFrame_ = false;
     framePosition_ = 0;
@@ -222,6 +225,7 @@ bool TFFDecoder::LoadFile(const std::string& fileName, const std::string& forced
     for (unsigned i = 0; best < 0 && i < s.input->nb_streams; ++i)
         if (IsMovingVideo(s.input->streams[i])) best = static_cast<int>(i);
     s.videoStream = best;
+    if (best >= 0) s.turn = StreamTurn(s.input->streams[best]);
     if (s.videoStream >= 0 && s.input->duration == AV_NOPTS_VALUE &&
         IsPictureFormat(s.input->iformat)) {
         // A picture file lasts one frame at its stream's rate, as the image2
@@ -323,6 +327,11 @@ TFFVideoStreamInfo TFFDecoder::VideoStreamInfo(int streamIndex) const {
             sar = AVRational{1, 1};  // square pixels, as ffmpeg assumes
         info.DisplayAspect = static_cast<double>(par->width) * sar.num /
                              (static_cast<double>(par->height) * sar.den);
+    }
+    // Sizes as the picture is shown, turned upright.
+    if (TurnSwapsSides(StreamTurn(st))) {
+        std::swap(info.Width, info.Height);
+        if (info.DisplayAspect > 0) info.DisplayAspect = 1 / info.DisplayAspect;
     }
     if (st->duration != AV_NOPTS_VALUE && st->duration > 0)
         info.Duration = ToMicroseconds(st->duration, st->time_base);
@@ -526,13 +535,23 @@ bool TFFDecoder::Decode() {
 }
 
 int TFFDecoder::PictureWidth() const {
+    if (TurnSwapsSides(s_->turn)) return StoredHeight();
+    return StoredWidth();
+}
+
+int TFFDecoder::PictureHeight() const {
+    if (TurnSwapsSides(s_->turn)) return StoredWidth();
+    return StoredHeight();
+}
+
+int TFFDecoder::StoredWidth() const {
     if (hasFrame_) return s_->lastFrame->width;
     if (s_->input && s_->videoStream >= 0)
         return s_->input->streams[s_->videoStream]->codecpar->width;
     return 0;
 }
 
-int TFFDecoder::PictureHeight() const {
+int TFFDecoder::StoredHeight() const {
     if (hasFrame_) return s_->lastFrame->height;
     if (s_->input && s_->videoStream >= 0)
         return s_->input->streams[s_->videoStream]->codecpar->height;
@@ -597,6 +616,7 @@ bool TFFDecoder::CopyToBitmap(TBGRBitmap& bitmap) {
     bitmap.BitsPerPixel = bitsPerPixel_;
     bitmap.Stride = stride;
     bitmap.Pixels = std::move(pixels);
+    TurnBitmap(bitmap, s.turn);
     return true;
 }
 

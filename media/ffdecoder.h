@@ -58,6 +58,8 @@ struct TFFVideoStreamInfo {
     // Display aspect ratio: width / height as shown, from the sample aspect
     // when the stream gives one, else from the picture size; -1 when unknown.
     double DisplayAspect = -1;
+    // Picture size as shown: turned upright when the display matrix says so,
+    // as is the display aspect.
     int Width = 0;
     int Height = 0;
     int64_t Duration = -1;  // µs, the stream's own, else the container's, else -1
@@ -116,7 +118,9 @@ public:
     // Decodes the next picture of the default video stream; false at the end
     // of the file, without video, or when nothing in the rest decodes.
     bool Decode();
-    // The last decoded picture: its position (µs), its size.
+    // The last decoded picture: its position (µs), its size as shown (a
+    // stream whose display matrix turns it by a right angle swaps the sides
+    // it is stored with; CopyToBitmap gives the upright picture).
     int64_t FramePosition() const { return framePosition_; }
     bool HasFrame() const { return hasFrame_; }
     int PictureWidth() const;
@@ -142,6 +146,8 @@ private:
     // that knows where the bytes come from.
     bool OpenContainer(const std::string& fileName, const std::string& forcedFormat);
     bool Reposition(int64_t from);
+    int StoredWidth() const;  // the picture's size before it is turned
+    int StoredHeight() const;
     bool RetrySeek();
 
     // Owned by the thread that uses the instance, like everything here.

@@ -1,3 +1,8 @@
+// The task loop: opens the output, then for each input in turn builds its
+// demux and decode stages, moves every packet through decode -> [input hook]
+// -> filter -> [output hook] -> encode -> mux, and keeps the joined inputs'
+// clocks in line (offsets, silence for inputs without sound). The stages
+// themselves live in fftask_demux/decode/filter/encode/mux and meet only here.
 #include "media/fftask.h"
 
 #include <algorithm>
@@ -5,15 +10,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <deque>
-#include <filesystem>
 #include <memory>
 #include <optional>
 
-#include "media/avlibs.h"
-#include "media/avowners.h"
-#include "media/fftask_source.h"
-#include "media/partfile.h"
+#include "media/fftask_decode.h"
+#include "media/fftask_demux.h"
+#include "media/fftask_encode.h"
+#include "media/fftask_filter.h"
+#include "media/fftask_mux.h"
 
 extern "C" {
 #include <libavfilter/buffersink.h>
@@ -24,488 +28,10 @@ extern "C" {
 #include <libavutil/pixdesc.h>
 }
 
-namespace fs = std::filesystem;
-
 namespace media {
 namespace {
 
-// Thrown inside a task only; RunTask turns it into the task's outcome.
-struct TaskFailure {
-    std::string text;
-};
-struct TaskStopped {};
-
-[[noreturn]] void Fail(const char* component, int averror) {
-    throw TaskFailure{ComponentError(component, averror)};
-}
-[[noreturn]] void Fail(std::string text) { throw TaskFailure{std::move(text)}; }
-
-void Check(const char* component, int ret) {
-    if (ret < 0) Fail(component, ret);
-}
-
-DictPtr ToDict(const OptionMap& options) {
-    AVDictionary* d = nullptr;
-    for (const auto& [k, v] : options) av_dict_set(&d, k.c_str(), v.c_str(), 0);
-    return DictPtr(d);
-}
-
-// Options the library did not take are errors, as in the tool.
-void CheckConsumed(const char* component, AVDictionary* left) {
-    if (const AVDictionaryEntry* e = av_dict_get(left, "", nullptr, AV_DICT_IGNORE_SUFFIX))
-        Fail(std::string(component) + ": option " + e->key + " not found");
-}
-
 std::string Rational(AVRational q) { return std::to_string(q.num) + "/" + std::to_string(q.den); }
-
-// ---------------------------------------------------------------- decoding
-
-class DecoderStage {
-public:
-    DecoderStage(AVStream* st, AVFormatContext* fmt, const ParsedOptions& input) {
-        const AVCodec* codec = nullptr;
-        char letter = st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO ? 'v' : 'a';
-        if (auto name = MatchSpec(input.codecNames, letter))
-            codec = avcodec_find_decoder_by_name(name->c_str());
-        if (!codec) codec = avcodec_find_decoder(st->codecpar->codec_id);
-        if (!codec)
-            Fail(std::string("decoder: no decoder for ") +
-                 avcodec_get_name(st->codecpar->codec_id));
-        ctx_.reset(avcodec_alloc_context3(codec));
-        if (!ctx_) Fail("decoder", AVERROR(ENOMEM));
-        Check("decoder", avcodec_parameters_to_context(ctx_.get(), st->codecpar));
-        ctx_->pkt_timebase = st->time_base;
-        if (ctx_->codec_type == AVMEDIA_TYPE_VIDEO)
-            ctx_->framerate = av_guess_frame_rate(fmt, st, nullptr);
-        OptionMap opts = FilterCodecOptions(input.codecOptions, ctx_->codec_type, codec, false);
-        // Like the tool: libavcodec picks its own thread count unless told.
-        opts.emplace("threads", "auto");
-        DictPtr dict = ToDict(opts);
-        AVDictionary* raw = dict.release();
-        int ret = avcodec_open2(ctx_.get(), codec, &raw);
-        dict.reset(raw);
-        Check("decoder", ret);
-    }
-
-    // A damaged packet is logged and skipped, as the tool does.
-    void Send(const AVPacket* pkt) {
-        int ret = avcodec_send_packet(ctx_.get(), pkt);
-        if (ret < 0 && ret != AVERROR(EAGAIN) && ret != AVERROR_EOF)
-            Log(LogLevel::Warning, ComponentError("decoder", ret));
-    }
-    bool Receive(AVFrame* frame) {
-        int ret = avcodec_receive_frame(ctx_.get(), frame);
-        if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF) return false;
-        if (ret < 0) {
-            Log(LogLevel::Warning, ComponentError("decoder", ret));
-            return false;
-        }
-        return true;
-    }
-    AVCodecContext* Context() { return ctx_.get(); }
-
-private:
-    CodecContextPtr ctx_;
-};
-
-// ---------------------------------------------------------------- filtering
-
-// One libavfilter graph: a buffer source, the chain, a buffer sink.
-class FilterStage {
-public:
-    FilterStage(bool audio, const std::string& sourceArgs, const std::string& chain,
-                const std::string& scaleOptions, const std::string& resampleOptions,
-                const std::string& threads) {
-        graph_.reset(avfilter_graph_alloc());
-        if (!graph_) Fail("filter", AVERROR(ENOMEM));
-        if (!threads.empty()) av_opt_set(graph_.get(), "threads", threads.c_str(), 0);
-        if (!scaleOptions.empty()) graph_->scale_sws_opts = av_strdup(scaleOptions.c_str());
-        if (!resampleOptions.empty())
-            av_opt_set(graph_.get(), "aresample_swr_opts", resampleOptions.c_str(), 0);
-        const AVFilter* src = avfilter_get_by_name(audio ? "abuffer" : "buffer");
-        const AVFilter* sink = avfilter_get_by_name(audio ? "abuffersink" : "buffersink");
-        Check("filter", avfilter_graph_create_filter(&src_, src, "in", sourceArgs.c_str(), nullptr,
-                                                     graph_.get()));
-        Check("filter",
-              avfilter_graph_create_filter(&sink_, sink, "out", nullptr, nullptr, graph_.get()));
-        AVFilterInOut* outputs = avfilter_inout_alloc();
-        AVFilterInOut* inputs = avfilter_inout_alloc();
-        FilterInOutPtr outOwner(outputs), inOwner(inputs);
-        if (!outputs || !inputs) Fail("filter", AVERROR(ENOMEM));
-        outputs->name = av_strdup("in");
-        outputs->filter_ctx = src_;
-        inputs->name = av_strdup("out");
-        inputs->filter_ctx = sink_;
-        AVFilterInOut* in = inOwner.release();
-        AVFilterInOut* out = outOwner.release();
-        int ret = avfilter_graph_parse_ptr(graph_.get(), chain.c_str(), &in, &out, nullptr);
-        inOwner.reset(in);
-        outOwner.reset(out);
-        if (ret < 0) Fail(ComponentError("filter", ret) + " in '" + chain + "'");
-        Check("filter", avfilter_graph_config(graph_.get(), nullptr));
-    }
-
-    // Pushes a frame; remembers where it ends (`end`, in the source time base).
-    void Push(AVFrame* frame, int64_t end) {
-        end_ = std::max(end_, end);
-        int ret = av_buffersrc_add_frame_flags(src_, frame, 0);
-        if (ret < 0 && ret != AVERROR_EOF) Fail("filter", ret);
-    }
-    // Ends the input at the end of the last frame, so that filters which
-    // hold a frame back (fps) give it its full length, as the tool does.
-    void Close() {
-        int ret = av_buffersrc_close(src_, end_ == INT64_MIN ? AV_NOPTS_VALUE : end_, 0);
-        if (ret < 0 && ret != AVERROR_EOF) Fail("filter", ret);
-    }
-    // 0: a frame came; AVERROR(EAGAIN): needs input; AVERROR_EOF: ended.
-    int Pull(AVFrame* frame) {
-        int ret = av_buffersink_get_frame(sink_, frame);
-        if (ret < 0 && ret != AVERROR(EAGAIN) && ret != AVERROR_EOF) Fail("filter", ret);
-        return ret;
-    }
-    AVFilterContext* Sink() { return sink_; }
-
-private:
-    FilterGraphPtr graph_;
-    AVFilterContext* src_ = nullptr;   // owned by graph_
-    AVFilterContext* sink_ = nullptr;  // owned by graph_
-    int64_t end_ = INT64_MIN;
-};
-
-// ---------------------------------------------------------------- hook pictures
-
-// Turns frames into the 24-bit BGR pictures the hooks take and back.
-class HookPicture {
-public:
-    FramePtr ToBgr(const AVFrame* src) {
-        const int w = src->width, h = src->height;
-        const int stride = 3 * w + w % 4;
-        if (!pool_ || w != width_ || h != height_) {
-            pool_.reset(av_buffer_pool_init(size_t(stride) * h + 64, nullptr));
-            width_ = w;
-            height_ = h;
-        }
-        toBgr_.reset(sws_getCachedContext(toBgr_.release(), w, h, AVPixelFormat(src->format), w, h,
-                                          AV_PIX_FMT_BGR24, SWS_BICUBIC, nullptr, nullptr,
-                                          nullptr));
-        if (!toBgr_ || !pool_) Fail("hook: cannot convert the picture");
-        FramePtr out = MakeFrame();
-        out->buf[0] = av_buffer_pool_get(pool_.get());
-        if (!out->buf[0]) Fail("hook", AVERROR(ENOMEM));
-        out->data[0] = out->buf[0]->data;
-        out->linesize[0] = stride;
-        out->width = w;
-        out->height = h;
-        out->format = AV_PIX_FMT_BGR24;
-        av_frame_copy_props(out.get(), src);
-        out->color_range = AVCOL_RANGE_JPEG;  // RGB is full range whatever the source was
-        out->colorspace = AVCOL_SPC_RGB;
-        sws_scale(toBgr_.get(), src->data, src->linesize, 0, h, out->data, out->linesize);
-        return out;
-    }
-
-    FramePtr FromBgr(const AVFrame* bgr, AVPixelFormat format) {
-        const int w = bgr->width, h = bgr->height;
-        fromBgr_.reset(sws_getCachedContext(fromBgr_.release(), w, h, AV_PIX_FMT_BGR24, w, h,
-                                            format, SWS_BICUBIC, nullptr, nullptr, nullptr));
-        if (!fromBgr_) Fail("hook: cannot convert the picture back");
-        FramePtr out = MakeFrame();
-        out->width = w;
-        out->height = h;
-        out->format = format;
-        Check("hook", av_frame_get_buffer(out.get(), 0));
-        av_frame_copy_props(out.get(), bgr);
-        out->color_range = AVCOL_RANGE_MPEG;
-        out->colorspace = AVCOL_SPC_UNSPECIFIED;
-        sws_scale(fromBgr_.get(), bgr->data, bgr->linesize, 0, h, out->data, out->linesize);
-        return out;
-    }
-
-private:
-    BufferPoolPtr pool_;
-    SwsPtr toBgr_;
-    SwsPtr fromBgr_;
-    int width_ = 0;
-    int height_ = 0;
-};
-
-// ---------------------------------------------------------------- encoding
-
-class EncoderStage {
-public:
-    explicit EncoderStage(const AVCodec* codec) : codec_(codec) {}
-
-    bool IsOpen() const { return open_; }
-    AVCodecContext* Context() { return ctx_.get(); }
-
-    void OpenVideo(const OutputPlan& plan, const AVFrame& first, AVRational rate, int decoderBits,
-                   bool globalHeader) {
-        Alloc();
-        AVCodecContext* c = ctx_.get();
-        c->width = first.width;
-        c->height = first.height;
-        c->pix_fmt = AVPixelFormat(first.format);
-        c->sample_aspect_ratio = plan.aspect.num
-                                     ? av_mul_q(plan.aspect, AVRational{c->height, c->width})
-                                     : first.sample_aspect_ratio;
-        c->framerate = rate;
-        c->time_base = av_inv_q(rate);
-        c->color_range = first.color_range;
-        c->color_primaries = first.color_primaries;
-        c->color_trc = first.color_trc;
-        c->colorspace = first.colorspace;
-        c->chroma_sample_location = first.chroma_location;
-        if (const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(c->pix_fmt))
-            c->bits_per_raw_sample = std::min(decoderBits, d->comp[0].depth);
-        if (plan.videoQuality >= 0) {
-            c->flags |= AV_CODEC_FLAG_QSCALE;
-            c->global_quality = static_cast<int>(FF_QP2LAMBDA * plan.videoQuality);
-        }
-        if (plan.videoTag) c->codec_tag = plan.videoTag;
-        Open(plan.videoCodecOptions, globalHeader);
-    }
-
-    void OpenAudio(const OutputPlan& plan, AVFilterContext* sink, int decoderBits,
-                   bool globalHeader) {
-        Alloc();
-        AVCodecContext* c = ctx_.get();
-        c->sample_fmt = AVSampleFormat(av_buffersink_get_format(sink));
-        c->sample_rate = av_buffersink_get_sample_rate(sink);
-        Check("encoder", av_buffersink_get_ch_layout(sink, &c->ch_layout));
-        c->time_base = AVRational{1, c->sample_rate};
-        c->bits_per_raw_sample = std::min(decoderBits, av_get_bytes_per_sample(c->sample_fmt) << 3);
-        if (plan.audioQuality >= 0) {
-            c->flags |= AV_CODEC_FLAG_QSCALE;
-            c->global_quality = static_cast<int>(FF_QP2LAMBDA * plan.audioQuality);
-        }
-        if (plan.audioTag) c->codec_tag = plan.audioTag;
-        Open(plan.audioCodecOptions, globalHeader);
-    }
-
-    void Send(AVFrame* frame) {
-        int ret = avcodec_send_frame(ctx_.get(), frame);
-        if (ret < 0 && ret != AVERROR_EOF) Fail("encoder", ret);
-    }
-    bool Receive(AVPacket* pkt) {
-        int ret = avcodec_receive_packet(ctx_.get(), pkt);
-        if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF) return false;
-        Check("encoder", ret);
-        return true;
-    }
-
-private:
-    void Alloc() {
-        ctx_.reset(avcodec_alloc_context3(codec_));
-        if (!ctx_) Fail("encoder", AVERROR(ENOMEM));
-    }
-    void Open(const OptionMap& options, bool globalHeader) {
-        if (globalHeader) ctx_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-        OptionMap opts = options;
-        opts.emplace("threads", "auto");
-        DictPtr dict = ToDict(opts);
-        AVDictionary* raw = dict.release();
-        int ret = avcodec_open2(ctx_.get(), codec_, &raw);
-        dict.reset(raw);
-        if (ret < 0) Fail(ComponentError("encoder", ret) + " (opening " + codec_->name + ")");
-        CheckConsumed("encoder", dict.get());
-        open_ = true;
-    }
-
-    const AVCodec* codec_;
-    CodecContextPtr ctx_;
-    bool open_ = false;
-};
-
-// ---------------------------------------------------------------- muxing
-
-class MuxerStage {
-public:
-    MuxerStage(const OutputPlan& plan, const AVIOInterruptCB& interrupt)
-        : plan_(plan), interrupt_(interrupt) {
-        AVFormatContext* raw = nullptr;
-        Check("muxer",
-              avformat_alloc_output_context2(&raw, plan.format, nullptr, plan.path.c_str()));
-        ctx_.reset(raw);
-        ctx_->interrupt_callback = interrupt;
-        ctx_->max_delay = 700000;  // the tool's -muxdelay default
-        std::error_code ec;
-        direct_ = (plan.format->flags & AVFMT_NOFILE) ||
-                  (fs::exists(plan.path, ec) && !fs::is_regular_file(plan.path, ec));
-        if (!direct_) {
-            static std::atomic<unsigned> serial{0};
-            writePath_ = PartFilePath(plan.path, getpid(), ++serial);
-        } else {
-            writePath_ = plan.path;
-        }
-    }
-
-    ~MuxerStage() {
-        if (!done_) Abandon();
-    }
-
-    bool GlobalHeader() const { return ctx_->oformat->flags & AVFMT_GLOBALHEADER; }
-    AVFormatContext* Context() { return ctx_.get(); }
-
-    int AddStream() {
-        AVStream* st = avformat_new_stream(ctx_.get(), nullptr);
-        if (!st) Fail("muxer", AVERROR(ENOMEM));
-        ready_.push_back(false);
-        return st->index;
-    }
-
-    void SetEncoded(int index, AVCodecContext* enc, AVRational frameRate) {
-        AVStream* st = ctx_->streams[index];
-        Check("muxer", avcodec_parameters_from_context(st->codecpar, enc));
-        st->time_base = enc->time_base;
-        if (enc->codec_type == AVMEDIA_TYPE_VIDEO) {
-            st->avg_frame_rate = frameRate;
-            st->sample_aspect_ratio = enc->sample_aspect_ratio;
-        }
-        ready_[index] = true;
-        MaybeStart();
-    }
-
-    void SetCopied(int index, const AVStream* in) {
-        AVStream* st = ctx_->streams[index];
-        Check("muxer", avcodec_parameters_copy(st->codecpar, in->codecpar));
-        st->codecpar->codec_tag = 0;
-        st->time_base = in->time_base;
-        st->disposition = in->disposition;
-        av_dict_copy(&st->metadata, in->metadata, 0);
-        ready_[index] = true;
-        MaybeStart();
-    }
-
-    // The first input's tags and chapters, as the tool copies them by default.
-    // `startUs` is the input time that became 0, `limitUs` the output length.
-    void CopyFileInfo(const AVFormatContext* in, int64_t startUs, int64_t limitUs) {
-        av_dict_copy(&ctx_->metadata, in->metadata, AV_DICT_DONT_OVERWRITE);
-        for (const char* key : {"creation_time", "company_name", "product_name", "product_version"})
-            av_dict_set(&ctx_->metadata, key, nullptr, 0);
-        if (ctx_->nb_chapters || !in->nb_chapters) return;
-        for (unsigned i = 0; i < in->nb_chapters; ++i) {
-            const AVChapter* c = in->chapters[i];
-            int64_t off = av_rescale_q(startUs, AV_TIME_BASE_Q, c->time_base);
-            int64_t rt = limitUs == INT64_MAX ? INT64_MAX
-                                              : av_rescale_q(limitUs, AV_TIME_BASE_Q, c->time_base);
-            if (c->end < off) continue;
-            if (rt != INT64_MAX && c->start > rt + off) break;
-            AVChapter* o = static_cast<AVChapter*>(av_mallocz(sizeof(AVChapter)));
-            if (!o) Fail("muxer", AVERROR(ENOMEM));
-            o->id = c->id;
-            o->time_base = c->time_base;
-            o->start = std::max<int64_t>(0, c->start - off);
-            o->end = std::min(rt, c->end - off);
-            av_dict_copy(&o->metadata, c->metadata, 0);
-            // The context owns its chapter array; libav frees it with the context.
-            void* grown =
-                av_realloc_array(ctx_->chapters, ctx_->nb_chapters + 1, sizeof(AVChapter*));
-            if (!grown) {
-                av_dict_free(&o->metadata);
-                av_free(o);
-                Fail("muxer", AVERROR(ENOMEM));
-            }
-            ctx_->chapters = static_cast<AVChapter**>(grown);
-            ctx_->chapters[ctx_->nb_chapters++] = o;
-        }
-    }
-
-    // A source stream's tags; converted streams name their encoder as the tool does.
-    void CopyStreamTags(int index, const AVStream* in, const AVCodec* encoder) {
-        AVStream* st = ctx_->streams[index];
-        av_dict_copy(&st->metadata, in->metadata, AV_DICT_DONT_OVERWRITE);
-        if (encoder && !(ctx_->flags & AVFMT_FLAG_BITEXACT))
-            av_dict_set(&st->metadata, "encoder",
-                        (std::string(LIBAVCODEC_IDENT " ") + encoder->name).c_str(), 0);
-    }
-
-    // Takes the packet (timestamps in `tb`); it waits until every stream is ready.
-    void Write(int index, AVPacket* pkt, AVRational tb) {
-        pkt->stream_index = index;
-        pkt->time_base = tb;
-        if (!started_) {
-            PacketPtr held = MakePacket();
-            av_packet_move_ref(held.get(), pkt);
-            queue_.push_back(std::move(held));
-            return;
-        }
-        WriteNow(pkt);
-    }
-
-    void Finish() {
-        if (!started_) Fail("muxer: not every stream of the output received data");
-        int ret = av_write_trailer(ctx_.get());
-        if (ret < 0) Fail("muxer", ret);
-        if (ctx_->pb) {
-            avio_flush(ctx_->pb);
-            if (ctx_->pb->error < 0) Fail("muxer", ctx_->pb->error);
-            ret = avio_closep(&ctx_->pb);
-            if (ret < 0) Fail("muxer", ret);
-        }
-        if (!direct_) {
-            std::error_code ec;
-            fs::rename(writePath_, plan_.path, ec);
-            if (ec) Fail("muxer: cannot rename the finished output: " + ec.message());
-        }
-        done_ = true;
-    }
-
-private:
-    void MaybeStart() {
-        if (started_ || std::find(ready_.begin(), ready_.end(), false) != ready_.end()) return;
-        DictPtr opts = ToDict(plan_.options.formatOptions);
-        AVDictionary* raw = opts.release();
-        if (plan_.options.muxPreload > 0)
-            av_dict_set_int(&raw, "preload", int64_t(plan_.options.muxPreload * AV_TIME_BASE), 0);
-        int ret = 0;
-        if (!(ctx_->oformat->flags & AVFMT_NOFILE))
-            ret = avio_open2(&ctx_->pb, writePath_.c_str(), AVIO_FLAG_WRITE, &interrupt_, &raw);
-        if (ret < 0) {
-            opts.reset(raw);
-            Fail(ComponentError("output", ret) + " (" + plan_.path + ")");
-        }
-        opened_ = true;
-        ret = avformat_write_header(ctx_.get(), &raw);
-        opts.reset(raw);
-        if (ret < 0) Fail("muxer", ret);
-        CheckConsumed("muxer", opts.get());
-        started_ = true;
-        while (!queue_.empty()) {
-            WriteNow(queue_.front().get());
-            queue_.pop_front();
-        }
-    }
-
-    void WriteNow(AVPacket* pkt) {
-        AVStream* st = ctx_->streams[pkt->stream_index];
-        av_packet_rescale_ts(pkt, pkt->time_base, st->time_base);
-        pkt->time_base = st->time_base;
-        int ret = av_interleaved_write_frame(ctx_.get(), pkt);
-        if (ret < 0) Fail("muxer", ret);
-        if (ctx_->pb && ctx_->pb->error < 0) Fail("muxer", ctx_->pb->error);
-    }
-
-    void Abandon() {
-        if (ctx_ && ctx_->pb && !(ctx_->oformat->flags & AVFMT_NOFILE)) avio_closep(&ctx_->pb);
-        if (opened_ && !direct_) {
-            std::error_code ec;
-            fs::remove(writePath_, ec);
-        }
-    }
-
-    const OutputPlan& plan_;
-    AVIOInterruptCB interrupt_;
-    OutputFormatPtr ctx_;
-    std::string writePath_;
-    bool direct_ = false;
-    bool opened_ = false;
-    bool started_ = false;
-    bool done_ = false;
-    std::vector<bool> ready_;
-    std::deque<PacketPtr> queue_;
-};
-
-// ---------------------------------------------------------------- the task
 
 int Interrupted(void* opaque) {
     return static_cast<const std::atomic<bool>*>(opaque)->load() ? 1 : 0;
@@ -574,8 +100,8 @@ public:
 
 private:
     struct Segment {
-        std::unique_ptr<InputSource> source;
-        AVFormatContext* fmt = nullptr;
+        std::optional<DemuxStage> demux;
+        AVFormatContext* fmt = nullptr;  // owned by demux
         StreamChoice choice;
         int64_t startUs = 0;  // input position that becomes 0
         int64_t limitUs = INT64_MAX;
@@ -591,53 +117,18 @@ private:
         int64_t videoEndUs = 0, audioEndUs = 0;
     };
 
-    void CheckStop() {
-        if (stop_.load()) throw TaskStopped{};
-    }
+    void CheckStop() { media::CheckStop(stop_); }
 
     void RunSegment(const InputPlan& input, bool first, bool last, int64_t limit) {
         Segment seg;
-        DictPtr fopts = ToDict(input.options.formatOptions);
-        AVDictionary* raw = fopts.release();
-        std::string error;
-        seg.source =
-            OpenInputSource(input.locator, input.options.formatName, &raw, interrupt_, error);
-        fopts.reset(raw);
-        CheckStop();
-        if (!seg.source) Fail(error);
-        seg.fmt = seg.source->Format();
-        std::vector<StreamSummary> streams;
-        for (unsigned i = 0; i < seg.fmt->nb_streams; ++i) {
-            AVStream* st = seg.fmt->streams[i];
-            StreamSummary s;
-            s.index = int(i);
-            s.type = st->codecpar->codec_type;
-            s.width = st->codecpar->width;
-            s.height = st->codecpar->height;
-            s.channels = st->codecpar->ch_layout.nb_channels;
-            s.disposition = st->disposition;
-            streams.push_back(s);
-        }
-        seg.choice = ChooseStreams(streams, input.options, out_);
-        int64_t fileStart = seg.fmt->start_time != AV_NOPTS_VALUE ? seg.fmt->start_time : 0;
-        int64_t ss = input.options.startUs.value_or(0);
-        if (ss > 0) {
-            int64_t target = fileStart + ss;
-            if (avformat_seek_file(seg.fmt, -1, INT64_MIN, target, target, 0) < 0)
-                Log(LogLevel::Warning, "input: could not seek to " + std::to_string(ss) + " us");
-        }
-        if (first && out_.options.startUs) ss += *out_.options.startUs;
-        seg.startUs = fileStart + ss;
-        seg.limitUs = limit;
-        if (input.options.durationUs)
-            seg.limitUs = std::min(seg.limitUs, *input.options.durationUs);
+        int64_t outputStart = first ? out_.options.startUs.value_or(0) : 0;
+        seg.demux.emplace(input, out_, outputStart, limit, interrupt_, stop_);
+        seg.fmt = seg.demux->Format();
+        seg.choice = seg.demux->Choice();
+        seg.startUs = seg.demux->StartUs();
+        seg.limitUs = seg.demux->LimitUs();
         if (first) muxer_->CopyFileInfo(seg.fmt, seg.startUs, seg.limitUs);
 
-        for (unsigned i = 0; i < seg.fmt->nb_streams; ++i) {
-            int idx = int(i);
-            if (idx != seg.choice.video && idx != seg.choice.audio && idx != seg.choice.subtitle)
-                seg.fmt->streams[i]->discard = AVDISCARD_ALL;
-        }
         if (seg.choice.video >= 0) {
             seg.videoDec.emplace(seg.fmt->streams[seg.choice.video], seg.fmt, input.options);
             if (first)
@@ -662,7 +153,8 @@ private:
                 if (out_.subtitleCopy) {
                     muxer_->SetCopied(subtitleOut_, st);
                 } else {
-                    OpenSubtitleEncoder(seg.subtitleDec.get());
+                    subtitleEnc_ =
+                        OpenSubtitleEncoder(out_, seg.subtitleDec.get(), muxer_->GlobalHeader());
                     muxer_->SetEncoded(subtitleOut_, subtitleEnc_.get(), AVRational{0, 1});
                     muxer_->CopyStreamTags(subtitleOut_, st, out_.subtitleCodec);
                 }
@@ -672,15 +164,7 @@ private:
 
         PacketPtr pkt = MakePacket();
         FramePtr frame = MakeFrame();
-        while (!(seg.videoEnded && seg.audioEnded)) {
-            CheckStop();
-            int ret = av_read_frame(seg.fmt, pkt.get());
-            if (ret == AVERROR(EAGAIN)) continue;
-            if (ret == AVERROR_EOF) break;
-            if (ret < 0) {
-                CheckStop();
-                Fail("input", ret);
-            }
+        while (!(seg.videoEnded && seg.audioEnded) && seg.demux->Read(pkt.get())) {
             if (pkt->stream_index == seg.choice.video && !seg.videoEnded) {
                 seg.videoDec->Send(pkt.get());
                 while (seg.videoDec->Receive(frame.get())) VideoFrame(seg, frame.get());
@@ -1098,43 +582,6 @@ private:
             muxer_->Write(subtitleOut_, pkt, st->time_base);
         else
             ConvertSubtitle(seg, pkt);
-    }
-
-    CodecContextPtr OpenSubtitleDecoder(AVStream* st) {
-        const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
-        if (!codec)
-            Fail(std::string("decoder: no decoder for ") +
-                 avcodec_get_name(st->codecpar->codec_id));
-        CodecContextPtr ctx(avcodec_alloc_context3(codec));
-        if (!ctx) Fail("decoder", AVERROR(ENOMEM));
-        Check("decoder", avcodec_parameters_to_context(ctx.get(), st->codecpar));
-        ctx->pkt_timebase = st->time_base;
-        Check("decoder", avcodec_open2(ctx.get(), codec, nullptr));
-        return ctx;
-    }
-
-    void OpenSubtitleEncoder(AVCodecContext* dec) {
-        subtitleEnc_.reset(avcodec_alloc_context3(out_.subtitleCodec));
-        if (!subtitleEnc_) Fail("encoder", AVERROR(ENOMEM));
-        AVCodecContext* e = subtitleEnc_.get();
-        e->time_base = AV_TIME_BASE_Q;
-        e->width = dec->width;
-        e->height = dec->height;
-        if (dec->subtitle_header) {
-            // Text styles (ASS header) carry over, as the tool passes them on.
-            e->subtitle_header = static_cast<uint8_t*>(av_mallocz(dec->subtitle_header_size + 1));
-            if (!e->subtitle_header) Fail("encoder", AVERROR(ENOMEM));
-            memcpy(e->subtitle_header, dec->subtitle_header, dec->subtitle_header_size);
-            e->subtitle_header_size = dec->subtitle_header_size;
-        }
-        if (muxer_->GlobalHeader()) e->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-        DictPtr dict = ToDict(FilterCodecOptions(out_.options.codecOptions, AVMEDIA_TYPE_SUBTITLE,
-                                                 out_.subtitleCodec, true));
-        AVDictionary* raw = dict.release();
-        int ret = avcodec_open2(e, out_.subtitleCodec, &raw);
-        dict.reset(raw);
-        if (ret < 0)
-            Fail(ComponentError("encoder", ret) + " (opening " + out_.subtitleCodec->name + ")");
     }
 
     // Decodes one subtitle packet (timestamps already in output time) and

@@ -1,9 +1,11 @@
 // One encoder task run to its end on the calling (worker) thread:
 //   demux -> decode -> [input hook] -> filter -> [output hook] -> encode -> mux
 // for each input in turn, joined into one output. The stages are small
-// classes owning their libav contexts (fftask.cpp); they meet only in the
-// task loop. The output is written under a temporary name beside the target
-// and renamed when complete, so a failed or stopped task leaves no file.
+// classes owning their libav contexts (fftask_demux, fftask_decode,
+// fftask_filter, fftask_encode, fftask_mux); they meet only in the task
+// loop (fftask.cpp). The output is written under a temporary name beside
+// the target and renamed when complete, so a failed or stopped task leaves
+// no file.
 #pragma once
 
 #include <atomic>

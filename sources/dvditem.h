@@ -80,6 +80,7 @@ struct TDVDItem {
     int32_t Norm = 0;
     int32_t Volume = -1;  // -1 = keep original
     int32_t Formate = 0;
+    int32_t ProfileCategory = 0;  // the profile's menu page; 6..12 are devices
 
     // Picture effects, all 0 = none.
     int32_t Brightness = 0;

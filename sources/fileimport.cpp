@@ -105,6 +105,7 @@ void ApplyProfile(TDVDItem& item, const TFormat& profile, int profileIndex) {
     item.ExtraInt2 = profile.ExtraInt2;
     item.ExtraInt3 = profile.ExtraInt3;
     item.Formate = profile.Formate;
+    item.ProfileCategory = profile.Category;
     item.Norm = profile.Norm;
     item.AudioEncoder = profile.AudioEncoder;
     item.VideoEncoder = profile.VideoEncoder;

@@ -127,10 +127,6 @@ TEST_F(OptionBuilderTest, PieceRules) {
         {"VBR lowest", [](TDVDItem&, TBatchValues& b) { b.VbrChecked = true; b.VbrIndex = 2; }, {"-qscale 100"}, {}},
         {"automatic frame rate 29.97002997",
          [](TDVDItem& i, TBatchValues&) { i.FrameRate = 0; i.SourceFrameRate = 29.97002997; }, {"-r 29.97"}, {}},
-        {"automatic frame rate 30", [](TDVDItem& i, TBatchValues&) { i.FrameRate = 0; i.SourceFrameRate = 30; },
-         {"-r 23.97"}, {}},
-        {"automatic frame rate 50", [](TDVDItem& i, TBatchValues&) { i.FrameRate = 0; i.SourceFrameRate = 50; },
-         {"-r 23.97"}, {}},
         {"automatic frame rate 11", [](TDVDItem& i, TBatchValues&) { i.FrameRate = 0; i.SourceFrameRate = 11; },
          {"-r 23.97"}, {}},
         {"automatic frame rate 25", [](TDVDItem& i, TBatchValues&) { i.FrameRate = 0; i.SourceFrameRate = 25; },
@@ -182,6 +178,23 @@ TEST_F(OptionBuilderTest, PieceRules) {
         for (const auto& piece : c.present) EXPECT_TRUE(Has(out.Options, piece)) << c.what << ": " << out.Options;
         for (const auto& piece : c.absent)
             EXPECT_EQ((out.Options + " ").find(" " + piece + " "), std::string::npos) << c.what << ": " << out.Options;
+    }
+}
+
+// Sources up to 30.5 fps keep their rate; faster ones drop every other frame.
+TEST_F(OptionBuilderTest, AutomaticFrameRates) {
+    const struct {
+        double source;
+        const char* expected;
+    } cases[] = {{11, "23.97"}, {12, "12"},   {24, "24"},      {25, "25"},     {30000.0 / 1001, "29.97"},
+                 {30, "30"},    {30.5, "30.5"}, {31, "15.5"}, {50, "25"},     {60000.0 / 1001, "29.97"},
+                 {60, "30"},    {0, "23.97"}};
+    for (const auto& c : cases) {
+        TDVDItem item = ExampleItem();
+        item.FrameRate = 0;
+        item.SourceFrameRate = c.source;
+        auto out = Build(item);
+        EXPECT_TRUE(Has(out.Options, std::string("-r ") + c.expected)) << c.source << ": " << out.Options;
     }
 }
 
@@ -274,13 +287,14 @@ TEST_F(OptionBuilderTest, DiscTargets) {
         batch.NormIndex = 1;
         auto out = Build(item);
         EXPECT_TRUE(Has(out.Options, "-target pal-dvd")) << out.Options;
-        EXPECT_TRUE(Has(out.Options, "-c:a aac -astrict experimental")) << out.Options;
+        // MP2 is DVD audio: kept, at the standard's 48 kHz.
+        EXPECT_TRUE(Has(out.Options, "-ar 48000 -c:a mp2")) << out.Options;
+        EXPECT_EQ(out.Options.find("-astrict"), std::string::npos) << out.Options;
         EXPECT_EQ(out.Options.find(" -r "), std::string::npos) << out.Options;
         EXPECT_EQ(out.FileName, folder + "clip_avi_Output_1_pal_dvd.mpg");
-        // 4:3 in a 720 x 576 frame shown at 1.25 needs 18 rows above and below;
-        // the 640 x 480 picture is brought to the frame before it is padded.
-        EXPECT_TRUE(Has(out.Options, "-vf \"scale=720:576,pad=720:612:0:18:black,scale=720:576\"")) << out.Options;
-        EXPECT_TRUE(Has(out.Options, "-aspect 1.25")) << out.Options;
+        // A 4:3 picture fills a 4:3 disc frame: scaled only.
+        EXPECT_TRUE(Has(out.Options, "-vf \"scale=720:576\"")) << out.Options;
+        EXPECT_TRUE(Has(out.Options, "-aspect 4:3")) << out.Options;
     }
     {
         TDVDItem item = ExampleItem();
@@ -303,18 +317,10 @@ TEST_F(OptionBuilderTest, DiscTargets) {
         batch.NormIndex = 2;
         auto out = Build(item);
         EXPECT_TRUE(Has(out.Options, "-target ntsc-dvd")) << out.Options;
-        EXPECT_TRUE(Has(out.Options, "-c:a libmp3lame")) << out.Options;
-        EXPECT_EQ(out.Options.find("pad="), std::string::npos) << "target mode was cleared: " << out.Options;
+        EXPECT_TRUE(Has(out.Options, "-c:a mp2")) << out.Options;
+        EXPECT_EQ(out.Options.find("-vf"), std::string::npos) << "already the disc's frame: " << out.Options;
+        EXPECT_TRUE(Has(out.Options, "-aspect 4:3")) << out.Options;
         EXPECT_EQ(out.FileName, folder + "clip_avi_Output_1.mpg");
-    }
-    {
-        TDVDItem item = ExampleItem();
-        item.OutputExt = ".mpg";
-        item.SourceWidth = item.OutputWidth = 352;
-        item.SourceHeight = item.OutputHeight = 288;
-        batch.NormIndex = 1;
-        auto out = Build(item);
-        EXPECT_TRUE(Has(out.Options, "-target pal-vcd")) << out.Options;
     }
     {
         TDVDItem item = ExampleItem();
@@ -323,10 +329,10 @@ TEST_F(OptionBuilderTest, DiscTargets) {
         batch.NormIndex = 1;
         auto out = Build(item);
         EXPECT_TRUE(Has(out.Options, "-target pal-dvd")) << out.Options;
-        EXPECT_TRUE(Has(out.Options, "-c:a ac3")) << out.Options;
+        EXPECT_TRUE(Has(out.Options, "-c:a mp2")) << out.Options;
     }
     {
-        // A DVD title already has the target's frame: padded as it is.
+        // A DVD title already has the target's frame and a 4:3 picture.
         TDVDItem item = ExampleItem();
         item.OutputExt = ".dvd";
         item.Info.AspectCode = 0;
@@ -337,8 +343,114 @@ TEST_F(OptionBuilderTest, DiscTargets) {
         batch.NormIndex = 1;
         batch.DvdMode = true;
         auto out = Build(item);
-        EXPECT_TRUE(Has(out.Options, "-vf \"pad=720:612:0:18:black,scale=720:576\"")) << out.Options;
+        EXPECT_EQ(out.Options.find("-vf"), std::string::npos) << out.Options;
         EXPECT_TRUE(Has(out.Options, "-aspect 4:3")) << out.Options;
+    }
+}
+
+// DVD frames are shown at 4:3 or 16:9 only and Video CD frames at 4:3: the
+// picture is padded to that shape, never stretched.
+TEST_F(OptionBuilderTest, DiscShapes) {
+    const struct {
+        const char* what;
+        const char* ext;
+        int norm;
+        int width, height;
+        const char* sourceAspect;
+        const char* choice;
+        const char* chain;  // empty: no -vf
+        const char* aspect;
+    } cases[] = {
+        {"16:9 on PAL DVD", ".dvd", 1, 1280, 720, "1.77777777777778", "Auto", "scale=720:576", "16:9"},
+        {"16:9 on NTSC DVD", ".dvd", 2, 1280, 720, "1.77777777777778", "Auto", "scale=720:480", "16:9"},
+        {"square pixels 720 x 576", ".dvd", 1, 720, 576, "1.25", "Auto", "pad=768:576:24:0:black,scale=720:576",
+         "4:3"},
+        {"2.35 gets bands", ".dvd", 1, 1280, 720, "1.77777777777778", "47:20",
+         "pad=1280:952:0:116:black,scale=720:576", "16:9"},
+        {"3:2 is not wide", ".dvd", 1, 720, 480, "1.5", "Auto", "pad=720:540:0:30:black,scale=720:576", "4:3"},
+        {"portrait", ".dvd", 1, 720, 1280, "0.5625", "Auto", "pad=1708:1280:494:0:black,scale=720:576", "4:3"},
+        {"16:9 on PAL VCD", ".vcd", 1, 1280, 720, "1.77777777777778", "Auto", "pad=1280:960:0:120:black,scale=352:288",
+         "4:3"},
+        {"4:3 on NTSC VCD", ".vcd", 2, 640, 480, "1.33333333333333", "Auto", "scale=352:240", "4:3"},
+        {"VCD-sized MPG", ".mpg", 1, 352, 288, "1.22222222222222", "Auto", "pad=384:288:16:0:black,scale=352:288",
+         "4:3"},
+        {"no norm: the target sizes the frame", ".vob", 0, 1280, 720, "1.77777777777778", "Auto", "", "16:9"},
+    };
+    for (const auto& c : cases) {
+        TDVDItem item = ExampleItem();
+        item.OutputExt = c.ext;
+        item.SourceWidth = item.OutputWidth = c.width;
+        item.SourceHeight = item.OutputHeight = c.height;
+        item.SourceAspectText = c.sourceAspect;
+        item.AspectChoice = c.choice;
+        TBatchValues b = batch;
+        b.NormIndex = c.norm;
+        auto out = BuildOutputOptions(item, b);
+        if (*c.chain)
+            EXPECT_TRUE(Has(out.Options, std::string("-vf \"") + c.chain + "\"")) << c.what << ": " << out.Options;
+        else
+            EXPECT_EQ(out.Options.find("-vf"), std::string::npos) << c.what << ": " << out.Options;
+        EXPECT_TRUE(Has(out.Options, std::string("-aspect ") + c.aspect)) << c.what << ": " << out.Options;
+        EXPECT_EQ(out.Options.find("-aspect", out.Options.find("-aspect") + 1), std::string::npos) << out.Options;
+    }
+}
+
+// Video CD fixes its rates; DVD rates are kept where the standard allows them.
+TEST_F(OptionBuilderTest, DiscRates) {
+    struct Case {
+        const char* what;
+        const char* ext;
+        std::function<void(TDVDItem&, TBatchValues&)> change;
+        std::vector<std::string> present;
+        std::vector<std::string> absent;
+    } cases[] = {
+        {"VCD", ".vcd",
+         [](TDVDItem& i, TBatchValues&) {
+             i.AudioBitrate = 128000;
+             i.SampleRate = 22050;
+             i.Channels = 1;
+         },
+         {"-b:v 1150k", "-b:a 224k", "-ac 2", "-ar 44100"},
+         {"-b:a 128k", "-c:a", "-c:v", "-b:v 1000k"}},
+        {"VCD with VBR", ".vcd", [](TDVDItem&, TBatchValues& b) { b.VbrChecked = true; }, {"-b:v 1150k"}, {"-qscale"}},
+        {"VCD from a small MPG", ".mpg",
+         [](TDVDItem& i, TBatchValues&) {
+             i.SourceWidth = i.OutputWidth = 352;
+             i.SourceHeight = i.OutputHeight = 288;
+             i.AudioEncoder = "MP3";
+         },
+         {"-target pal-vcd", "-b:v 1150k", "-b:a 224k", "-ar 44100"},
+         {"-c:a"}},
+        {"DVD keeps a rate it allows", ".dvd", [](TDVDItem& i, TBatchValues&) { i.VideoBitrate = 6000000; },
+         {"-b:v 6000k", "-b:a 128k", "-ar 48000"}, {}},
+        {"DVD video rate clamped", ".dvd", [](TDVDItem& i, TBatchValues&) { i.VideoBitrate = 15000000; },
+         {"-b:v 9000k"}, {"-b:v 15000k"}},
+        {"DVD automatic video rate clamped", ".dvd",
+         [](TDVDItem& i, TBatchValues&) {
+             i.VideoBitrate = -1;
+             i.SourceVideoBitrate = 40000000;
+         },
+         {"-b:v 9000k"}, {}},
+        {"DVD audio rate between the standard's", ".dvd", [](TDVDItem& i, TBatchValues&) { i.AudioBitrate = 100000; },
+         {"-b:a 96k"}, {}},
+        {"DVD audio AC-3 kept", ".dvd", [](TDVDItem& i, TBatchValues&) { i.AudioEncoder = "AC3"; }, {"-c:a ac3"}, {}},
+        {"DVD audio AAC is not DVD audio", ".dvd", [](TDVDItem& i, TBatchValues&) { i.AudioEncoder = "AAC"; }, {},
+         {"-c:a", "-astrict"}},
+        {"DVD video must be MPEG-2", ".dvd", [](TDVDItem& i, TBatchValues&) { i.VideoEncoder = "H264"; }, {},
+         {"-c:v", "-threads"}},
+        {"DVD MPEG-2 kept", ".dvd", [](TDVDItem& i, TBatchValues&) { i.VideoEncoder = "MPEG2VIDEO"; },
+         {"-c:v mpeg2video"}, {}},
+    };
+    for (const auto& c : cases) {
+        TDVDItem item = ExampleItem();
+        item.OutputExt = c.ext;
+        TBatchValues b = batch;
+        b.NormIndex = 1;
+        c.change(item, b);
+        auto out = BuildOutputOptions(item, b);
+        for (const auto& piece : c.present) EXPECT_TRUE(Has(out.Options, piece)) << c.what << ": " << out.Options;
+        for (const auto& piece : c.absent)
+            EXPECT_EQ((out.Options + " ").find(" " + piece + " "), std::string::npos) << c.what << ": " << out.Options;
     }
 }
 

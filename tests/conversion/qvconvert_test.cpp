@@ -11,9 +11,11 @@
 #include <sstream>
 
 #include "profiles/catalogue.h"
+#include "tests/support/jsonlines.h"
 #include "tests/support/testmedia.h"
 
 namespace fs = std::filesystem;
+using testsupport::JsonLines;
 using testsupport::MakeMedia;
 using testsupport::ShellQuote;
 
@@ -28,18 +30,6 @@ CliRun Qvconvert(const std::string& args) {
     CliRun r;
     r.status = testsupport::RunCommand(std::string(QV_BIN_DIR) + "/qvconvert " + args + " 2>/dev/null", &r.out);
     return r;
-}
-
-std::vector<QJsonObject> JsonLines(const std::string& text) {
-    std::vector<QJsonObject> lines;
-    std::stringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) {
-        QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(line));
-        EXPECT_TRUE(doc.isObject()) << line;
-        lines.push_back(doc.object());
-    }
-    return lines;
 }
 
 std::string Clip(const std::string& name, int seconds, const std::string& size = "320x240") {

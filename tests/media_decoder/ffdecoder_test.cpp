@@ -461,6 +461,40 @@ TEST(TFFDecoder, UndecodableFirstPicturesArePassedBy) {
     EXPECT_LT(Compare(bgr, tool).mean, 0.5);
 }
 
+// A picture stored on its side with a display matrix is decoded upright,
+// as the ffmpeg tool shows it, and its sizes are the upright ones.
+TEST(TFFDecoder, TurnedPicturesComeUpright) {
+    const struct {
+        int degrees;
+        bool mirror;
+        bool sidesSwap;
+    } cases[] = {{90, false, true}, {180, false, false}, {270, false, true}, {0, true, false}, {90, true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.degrees) + (c.mirror ? " mirrored" : ""));
+        const std::string path = testsupport::MakeTurnedClip(160, 90, c.degrees, c.mirror);
+        const int w = c.sidesSwap ? 90 : 160, h = c.sidesSwap ? 160 : 90;
+        const auto tool = ToolPictures(path, w, h, 1);
+        ASSERT_EQ(tool.size(), 1u);
+        media::TFFDecoder decoder;
+        ASSERT_TRUE(decoder.LoadFile(path)) << decoder.LastError();
+        const media::TFFVideoStreamInfo info = decoder.VideoStreamInfo();
+        EXPECT_EQ(info.Width, w);
+        EXPECT_EQ(info.Height, h);
+        EXPECT_NEAR(info.DisplayAspect, static_cast<double>(w) / h, 1e-9);
+        ASSERT_TRUE(decoder.Decode()) << decoder.LastError();
+        EXPECT_EQ(decoder.PictureWidth(), w);
+        EXPECT_EQ(decoder.PictureHeight(), h);
+        for (int bits : {24, 32}) {
+            decoder.SetBitsPerPixel(bits);
+            media::TBGRBitmap bgr;
+            ASSERT_TRUE(decoder.CopyToBitmap(bgr));
+            ASSERT_EQ(bgr.Width, w);
+            ASSERT_EQ(bgr.Height, h);
+            EXPECT_LT(Compare(bgr, tool.front()).mean, 0.5) << bits << " bits";
+        }
+    }
+}
+
 TEST(TFFDecoder, BrokenFilesFailWithoutACrash) {
     std::mt19937 random(20261215);
     std::vector<uint8_t> noise(64 * 1024);

@@ -113,13 +113,7 @@ struct Window {
     int Count() { return static_cast<int>(form->JobList().size()); }
     QAction* Action(const char* name) const { return form->ListMenu()->findChild<QAction*>(name); }
     // The user picks an entry of a box.
-    void Choose(const char* box, const QString& text) {
-        auto* combo = Child<QComboBox>(box);
-        const int index = combo->findText(text);
-        ASSERT_GE(index, 0) << box << " has no " << text.toStdString();
-        combo->setCurrentIndex(index);
-        emit combo->activated(index);
-    }
+    void Choose(const char* box, const QString& text) { ChooseEntry(Child<QComboBox>(box), text); }
     void Mouse(QEvent::Type type, QPoint at, Qt::MouseButton button = Qt::LeftButton) {
         QWidget* view = form->ListView();
         QMouseEvent event(

@@ -2,7 +2,10 @@
 // from the test, and program folders made of pieces of the real one.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
+#include <QComboBox>
 #include <QStringList>
 #include <filesystem>
 #include <functional>
@@ -58,6 +61,14 @@ public:
     int fileDialogs = 0;
     std::function<void()> onFileDialog;
 };
+
+// The user picks the entry `text` of a drop-down box.
+inline void ChooseEntry(QComboBox* box, const QString& text) {
+    const int index = box->findText(text);
+    ASSERT_GE(index, 0) << box->objectName().toStdString() << " has no " << text.toStdString();
+    box->setCurrentIndex(index);
+    emit box->activated(index);
+}
 
 // A program folder with the chosen pieces of the real one.
 inline std::string ProgramFolder(const std::string& name, bool data, bool plugin, bool catalogue) {

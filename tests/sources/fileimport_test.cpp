@@ -113,6 +113,26 @@ TEST(FileImport, WideSourceThumbnailSitsOnBlack) {
     EXPECT_EQ(item->SourceFormat, "MKV");
 }
 
+TEST(FileImport, PortraitPhoneVideoImportsUpright) {
+    // Stored 160 x 90 with a matrix that turns it a quarter: shown 90 x 160.
+    const std::string path = testsupport::MakeTurnedClip(160, 90, 90, false);
+    media::TFFDecoder decoder;
+    auto item = ImportVideoFile(decoder, path, Mp4Profile(), 0, 1);
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->SourceWidth, 90);
+    EXPECT_EQ(item->SourceHeight, 160);
+    EXPECT_EQ(item->Info.Width, 90);
+    EXPECT_EQ(item->Info.Height, 160);
+    EXPECT_EQ(item->SourceAspectText, "0.5625");
+    // A tall picture in the 50 x 38 box: black at the sides, picture between.
+    QImage thumb = item->Thumbnail.convertToFormat(QImage::Format_RGB888);
+    EXPECT_EQ(thumb.pixel(2, 19), qRgb(0, 0, 0));
+    EXPECT_EQ(thumb.pixel(47, 19), qRgb(0, 0, 0));
+    int lit = 0;
+    for (int y = 0; y < 38; ++y) lit += qRed(thumb.pixel(25, y)) + qGreen(thumb.pixel(25, y)) > 60;
+    EXPECT_GT(lit, 19) << "the picture runs from top to bottom";
+}
+
 TEST(FileImport, SkipsWhatCannotBeConverted) {
     const std::string dir = testsupport::FreshDir("import_skips");
     std::ofstream(dir + "/empty.mp4").flush();

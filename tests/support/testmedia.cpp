@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <stdexcept>
 #include <sys/wait.h>
@@ -62,6 +63,44 @@ std::string MakeMedia(const std::string& fileName, const std::string& ffmpegArgs
     if (RunCommand(command, &log) != 0 || !fs::exists(partial)) {
         fs::remove(partial);
         throw std::runtime_error("ffmpeg could not make " + fileName + ": " + log);
+    }
+    fs::rename(partial, target);
+    return target.string();
+}
+
+std::string MakeTurnedClip(int width, int height, int degrees, bool mirror) {
+    const std::string size = std::to_string(width) + "x" + std::to_string(height);
+    const std::string plain = MakeMedia("turn_source_" + size + ".mp4",
+                                        "-f lavfi -i testsrc2=size=" + size +
+                                            ":rate=25:duration=1 -f lavfi -i sine=duration=1 -pix_fmt yuv420p "
+                                            "-c:v libx264 -c:a aac -ac 1");
+    fs::path target = fs::path(MediaDir()) /
+                      ("turned_" + size + "_" + std::to_string(degrees) + (mirror ? "_mirror" : "") + ".mp4");
+    if (fs::exists(target) && fs::file_size(target) > 0) return target.string();
+
+    std::ifstream in(plain, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // tkhd (version 0): 4 bytes version and flags, 20 of times, ids and
+    // duration, 16 of reserved, layer, group, volume; then the matrix.
+    const size_t box = bytes.find("tkhd");
+    if (box == std::string::npos || bytes[box + 4] != 0 || box + 4 + 40 + 36 > bytes.size())
+        throw std::runtime_error("no track header in " + plain);
+    // Counter-clockwise turns of a picture in 16.16 fixed point, as
+    // libavutil's av_display_rotation_set writes them.
+    const int c = degrees == 0 ? 1 : degrees == 180 ? -1 : 0;
+    const int s = degrees == 90 ? -1 : degrees == 270 ? 1 : 0;
+    int32_t matrix[9] = {c << 16, -s * (1 << 16), 0, s * (1 << 16), c << 16, 0, 0, 0, 1 << 30};
+    if (mirror) matrix[0] = -matrix[0], matrix[3] = -matrix[3];
+    for (int i = 0; i < 9; ++i) {
+        const uint32_t v = static_cast<uint32_t>(matrix[i]);
+        for (int b = 0; b < 4; ++b) bytes[box + 44 + i * 4 + b] = static_cast<char>(v >> (24 - 8 * b));
+    }
+    fs::path partial = target;
+    partial += ".part" + std::to_string(getpid());
+    {
+        std::ofstream out(partial, std::ios::binary);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        if (!out) throw std::runtime_error("cannot write " + partial.string());
     }
     fs::rename(partial, target);
     return target.string();

@@ -21,6 +21,12 @@ std::string ShellQuote(const std::string& text);
 // Sources from lavfi should ask for "-pix_fmt yuv420p" as real files have.
 std::string MakeMedia(const std::string& fileName, const std::string& ffmpegArgs);
 
+// An MP4 clip of `width` x `height` pictures whose video track header holds
+// a display matrix that ffprobe reads as a rotation of -`degrees` (0, 90,
+// 180, 270; 90 is how phones store portrait video), its first column
+// negated (a mirror) when `mirror` is set. Cached like MakeMedia.
+std::string MakeTurnedClip(int width, int height, int degrees, bool mirror);
+
 // A fresh empty folder for one test's outputs, under the build tree.
 std::string FreshDir(const std::string& name);
 

@@ -1,0 +1,122 @@
+// The main window's DVD button: the question before a DVD replaces files, the
+// load-mode dialog, and the import of the DVD source's titles with the
+// progress window. The import itself is dvd::TDvdImport.
+#include <QApplication>
+#include <QString>
+
+#include "app/inifile.h"
+#include "app/mainwindow.h"
+#include "app/waitwindow.h"
+#include "platform/opticaldrives.h"
+#include "sources/dvd/dvdimport.h"
+#include "sources/dvd/loaddvddialogs.h"
+#include "sources/listview.h"
+
+namespace {
+
+// The import's side of the progress window.
+class WindowImportProgress : public dvd::IImportProgress {
+public:
+    explicit WindowImportProgress(TForm_loaddvdprogress& window) : window_(window) {}
+    void Begin(int maximum) override { window_.SetMaximum(maximum); }
+    void Step(int position, const std::string& label) override {
+        window_.SetPosition(position, QString::fromStdString(label));
+    }
+    void ProcessMessages() override { QCoreApplication::processEvents(); }
+    bool Cancelled() override { return window_.Cancelled(); }
+
+private:
+    TForm_loaddvdprogress& window_;
+};
+
+}  // namespace
+
+TForm_loaddvd* TForm1::LoadDvdDialog() {
+    if (!loadDvd_) loadDvd_ = new TForm_loaddvd(settings_.LoadDVDMode(), this);
+    return loadDvd_;
+}
+
+TForm_loaddvdprogress* TForm1::LoadDvdProgress() {
+    if (!loadDvdProgress_) loadDvdProgress_ = new TForm_loaddvdprogress(this);
+    return loadDvdProgress_;
+}
+
+void TForm1::DVD_ButtonClick() {
+    if (busy_ || listView_->Running()) return;
+    // A list of DVD titles is replaced without asking.
+    if (!jobList_.empty() && !dvdMode_ && !dialogs_.AskOkCancel(this, dvd::kReplaceQuestion, "Tip"))
+        return;
+
+    dvd::PluginTitleSource titles(dvdPlugin_);
+    dvd::DecoderTitleProbe probe(decoder_);
+    dvd::TDvdImport import(titles, probe);
+    TForm_loaddvdprogress* progressWindow = LoadDvdProgress();
+    QString failure;
+    bool noTitles = false;
+    bool replaced = false;
+    {
+        BusyLock lock(*this);
+        try {
+            const int count = import.CountTitles(dvdSourcePath_);
+            if (count < 1) {
+                noTitles = true;
+            } else {
+                if (wait_) wait_->hide();
+                if (!settings_.LoadDVDTip()) {
+                    TForm_loaddvd* modeWindow = LoadDvdDialog();
+                    modeWindow->CentreOnScreen();
+                    modeWindow->exec();
+                    if (modeWindow->Confirmed()) {
+                        try {
+                            settings_.SetLoadDVDMode(modeWindow->AllMovies());
+                            settings_.SetLoadDVDTip(modeWindow->DontShowAgain());
+                        } catch (const IniWriteError& error) {
+                            ShowIniError(error);
+                        }
+                    }
+                }
+                // The choice just made applies, also when it could not be stored.
+                const bool allMovies = loadDvd_ && loadDvd_->Confirmed() ? loadDvd_->AllMovies()
+                                                                         : settings_.LoadDVDMode();
+
+                dvdMode_ = true;
+                replaced = true;
+                jobList_.clear();
+                currentIndex_ = -1;
+                RepaintList();
+
+                dvd::ImportRequest request;
+                request.SourcePath = dvdSourcePath_;
+                request.AllMovies = allMovies;
+                request.VolumeLabel =
+                    dvd::VolumeLabelOf(platform::LinuxOpticalDrives(), dvdSourcePath_);
+                request.Profile = &catalogue_[currentProfile_];
+                request.ProfileIndex = currentProfile_;
+
+                QApplication::changeOverrideCursor(Qt::ArrowCursor);
+                progressWindow->CentreOnScreen();
+                progressWindow->show();
+                WindowImportProgress progress(*progressWindow);
+                import.AddTitles(request, count, jobList_, progress);
+            }
+        } catch (const std::exception& error) {
+            // The titles added so far stay; the window is restored all the same.
+            failure = QString::fromStdString(error.what());
+        }
+    }
+    QCoreApplication::processEvents();
+    progressWindow->hide();
+
+    if (noTitles) {
+        dialogs_.ShowMessage(this, dvd::kNoTitlesMessage, "Message", Dialogs::Icon::Information);
+        return;
+    }
+    if (!failure.isEmpty()) dialogs_.ShowMessage(this, failure, {}, Dialogs::Icon::Error);
+    if (!replaced) return;
+    if (jobList_.empty()) {
+        ApplyEmptyListState();
+        RepaintList();
+        return;
+    }
+    AfterImport();
+}

@@ -1,0 +1,27 @@
+// The decode stage of an encoder task: one libavcodec decoder per chosen
+// input stream, fed packets by the task loop and drained into frames. A
+// damaged packet is logged and skipped, as the ffmpeg tool does, so one bad
+// spot does not end a conversion. Owned and used by the task's worker thread.
+#pragma once
+
+#include "media/fftask_stage.h"
+
+namespace media {
+
+class DecoderStage {
+public:
+    DecoderStage(AVStream* st, AVFormatContext* fmt, const ParsedOptions& input);
+
+    void Send(const AVPacket* pkt);
+    // False when the decoder needs more input or has ended.
+    bool Receive(AVFrame* frame);
+    AVCodecContext* Context() { return ctx_.get(); }
+
+private:
+    CodecContextPtr ctx_;
+};
+
+// A decoder for a subtitle stream that is converted, not copied.
+CodecContextPtr OpenSubtitleDecoder(AVStream* st);
+
+}  // namespace media

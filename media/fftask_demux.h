@@ -1,0 +1,42 @@
+// The demux stage of an encoder task: one input opened (a file through
+// libavformat, or a locator such as a DVD title through the source
+// registered for its prefix, fftask_source.h), its streams chosen the way
+// the ffmpeg tool chooses them, the input's -ss applied, the streams that
+// feed nothing discarded, and packets read one at a time for the task loop.
+// Owned and used by the task's worker thread.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+#include "media/fftask_source.h"
+#include "media/fftask_stage.h"
+
+namespace media {
+
+class DemuxStage {
+public:
+    // `outputStartUs` is the output's own -ss (given for the first input
+    // only), `limitUs` how much of this input the output still takes.
+    DemuxStage(const InputPlan& input, const OutputPlan& out, int64_t outputStartUs,
+               int64_t limitUs, const AVIOInterruptCB& interrupt, const std::atomic<bool>& stop);
+
+    AVFormatContext* Format() { return fmt_; }
+    const StreamChoice& Choice() const { return choice_; }
+    int64_t StartUs() const { return startUs_; }  // input position that becomes 0
+    int64_t LimitUs() const { return limitUs_; }
+
+    // Reads the next packet; false at the end of the input.
+    bool Read(AVPacket* pkt);
+
+private:
+    const std::atomic<bool>& stop_;
+    std::unique_ptr<InputSource> source_;
+    AVFormatContext* fmt_ = nullptr;  // owned by source_
+    StreamChoice choice_;
+    int64_t startUs_ = 0;
+    int64_t limitUs_ = INT64_MAX;
+};
+
+}  // namespace media

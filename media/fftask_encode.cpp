@@ -1,0 +1,113 @@
+#include "media/fftask_encode.h"
+
+#include <algorithm>
+#include <cstring>
+
+extern "C" {
+#include <libavfilter/buffersink.h>
+#include <libavutil/pixdesc.h>
+}
+
+namespace media {
+
+void EncoderStage::OpenVideo(const OutputPlan& plan, const AVFrame& first, AVRational rate,
+                             int decoderBits, bool globalHeader) {
+    Alloc();
+    AVCodecContext* c = ctx_.get();
+    c->width = first.width;
+    c->height = first.height;
+    c->pix_fmt = AVPixelFormat(first.format);
+    c->sample_aspect_ratio = plan.aspect.num
+                                 ? av_mul_q(plan.aspect, AVRational{c->height, c->width})
+                                 : first.sample_aspect_ratio;
+    c->framerate = rate;
+    c->time_base = av_inv_q(rate);
+    c->color_range = first.color_range;
+    c->color_primaries = first.color_primaries;
+    c->color_trc = first.color_trc;
+    c->colorspace = first.colorspace;
+    c->chroma_sample_location = first.chroma_location;
+    if (const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(c->pix_fmt))
+        c->bits_per_raw_sample = std::min(decoderBits, d->comp[0].depth);
+    if (plan.videoQuality >= 0) {
+        c->flags |= AV_CODEC_FLAG_QSCALE;
+        c->global_quality = static_cast<int>(FF_QP2LAMBDA * plan.videoQuality);
+    }
+    if (plan.videoTag) c->codec_tag = plan.videoTag;
+    Open(plan.videoCodecOptions, globalHeader);
+}
+
+void EncoderStage::OpenAudio(const OutputPlan& plan, AVFilterContext* sink, int decoderBits,
+                             bool globalHeader) {
+    Alloc();
+    AVCodecContext* c = ctx_.get();
+    c->sample_fmt = AVSampleFormat(av_buffersink_get_format(sink));
+    c->sample_rate = av_buffersink_get_sample_rate(sink);
+    Check("encoder", av_buffersink_get_ch_layout(sink, &c->ch_layout));
+    c->time_base = AVRational{1, c->sample_rate};
+    c->bits_per_raw_sample = std::min(decoderBits, av_get_bytes_per_sample(c->sample_fmt) << 3);
+    if (plan.audioQuality >= 0) {
+        c->flags |= AV_CODEC_FLAG_QSCALE;
+        c->global_quality = static_cast<int>(FF_QP2LAMBDA * plan.audioQuality);
+    }
+    if (plan.audioTag) c->codec_tag = plan.audioTag;
+    Open(plan.audioCodecOptions, globalHeader);
+}
+
+void EncoderStage::Send(AVFrame* frame) {
+    int ret = avcodec_send_frame(ctx_.get(), frame);
+    if (ret < 0 && ret != AVERROR_EOF) Fail("encoder", ret);
+}
+
+bool EncoderStage::Receive(AVPacket* pkt) {
+    int ret = avcodec_receive_packet(ctx_.get(), pkt);
+    if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF) return false;
+    Check("encoder", ret);
+    return true;
+}
+
+void EncoderStage::Alloc() {
+    ctx_.reset(avcodec_alloc_context3(codec_));
+    if (!ctx_) Fail("encoder", AVERROR(ENOMEM));
+}
+
+void EncoderStage::Open(const OptionMap& options, bool globalHeader) {
+    if (globalHeader) ctx_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    OptionMap opts = options;
+    opts.emplace("threads", "auto");
+    DictPtr dict = ToDict(opts);
+    AVDictionary* raw = dict.release();
+    int ret = avcodec_open2(ctx_.get(), codec_, &raw);
+    dict.reset(raw);
+    if (ret < 0) Fail(ComponentError("encoder", ret) + " (opening " + codec_->name + ")");
+    CheckConsumed("encoder", dict.get());
+    open_ = true;
+}
+
+CodecContextPtr OpenSubtitleEncoder(const OutputPlan& plan, AVCodecContext* dec,
+                                    bool globalHeader) {
+    CodecContextPtr enc(avcodec_alloc_context3(plan.subtitleCodec));
+    if (!enc) Fail("encoder", AVERROR(ENOMEM));
+    AVCodecContext* e = enc.get();
+    e->time_base = AV_TIME_BASE_Q;
+    e->width = dec->width;
+    e->height = dec->height;
+    if (dec->subtitle_header) {
+        // Text styles (ASS header) carry over, as the tool passes them on.
+        e->subtitle_header = static_cast<uint8_t*>(av_mallocz(dec->subtitle_header_size + 1));
+        if (!e->subtitle_header) Fail("encoder", AVERROR(ENOMEM));
+        memcpy(e->subtitle_header, dec->subtitle_header, dec->subtitle_header_size);
+        e->subtitle_header_size = dec->subtitle_header_size;
+    }
+    if (globalHeader) e->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    DictPtr dict = ToDict(FilterCodecOptions(plan.options.codecOptions, AVMEDIA_TYPE_SUBTITLE,
+                                             plan.subtitleCodec, true));
+    AVDictionary* raw = dict.release();
+    int ret = avcodec_open2(e, plan.subtitleCodec, &raw);
+    dict.reset(raw);
+    if (ret < 0)
+        Fail(ComponentError("encoder", ret) + " (opening " + plan.subtitleCodec->name + ")");
+    return enc;
+}
+
+}  // namespace media

@@ -1,0 +1,40 @@
+// The encode stage of an encoder task: one libavcodec encoder per output
+// stream, opened lazily from the first frame the filters deliver (so its
+// picture size and sample format are the graph's), then fed frames by the
+// task loop and drained into packets for the muxer. Owned and used by the
+// task's worker thread.
+#pragma once
+
+#include "media/fftask_stage.h"
+
+namespace media {
+
+class EncoderStage {
+public:
+    explicit EncoderStage(const AVCodec* codec) : codec_(codec) {}
+
+    bool IsOpen() const { return open_; }
+    AVCodecContext* Context() { return ctx_.get(); }
+
+    void OpenVideo(const OutputPlan& plan, const AVFrame& first, AVRational rate, int decoderBits,
+                   bool globalHeader);
+    void OpenAudio(const OutputPlan& plan, AVFilterContext* sink, int decoderBits,
+                   bool globalHeader);
+
+    void Send(AVFrame* frame);
+    // False when the encoder needs more input or has ended.
+    bool Receive(AVPacket* pkt);
+
+private:
+    void Alloc();
+    void Open(const OptionMap& options, bool globalHeader);
+
+    const AVCodec* codec_;
+    CodecContextPtr ctx_;
+    bool open_ = false;
+};
+
+// The encoder of a converted subtitle stream, set up from its decoder.
+CodecContextPtr OpenSubtitleEncoder(const OutputPlan& plan, AVCodecContext* dec, bool globalHeader);
+
+}  // namespace media

@@ -1,0 +1,52 @@
+// The filter stage of an encoder task: one libavfilter graph per stream
+// (buffer source, the chain the task loop builds from the output options,
+// buffer sink), rebuilt by the loop when the source picture or sound
+// changes. Also the BGR pictures the frame hooks work on, which sit between
+// decoding and filtering and between filtering and encoding. Owned and used
+// by the task's worker thread.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "media/fftask_stage.h"
+
+namespace media {
+
+class FilterStage {
+public:
+    FilterStage(bool audio, const std::string& sourceArgs, const std::string& chain,
+                const std::string& scaleOptions, const std::string& resampleOptions,
+                const std::string& threads);
+
+    // Pushes a frame; remembers where it ends (`end`, in the source time base).
+    void Push(AVFrame* frame, int64_t end);
+    // Ends the input at the end of the last frame, so that filters which
+    // hold a frame back (fps) give it its full length, as the tool does.
+    void Close();
+    // 0: a frame came; AVERROR(EAGAIN): needs input; AVERROR_EOF: ended.
+    int Pull(AVFrame* frame);
+    AVFilterContext* Sink() { return sink_; }
+
+private:
+    FilterGraphPtr graph_;
+    AVFilterContext* src_ = nullptr;   // owned by graph_
+    AVFilterContext* sink_ = nullptr;  // owned by graph_
+    int64_t end_ = INT64_MIN;
+};
+
+// Turns frames into the 24-bit BGR pictures the hooks take and back.
+class HookPicture {
+public:
+    FramePtr ToBgr(const AVFrame* src);
+    FramePtr FromBgr(const AVFrame* bgr, AVPixelFormat format);
+
+private:
+    BufferPoolPtr pool_;
+    SwsPtr toBgr_;
+    SwsPtr fromBgr_;
+    int width_ = 0;
+    int height_ = 0;
+};
+
+}  // namespace media

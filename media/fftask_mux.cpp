@@ -1,0 +1,178 @@
+#include "media/fftask_mux.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+
+#include "media/partfile.h"
+
+namespace fs = std::filesystem;
+
+namespace media {
+
+MuxerStage::MuxerStage(const OutputPlan& plan, const AVIOInterruptCB& interrupt)
+    : plan_(plan), interrupt_(interrupt) {
+    AVFormatContext* raw = nullptr;
+    Check("muxer", avformat_alloc_output_context2(&raw, plan.format, nullptr, plan.path.c_str()));
+    ctx_.reset(raw);
+    ctx_->interrupt_callback = interrupt;
+    ctx_->max_delay = 700000;  // the tool's -muxdelay default
+    std::error_code ec;
+    direct_ = (plan.format->flags & AVFMT_NOFILE) ||
+              (fs::exists(plan.path, ec) && !fs::is_regular_file(plan.path, ec));
+    if (!direct_) {
+        static std::atomic<unsigned> serial{0};
+        writePath_ = PartFilePath(plan.path, getpid(), ++serial);
+    } else {
+        writePath_ = plan.path;
+    }
+}
+
+MuxerStage::~MuxerStage() {
+    if (!done_) Abandon();
+}
+
+int MuxerStage::AddStream() {
+    AVStream* st = avformat_new_stream(ctx_.get(), nullptr);
+    if (!st) Fail("muxer", AVERROR(ENOMEM));
+    ready_.push_back(false);
+    return st->index;
+}
+
+void MuxerStage::SetEncoded(int index, AVCodecContext* enc, AVRational frameRate) {
+    AVStream* st = ctx_->streams[index];
+    Check("muxer", avcodec_parameters_from_context(st->codecpar, enc));
+    st->time_base = enc->time_base;
+    if (enc->codec_type == AVMEDIA_TYPE_VIDEO) {
+        st->avg_frame_rate = frameRate;
+        st->sample_aspect_ratio = enc->sample_aspect_ratio;
+    }
+    ready_[index] = true;
+    MaybeStart();
+}
+
+void MuxerStage::SetCopied(int index, const AVStream* in) {
+    AVStream* st = ctx_->streams[index];
+    Check("muxer", avcodec_parameters_copy(st->codecpar, in->codecpar));
+    st->codecpar->codec_tag = 0;
+    st->time_base = in->time_base;
+    st->disposition = in->disposition;
+    av_dict_copy(&st->metadata, in->metadata, 0);
+    ready_[index] = true;
+    MaybeStart();
+}
+
+void MuxerStage::CopyFileInfo(const AVFormatContext* in, int64_t startUs, int64_t limitUs) {
+    av_dict_copy(&ctx_->metadata, in->metadata, AV_DICT_DONT_OVERWRITE);
+    for (const char* key : {"creation_time", "company_name", "product_name", "product_version"})
+        av_dict_set(&ctx_->metadata, key, nullptr, 0);
+    if (ctx_->nb_chapters || !in->nb_chapters) return;
+    for (unsigned i = 0; i < in->nb_chapters; ++i) {
+        const AVChapter* c = in->chapters[i];
+        int64_t off = av_rescale_q(startUs, AV_TIME_BASE_Q, c->time_base);
+        int64_t rt =
+            limitUs == INT64_MAX ? INT64_MAX : av_rescale_q(limitUs, AV_TIME_BASE_Q, c->time_base);
+        if (c->end < off) continue;
+        if (rt != INT64_MAX && c->start > rt + off) break;
+        AVChapter* o = static_cast<AVChapter*>(av_mallocz(sizeof(AVChapter)));
+        if (!o) Fail("muxer", AVERROR(ENOMEM));
+        o->id = c->id;
+        o->time_base = c->time_base;
+        o->start = std::max<int64_t>(0, c->start - off);
+        o->end = std::min(rt, c->end - off);
+        av_dict_copy(&o->metadata, c->metadata, 0);
+        // The context owns its chapter array; libav frees it with the context.
+        void* grown = av_realloc_array(ctx_->chapters, ctx_->nb_chapters + 1, sizeof(AVChapter*));
+        if (!grown) {
+            av_dict_free(&o->metadata);
+            av_free(o);
+            Fail("muxer", AVERROR(ENOMEM));
+        }
+        ctx_->chapters = static_cast<AVChapter**>(grown);
+        ctx_->chapters[ctx_->nb_chapters++] = o;
+    }
+}
+
+void MuxerStage::CopyStreamTags(int index, const AVStream* in, const AVCodec* encoder) {
+    AVStream* st = ctx_->streams[index];
+    av_dict_copy(&st->metadata, in->metadata, AV_DICT_DONT_OVERWRITE);
+    if (encoder && !(ctx_->flags & AVFMT_FLAG_BITEXACT))
+        av_dict_set(&st->metadata, "encoder",
+                    (std::string(LIBAVCODEC_IDENT " ") + encoder->name).c_str(), 0);
+}
+
+void MuxerStage::Write(int index, AVPacket* pkt, AVRational tb) {
+    pkt->stream_index = index;
+    pkt->time_base = tb;
+    if (!started_) {
+        PacketPtr held = MakePacket();
+        av_packet_move_ref(held.get(), pkt);
+        queue_.push_back(std::move(held));
+        return;
+    }
+    WriteNow(pkt);
+}
+
+void MuxerStage::Finish() {
+    if (!started_) Fail("muxer: not every stream of the output received data");
+    int ret = av_write_trailer(ctx_.get());
+    if (ret < 0) Fail("muxer", ret);
+    if (ctx_->pb) {
+        avio_flush(ctx_->pb);
+        if (ctx_->pb->error < 0) Fail("muxer", ctx_->pb->error);
+        ret = avio_closep(&ctx_->pb);
+        if (ret < 0) Fail("muxer", ret);
+    }
+    if (!direct_) {
+        std::error_code ec;
+        fs::rename(writePath_, plan_.path, ec);
+        if (ec) Fail("muxer: cannot rename the finished output: " + ec.message());
+    }
+    done_ = true;
+}
+
+void MuxerStage::MaybeStart() {
+    if (started_ || std::find(ready_.begin(), ready_.end(), false) != ready_.end()) return;
+    DictPtr opts = ToDict(plan_.options.formatOptions);
+    AVDictionary* raw = opts.release();
+    if (plan_.options.muxPreload > 0)
+        av_dict_set_int(&raw, "preload", int64_t(plan_.options.muxPreload * AV_TIME_BASE), 0);
+    int ret = 0;
+    if (!(ctx_->oformat->flags & AVFMT_NOFILE))
+        ret = avio_open2(&ctx_->pb, writePath_.c_str(), AVIO_FLAG_WRITE, &interrupt_, &raw);
+    if (ret < 0) {
+        opts.reset(raw);
+        Fail(ComponentError("output", ret) + " (" + plan_.path + ")");
+    }
+    opened_ = true;
+    ret = avformat_write_header(ctx_.get(), &raw);
+    opts.reset(raw);
+    if (ret < 0) Fail("muxer", ret);
+    CheckConsumed("muxer", opts.get());
+    started_ = true;
+    while (!queue_.empty()) {
+        WriteNow(queue_.front().get());
+        queue_.pop_front();
+    }
+}
+
+void MuxerStage::WriteNow(AVPacket* pkt) {
+    AVStream* st = ctx_->streams[pkt->stream_index];
+    av_packet_rescale_ts(pkt, pkt->time_base, st->time_base);
+    pkt->time_base = st->time_base;
+    int ret = av_interleaved_write_frame(ctx_.get(), pkt);
+    if (ret < 0) Fail("muxer", ret);
+    if (ctx_->pb && ctx_->pb->error < 0) Fail("muxer", ctx_->pb->error);
+}
+
+void MuxerStage::Abandon() {
+    if (ctx_ && ctx_->pb && !(ctx_->oformat->flags & AVFMT_NOFILE)) avio_closep(&ctx_->pb);
+    if (opened_ && !direct_) {
+        std::error_code ec;
+        fs::remove(writePath_, ec);
+    }
+}
+
+}  // namespace media

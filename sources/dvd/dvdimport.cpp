@@ -1,0 +1,191 @@
+#include "sources/dvd/dvdimport.h"
+
+#include <QFont>
+#include <QGuiApplication>
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "sources/itemrules.h"
+
+namespace dvd {
+
+bool PluginTitleSource::GetTitle(int titleIndex, TDVDTitleInfo& info) {
+    return plugin_.GetTitle(titleIndex, info);
+}
+
+TitleFacts DecoderTitleProbe::Probe(const std::string& locator) {
+    struct Closer {
+        media::TFFDecoder& decoder;
+        ~Closer() { decoder.CloseFile(); }
+    } closer{decoder_};
+    TitleFacts facts;
+    decoder_.LoadFile(locator);  // what a failed open leaves is reported as it is
+    facts.Decoded = decoder_.Decode();
+    facts.InfoText = decoder_.FileInfoText();
+    facts.Video = decoder_.VideoStreamInfo();
+    facts.Audio = decoder_.AudioStreamInfo();
+    return facts;
+}
+
+std::string VolumeLabelOf(const platform::OpticalDriveSystem& drives,
+                          const std::string& sourcePath) {
+    const platform::VolumeFacts facts = drives.VolumeInfo(sourcePath);
+    return facts.Serial != 0 ? facts.Label : std::string();
+}
+
+std::string ProgressLabel(bool allMovies, int index, int count) {
+    if (!allMovies) return "Add: 1 / 1";
+    return "Add: " + std::to_string(index) + " / " + std::to_string(count);
+}
+
+int64_t TitleVideoBitrate(const std::string& infoText, int64_t streamBitRate) {
+    int64_t rate = SourceVideoBitrate(infoText, streamBitRate);
+    // With no container rate the stream's counts whatever it is; an unknown
+    // one (-1) gives 0.
+    if (InfoBitrateText(infoText).empty()) rate = std::max<int64_t>(0, streamBitRate / 1000) * 1000;
+    return std::min(rate, kMaxSourceVideoBitrate);
+}
+
+QImage TitleCard(int title, const std::string& durationText) {
+    QImage card(64, 49, QImage::Format_RGB888);
+    card.fill(Qt::black);
+    QPainter p(&card);
+    const QRect frame(5, 5, card.width() - 10,
+                      card.height() - 10);  // (5,5)-(w-5,h-5), right and bottom open
+    p.fillRect(frame, QColor(0, 100, 0));
+    // Text needs the fonts of a GUI application; qvconvert has none and
+    // shows no cards.
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        QFont font;
+        font.setPixelSize(11);
+        p.setFont(font);
+        p.setPen(Qt::white);
+        p.setBrush(Qt::NoBrush);
+        const int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine;
+        p.drawText(QRect(15, 11, card.width(), 14), flags, QString("Title %1").arg(title));
+        p.drawText(QRect(11, 25, card.width(), 14), flags, QString::fromStdString(durationText));
+    }
+    p.setPen(QColor(200, 200, 200));
+    p.drawRect(frame.adjusted(0, 0, -1, -1));
+    p.end();
+    return card;
+}
+
+double TDvdImport::LongestLength(int count) {
+    double longest = 0;
+    for (int i = 0; i < count; ++i) {
+        TDVDTitleInfo info;
+        std::memset(&info, 0, sizeof info);
+        if (titles_.GetTitle(i, info) && std::isfinite(info.Length))
+            longest = std::max(longest, info.Length);
+    }
+    return longest;
+}
+
+TitleFacts TDvdImport::ProbeChapters(const std::string& sourcePath, const TDVDItem& item,
+                                     IImportProgress& progress, std::string& locator) {
+    TitleFacts facts;
+    locator.clear();
+    for (int k = 1; k <= item.Info.ChapterCount; ++k) {
+        locator = DvdLocator(sourcePath, item, k);
+        progress.ProcessMessages();
+        facts = probe_.Probe(locator);
+        if (facts.Decoded) break;
+    }
+    return facts;
+}
+
+std::string TDvdImport::ReadableLocator(const std::string& sourcePath, const TDVDItem& item,
+                                        IImportProgress& progress) {
+    std::string locator;
+    ProbeChapters(sourcePath, item, progress, locator);
+    return locator;
+}
+
+std::unique_ptr<TDVDItem> TDvdImport::MakeItem(const ImportRequest& request, int titleIndex,
+                                               const TDVDTitleInfo& info, double longest,
+                                               IImportProgress& progress) {
+    auto item = std::make_unique<TDVDItem>();
+    item->Info = info;
+    const TDVDAudioInfo& firstAudio = info.Audio[0];  // zeros when the title has no audio
+    item->Title = titleIndex + 1;
+    item->FromChapter = 1;
+    item->ToChapter = info.ChapterCount;
+    item->AudioID = firstAudio.ID;
+    item->SubtitleID = 0;
+    item->AudioChannels = firstAudio.Channels < 3 ? firstAudio.Channels : 2;
+    item->Deinterlace = false;
+    item->AudioIndex = 1;
+    item->SubtitleIndex = 0;
+    item->Checked = info.Length == longest;
+    item->Duration = static_cast<int64_t>(std::nearbyint(info.Length * 1000000.0));
+    item->DurationText = FormatDuration(item->Duration);
+    item->Thumbnail = TitleCard(item->Title, item->DurationText);
+    ApplyProfile(*item, *request.Profile, request.ProfileIndex);
+    item->Volume = -1;
+    item->Progress = 0;
+    item->SourceWidth = info.Width;
+    item->SourceHeight = info.Height;
+    item->OutputName = item->OutputFileName = DvdOutputName(request.VolumeLabel, item->Title);
+    item->SourceFormat = "DVD";
+    item->TrimStart = 0;
+    item->TrimEnd = item->Duration;
+
+    // The probe reads the title with the first audio track in stereo, no
+    // subtitle and no deinterlacing, from the first chapter that decodes.
+    TDVDItem probeItem;
+    probeItem.Info.ChapterCount = info.ChapterCount;
+    probeItem.Title = item->Title;
+    probeItem.ToChapter = info.ChapterCount;
+    probeItem.AudioID = firstAudio.ID;
+    probeItem.AudioChannels = 2;
+    std::string locator;
+    const TitleFacts facts = ProbeChapters(request.SourcePath, probeItem, progress, locator);
+
+    item->SourceVideoBitrate = TitleVideoBitrate(facts.InfoText, facts.Video.BitRate);
+    item->SourceFrameRate =
+        facts.Video.FrameRateDen != 0
+            ? static_cast<double>(facts.Video.FrameRateNum) / facts.Video.FrameRateDen
+            : 0;
+    item->SourceSampleRate = facts.Audio.SampleRate;
+    item->SourceChannels = facts.Audio.Channels;
+    item->SourceAudioBitrate = facts.Audio.Channels < 3 ? 128000 : 384000;
+    if (facts.Video.DisplayAspect > 0)
+        item->SourceAspectText = DecimalText(facts.Video.DisplayAspect);
+    else if (info.AspectCode == 0 || info.AspectCode == 1)
+        item->SourceAspectText = DecimalText(info.AspectCode == 0 ? 4.0 / 3 : 16.0 / 9);
+    else
+        item->SourceAspectText =
+            info.Height > 0 ? DecimalText(static_cast<double>(info.Width) / info.Height) : "0";
+    item->SourceSizeText = SourceSizeTextOfDvd(*item);
+    item->OutputSizeText = OutputSizeText(*item);
+    item->StatusText = "Ready";
+    return item;
+}
+
+int TDvdImport::AddTitles(const ImportRequest& request, int count, TJobList& list,
+                          IImportProgress& progress) {
+    const double longest = LongestLength(count);
+    progress.Begin(request.AllMovies ? count : 1);
+    int added = 0;
+    for (int i = 0; i < count; ++i) {
+        if (progress.Cancelled()) break;
+        progress.Step(request.AllMovies ? i : 1, ProgressLabel(request.AllMovies, i, count));
+        progress.ProcessMessages();
+        if (progress.Cancelled()) break;
+
+        TDVDTitleInfo info;
+        std::memset(&info, 0, sizeof info);
+        if (!titles_.GetTitle(i, info)) continue;
+        if (!request.AllMovies && info.Length != longest) continue;
+        auto item = MakeItem(request, i, info, longest, progress);
+        progress.ProcessMessages();
+        list.push_back(std::move(item));
+        ++added;
+    }
+    return added;
+}
+
+}  // namespace dvd

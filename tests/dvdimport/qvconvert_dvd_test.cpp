@@ -1,0 +1,116 @@
+// qvconvert --dvd from the outside: the titles it lists, the ones it picks
+// and how it refuses what is no disc.
+#include <gtest/gtest.h>
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "tests/dvddec/dvdfixture.h"
+#include "tests/support/jsonlines.h"
+#include "tests/support/testmedia.h"
+
+namespace fs = std::filesystem;
+using testsupport::JsonLines;
+using testsupport::ShellQuote;
+
+namespace {
+
+struct CliRun {
+    int status;
+    std::string out;
+};
+
+// The standard output only, or with `withErrors` both outputs together.
+CliRun Qvconvert(const std::string& args, bool withErrors = false) {
+    CliRun r;
+    r.status = testsupport::RunCommand(
+        std::string(QV_BIN_DIR) + "/qvconvert " + args + (withErrors ? " 2>&1" : " 2>/dev/null"),
+        &r.out);
+    return r;
+}
+
+TEST(QvconvertDvd, ProbesEveryTitleOfEverySourceForm) {
+    const dvdtest::TestDisc& disc = dvdtest::Disc();
+    for (const std::string& path : {disc.root, disc.videoTs, disc.iso}) {
+        SCOPED_TRACE(path);
+        CliRun r = Qvconvert("-p 0 --probe --dvd " + ShellQuote(path));
+        ASSERT_EQ(r.status, 0) << r.out;
+        std::vector<QJsonObject> items = JsonLines(r.out);
+        ASSERT_EQ(items.size(), disc.titles.size());
+        for (size_t i = 0; i < items.size(); ++i) {
+            const QJsonObject& item = items[i];
+            EXPECT_EQ(item["Title"].toInt(), static_cast<int>(i + 1));
+            EXPECT_EQ(item["ChapterCount"].toInt(), disc.titles[i].chapters);
+            EXPECT_EQ(item["SourceFormat"].toString(), "DVD");
+            EXPECT_EQ(item["OutputName"].toString().toStdString(),
+                      "_Title" + std::to_string(i + 1));
+            EXPECT_EQ(item["AudioID"].toInt(), disc.titles[i].audio.at(0).id);
+            EXPECT_EQ(item["AspectCode"].toInt(), disc.titles[i].aspectCode);
+            EXPECT_EQ(item["Checked"].toBool(), i == 0) << "the longest title";
+            auto clip = testsupport::Probe(disc.titles[i].clip);
+            ASSERT_TRUE(clip);
+            EXPECT_NEAR(item["Duration"].toDouble() / 1e6, clip->duration, 0.25);
+            const std::string locator = item["Locator"].toString().toStdString();
+            EXPECT_TRUE(locator.starts_with("opendvd:")) << locator;
+            EXPECT_NE(locator.find("|Title=" + std::to_string(i + 1) + ",FromChapter=1,"),
+                      std::string::npos)
+                << locator;
+        }
+    }
+}
+
+TEST(QvconvertDvd, MainMovieAndChosenTitles) {
+    const dvdtest::TestDisc& disc = dvdtest::Disc();
+    CliRun main = Qvconvert("-p 0 --probe --main-movie --dvd " + ShellQuote(disc.iso));
+    ASSERT_EQ(main.status, 0) << main.out;
+    std::vector<QJsonObject> items = JsonLines(main.out);
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0]["Title"].toInt(), 1);
+
+    // --title picks what converts: the options name those titles only.
+    CliRun chosen =
+        Qvconvert("-p 0 --print-options --title 3 --title 2 --dvd " + ShellQuote(disc.root));
+    ASSERT_EQ(chosen.status, 0) << chosen.out;
+    std::vector<QJsonObject> tasks = JsonLines(chosen.out);
+    ASSERT_EQ(tasks.size(), 2u);
+    EXPECT_NE(tasks[0]["input_file"].toString().indexOf("|Title=2,"), -1);
+    EXPECT_NE(tasks[1]["input_file"].toString().indexOf("|Title=3,"), -1);
+    for (const auto& task : tasks) {
+        EXPECT_TRUE(task["input_file"].toString().startsWith("opendvd:"));
+        EXPECT_NE(task["output_file"].toString().indexOf("_Title"), -1);
+    }
+}
+
+TEST(QvconvertDvd, RefusesWhatIsNoDisc) {
+    const dvdtest::TestDisc& disc = dvdtest::Disc();
+    const std::string dir = testsupport::FreshDir("qvconvert_dvd_bad");
+    fs::create_directories(dir + "/empty/VIDEO_TS");
+    { std::ofstream(dir + "/junk.iso") << std::string(300000, 'x'); }
+    for (const std::string& path : {dir + "/empty", dir + "/junk.iso", dir + "/missing.iso"}) {
+        CliRun r = Qvconvert("-p 0 --probe --dvd " + ShellQuote(path), true);
+        EXPECT_EQ(r.status, 1) << path;
+        EXPECT_NE(r.out.find("No DVD title(s) found. Maybe not a valid DVD."), std::string::npos)
+            << r.out;
+    }
+    const struct {
+        std::string args;
+        const char* says;
+    } usage[] = {
+        {"-p 0 --probe --title 9 --dvd " + ShellQuote(disc.root), "no title 9"},
+        {"-p 0 --probe --main-movie --title 2 --dvd " + ShellQuote(disc.root), "no title 2"},
+        {"-p 0 --title 0 --dvd " + ShellQuote(disc.root), "--title"},
+        {"-p 0 --main-movie " + ShellQuote(disc.titles[0].clip), "--dvd"},
+        {"-p 0 --dvd " + ShellQuote(disc.root) + " " + ShellQuote(disc.titles[0].clip), "--dvd"},
+        {"-p 0 --dvd", "--dvd"},
+    };
+    for (const auto& u : usage) {
+        CliRun r = Qvconvert(u.args, true);
+        EXPECT_EQ(r.status, 2) << u.args;
+        EXPECT_NE(r.out.find(u.says), std::string::npos) << u.args << "\n" << r.out;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,239 @@
+// Loading a DVD in the main window: the source menu's choice, the question,
+// the load-mode dialog, the progress window, the titles in the list and the
+// track boxes under it.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QRadioButton>
+#include <QTimer>
+#include <filesystem>
+#include <fstream>
+
+#include "app/inifile.h"
+#include "app/mainwindow.h"
+#include "app/waitwindow.h"
+#include "sources/dvd/loaddvddialogs.h"
+#include "sources/itemrules.h"
+#include "sources/listview.h"
+#include "tests/dvddec/dvdfixture.h"
+#include "tests/shell/shellfixture.h"
+#include "widgets/kuvbutton.h"
+
+namespace fs = std::filesystem;
+using namespace shelltest;
+
+namespace {
+
+// A started main window whose settings file holds `ini`.
+struct DvdWindow {
+    DvdWindow(const std::string& name, const std::string& ini) {
+        App();
+        dir = ProgramFolder("dvd_" + name, true, true, true);
+        std::ofstream(dir + "Se001.ini") << ini;
+        fs::copy_file(std::string(QV_BIN_DIR) + "/Load.gif", dir + "Load.gif");
+        form = std::make_unique<TForm1>(dir, dialogs);
+        started = form->Startup();
+        wait = std::make_unique<TForm_wait>(dir, dialogs, form.get());
+        form->SetWaitWindow(wait.get());
+    }
+    void UseFolder(const std::string& folder) {
+        dialogs.folderAnswer = QString::fromStdString(folder);
+        form->SelectDvdFolder();
+    }
+    // Runs `act` once `window` shows, from inside the import's message loop.
+    void WhenShown(QWidget* window, std::function<void()> act) {
+        auto* poll = new QTimer(form.get());
+        QObject::connect(poll, &QTimer::timeout, [poll, window, act] {
+            if (!window->isVisible()) return;
+            poll->stop();
+            poll->deleteLater();
+            act();
+        });
+        poll->start(0);
+    }
+    template <class T>
+    T* Child(const char* name) const {
+        return form->findChild<T*>(name);
+    }
+    QStringList Entries(const char* box) const {
+        QStringList entries;
+        auto* combo = Child<QComboBox>(box);
+        for (int i = 0; i < combo->count(); ++i) entries << combo->itemText(i);
+        return entries;
+    }
+    void Choose(const char* box, const QString& text) { ChooseEntry(Child<QComboBox>(box), text); }
+    TDVDItem& Item(int i) { return *form->JobList().at(i); }
+    int Count() { return static_cast<int>(form->JobList().size()); }
+
+    std::string dir;
+    RecordingDialogs dialogs;
+    std::unique_ptr<TForm1> form;
+    std::unique_ptr<TForm_wait> wait;
+    bool started = false;
+};
+
+const char kQuiet[] = "[Setup]\nLoadDVDTip=1\nLoadDVDMode=1\n";
+
+TEST(DvdLoad, AFoldersTitlesFillTheListAndTheTrackBoxes) {
+    const dvdtest::TestDisc& disc = dvdtest::Disc();
+    DvdWindow w("folder", kQuiet);
+    ASSERT_TRUE(w.started);
+    w.UseFolder(disc.root);
+    const std::string source = disc.root + "/";
+    ASSERT_EQ(w.form->DvdSourcePath(), source);
+
+    w.form->DVD_ButtonClick();
+    EXPECT_TRUE(w.dialogs.questions.empty()) << "an empty list needs no question";
+    EXPECT_TRUE(w.dialogs.messages.empty());
+    ASSERT_EQ(w.Count(), 3);
+    EXPECT_TRUE(w.form->DvdMode());
+    EXPECT_EQ(w.form->CurrentIndex(), 0);
+    EXPECT_TRUE(w.Item(0).Checked);
+    EXPECT_FALSE(w.Item(1).Checked);
+    EXPECT_FALSE(w.Item(2).Checked);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(w.Item(i).OutputName, "_Title" + std::to_string(i + 1));
+    EXPECT_EQ(w.form->CurrentLocator(),
+              "opendvd:" + source +
+                  "|Title=1,FromChapter=1,ToChapter=3,AudioID=128,SubtitleID=0,AudioChannels=2,"
+                  "Deinterlace=0");
+    EXPECT_EQ(w.form->CurrentDuration(), listview::PreviewDuration(w.Item(0), true));
+    EXPECT_EQ(w.Child<QLabel>("Label7")->text().toStdString(),
+              FormatDuration(w.form->CurrentDuration()));
+    EXPECT_TRUE(w.Child<QWidget>("LOGO_panel")->isHidden());
+    for (const char* name :
+         {"Clear_button", "Edit_button", "RUN_Button", "Play_Button", "DVD_Button", "Subtitle_item",
+          "audiochannels_item", "Deinterlace_check"})
+        EXPECT_TRUE(w.Child<QWidget>(name)->isEnabled()) << name;
+    EXPECT_FALSE(w.wait->isVisible());
+    EXPECT_FALSE(w.form->LoadDvdProgress()->isVisible());
+
+    // "Language[0xID]" of each stream, as the plug-in names them.
+    const dvdtest::AuthoredTitle& title1 = disc.titles[0];
+    auto entry = [](const dvdtest::AuthoredAudio& a) {
+        return QString::fromStdString(a.language) + QString("[0x%1]").arg(a.id, 0, 16);
+    };
+    ASSERT_EQ(title1.audio.size(), 2u);
+    ASSERT_EQ(title1.subtitles.size(), 1u);
+    const QString french = entry(title1.audio[1]), spanish = entry(title1.subtitles[0]);
+    EXPECT_EQ(w.Entries("Subtitle_item"), (QStringList{"Disable", spanish}));
+    EXPECT_EQ(w.Child<QComboBox>("Subtitle_item")->currentIndex(), 0);
+    EXPECT_EQ(w.Entries("audiochannels_item"),
+              (QStringList{"Disable", entry(title1.audio[0]), french}));
+    EXPECT_EQ(w.Child<QComboBox>("audiochannels_item")->currentIndex(), 1);
+    EXPECT_TRUE(french.endsWith("[0x81]")) << french.toStdString();
+
+    // The user's choices reach the current title.
+    w.Choose("audiochannels_item", french);
+    EXPECT_EQ(w.Item(0).AudioIndex, 2);
+    EXPECT_EQ(w.Item(0).AudioID, 0x81);
+    EXPECT_EQ(w.Item(0).AudioChannels, 2) << "5.1 is read as stereo";
+    w.Choose("Subtitle_item", spanish);
+    EXPECT_EQ(w.Item(0).SubtitleIndex, 1);
+    EXPECT_EQ(w.Item(0).SubtitleID, 0x20);
+    w.Child<QCheckBox>("Deinterlace_check")->click();
+    EXPECT_TRUE(w.Item(0).Deinterlace);
+    w.Choose("audiochannels_item", "Disable");
+    EXPECT_EQ(w.Item(0).AudioIndex, 0);
+    EXPECT_EQ(w.Item(0).AudioID, listview::kNoAudioID);
+    EXPECT_EQ(w.Item(0).AudioChannels, listview::kNoAudioChannels);
+    EXPECT_EQ(DvdLocator(source, w.Item(0), 1),
+              "opendvd:" + source + "|Title=1,FromChapter=1,ToChapter=3,AudioID=" +
+                  std::to_string(listview::kNoAudioID) + ",SubtitleID=32,AudioChannels=" +
+                  std::to_string(listview::kNoAudioChannels) + ",Deinterlace=1");
+
+    // Another load of the same disc replaces the titles without a question.
+    IniFile(w.dir + "Se001.ini").WriteBool("Setup", "LoadDVDMode", false);
+    w.form->DVD_ButtonClick();
+    EXPECT_TRUE(w.dialogs.questions.empty());
+    ASSERT_EQ(w.Count(), 1) << "the main movie only";
+    EXPECT_EQ(w.Item(0).Title, 1);
+    EXPECT_FALSE(w.Item(0).Deinterlace) << "a fresh title";
+}
+
+TEST(DvdLoad, TheLoadModeDialogAsksUntilToldNotTo) {
+    const dvdtest::TestDisc& disc = dvdtest::Disc();
+    DvdWindow w("mode", "");
+    ASSERT_TRUE(w.started);
+    w.dialogs.fileAnswer = QString::fromStdString(disc.iso);
+    w.form->SelectIsoFile();
+    ASSERT_EQ(w.form->DvdSourcePath(), disc.iso);
+
+    TForm_loaddvd* mode = w.form->LoadDvdDialog();
+    EXPECT_TRUE(mode->RadioButton2()->isChecked()) << "all movies by default";
+    bool waitHidden = false;
+    w.WhenShown(mode, [&] {
+        waitHidden = !w.wait->isVisible();
+        mode->RadioButton1()->click();
+        mode->CheckBox1()->click();
+        emit mode->OkButton()->Click();
+    });
+    w.form->DVD_ButtonClick();
+    EXPECT_TRUE(waitHidden) << "the wait window closes before the dialog";
+    ASSERT_EQ(w.Count(), 1);
+    EXPECT_EQ(w.Item(0).Title, 1);
+    EXPECT_EQ(w.Item(0).OutputName, "_Title1") << "an ISO file has no volume label";
+    IniFile ini(w.dir + "Se001.ini");
+    EXPECT_FALSE(ini.ReadBool("Setup", "LoadDVDMode", true));
+    EXPECT_TRUE(ini.ReadBool("Setup", "LoadDVDTip", false));
+
+    // Not shown again: a dialog that showed would be answered with "All Movies".
+    w.WhenShown(mode, [&] {
+        mode->RadioButton2()->click();
+        emit mode->OkButton()->Click();
+    });
+    w.form->DVD_ButtonClick();
+    EXPECT_EQ(w.Count(), 1);
+    EXPECT_FALSE(mode->isVisible());
+}
+
+TEST(DvdLoad, NoTitlesChangeNothing) {
+    DvdWindow w("none", kQuiet);
+    ASSERT_TRUE(w.started);
+    const std::string clip = testsupport::MakeMedia(
+        "shell_dvd_clip.mp4",
+        "-f lavfi -i testsrc=size=160x120:rate=25:duration=1 -pix_fmt yuv420p -c:v libx264");
+    w.dialogs.filesAnswer = QStringList{QString::fromStdString(clip)};
+    w.form->ADD_videoClick();
+    ASSERT_EQ(w.Count(), 1);
+
+    const std::string empty = testsupport::FreshDir("shell_dvd_empty") + "/";
+    fs::create_directories(empty + "VIDEO_TS");
+    w.UseFolder(empty);
+    // Cancel to the question: nothing is read.
+    w.dialogs.okAnswer = false;
+    w.form->DVD_ButtonClick();
+    ASSERT_EQ(w.dialogs.questions.size(), 1u);
+    EXPECT_EQ(w.dialogs.questions[0].toStdString(),
+              "Tip: DVD: After loading DVD, current items will be removed.");
+    EXPECT_TRUE(w.dialogs.messages.empty());
+
+    w.dialogs.okAnswer = true;
+    w.form->DVD_ButtonClick();
+    ASSERT_EQ(w.dialogs.messages.size(), 1u);
+    EXPECT_EQ(w.dialogs.messages[0].toStdString(), "No DVD title(s) found. Maybe not a valid DVD.");
+    EXPECT_EQ(w.Count(), 1);
+    EXPECT_FALSE(w.form->DvdMode());
+    EXPECT_EQ(w.Item(0).SourceFile, clip);
+    for (const char* name : {"DVD_Button", "ADD_video", "Clear_button", "RUN_Button"})
+        EXPECT_TRUE(w.Child<QWidget>(name)->isEnabled()) << name;
+    EXPECT_FALSE(w.wait->isVisible());
+}
+
+TEST(DvdLoad, CancellingBeforeTheFirstTitleLeavesAnEmptyDvdList) {
+    const dvdtest::TestDisc& disc = dvdtest::Disc();
+    DvdWindow w("cancel", kQuiet);
+    ASSERT_TRUE(w.started);
+    w.UseFolder(disc.root);
+    TForm_loaddvdprogress* progress = w.form->LoadDvdProgress();
+    w.WhenShown(progress, [&] { emit progress->OkButton()->Click(); });
+    w.form->DVD_ButtonClick();
+    EXPECT_EQ(w.Count(), 0);
+    EXPECT_TRUE(w.form->DvdMode());
+    EXPECT_FALSE(w.Child<QWidget>("LOGO_panel")->isHidden());
+    EXPECT_FALSE(w.Child<QWidget>("RUN_Button")->isEnabled());
+    EXPECT_TRUE(w.Child<QWidget>("DVD_Button")->isEnabled());
+}
+
+}  // namespace

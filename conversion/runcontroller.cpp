@@ -110,9 +110,14 @@ void TRunController::Run(const TRunRequest& request) {
     elapsedTime_ = 0;
     lastOutputFile_.clear();
 
+    // The batch's items start from nothing: a 100 left by an earlier batch
+    // would show a task that then fails as done. Those refused say why.
+    for (auto& item : list_)
+        if (item->Checked) ForgetLastRun(*item);
+    for (const auto& refused : queued.RefusedItems)
+        MarkFailed(*list_[refused.Item], refused.Reason);
+
     if (encoder_.TasksCount() == 0) {
-        for (const auto& refused : queued.RefusedItems)
-            MarkFailed(*list_[refused.Item], refused.Reason);
         host_.RepaintList();
         host_.SetRunButton(true, true);
         host_.SetCancelButton(false, false);
@@ -120,13 +125,6 @@ void TRunController::Run(const TRunRequest& request) {
         host_.ShowMessage("Please select the files you want to rip!");
         return;
     }
-
-    // The batch's items start from nothing: a 100 left by an earlier batch
-    // would show a task that then fails as done.
-    for (auto& item : list_)
-        if (item->Checked) ForgetLastRun(*item);
-    for (const auto& refused : queued.RefusedItems)
-        MarkFailed(*list_[refused.Item], refused.Reason);
 
     host_.DisableWindowForBatch();
     windowDisabled_ = true;

@@ -83,7 +83,7 @@ struct TRunServices {
     platform::IPower* Power = nullptr;
     // Whether the batch can write into its output folder; empty: the real
     // file system (PrepareOutputFolder).
-    TOutputFolderCheck FolderCheck;
+    TOutputFolderCheck FolderCheck = {};
 };
 
 // What the window holds when the run button is pressed.

@@ -495,9 +495,10 @@ TEST_F(OptionBuilderTest, LongNamesAreCutBetweenCharacters) {
             const std::string stem = file.substr(0, file.size() - tail.size());
             EXPECT_EQ(item.OutputName.compare(0, stem.size(), stem), 0)
                 << "a cut of the output name";
-            if (stem.size() < item.OutputName.size())
+            if (stem.size() < item.OutputName.size()) {
                 EXPECT_NE(static_cast<unsigned char>(item.OutputName[stem.size()]) & 0xC0, 0x80)
                     << "cut inside a character";
+            }
             std::ofstream(path) << "x";
             EXPECT_TRUE(std::ifstream(path).good()) << "the file system takes the name";
             made.push_back(path);

@@ -343,6 +343,9 @@ TEST(Batch, CancelStopsTheRunningTasksAndRunsNoCompletion) {
         RunUntil([&] { return w.Item(2).ProgressText == "Waiting..."; }, std::chrono::seconds(20)));
     EXPECT_EQ(w.Item(0).ProgressText.rfind("Elapsed time: ", 0), 0u) << w.Item(0).ProgressText;
     ASSERT_LT(w.Item(0).Progress, 100) << "the clip converted before the cancel; make it longer";
+    // The track boxes take no choice while converting.
+    for (const char* box : {"Subtitle_item", "audiochannels_item", "Audio_Volume"})
+        EXPECT_FALSE(w.form->findChild<QWidget*>(box)->isEnabled()) << box;
 
     w.form->cancel_ButtonClick();
     ASSERT_TRUE(RunUntil([&] { return w.Finished(); }));
@@ -358,6 +361,9 @@ TEST(Batch, CancelStopsTheRunningTasksAndRunsNoCompletion) {
     EXPECT_FALSE(w.Button("RUN_Button")->isHidden());
     EXPECT_TRUE(w.Button("cancel_Button")->isHidden());
     EXPECT_TRUE(w.Button("ADD_video")->isEnabled());
+    // Back to what they were before: a file has no language choice.
+    EXPECT_TRUE(w.form->findChild<QWidget*>("Subtitle_item")->isEnabled());
+    EXPECT_FALSE(w.form->findChild<QWidget*>("audiochannels_item")->isEnabled());
     // No Exit either: the window is still there a while later.
     RunUntil([] { return false; }, std::chrono::seconds(2));
     EXPECT_TRUE(w.form->isVisible());

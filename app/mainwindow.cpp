@@ -56,6 +56,7 @@ TForm1::TForm1(std::string programDir, Dialogs& dialogs, QWidget* parent)
     });
     buildUi();
     buildRun();
+    buildPreview();
 }
 
 TKuvButton* TForm1::addButton(const char* name, const char* picture, int x, int y, bool enabled) {

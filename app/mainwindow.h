@@ -22,6 +22,7 @@
 #include "edit/effects/renderer.h"
 #include "media/ffdecoder.h"
 #include "media/ffencoder.h"
+#include "media/ffplayer.h"
 #include "platform/dialogs.h"
 #include "profiles/catalogue.h"
 #include "sources/dvd/dvdplugin.h"
@@ -39,6 +40,7 @@ class TForm_loaddvdprogress;
 class TJobListView;
 class TProfileBar;
 class TProfileMenu;
+class TPreviewDisplay;
 
 class TForm1 : public QWidget {
     Q_OBJECT
@@ -119,6 +121,29 @@ public:
     // Not owned; only while no batch runs.
     void SetRunServices(const TRunServices& services);
     const TRunController& Batch() const { return *run_; }
+
+    // The preview player and its snapshots (mainwindow_preview.cpp).
+    void Play_ButtonClick();
+    void Pause_ButtonClick();
+    void Stop_ButtonClick();
+    void FFPlayerState(media::TPlayState state);
+    void FFPlayerFileOpen(int64_t duration, int frameWidth, int frameHeight, int& screenWidth,
+                          int& screenHeight);
+    void FFPlayerPosition(int64_t pts);
+    void bsSkinTrackBar1Change(int value);
+    void bsSkinTrackBar1MouseUp();
+    void seek_timerTimer();
+    void bsSkinTrackBar2Change(int value);
+    void SOUND_buttonClick();
+    void Mute_buttonClick();
+    void snap_buttonClick();
+    void Jpeg1Click();
+    void Bmp1Click();
+    void Selectoutputfolder1Click();
+    void Openoutputfolder1Click();
+    media::TFFPlayer& Player() { return *player_; }
+    TPreviewDisplay* PreviewPicture() const { return picture_; }
+    bool PlayerStopped() const { return playerStopped_; }
 
     // State other parts read.
     const TCatalogue& Catalogue() const { return catalogue_; }
@@ -202,6 +227,12 @@ private:
     void RefreshOutputNames();
 
     void buildUi();
+    void buildPreview();
+    // Stops the preview without waiting (a new selection, loading, deleting,
+    // clearing, a batch).
+    void StopPreview();
+    void SeekFromBar(int value, int flags, bool wait);
+    void SaveSnapshotOf(const media::TFrameBitmap& frame);
     TKuvButton* addButton(const char* name, const char* picture, int x, int y, bool enabled = true);
     QLabel* addLabel(const char* name, const QString& text, int x, int y);
     void ApplyOutline();
@@ -236,6 +267,15 @@ private:
     // The picture effects' shared state (lines, flips, old-film clip); the
     // conversion hooks render with it under the encoder's hook lock.
     effects::TRendererState effectState_;
+
+    // The preview player; it goes before the controls it draws into.
+    std::unique_ptr<media::TFFPlayer> player_;
+    TPreviewDisplay* picture_ = nullptr;  // inside Display
+    bool seeking_ = false;             // Seeking
+    bool resumeAfterSeek_ = false;     // ResumeAfterSeek
+    bool holdPosition_ = false;        // HoldPosition
+    bool seekRunning_ = false;         // a waiting seek is under way
+    int pendingSeekValue_ = -1;        // a bar value that came during it
 
     // The conversion engine and the batch that drives it; the batch goes
     // before the engine, which waits for its threads when it goes.

@@ -54,6 +54,7 @@ void TForm1::DVD_ButtonClick() {
     QString failure;
     bool noTitles = false;
     bool replaced = false;
+    StopPreview();
     {
         BusyLock lock(*this);
         try {

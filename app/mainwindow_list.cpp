@@ -183,14 +183,19 @@ void TForm1::ClearAllSelect1Click() {
 
 void TForm1::Delete1Click() {
     if (!CurrentItem()) return;
+    StopPreview();
     jobList_.erase(jobList_.begin() + currentIndex_);
     // The item that moved up takes the deleted one's place as current.
     currentIndex_ = std::min(currentIndex_, static_cast<int>(jobList_.size()) - 1);
-    if (jobList_.empty()) ApplyEmptyListState();
+    if (jobList_.empty())
+        ApplyEmptyListState();
+    else
+        RowSelected(currentIndex_);  // its locator and duration become the current ones
     RepaintList();
 }
 
 void TForm1::Clear_buttonClick() {
+    StopPreview();
     jobList_.clear();
     ApplyEmptyListState();
     RepaintList();
@@ -230,6 +235,7 @@ void TForm1::DropVideoFiles(const QStringList& files) {
 
 void TForm1::LoadVideoFiles(const QStringList& files) {
     std::vector<TLeftOutFile> leftOut;
+    StopPreview();
     {
         BusyLock lock(*this);
         if (dvdMode_) jobList_.clear();
@@ -352,6 +358,7 @@ void TForm1::ShowPlayButton() {
     play->show();
     findChild<TKuvButton*>("Pause_Button")->hide();
     playerStopped_ = true;
+    StopPreview();
 }
 
 void TForm1::Subtitle_itemChange(int index) {

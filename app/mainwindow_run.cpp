@@ -212,6 +212,7 @@ void TForm1::RefreshOutputNames() {
 
 void TForm1::RUN_ButtonClick() {
     if (run_->Running() || busy_) return;
+    StopPreview();
     TRunRequest request;
     request.Batch = BatchValues();
     request.DvdSourcePath = dvdSourcePath_;

@@ -20,6 +20,19 @@ std::string AboutFile(const std::string& error, const std::string& file) {
     return error + " (" + file + ")";
 }
 
+// Each part of a merged output keeps its own picture geometry: the chain
+// built for its item goes with its input ("null" when the item needs none,
+// so the last item's chain is not taken for it).
+void MoveChainToInput(media::TInputOptions& input, const media::TOutputOptions& output) {
+    const std::string marker = " -vf \"";
+    const size_t at = output.Options.find(marker);
+    const size_t end = at == std::string::npos ? at : output.Options.find('"', at + marker.size());
+    if (at == std::string::npos || end == std::string::npos)
+        input.VideoFilter = "null";
+    else
+        input.VideoFilter = output.Options.substr(at + marker.size(), end - at - marker.size());
+}
+
 void DropOutputSpan(media::TOutputOptions& output) {
     size_t at = output.Options.find(" -t ");
     if (at == std::string::npos) return;
@@ -64,6 +77,7 @@ TQueueResult QueueCheckedItems(media::TFFEncoder& encoder, TJobList& list, const
             continue;
         }
         MoveSpanToInput(input, item);
+        if (output.Options.find(" -vn") == std::string::npos) MoveChainToInput(input, output);
         bool added;
         if (encoder.TasksCount() > 0 && joinTask >= 0) {
             added = encoder.AddInput(joinTask, input.FileName, input) >= 0;
@@ -72,6 +86,7 @@ TQueueResult QueueCheckedItems(media::TFFEncoder& encoder, TJobList& list, const
             added = joinTask >= 0;
             if (added) result.TaskItems.push_back(i);
         }
+        if (added) result.JoinedItems.push_back(i);
         if (!added) {
             const std::string error = encoder.LastErrorMsg();
             result.Messages.push_back("Title open error: " + AboutFile(error, input.FileName));
@@ -84,6 +99,7 @@ TQueueResult QueueCheckedItems(media::TFFEncoder& encoder, TJobList& list, const
             if (encoder.SetOutput(joinTask, output.FileName, output) < 0) {
                 encoder.RemoveTask(joinTask);
                 result.TaskItems.clear();
+                result.JoinedItems.clear();
                 result.Messages.push_back("Cannot do convert, Error: " + encoder.LastErrorMsg());
             } else {
                 joinHasOutput = true;
@@ -94,6 +110,7 @@ TQueueResult QueueCheckedItems(media::TFFEncoder& encoder, TJobList& list, const
     if (batch.MergeEnabled && joinTask >= 0 && !joinHasOutput && encoder.TasksCount() > 0) {
         encoder.RemoveTask(joinTask);
         result.TaskItems.clear();
+        result.JoinedItems.clear();
     }
     return result;
 }

@@ -12,6 +12,9 @@
 struct TQueueResult {
     // For each queued task, in task order, the list index of its item.
     std::vector<int> TaskItems;
+    // With MergeEnabled, the list index of every item whose input went into
+    // the joined task, in order; they all share that task's end.
+    std::vector<int> JoinedItems;
     // Messages for the user, in order ("Title open error: ...").
     std::vector<std::string> Messages;
     // The checked items that got no task, with the reason for each row.

@@ -100,6 +100,7 @@ void TRunController::Run(const TRunRequest& request) {
         return;
     }
     taskItems_ = std::move(queued.TaskItems);
+    joinedItems_ = std::move(queued.JoinedItems);
     for (const auto& message : queued.Messages) host_.ShowMessage(message);
 
     host_.SetBusyCursor(false);
@@ -203,10 +204,20 @@ void TRunController::OnTerminate(const media::TTerminateInfo& info) {
             item->ProgressText.clear();
             item->WrittenFile = lastOutputFile_;
         }
+        for (int index : joinedItems_) {
+            if (index >= static_cast<int>(list_.size())) continue;
+            list_[index]->Progress = 100;
+            list_[index]->ProgressText.clear();
+            list_[index]->WrittenFile = lastOutputFile_;
+        }
         if (services_.Sound && host_.SoundOn()) services_.Sound->PlayAsync(host_.SoundFile());
     }
     if (info.Failed) {
         if (TDVDItem* item = ItemOfTask(info.TaskIndex)) MarkFailed(*item, info.ErrorText);
+        // The parts of a failed merge wait for nothing any more.
+        for (int index : joinedItems_)
+            if (index < static_cast<int>(list_.size()) && list_[index]->Progress < 100)
+                MarkFailed(*list_[index], info.ErrorText);
         host_.RepaintList();
         const std::string file = encoder_.TaskOutputOptions(info.TaskIndex).FileName;
         host_.ShowWarning("Title " + file + " can not be convert, click 'Ok' button continue.");

@@ -155,6 +155,7 @@ private:
 
     State state_ = State::Idle;
     std::vector<int> taskItems_;
+    std::vector<int> joinedItems_;  // every item of the joined task, when merging
     int64_t elapsedTime_ = 0;
     bool suppressCompletion_ = false;
     std::string lastOutputFile_;

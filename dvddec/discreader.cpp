@@ -26,6 +26,17 @@ Buffer ReadInfoFile(dvd_reader_t* reader, int titleSet, bool backup) {
 
 }  // namespace
 
+const Buffer& InfoFiles::Get(int titleSet, bool backup) {
+    static const Buffer kNone;
+    if (titleSet < 0 || titleSet > kMaxTitleSets) return kNone;
+    Cached& slot = cache_[size_t(titleSet) * 2 + (backup ? 1 : 0)];
+    if (!slot.read) {
+        slot.read = true;
+        slot.bytes = ReadInfoFile(reader_, titleSet, backup);
+    }
+    return slot.bytes;
+}
+
 TitleList ReadTitles(const std::string& sourcePath, const dvd_logger_cb* logger,
                      const NoteSink& note) {
     // libdvdread reports a missing path on stderr itself; we say it here.
@@ -37,23 +48,8 @@ TitleList ReadTitles(const std::string& sourcePath, const dvd_logger_cb* logger,
     ReaderPtr reader(DVDOpen2(nullptr, logger, sourcePath.c_str()));
     if (!reader) return {};
 
-    // Each file is read once, when first asked for.
-    struct Cached {
-        bool read = false;
-        Buffer bytes;
-    };
-    std::vector<Cached> cache(2 * (kMaxTitleSets + 1));
-    static const Buffer kNone;
-    InfoSource info = [&](int titleSet, bool backup) -> const Buffer& {
-        if (titleSet < 0 || titleSet > kMaxTitleSets) return kNone;
-        Cached& slot = cache[size_t(titleSet) * 2 + (backup ? 1 : 0)];
-        if (!slot.read) {
-            slot.read = true;
-            slot.bytes = ReadInfoFile(reader.get(), titleSet, backup);
-        }
-        return slot.bytes;
-    };
-    return DescribeDisc(info, note);
+    InfoFiles files(reader.get());
+    return DescribeDisc(files.Source(), note);
 }
 
 }  // namespace dvddec

@@ -26,6 +26,7 @@ constexpr size_t kVtsSubp = 0x256;  // 6 bytes each
 constexpr size_t kPgcSize = 0xEC;
 constexpr size_t kPgcAudioControl = 0x0C;
 constexpr size_t kPgcSubpControl = 0x1C;
+constexpr size_t kPgcPalette = 0xA4;
 constexpr size_t kPgcProgramMap = 0xE6;
 constexpr size_t kPgcCells = 0xE8;
 constexpr size_t kCellSize = 24;
@@ -148,6 +149,28 @@ std::optional<double> ChapterSeconds(View& v, const Pgc& pgc, int pgn) {
         seconds += DvdTimeSeconds(v.U8(cell + 4), v.U8(cell + 5), v.U8(cell + 6), v.U8(cell + 7));
     }
     return seconds;
+}
+
+// The cells that play for one chapter, appended to `cells`.
+bool ChapterCells(View& v, const Pgc& pgc, int pgn, int chapter, std::vector<PlayCell>& cells) {
+    if (pgn < 1 || pgn > pgc.programs) return false;
+    int first = v.U8(pgc.programMap + pgn - 1);
+    int last = pgn < pgc.programs ? v.U8(pgc.programMap + pgn) - 1 : pgc.cells;
+    if (v.Bad() || first < 1 || last > pgc.cells || first > last) return false;
+    for (int c = first; c <= last; ++c) {
+        size_t cell = pgc.cellTable + size_t(c - 1) * kCellSize;
+        uint8_t flags = v.U8(cell);
+        if (((flags >> 4) & 3) == 1 && (flags >> 6) != 1) continue;
+        PlayCell play;
+        play.seconds =
+            DvdTimeSeconds(v.U8(cell + 4), v.U8(cell + 5), v.U8(cell + 6), v.U8(cell + 7));
+        play.firstSector = v.U32(cell + 8);
+        play.lastSector = v.U32(cell + 20);
+        play.chapter = chapter;
+        if (play.lastSector < play.firstSector) return false;
+        cells.push_back(play);
+    }
+    return !v.Bad();
 }
 
 void CopyText(char (&target)[64], const std::string& text) {
@@ -274,7 +297,69 @@ std::optional<TDVDTitleInfo> DescribeEntry(const InfoSource& info, const TitleTa
     return title;
 }
 
+// The PTT entries (PGC, program) of a title's chapters; nothing when the
+// chapter table cannot describe the title.
+std::optional<std::vector<std::pair<int, int>>> ChapterEntries(View& v, int setTitle) {
+    size_t chapterTable = size_t{v.U32(kVtsChapterTable)} * kSector;
+    int titles = v.U16(chapterTable);
+    if (v.Bad() || setTitle < 1 || setTitle > titles) return std::nullopt;
+    size_t tableEnd = std::min(v.Size(), chapterTable + size_t{v.U32(chapterTable + 4)} + 1);
+    size_t start = chapterTable + v.U32(chapterTable + 8 + size_t(setTitle - 1) * 4);
+    size_t end = setTitle < titles ? chapterTable + v.U32(chapterTable + 8 + size_t(setTitle) * 4)
+                                   : tableEnd;
+    if (v.Bad() || start < chapterTable + 8 + size_t(titles) * 4 || end <= start || end > v.Size())
+        return std::nullopt;
+    int chapters = static_cast<int>(std::min<size_t>((end - start) / 4, kMaxChapters));
+    if (chapters < 1) return std::nullopt;
+    std::vector<std::pair<int, int>> entries;
+    for (int k = 0; k < chapters; ++k)
+        entries.emplace_back(v.U16(start + size_t(k) * 4), v.U16(start + size_t(k) * 4 + 2));
+    if (v.Bad()) return std::nullopt;
+    return entries;
+}
+
+std::optional<TitlePlay> DescribeSetPlay(const Buffer& vts, int setTitle, int fromChapter,
+                                         int toChapter) {
+    View v(vts);
+    if (!v.Identifier("DVDVIDEO-VTS")) return std::nullopt;
+    auto entries = ChapterEntries(v, setTitle);
+    if (!entries) return std::nullopt;
+    TitlePlay play;
+    play.chapterCount = static_cast<int>(entries->size());
+    toChapter = std::min(toChapter, play.chapterCount);
+    play.lastChapter = toChapter;
+    if (fromChapter < 1 || fromChapter > toChapter) return std::nullopt;
+    size_t pgcTable = size_t{v.U32(kVtsPgcTable)} * kSector;
+    for (int k = fromChapter; k <= toChapter; ++k) {
+        auto [pgcn, pgn] = (*entries)[size_t(k - 1)];
+        auto pgc = LocatePgc(v, pgcTable, pgcn);
+        if (!pgc || !ChapterCells(v, *pgc, pgn, k, play.cells)) return std::nullopt;
+        if (k == fromChapter)
+            for (size_t i = 0; i < 16; ++i) play.palette[i] = v.U32(pgc->at + kPgcPalette + i * 4);
+    }
+    for (const PlayCell& cell : play.cells) play.seconds += cell.seconds;
+    if (v.Bad() || play.cells.empty()) return std::nullopt;
+    return play;
+}
+
 }  // namespace
+
+std::optional<TitlePlay> DescribePlay(const InfoSource& info, int title, int fromChapter,
+                                      int toChapter) {
+    std::optional<TitleTable> table = ParseTitleTable(info(0, false));
+    if (!table) table = ParseTitleTable(info(0, true));
+    if (!table || title < 1 || size_t(title) > table->titles.size()) return std::nullopt;
+    const TitleEntry& entry = table->titles[size_t(title - 1)];
+    if (entry.titleSet < 1 || entry.titleSet > table->titleSetCount ||
+        entry.titleSet > kMaxTitleSets)
+        return std::nullopt;
+    auto play =
+        DescribeSetPlay(info(entry.titleSet, false), entry.setTitle, fromChapter, toChapter);
+    if (!play)
+        play = DescribeSetPlay(info(entry.titleSet, true), entry.setTitle, fromChapter, toChapter);
+    if (play) play->titleSet = entry.titleSet;
+    return play;
+}
 
 TitleList DescribeDisc(const InfoSource& info, const NoteSink& note) {
     TitleList titles;

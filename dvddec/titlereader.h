@@ -35,6 +35,31 @@ using InfoSource = std::function<const Buffer&(int titleSet, bool backup)>;
 
 TitleList DescribeDisc(const InfoSource& info, const NoteSink& note);
 
+// What plays for a chapter range of one title: its cells in play order,
+// sectors counted in the title set's VOB files. Of an angle block only the
+// first angle plays.
+struct PlayCell {
+    uint32_t firstSector = 0;
+    uint32_t lastSector = 0;  // inclusive
+    double seconds = 0;
+    int chapter = 0;  // 1-based
+};
+
+struct TitlePlay {
+    int titleSet = 0;
+    int chapterCount = 0;  // of the whole title
+    int lastChapter = 0;   // of the range
+    std::vector<PlayCell> cells;
+    double seconds = 0;         // of the range
+    uint32_t palette[16] = {};  // subpicture colours of the first PGC, 0x00YYCrCb
+};
+
+// The cells of chapters `fromChapter`..`toChapter` (1-based, inclusive; a
+// last chapter beyond the title's end means its end) of title `title`
+// (1-based). Nothing when the title or the range cannot be described.
+std::optional<TitlePlay> DescribePlay(const InfoSource& info, int title, int fromChapter,
+                                      int toChapter);
+
 // DescribeDisc over bytes in memory, without backups: VIDEO_TS.IFO and the
 // title sets' IFO files (index 0 unused, a missing set empty).
 TitleList ParseTitles(const Buffer& vmg, const std::vector<Buffer>& titleSets);

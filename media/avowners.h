@@ -77,3 +77,16 @@ struct SubtitleHolder {
     ~SubtitleHolder() { avsubtitle_free(&sub); }
 };
 }  // namespace media
+
+// Appended for the DVD reader's own byte source: the context and its buffer
+// (which libavformat may have replaced) go together.
+extern "C" {
+#include <libavformat/avio.h>
+}
+namespace media {
+inline void ReleaseAvio(AVIOContext* p) {
+    av_freep(&p->buffer);
+    avio_context_free(&p);
+}
+using AvioPtr = std::unique_ptr<AVIOContext, PlainDeleter<AVIOContext, ReleaseAvio>>;
+}  // namespace media

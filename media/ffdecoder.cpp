@@ -10,6 +10,7 @@
 #include "media/avlibs.h"
 #include "media/avowners.h"
 #include "media/displayturn.h"
+#include "media/dvdreader.h"
 #include "media/ffinfo.h"
 
 extern "C" {
@@ -179,9 +180,18 @@ void TFFDecoder::CloseFile() {
 bool TFFDecoder::OpenContainer(const std::string& fileName, const std::string& forcedFormat) {
     State& s = *s_;
     if (fileName.starts_with(kDvdPrefix)) {
-        // A DVD title is never handed to the libraries as a file name; it
-        // will be read here through our own DVD reader.
-        return Fail("decoder: DVD titles cannot be opened by this decoder");
+        // A DVD title is never handed to the libraries as a file name: our
+        // reader opens it into an input like any file's.
+        std::string error;
+        s.input = OpenDvdTitle(fileName, error);
+        if (!s.input) return Fail("decoder: " + error);
+        int ret = avformat_find_stream_info(s.input.get(), nullptr);
+        if (ret < 0) {
+            s.input.reset();
+            return FailAv("cannot read the stream parameters of \"" + fileName + "\"", ret);
+        }
+        s.fileSize = -1;
+        return true;
     }
 
     const AVInputFormat* format = nullptr;

@@ -201,6 +201,7 @@ int TFFEncoder::AddTask(const std::string& fileName, const TInputOptions& option
         impl_->lastError = error;
         return -1;
     }
+    task.plan.inputs.back().videoFilter = options.VideoFilter;
     impl_->tasks.push_back(std::move(task));
     return static_cast<int>(impl_->tasks.size()) - 1;
 }
@@ -217,6 +218,7 @@ int TFFEncoder::AddInput(int taskIndex, const std::string& fileName, const TInpu
         impl_->lastError = error;
         return -1;
     }
+    input.videoFilter = options.VideoFilter;
     auto& inputs = impl_->tasks[taskIndex].plan.inputs;
     inputs.push_back(std::move(input));
     return static_cast<int>(inputs.size()) - 1;

@@ -28,6 +28,10 @@ struct TInputOptions {
     std::string FileName;
     std::string Options;
     std::string Presets;  // not read by this encoder
+    // The picture chain of this input when its task joins several inputs,
+    // so each part keeps its own crop, borders and scale; empty: the
+    // output's "-vf" chain.
+    std::string VideoFilter;
     int Param1 = 0;       // carried for the caller, not read
     int Param2 = 0;
 };

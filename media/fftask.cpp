@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 
+#include "media/displayturn.h"
 #include "media/fftask_decode.h"
 #include "media/fftask_demux.h"
 #include "media/fftask_encode.h"
@@ -102,6 +103,7 @@ private:
     struct Segment {
         std::optional<DemuxStage> demux;
         AVFormatContext* fmt = nullptr;  // owned by demux
+        const std::string* videoFilter = nullptr;  // the user's chain for this input
         StreamChoice choice;
         int64_t startUs = 0;  // input position that becomes 0
         int64_t limitUs = INT64_MAX;
@@ -125,6 +127,7 @@ private:
         seg.demux.emplace(input, out_, outputStart, limit, interrupt_, stop_);
         seg.fmt = seg.demux->Format();
         seg.choice = seg.demux->Choice();
+        seg.videoFilter = input.videoFilter.empty() ? &out_.videoFilter : &input.videoFilter;
         seg.startUs = seg.demux->StartUs();
         seg.limitUs = seg.demux->LimitUs();
         if (first) muxer_->CopyFileInfo(seg.fmt, seg.startUs, seg.limitUs);
@@ -266,12 +269,19 @@ private:
             }
             return av_get_pix_fmt_name(f);
         }
-        if (hooks_.output && c->pix_fmts) {
+        if (!c->pix_fmts) return "";
+        // Players, phones and browsers decode 8-bit 4:2:0: every encoder that
+        // can write it does, whatever the source. DV picks its own by norm.
+        if (c->id != AV_CODEC_ID_DVVIDEO) {
+            for (const AVPixelFormat* p = c->pix_fmts; *p != AV_PIX_FMT_NONE; ++p)
+                if (*p == AV_PIX_FMT_YUV420P || *p == AV_PIX_FMT_YUVJ420P)
+                    return av_get_pix_fmt_name(*p);
+        }
+        if (hooks_.output) {
             // The hook works on BGR; convert back to what the graph would have chosen.
             return av_get_pix_fmt_name(avcodec_find_best_pix_fmt_of_list(
                 c->pix_fmts, AVPixelFormat(sourceFormat), 0, nullptr));
         }
-        if (!c->pix_fmts) return "";
         std::vector<std::string> names;
         for (const AVPixelFormat* p = c->pix_fmts; *p != AV_PIX_FMT_NONE; ++p)
             names.push_back(av_get_pix_fmt_name(*p));
@@ -301,7 +311,9 @@ private:
 
         std::string chain = "trim=start=0";
         if (seg.limitUs != INT64_MAX) chain += ":end=" + std::to_string(seg.limitUs) + "us";
-        if (!out_.videoFilter.empty()) chain += "," + out_.videoFilter;
+        // Upright first, as the tool turns pictures before the user's filters.
+        if (const std::string turn = TurnFilterText(StreamTurn(st)); !turn.empty()) chain += "," + turn;
+        if (!seg.videoFilter->empty()) chain += "," + *seg.videoFilter;
         std::string sws = "flags=bicubic";
         for (const auto& [k, v] : out_.options.scaleOptions)
             sws = (k == "flags" ? "" : sws + ":") + k + "=" + v;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <filesystem>
 
 #include "media/partfile.h"
@@ -11,6 +12,16 @@
 namespace fs = std::filesystem;
 
 namespace media {
+namespace {
+
+// The QuickTime family: MP4, M4V, MOV, 3GP and the device flavours.
+bool IsQuickTimeFamily(const AVOutputFormat* format) {
+    for (const char* name : {"mp4", "mov", "3gp", "3g2", "ipod", "psp"})
+        if (std::strcmp(format->name, name) == 0) return true;
+    return false;
+}
+
+}  // namespace
 
 MuxerStage::MuxerStage(const OutputPlan& plan, const AVIOInterruptCB& interrupt)
     : plan_(plan), interrupt_(interrupt) {
@@ -27,6 +38,16 @@ MuxerStage::MuxerStage(const OutputPlan& plan, const AVIOInterruptCB& interrupt)
         writePath_ = PartFilePath(plan.path, getpid(), ++serial);
     } else {
         writePath_ = plan.path;
+    }
+    // Index in front, so a player can start before the whole file has
+    // arrived. The muxer reads the file back by its name to move the index,
+    // so the name must be the one written.
+    faststart_ = IsQuickTimeFamily(plan.format) && !direct_;
+    if (faststart_) {
+        char* url = av_strdup(writePath_.c_str());
+        if (!url) Fail("muxer", AVERROR(ENOMEM));
+        av_freep(&ctx_->url);
+        ctx_->url = url;
     }
 }
 
@@ -139,6 +160,12 @@ void MuxerStage::MaybeStart() {
     AVDictionary* raw = opts.release();
     if (plan_.options.muxPreload > 0)
         av_dict_set_int(&raw, "preload", int64_t(plan_.options.muxPreload * AV_TIME_BASE), 0);
+    if (faststart_) {
+        const AVDictionaryEntry* given = av_dict_get(raw, "movflags", nullptr, 0);
+        const std::string flags =
+            (given ? std::string(given->value) : std::string()) + "+faststart";
+        av_dict_set(&raw, "movflags", flags.c_str(), 0);
+    }
     int ret = 0;
     if (!(ctx_->oformat->flags & AVFMT_NOFILE))
         ret = avio_open2(&ctx_->pb, writePath_.c_str(), AVIO_FLAG_WRITE, &interrupt_, &raw);

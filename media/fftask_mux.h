@@ -50,6 +50,7 @@ private:
     OutputFormatPtr ctx_;
     std::string writePath_;
     bool direct_ = false;
+    bool faststart_ = false;  // the index goes in front of the media data
     bool opened_ = false;
     bool started_ = false;
     bool done_ = false;

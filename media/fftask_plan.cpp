@@ -424,6 +424,8 @@ bool PlanOutput(const std::vector<InputPlan>& inputs, const std::string& path,
     plan.videoFilter = MatchSpec(o.filters, 'v').value_or("");
     plan.audioFilter = MatchSpec(o.filters, 'a').value_or("");
     if (plan.video && !CheckFilter(plan.videoFilter, AVMEDIA_TYPE_VIDEO, error)) return false;
+    for (const auto& in : inputs)
+        if (plan.video && !CheckFilter(in.videoFilter, AVMEDIA_TYPE_VIDEO, error)) return false;
     if (plan.audio && !CheckFilter(plan.audioFilter, AVMEDIA_TYPE_AUDIO, error)) return false;
 
     if (plan.video) {

@@ -37,6 +37,7 @@ struct InputPlan {
     std::vector<StreamSummary> streams;
     int64_t durationUs = 0;   // 0 when unknown
     int64_t startTimeUs = 0;  // the file's own start time
+    std::string videoFilter;  // this input's own chain in a joined task; empty: the output's
 };
 
 // The streams of one input that feed the output, by the tool's default

@@ -3,10 +3,13 @@
 #include <mutex>
 
 #include "media/avlibs.h"
+#include "media/dvdreader.h"
 
 namespace media {
 namespace {
 
+// A file opened by libavformat, or a DVD title opened by our reader: both
+// are an input context that owns everything it reads through.
 class FileSource : public InputSource {
 public:
     explicit FileSource(InputFormatPtr format) : format_(std::move(format)) {}
@@ -16,13 +19,26 @@ private:
     InputFormatPtr format_;
 };
 
+std::unique_ptr<InputSource> OpenDvdSource(const std::string& locator, const std::string&,
+                                           AVDictionary**, const AVIOInterruptCB& interrupt,
+                                           std::string& error) {
+    InputFormatPtr format = OpenDvdTitle(locator, error, &interrupt);
+    if (!format) return nullptr;
+    int ret = avformat_find_stream_info(format.get(), nullptr);
+    if (ret < 0) {
+        error = ComponentError("dvd", ret);
+        return nullptr;
+    }
+    return std::make_unique<FileSource>(std::move(format));
+}
+
 std::mutex& RegistryMutex() {
     static std::mutex m;
     return m;
 }
 
 std::map<std::string, InputSourceFactory>& Registry() {
-    static std::map<std::string, InputSourceFactory> registry;
+    static std::map<std::string, InputSourceFactory> registry{{"opendvd:", OpenDvdSource}};
     return registry;
 }
 

@@ -64,3 +64,17 @@ QStringList QtDialogs::PickOpenFiles(QWidget* parent, const QStringList& filters
     if (dialog.exec() != QDialog::Accepted) return {};
     return dialog.selectedFiles();
 }
+
+QString QtDialogs::PickSaveFile(QWidget* parent, const QString& folder, const QString& name,
+                                const QStringList& filters, int& filter) {
+    QFileDialog dialog(parent);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDirectory(folder);
+    dialog.setNameFilters(filters);
+    if (filter >= 1 && filter <= filters.size()) dialog.selectNameFilter(filters[filter - 1]);
+    dialog.selectFile(name);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    filter = filters.indexOf(dialog.selectedNameFilter()) + 1;
+    return dialog.selectedFiles().front();
+}

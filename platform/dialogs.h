@@ -30,6 +30,13 @@ public:
     virtual QStringList PickOpenFiles(QWidget*, const QStringList& /*filters*/, int /*selected*/) {
         return {};
     }
+    // A file name to save under, or empty when cancelled. The dialog opens in
+    // `folder` proposing `name`; `filter` (1 = the first of `filters`) is
+    // preselected, and on return tells which filter was in use.
+    virtual QString PickSaveFile(QWidget*, const QString& /*folder*/, const QString& /*name*/,
+                                 const QStringList& /*filters*/, int& /*filter*/) {
+        return {};
+    }
 };
 
 // Words longer than `width` characters (a path, a long file name) broken
@@ -50,4 +57,6 @@ public:
     QString PickFolder(QWidget* parent, const QString& title, const QString& start) override;
     QString PickOpenFile(QWidget* parent, const QString& title, const QString& filter) override;
     QStringList PickOpenFiles(QWidget* parent, const QStringList& filters, int selected) override;
+    QString PickSaveFile(QWidget* parent, const QString& folder, const QString& name,
+                         const QStringList& filters, int& filter) override;
 };

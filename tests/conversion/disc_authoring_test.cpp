@@ -5,11 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <future>
 
 #include "conversion/optionbuilder.h"
 #include "profiles/catalogue.h"
 #include "sources/fileimport.h"
+#include "tests/conversion/runtasks.h"
 #include "tests/support/testmedia.h"
 
 namespace fs = std::filesystem;
@@ -56,21 +56,13 @@ std::string Convert(const std::string& profileName, const std::string& source,
     const media::TInputOptions in = BuildInputOptions(*item);
 
     media::TFFEncoder encoder;
-    std::promise<std::string> done;
-    std::string error;
-    encoder.OnTerminate = [&](const media::TTerminateInfo& t) {
-        if (t.TaskIndex >= 0 && t.Failed) error = t.ErrorText;
-        if (t.TaskIndex < 0) done.set_value(error);
-    };
     const int task = encoder.AddTask(in.FileName, in);
     EXPECT_GE(task, 0) << encoder.LastErrorMsg();
     if (task < 0 || encoder.SetOutput(task, out.FileName, out) < 0) {
         ADD_FAILURE() << out.Options << ": " << encoder.LastErrorMsg();
         return {};
     }
-    auto result = done.get_future();
-    encoder.Start(1);
-    const std::string failure = result.get();
+    const std::string failure = convtest::RunQueuedTasks(encoder);
     EXPECT_EQ(failure, "") << out.Options;
     return failure.empty() ? out.FileName : std::string();
 }

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "sources/dvd/dvdplugin.h"
-#include "tests/dvddec/dvdfixture.h"
+#include "tests/support/dvdfixture.h"
 #include "tests/support/testmedia.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/dvddec/dvdfixture.h"
+#include "tests/support/dvdfixture.h"
 #include "tests/support/testmedia.h"
 
 namespace {

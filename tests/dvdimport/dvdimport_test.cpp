@@ -13,7 +13,7 @@
 #include <random>
 
 #include "sources/itemrules.h"
-#include "tests/dvddec/dvdfixture.h"
+#include "tests/support/dvdfixture.h"
 #include "tests/support/testmedia.h"
 
 namespace fs = std::filesystem;

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "tests/dvddec/dvdfixture.h"
+#include "tests/support/dvdfixture.h"
 #include "tests/support/jsonlines.h"
 #include "tests/support/testmedia.h"
 

@@ -20,6 +20,7 @@
 #include "profiles/catalogue.h"
 #include "sources/fileimport.h"
 #include "tests/run/fakes.h"
+#include "tests/support/dvdfixture.h"
 #include "tests/support/testmedia.h"
 
 namespace fs = std::filesystem;
@@ -219,7 +220,11 @@ TEST_F(RunFixture, MergingThreeItemsWritesOneFileOfTheirSummedLength) {
     ASSERT_TRUE(RunToEnd());
     EXPECT_TRUE(host.warnings.empty());
     EXPECT_EQ(controller->TaskItems(), std::vector<int>{0});
-    EXPECT_EQ(list[0]->Progress, 100);
+    // Every merged item shows the joined task's end, not "Waiting...".
+    for (const auto& item : list) {
+        EXPECT_EQ(item->Progress, 100);
+        EXPECT_EQ(item->ProgressText, "");
+    }
     ASSERT_EQ(Files(out).size(), 1u);
     auto probe = testsupport::Probe(out + "/" + Files(out)[0]);
     ASSERT_TRUE(probe);
@@ -426,6 +431,40 @@ TEST_F(RunFixture, DvdProbeTakesTheFirstChapterThatDecodes) {
     ASSERT_EQ(host.messages.size(), 4u);
     for (int i = 0; i < 3; ++i) EXPECT_EQ(host.messages[i].rfind("Title open error: ", 0), 0u) << host.messages[i];
     EXPECT_EQ(host.messages[3], "Please select the files you want to rip!");
+}
+
+// The real probe: the decoder opens each locator through the DVD reader.
+TEST_F(RunFixture, DvdTitleWithAnUnreadableFirstChapterConvertsFromTheSecond) {
+    const auto& disc = dvdtest::DamagedMovieDisc();
+    const std::string whole = "opendvd:" + disc.videoTs +
+                              "|Title=1,FromChapter=2,ToChapter=3,AudioID=128,SubtitleID=0,"
+                              "AudioChannels=2,Deinterlace=0";
+    auto item = Item(whole, 0);
+    ASSERT_TRUE(item);
+    item->Checked = true;
+    item->Title = 1;
+    item->FromChapter = 1;
+    item->ToChapter = 3;
+    item->AudioID = 128;
+    item->AudioChannels = 2;
+    item->Info.ChapterCount = 3;
+    item->OutputFileName = "Title1";
+    list.push_back(std::move(item));
+    std::string out = testsupport::FreshDir("run_dvd_damaged");
+    TRunRequest request = Request(out);
+    request.Batch.DvdMode = true;
+    request.DvdSourcePath = disc.videoTs;
+    controller->Run(request);
+    ASSERT_TRUE(RunToEnd());
+    EXPECT_NE(list[0]->SourceFile.find("|Title=1,FromChapter=2,ToChapter=3,"), std::string::npos)
+        << list[0]->SourceFile;
+    EXPECT_TRUE(host.messages.empty()) << host.messages.front();
+    ASSERT_EQ(Files(out).size(), 1u);
+    auto probe = testsupport::Probe(out + "/" + Files(out)[0]);
+    ASSERT_TRUE(probe);
+    // Chapters 2 and 3 run from about 4 s to where the damaged file ends, 10 s.
+    EXPECT_GT(probe->duration, 4.5);
+    EXPECT_LT(probe->duration, 7.5);
 }
 
 TEST_F(RunFixture, RunStepsComeInTheirOrder) {

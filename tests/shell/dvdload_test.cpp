@@ -17,7 +17,7 @@
 #include "sources/dvd/loaddvddialogs.h"
 #include "sources/itemrules.h"
 #include "sources/listview.h"
-#include "tests/dvddec/dvdfixture.h"
+#include "tests/support/dvdfixture.h"
 #include "tests/shell/shellfixture.h"
 #include "widgets/kuvbutton.h"
 

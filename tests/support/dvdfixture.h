@@ -1,6 +1,7 @@
-// A tiny PAL DVD made at test time with ffmpeg, spumux, dvdauthor and
+// Tiny DVDs made at test time with ffmpeg, spumux, dvdauthor and
 // genisoimage, built once per build tree and shared by every test.
 //
+// Disc():
 // Title 1: 4 s, chapters at 0, 1 and 2.5 s; AC-3 stereo "en" and AC-3 5.1
 //          "fr"; one subtitle stream "es"; 4:3.
 // Title 2: 3 s, chapters at 0 and 1.5 s; the same audio, no subtitles; 4:3.
@@ -24,6 +25,8 @@ struct AuthoredTitle {
     int aspectCode;
     std::vector<AuthoredAudio> audio;
     std::vector<AuthoredAudio> subtitles;  // channels unused
+    double seconds = 0;                    // as authored
+    std::vector<double> chapterStarts;     // seconds, the first 0
 };
 
 struct TestDisc {
@@ -36,6 +39,26 @@ struct TestDisc {
 
 // Makes the disc on first use; throws when a tool fails.
 const TestDisc& Disc();
+
+// MovieDisc("PAL") or MovieDisc("NTSC"): 352x288 (352x240) pictures, a
+// long / short / long layout like a film's disc (a film, a trailer, the
+// film again with other sound), scaled to seconds:
+// Title 1: 12 s, chapters at 0, 4 and 8 s; AC-3 stereo "en" (a 440 Hz
+//          tone) and AC-3 5.1 "fr" (660 Hz); subtitle "es": a white box at
+//          kSubtitleBox from 0.5 s to 3.5 s; 4:3.
+// Title 2: 3 s, one chapter; the same two audio tracks; 4:3.
+// Title 3: 12 s, chapters at 0 and 6 s; MPEG audio stereo "de"; 4:3.
+// Pictures are testsrc (moving), so every picture differs from the last.
+const TestDisc& MovieDisc(const std::string& norm);
+
+// Where the subtitle of MovieDisc's title 1 stands: x, y, width, height.
+inline constexpr int kSubtitleBox[4] = {40, 200, 120, 30};
+
+// The PAL MovieDisc's folder, damaged: the first 2 s of title 1 overwritten
+// with zeros (its first chapter gives no picture), the title set's VOB
+// cut off in the middle of title 3, and title 3's IFO and BUP garbled past
+// their headers. Only `root`/`videoTs` are set.
+const TestDisc& DamagedMovieDisc();
 
 // Copies only the IFO and BUP files of the disc into `folder`/VIDEO_TS:
 // what a test needs to damage them.

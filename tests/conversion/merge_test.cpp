@@ -1,0 +1,169 @@
+// Merging clips of any shape into one file: every part looks as its item's
+// own conversion with the same output settings looks, and the file lasts
+// the sum of the parts.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+
+#include "conversion/batchqueue.h"
+#include "sources/fileimport.h"
+#include "tests/conversion/runtasks.h"
+#include "tests/support/testmedia.h"
+
+namespace fs = std::filesystem;
+using testsupport::ShellQuote;
+
+namespace {
+
+constexpr int kWidth = 320, kHeight = 180, kRate = 25;
+
+TFormat Mp4Profile() {
+    TFormat f;
+    f.Name = "MP4";
+    f.Extension = ".mp4";
+    f.Width = kWidth;
+    f.Height = kHeight;
+    f.VideoBitrate = 1500000;
+    f.FrameRate = kRate;
+    f.SampleRate = 44100;
+    f.AudioBitrate = 128000;
+    f.Channels = 2;
+    f.AudioEncoder = "AAC";
+    f.VideoEncoder = "H264";
+    return f;
+}
+
+// One second of testsrc: `video` picks size, rate and pixel format, `audio`
+// the sound ("" for none).
+std::string Clip(const std::string& name, const std::string& video, const std::string& pixelFormat,
+                 const std::string& audio) {
+    std::string args = "-f lavfi -i testsrc=duration=1:" + video;
+    if (!audio.empty()) args += " -f lavfi -i sine=duration=1:sample_rate=48000 " + audio;
+    args += " -pix_fmt " + pixelFormat + " -c:v libx264";
+    if (!audio.empty()) args += " -c:a aac";
+    return testsupport::MakeMedia("merge_" + name + ".mp4", args);
+}
+
+struct Source {
+    const char* name;
+    std::function<std::string()> make;
+};
+
+const Source kLandscape{
+    "landscape", [] { return Clip("landscape", "size=320x180:rate=25", "yuv420p", "-ac 2"); }};
+const Source kOdd{"odd", [] { return Clip("odd", "size=241x135:rate=25", "yuv444p", "-ac 2"); }};
+const Source kPortrait{"portrait",
+                       [] { return Clip("portrait", "size=180x320:rate=25", "yuv420p", "-ac 2"); }};
+const Source kFourThree{
+    "four_three", [] { return Clip("four_three", "size=160x120:rate=25", "yuv444p", "-ac 1"); }};
+const Source kSurround{"surround",
+                       [] { return Clip("surround", "size=320x180:rate=30", "yuv420p", "-ac 6"); }};
+const Source kFilm{"film",
+                   [] { return Clip("film", "size=320x180:rate=24000/1001", "yuv420p", "-ac 2"); }};
+const Source kSilent{"silent",
+                     [] { return Clip("silent", "size=200x150:rate=25", "yuv420p", ""); }};
+const Source kPhone{"phone", [] { return testsupport::MakeTurnedClip(160, 90, 90, false); }};
+
+std::unique_ptr<TDVDItem> Import(const std::string& path, int position) {
+    media::TFFDecoder decoder;
+    auto item = ImportVideoFile(decoder, path, Mp4Profile(), 0, position);
+    EXPECT_TRUE(item) << path;
+    return item;
+}
+
+// Every picture of a file as packed bgr24 at the output size.
+std::vector<std::vector<uint8_t>> Pictures(const std::string& path) {
+    std::string out;
+    testsupport::RunCommand("ffmpeg -nostdin -v error -i " + ShellQuote(path) +
+                                " -map 0:v:0 -f rawvideo -pix_fmt bgr24 - 2>/dev/null",
+                            &out);
+    const size_t size = static_cast<size_t>(kWidth) * kHeight * 3;
+    std::vector<std::vector<uint8_t>> pictures;
+    for (size_t at = 0; at + size <= out.size(); at += size)
+        pictures.emplace_back(out.begin() + at, out.begin() + at + size);
+    return pictures;
+}
+
+double MeanDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+    if (a.size() != b.size() || a.empty()) return 1e9;
+    double sum = 0;
+    for (size_t i = 0; i < a.size(); ++i) sum += std::abs(int(a[i]) - int(b[i]));
+    return sum / a.size();
+}
+
+// Queues the checked items of `list` into `dir` and converts them.
+std::string Convert(TJobList& list, const std::string& dir, bool merge) {
+    TBatchValues batch;
+    batch.OutputFolder = dir;
+    batch.MergeEnabled = merge;
+    batch.Processors = 1;
+    media::TFFEncoder encoder;
+    const TQueueResult queued = QueueCheckedItems(encoder, list, batch);
+    std::string messages;
+    for (const auto& m : queued.Messages) messages += m + "\n";
+    if (!messages.empty()) return messages;
+    return convtest::RunQueuedTasks(encoder);
+}
+
+std::string OnlyFile(const std::string& dir) {
+    std::vector<std::string> files;
+    for (const auto& e : fs::directory_iterator(dir)) files.push_back(e.path().string());
+    return files.size() == 1 ? files[0] : std::string();
+}
+
+class MergedParts : public ::testing::TestWithParam<std::pair<Source, Source>> {};
+
+TEST_P(MergedParts, LookAsTheirOwnConversions) {
+    const auto& [first, second] = GetParam();
+    const std::string name = std::string(first.name) + "_then_" + second.name;
+    TJobList list;
+    list.push_back(Import(first.make(), 1));
+    list.push_back(Import(second.make(), 2));
+    ASSERT_TRUE(list[0] && list[1]);
+
+    const std::string mergedDir = testsupport::FreshDir("merge/" + name);
+    ASSERT_EQ(Convert(list, mergedDir, true), "");
+    const std::string merged = OnlyFile(mergedDir);
+    ASSERT_FALSE(merged.empty());
+    auto probe = testsupport::Probe(merged);
+    ASSERT_TRUE(probe && probe->First("video") && probe->First("audio"));
+    EXPECT_NEAR(probe->duration, 2.0, 0.15) << "the parts' spans add up";
+    EXPECT_EQ(probe->First("video")->width, kWidth);
+    EXPECT_EQ(probe->First("video")->height, kHeight);
+    const auto mergedPictures = Pictures(merged);
+    ASSERT_GE(mergedPictures.size(), 2u * kRate - 2);
+
+    // Each item on its own, with the same settings.
+    for (int part = 0; part < 2; ++part) {
+        SCOPED_TRACE(part == 0 ? first.name : second.name);
+        for (int i = 0; i < 2; ++i) list[i]->Checked = i == part;
+        const std::string ownDir =
+            testsupport::FreshDir("merge/" + name + "_own" + std::to_string(part));
+        ASSERT_EQ(Convert(list, ownDir, false), "");
+        const auto own = Pictures(OnlyFile(ownDir));
+        ASSERT_GE(own.size(), static_cast<size_t>(kRate) - 1);
+        // A picture from the middle of the part, against its neighbours in
+        // the own conversion too, since the rates may place it a frame apart.
+        const size_t at = kRate / 2;
+        double best = 1e9;
+        for (size_t k = at - 1; k <= at + 1; ++k)
+            best = std::min(best, MeanDifference(mergedPictures[part * kRate + at], own[k]));
+        EXPECT_LT(best, 4.0);
+    }
+}
+
+const std::pair<Source, Source> kPairs[] = {
+    {kLandscape, kOdd},       {kLandscape, kPortrait}, {kPortrait, kLandscape},
+    {kLandscape, kFourThree}, {kFourThree, kSurround}, {kSurround, kFilm},
+    {kLandscape, kSilent},    {kLandscape, kPhone},
+};
+
+std::string PairName(const ::testing::TestParamInfo<std::pair<Source, Source>>& info) {
+    return std::string(info.param.first.name) + "_then_" + info.param.second.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Mismatched, MergedParts, ::testing::ValuesIn(kPairs), PairName);
+
+}  // namespace

@@ -11,6 +11,7 @@
 #include "app/singleinstance.h"
 #include "app/splash.h"
 #include "app/waitwindow.h"
+#include "edit/editwindow.h"
 #include "options/optionsdialog.h"
 #include "platform/dialogs.h"
 #include "platform/stopsignals.h"
@@ -49,6 +50,9 @@ int main(int argc, char** argv) {
     form.SetAboutBox(&about);
     TForm_option options(form.Ini(), dialogs);
     form.SetOptionsDialog(&options);
+    TForm_EDIT edit(form.EditHost(), dialogs, form.EffectState(), form.ProgramDir());
+    if (!edit.FormCreate()) return 1;
+    form.SetEditWindow(&edit);
     {
         TLOGO_FLASH splash;
         QScreen* screen = QGuiApplication::primaryScreen();
@@ -59,7 +63,7 @@ int main(int argc, char** argv) {
         }
         if (!qEnvironmentVariableIsSet("QV_STARTUP_PROBE")) splash.exec();
     }
-    TForm_wait wait(form.ProgramDir(), dialogs, &form);
+    TForm_wait wait(form.ProgramDir(), dialogs, &form, &edit);
     form.SetWaitWindow(&wait);
     QObject::connect(&guard, &SingleInstance::RaiseRequested, &form, &TForm1::RaiseFromOtherStart);
     // Ctrl+C, the session ending or the terminal going: a running batch stops

@@ -19,6 +19,7 @@
 
 #include "app/settings.h"
 #include "conversion/runcontroller.h"
+#include "edit/edithost.h"
 #include "edit/effects/renderer.h"
 #include "media/ffdecoder.h"
 #include "media/ffencoder.h"
@@ -29,6 +30,7 @@
 #include "sources/fileimport.h"
 
 class TKuvButton;
+class TForm_EDIT;
 class QCheckBox;
 class QComboBox;
 class QScrollBar;
@@ -69,6 +71,12 @@ public:
     void SetOptionsDialog(TForm_option* options);
     void SetAboutBox(TForm_about* about) { about_ = about; }
     void SetWaitWindow(TForm_wait* wait) { wait_ = wait; }
+    // The edit window, made at start-up over EditHost() and EffectState();
+    // the Edit button and the list's "Edit" item open it.
+    void SetEditWindow(TForm_EDIT* edit);
+    IEditHost& EditHost();
+    effects::TRendererState& EffectState() { return effectState_; }
+    void Edit_buttonClick();
     // The folder picker of the shell: `folder` in and out, with a trailing '/'
     // on OK; a start that is no existing folder is cleared first.
     bool BrowseForFolder(const QString& title, std::string& folder);
@@ -175,6 +183,8 @@ private:
     friend struct TForm1TestAccess;
     class WindowRunHost;
     friend class WindowRunHost;
+    class WindowEditHost;
+    friend class WindowEditHost;
 
     // The enabled state of each control that a long piece of work disabled.
     using EnabledStates = std::vector<std::pair<QPointer<QWidget>, bool>>;
@@ -216,6 +226,9 @@ private:
     void ShowPlayButton();
     QCheckBox* addCheckBox(const char* name, const QString& caption, int x, int y);
     void Subtitle_itemChange(int index);
+    // A changed DVD track choice while the preview plays: the title opened
+    // again from where it was, from its first chapter that opens.
+    void ReopenDvdPreview();
     void audiochannels_itemChange(int index);
     void Deinterlace_checkClick();
     void ShowIniError(const std::exception& error);
@@ -297,6 +310,8 @@ private:
     TForm_wait* wait_ = nullptr;
     TForm_loaddvd* loadDvd_ = nullptr;                  // child window
     TForm_loaddvdprogress* loadDvdProgress_ = nullptr;  // child window
+    TForm_EDIT* edit_ = nullptr;
+    std::unique_ptr<IEditHost> editHost_;  // a WindowEditHost
 
     // Controls.
     QLabel* mainDuan_ = nullptr;

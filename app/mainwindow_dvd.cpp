@@ -1,15 +1,19 @@
 // The main window's DVD button: the question before a DVD replaces files, the
 // load-mode dialog, and the import of the DVD source's titles with the
-// progress window. The import itself is dvd::TDvdImport.
+// progress window (the import itself is dvd::TDvdImport); and the preview
+// opened again when a playing title's track choice changes.
 #include <QApplication>
 #include <QString>
 
 #include "app/inifile.h"
 #include "app/mainwindow.h"
 #include "app/waitwindow.h"
+#include "media/ffplayer.h"
 #include "platform/opticaldrives.h"
+#include "preview/previewdisplay.h"
 #include "sources/dvd/dvdimport.h"
 #include "sources/dvd/loaddvddialogs.h"
+#include "sources/itemrules.h"
 #include "sources/listview.h"
 
 namespace {
@@ -63,11 +67,13 @@ void TForm1::DVD_ButtonClick() {
                 noTitles = true;
             } else {
                 if (wait_) wait_->hide();
+                bool chosenNow = false;
                 if (!settings_.LoadDVDTip()) {
                     TForm_loaddvd* modeWindow = LoadDvdDialog();
                     modeWindow->CentreOnScreen();
                     modeWindow->exec();
-                    if (modeWindow->Confirmed()) {
+                    chosenNow = modeWindow->Confirmed();
+                    if (chosenNow) {
                         try {
                             settings_.SetLoadDVDMode(modeWindow->AllMovies());
                             settings_.SetLoadDVDTip(modeWindow->DontShowAgain());
@@ -77,8 +83,7 @@ void TForm1::DVD_ButtonClick() {
                     }
                 }
                 // The choice just made applies, also when it could not be stored.
-                const bool allMovies = loadDvd_ && loadDvd_->Confirmed() ? loadDvd_->AllMovies()
-                                                                         : settings_.LoadDVDMode();
+                const bool allMovies = chosenNow ? loadDvd_->AllMovies() : settings_.LoadDVDMode();
 
                 dvdMode_ = true;
                 replaced = true;
@@ -120,4 +125,23 @@ void TForm1::DVD_ButtonClick() {
         return;
     }
     AfterImport();
+}
+
+void TForm1::ReopenDvdPreview() {
+    TDVDItem* item = CurrentItem();
+    if (!item) return;
+    const int64_t position = player_->Clock();
+    player_->Stop(true);
+    bool opened = false;
+    {
+        BusyLock lock(*this);
+        for (int k = 1; k <= item->Info.ChapterCount && !opened; ++k) {
+            currentLocator_ = DvdLocator(dvdSourcePath_, *item, k);
+            QCoreApplication::processEvents();
+            player_->SetStartPosition(position);
+            opened = player_->Open(currentLocator_, picture_, false);
+        }
+    }
+    // The new choice stays with the item either way.
+    if (!opened) dialogs_.ShowMessage(this, "Open DVD Error! Code=003");
 }

@@ -364,13 +364,17 @@ void TForm1::ShowPlayButton() {
 void TForm1::Subtitle_itemChange(int index) {
     TDVDItem* item = CurrentItem();
     if (panelFilling_ || !item) return;
-    if (listview::ApplySubtitleChoice(*item, index, dvdMode_)) RepaintList();
+    if (!listview::ApplySubtitleChoice(*item, index, dvdMode_)) return;
+    RepaintList();
+    if (dvdMode_ && !playerStopped_) ReopenDvdPreview();
 }
 
 void TForm1::audiochannels_itemChange(int index) {
     TDVDItem* item = CurrentItem();
     if (panelFilling_ || !item) return;
-    if (listview::ApplyAudioChoice(*item, index)) RepaintList();
+    if (!listview::ApplyAudioChoice(*item, index)) return;
+    RepaintList();
+    if (dvdMode_ && !playerStopped_) ReopenDvdPreview();
 }
 
 void TForm1::Deinterlace_checkClick() {

@@ -257,4 +257,8 @@ void TForm1::KuvButton2Click() {
 
 // A batch still running stops (its controller waits for the encoder's
 // threads) before the window's controls go.
-TForm1::~TForm1() { run_.reset(); }
+TForm1::~TForm1() {
+    // The player's threads end while the panel they draw into is whole.
+    player_.reset();
+    run_.reset();
+}

@@ -469,9 +469,6 @@ int ImportDvd(const Options& o, const std::string& programDir, const TFormat& pr
             }
         }
     }
-    // Each title converts from its first chapter that can be read.
-    for (auto& item : list)
-        if (item->Checked) item->SourceFile = import.ReadableLocator(dvdPath, *item, quiet);
     return 0;
 }
 
@@ -715,6 +712,14 @@ int Run(int argc, char** argv) {
         batch.AudioEncoderIndex = at == encoders.end() ? 0 : static_cast<int>(at - encoders.begin());
     }
 
+    if (o.dvd && !o.probe) {
+        // Each converting title is read from its first chapter that can be read.
+        dvd::DecoderTitleProbe probe(decoder);
+        dvd::IImportProgress quiet;
+        for (auto& item : list)
+            if (item->Checked)
+                item->SourceFile = dvd::ReadableLocator(probe, dvdPath, *item, quiet);
+    }
     if (o.probe) {
         for (const auto& item : list)
             std::cout << (o.dvd ? DvdProbeLine(*item, dvdPath) : ProbeLine(*item)) << "\n";

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "media/fftask_stage.h"
+
 extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/display.h>
@@ -116,6 +118,29 @@ void TurnBitmap(TBGRBitmap& bitmap, const TTurn& turn) {
         bitmap.Stride = stride;
         bitmap.Pixels = std::move(pixels);
     }
+}
+
+FramePtr TurnedBgrFrame(const AVFrame* bgr, const TTurn& turn) {
+    TBGRBitmap bitmap;
+    bitmap.Width = bgr->width;
+    bitmap.Height = bgr->height;
+    bitmap.Stride = bgr->width * 3;
+    bitmap.Pixels.resize(static_cast<size_t>(bitmap.Stride) * bgr->height);
+    for (int y = 0; y < bgr->height; ++y)
+        std::memcpy(bitmap.Row(y), bgr->data[0] + static_cast<ptrdiff_t>(y) * bgr->linesize[0],
+                    bitmap.Stride);
+    TurnBitmap(bitmap, turn);
+
+    FramePtr out = MakeFrame();
+    out->width = bitmap.Width;
+    out->height = bitmap.Height;
+    out->format = AV_PIX_FMT_BGR24;
+    Check("hook", av_frame_get_buffer(out.get(), 0));
+    Check("hook", av_frame_copy_props(out.get(), bgr));
+    for (int y = 0; y < bitmap.Height; ++y)
+        std::memcpy(out->data[0] + static_cast<ptrdiff_t>(y) * out->linesize[0], bitmap.Row(y),
+                    bitmap.Width * 3);
+    return out;
 }
 
 }  // namespace media

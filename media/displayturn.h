@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "media/avowners.h"
 #include "media/ffdecoder.h"
 
 struct AVStream;
@@ -30,5 +31,7 @@ std::string TurnFilterText(const TTurn& turn);
 bool TurnSwapsSides(const TTurn& turn);
 // Applies the steps to a picture in place.
 void TurnBitmap(TBGRBitmap& bitmap, const TTurn& turn);
+// A packed BGR24 frame turned by the steps, with the frame's properties.
+FramePtr TurnedBgrFrame(const AVFrame* bgr, const TTurn& turn);
 
 }  // namespace media

@@ -32,6 +32,7 @@ namespace {
 constexpr std::string_view kPrefix = "opendvd:";
 constexpr int kChunkSectors = 32;  // one read: 64 KB
 constexpr int kOutputRate = 48000;
+constexpr uint32_t kMaxSkipSectors = 1024;  // 2 MB
 // An open gives up when the first chapter shows no picture within this time
 // or this many bytes.
 constexpr auto kOpenTime = std::chrono::seconds(5);
@@ -139,6 +140,7 @@ private:
     size_t cell_ = 0;
     uint32_t sector_ = 0;
     int64_t skipped_ = 0;
+    uint32_t skipRun_ = kChunkSectors;  // how far the next unreadable read skips
     // While opening: no reading past the first chapter, nor for long.
     bool opening_ = false;
     size_t openLastCell_ = 0;
@@ -207,6 +209,7 @@ int TitleReader::ReadBytes(uint8_t* buf, int size) {
         return int(got * dvddec::kSector);
     }
     while (cell_ < play_.cells.size()) {
+        if (interrupt_.callback && interrupt_.callback(interrupt_.opaque)) return AVERROR_EXIT;
         if (opening_ && width_ == 0 &&
             (cell_ > openLastCell_ || openBytes_ > kOpenBytes ||
              std::chrono::steady_clock::now() - openStarted_ > kOpenTime))
@@ -223,12 +226,17 @@ int TitleReader::ReadBytes(uint8_t* buf, int size) {
         if (got > 0) {
             sector_ += uint32_t(got);
             openBytes_ += got * int64_t(dvddec::kSector);
+            skipRun_ = kChunkSectors;
             return int(got * dvddec::kSector);
         }
-        // Unreadable: skip the chunk; the demuxer finds the next pack.
-        skipped_ += count;
-        sector_ += uint32_t(count);
-        openBytes_ += count * int64_t(dvddec::kSector);
+        // Unreadable: skip ahead, twice as far after each failure in a row
+        // (a scratch is read around, not sector by sector); the demuxer
+        // finds the next pack.
+        uint32_t skip = std::min(skipRun_, cell.lastSector - sector_ + 1);
+        skipRun_ = std::min(skipRun_ * 2, kMaxSkipSectors);
+        skipped_ += skip;
+        sector_ += skip;
+        openBytes_ += skip * int64_t(dvddec::kSector);
     }
     return AVERROR_EOF;
 }

@@ -375,6 +375,7 @@ struct TFFPlayer::Session {
     std::atomic<int64_t> framesShown{0};
     std::atomic<int64_t> framesDropped{0};
     std::atomic<int64_t> maxDrift{0};
+    std::atomic<int64_t> driftSum{0};
 
     std::thread demuxThread;
     std::thread videoThread;
@@ -553,6 +554,7 @@ struct TFFPlayer::Session {
         if (clock != kNoTime) {
             const int64_t drift = std::llabs(clock - pts);
             if (drift > maxDrift) maxDrift = drift;
+            driftSum += drift;
         }
         if (surface && screenWidth > 0 && screenHeight > 0) {
             AVRational sar = av_guess_sample_aspect_ratio(format, format->streams[videoIndex],
@@ -1041,6 +1043,7 @@ TPlayerStatistics TFFPlayer::Statistics() const {
     st.FramesShown = session_->framesShown;
     st.FramesDropped = session_->framesDropped;
     st.MaxDrift = session_->maxDrift;
+    st.MeanDrift = st.FramesShown > 0 ? session_->driftSum / st.FramesShown : 0;
     st.SoundDevice = session_->device != 0;
     return st;
 }

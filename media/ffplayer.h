@@ -65,6 +65,7 @@ struct TPlayerStatistics {
     int64_t FramesShown = 0;
     int64_t FramesDropped = 0;
     int64_t MaxDrift = 0;      // µs, largest |clock - picture time| at showing
+    int64_t MeanDrift = 0;     // µs, its mean over the pictures shown
     bool SoundDevice = false;  // the sound went to an SDL device
 };
 

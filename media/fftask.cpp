@@ -102,8 +102,9 @@ public:
 private:
     struct Segment {
         std::optional<DemuxStage> demux;
-        AVFormatContext* fmt = nullptr;  // owned by demux
+        AVFormatContext* fmt = nullptr;            // owned by demux
         const std::string* videoFilter = nullptr;  // the user's chain for this input
+        TTurn turn;                                // brings this input's pictures upright
         StreamChoice choice;
         int64_t startUs = 0;  // input position that becomes 0
         int64_t limitUs = INT64_MAX;
@@ -128,6 +129,7 @@ private:
         seg.fmt = seg.demux->Format();
         seg.choice = seg.demux->Choice();
         seg.videoFilter = input.videoFilter.empty() ? &out_.videoFilter : &input.videoFilter;
+        if (seg.choice.video >= 0) seg.turn = StreamTurn(seg.fmt->streams[seg.choice.video]);
         seg.startUs = seg.demux->StartUs();
         seg.limitUs = seg.demux->LimitUs();
         if (first) muxer_->CopyFileInfo(seg.fmt, seg.startUs, seg.limitUs);
@@ -220,6 +222,8 @@ private:
         AVFrame* in = frame;
         if (hooks_.input) {
             hooked = hookIn_.ToBgr(frame);
+            // The effects paint the picture as it is shown.
+            if (!seg.turn.empty()) hooked = TurnedBgrFrame(hooked.get(), seg.turn);
             CallHook(hooks_.input, hooked.get(),
                      av_rescale_q(frame->pts, st->time_base, AV_TIME_BASE_Q));
             in = hooked.get();
@@ -311,8 +315,9 @@ private:
 
         std::string chain = "trim=start=0";
         if (seg.limitUs != INT64_MAX) chain += ":end=" + std::to_string(seg.limitUs) + "us";
-        // Upright first, as the tool turns pictures before the user's filters.
-        if (const std::string turn = TurnFilterText(StreamTurn(st)); !turn.empty()) chain += "," + turn;
+        // Upright first, as the tool turns pictures before the user's filters
+        // (the input hook's pictures were turned already).
+        if (!hooks_.input && !seg.turn.empty()) chain += "," + TurnFilterText(seg.turn);
         if (!seg.videoFilter->empty()) chain += "," + *seg.videoFilter;
         std::string sws = "flags=bicubic";
         for (const auto& [k, v] : out_.options.scaleOptions)

@@ -123,9 +123,11 @@ int main(int argc, char** argv) {
     std::printf("clip: 1280x720 30 fps H.264 + AAC, played %.1f s (sound device: %s)\n", wall,
                 stats.SoundDevice ? "yes" : "no");
     std::printf(
-        "player: %.3f core (cpu %.2f s), frames shown %lld, dropped %lld, max drift %.1f ms\n",
+        "player: %.3f core (cpu %.2f s), frames shown %lld, dropped %lld, drift mean %.1f ms, "
+        "max %.1f ms\n",
         ours / wall, ours, static_cast<long long>(stats.FramesShown),
-        static_cast<long long>(stats.FramesDropped), stats.MaxDrift / 1000.0);
+        static_cast<long long>(stats.FramesDropped), stats.MeanDrift / 1000.0,
+        stats.MaxDrift / 1000.0);
     std::printf("ffmpeg -re -f null: %.3f core (cpu %.2f s over %.1f s)\n", tool / toolWall, tool,
                 toolWall);
     std::printf("ratio player / ffmpeg: %.2f\n",

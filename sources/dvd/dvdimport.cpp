@@ -73,6 +73,30 @@ QImage TitleCard(int title, const std::string& durationText) {
     return card;
 }
 
+namespace {
+// Probes the item's title from chapter 1 on until a picture decodes;
+// `locator` is the last one tried.
+TitleFacts ProbeChapters(ITitleProbe& probe, const std::string& sourcePath, const TDVDItem& item,
+                         IImportProgress& progress, std::string& locator) {
+    TitleFacts facts;
+    locator.clear();
+    for (int k = 1; k <= item.Info.ChapterCount; ++k) {
+        locator = DvdLocator(sourcePath, item, k);
+        progress.ProcessMessages();
+        facts = probe.Probe(locator);
+        if (facts.Decoded) break;
+    }
+    return facts;
+}
+}  // namespace
+
+std::string ReadableLocator(ITitleProbe& probe, const std::string& sourcePath, const TDVDItem& item,
+                            IImportProgress& progress) {
+    std::string locator;
+    ProbeChapters(probe, sourcePath, item, progress, locator);
+    return locator;
+}
+
 double TDvdImport::LongestLength(int count) {
     double longest = 0;
     for (int i = 0; i < count; ++i) {
@@ -82,26 +106,6 @@ double TDvdImport::LongestLength(int count) {
             longest = std::max(longest, info.Length);
     }
     return longest;
-}
-
-TitleFacts TDvdImport::ProbeChapters(const std::string& sourcePath, const TDVDItem& item,
-                                     IImportProgress& progress, std::string& locator) {
-    TitleFacts facts;
-    locator.clear();
-    for (int k = 1; k <= item.Info.ChapterCount; ++k) {
-        locator = DvdLocator(sourcePath, item, k);
-        progress.ProcessMessages();
-        facts = probe_.Probe(locator);
-        if (facts.Decoded) break;
-    }
-    return facts;
-}
-
-std::string TDvdImport::ReadableLocator(const std::string& sourcePath, const TDVDItem& item,
-                                        IImportProgress& progress) {
-    std::string locator;
-    ProbeChapters(sourcePath, item, progress, locator);
-    return locator;
 }
 
 std::unique_ptr<TDVDItem> TDvdImport::MakeItem(const ImportRequest& request, int titleIndex,
@@ -142,7 +146,8 @@ std::unique_ptr<TDVDItem> TDvdImport::MakeItem(const ImportRequest& request, int
     probeItem.AudioID = firstAudio.ID;
     probeItem.AudioChannels = 2;
     std::string locator;
-    const TitleFacts facts = ProbeChapters(request.SourcePath, probeItem, progress, locator);
+    const TitleFacts facts =
+        ProbeChapters(probe_, request.SourcePath, probeItem, progress, locator);
 
     item->SourceVideoBitrate = TitleVideoBitrate(facts.InfoText, facts.Video.BitRate);
     item->SourceFrameRate =

@@ -114,17 +114,7 @@ public:
     int AddTitles(const ImportRequest& request, int count, TJobList& list,
                   IImportProgress& progress);
 
-    // The locator the title is read from: the first chapter from which a
-    // picture decodes, or the last one tried when none does. Empty for a
-    // title without chapters.
-    std::string ReadableLocator(const std::string& sourcePath, const TDVDItem& item,
-                                IImportProgress& progress);
-
 private:
-    // Probes the item's title from chapter 1 on until a picture decodes;
-    // `locator` is the last one tried.
-    TitleFacts ProbeChapters(const std::string& sourcePath, const TDVDItem& item,
-                             IImportProgress& progress, std::string& locator);
     std::unique_ptr<TDVDItem> MakeItem(const ImportRequest& request, int titleIndex,
                                        const TDVDTitleInfo& info, double longest,
                                        IImportProgress& progress);
@@ -132,6 +122,12 @@ private:
     ITitleSource& titles_;
     ITitleProbe& probe_;
 };
+
+// The locator a title is read from: the first chapter from which `probe`
+// decodes a picture, or the last one tried when none does. Empty for a
+// title without chapters.
+std::string ReadableLocator(ITitleProbe& probe, const std::string& sourcePath, const TDVDItem& item,
+                            IImportProgress& progress);
 
 // The label that names the outputs: the volume's own when it has a serial
 // number, else empty (folders and ISO files are no volumes).

@@ -273,6 +273,42 @@ TEST(DvdImport, TheProbeTriesChapterAfterChapterInStereoWithoutSubtitles) {
         << "H264 from a DVD: 3 Mbit/s";
 }
 
+TEST(DvdImport, ATitleIsReadFromItsFirstReadableChapter) {
+    FakeProbe probe;
+    dvd::IImportProgress quiet;
+    TDVDItem item;
+    item.Title = 2;
+    item.ToChapter = 3;
+    item.AudioID = 0x81;
+    item.AudioChannels = 1;
+    item.SubtitleID = 0x21;
+    item.Deinterlace = true;
+    const std::string base = "opendvd:/dev/sr0|Title=2,FromChapter=";
+    const std::string rest = ",ToChapter=3,AudioID=129,SubtitleID=33,AudioChannels=1,Deinterlace=1";
+    const struct {
+        int chapters;
+        int readableFrom;  // 0: none
+        std::string expected;
+    } cases[] = {
+        {3, 1, base + "1" + rest},
+        {3, 2, base + "2" + rest},
+        {3, 0, base + "3" + rest},  // none: the last one tried
+        {0, 1, ""},
+    };
+    for (const auto& c : cases) {
+        item.Info.ChapterCount = c.chapters;
+        probe.answer = [&](const std::string& locator) {
+            dvd::TitleFacts f;
+            for (int k = c.readableFrom; k >= 1 && k <= c.chapters; ++k)
+                f.Decoded |=
+                    locator.find("FromChapter=" + std::to_string(k) + ",") != std::string::npos;
+            return f;
+        };
+        EXPECT_EQ(dvd::ReadableLocator(probe, "/dev/sr0", item, quiet), c.expected)
+            << c.chapters << " chapters, readable from " << c.readableFrom;
+    }
+}
+
 TEST(DvdImport, TitlesThatCannotBeReadAreStillListed) {
     // No chapter at all, and chapters none of which decodes.
     Import im({{20, 0, {{0x80, 2, "en"}}, {}}, {30, 2, {}, {}}});
@@ -436,6 +472,44 @@ TEST_F(PluginImport, FoldersAndIsoFilesGiveTheAuthoredTitlesWithoutALabel) {
         EXPECT_TRUE(list[0]->Checked) << "title 1 is the longest";
         EXPECT_FALSE(list[1]->Checked);
         EXPECT_FALSE(list[2]->Checked);
+    }
+}
+
+TEST_F(PluginImport, TheProbeReadsEachTitlesPictureAndSound) {
+    const dvdtest::TestDisc& disc = dvdtest::Disc();
+    media::TFFDecoder decoder;
+    dvd::DecoderTitleProbe realProbe(decoder);
+    dvd::PluginTitleSource titles(plugin);
+    dvd::TDvdImport import(titles, realProbe);
+    const int count = import.CountTitles(disc.iso);
+    ASSERT_EQ(count, static_cast<int>(disc.titles.size()));
+    dvd::ImportRequest request;
+    request.SourcePath = disc.iso;
+    request.Profile = &profile;
+    RecordingProgress progress;
+    TJobList list;
+    import.AddTitles(request, count, list, progress);
+    ASSERT_EQ(list.size(), disc.titles.size());
+    for (size_t i = 0; i < list.size(); ++i) {
+        SCOPED_TRACE(i);
+        const TDVDItem& item = *list[i];
+        // What ffprobe says of the clip the title was authored from.
+        auto clip = testsupport::Probe(disc.titles[i].clip);
+        ASSERT_TRUE(clip);
+        const testsupport::ProbeStream* video = clip->First("video");
+        const testsupport::ProbeStream* audio = clip->First("audio");
+        ASSERT_TRUE(video && audio);
+        EXPECT_NEAR(item.SourceFrameRate, testsupport::RateValue(video->avgFrameRate), 0.01);
+        EXPECT_EQ(item.SourceSampleRate, audio->sampleRate);
+        EXPECT_EQ(item.SourceChannels, 2) << "the probe reads the first track in stereo";
+        EXPECT_EQ(item.SourceAudioBitrate, 128000);
+        const double aspect = video->displayAspect == "16:9" ? 16.0 / 9 : 4.0 / 3;
+        EXPECT_NEAR(std::stod(item.SourceAspectText), aspect, 0.01) << video->displayAspect;
+        EXPECT_GT(item.SourceVideoBitrate, 0);
+        EXPECT_LE(item.SourceVideoBitrate, dvd::kMaxSourceVideoBitrate);
+        // The title converts from its first chapter: the probe decoded there.
+        EXPECT_EQ(dvd::ReadableLocator(realProbe, disc.iso, item, progress),
+                  DvdLocator(disc.iso, item, 1));
     }
 }
 

@@ -84,6 +84,24 @@ TEST(QvconvertDvd, MainMovieAndChosenTitles) {
     }
 }
 
+TEST(QvconvertDvd, ConvertsTheChosenTitle) {
+    const dvdtest::TestDisc& disc = dvdtest::Disc();
+    const std::string out = testsupport::FreshDir("qvconvert_dvd_convert");
+    CliRun r = Qvconvert(
+        "-p 0 --title 2 --out " + ShellQuote(out) + " --dvd " + ShellQuote(disc.iso), true);
+    ASSERT_EQ(r.status, 0) << r.out;
+    std::vector<fs::path> outputs;
+    for (const auto& entry : fs::directory_iterator(out)) outputs.push_back(entry.path());
+    ASSERT_EQ(outputs.size(), 1u);
+    EXPECT_EQ(outputs[0].filename().string(), "_Title2.mp4");
+    auto converted = testsupport::Probe(outputs[0].string());
+    auto clip = testsupport::Probe(disc.titles[1].clip);
+    ASSERT_TRUE(converted && clip);
+    EXPECT_EQ(converted->Count("video"), 1);
+    EXPECT_EQ(converted->Count("audio"), 1);
+    EXPECT_NEAR(converted->duration, clip->duration, 0.3);
+}
+
 TEST(QvconvertDvd, RefusesWhatIsNoDisc) {
     const dvdtest::TestDisc& disc = dvdtest::Disc();
     const std::string dir = testsupport::FreshDir("qvconvert_dvd_bad");

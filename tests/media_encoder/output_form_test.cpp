@@ -91,6 +91,30 @@ TEST(OutputForm, TurnedSourcesComeOutAsTheToolTurnsThem) {
     }
 }
 
+// The effects hook paints the picture as it is shown, upright.
+TEST(OutputForm, InputHookSeesTurnedPicturesUpright) {
+    const std::string source = testsupport::MakeTurnedClip(160, 90, 90, false);
+    const std::string dir = testsupport::FreshDir("turned_hook");
+    enctest::Harness h;
+    std::vector<std::pair<int, int>> sizes;
+    h.encoder.OnVideoInputHook = [&](media::PHookInfo info) {
+        sizes.emplace_back(info->Width, info->Height);
+    };
+    ASSERT_GE(h.Queue(source, " -ss 0", dir + "/out.mp4", " -b:v 1000k -an -c:v libx264 -t 1", true,
+                      false),
+              0);
+    h.encoder.Start(1);
+    h.PumpUntilBatchEnd();
+    ASSERT_TRUE(h.TerminationOf(0) && h.TerminationOf(0)->finished)
+        << (h.TerminationOf(0) ? h.TerminationOf(0)->error : "");
+    ASSERT_FALSE(sizes.empty());
+    for (const auto& size : sizes) EXPECT_EQ(size, std::make_pair(90, 160));
+    auto probe = Probe(dir + "/out.mp4");
+    ASSERT_TRUE(probe && probe->First("video"));
+    EXPECT_EQ(probe->First("video")->width, 90);
+    EXPECT_EQ(probe->First("video")->height, 160);
+}
+
 std::string RichSource(const char* pixelFormat) {
     return MakeMedia(std::string("rich_") + pixelFormat + ".mkv",
                      "-f lavfi -i testsrc=size=160x120:rate=25:duration=1 -pix_fmt " +

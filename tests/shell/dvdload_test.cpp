@@ -8,17 +8,20 @@
 #include <QLabel>
 #include <QRadioButton>
 #include <QTimer>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "app/inifile.h"
 #include "app/mainwindow.h"
 #include "app/waitwindow.h"
+#include "media/ffplayer.h"
 #include "sources/dvd/loaddvddialogs.h"
 #include "sources/itemrules.h"
 #include "sources/listview.h"
-#include "tests/support/dvdfixture.h"
 #include "tests/shell/shellfixture.h"
+#include "tests/support/dvdfixture.h"
 #include "widgets/kuvbutton.h"
 
 namespace fs = std::filesystem;
@@ -64,6 +67,15 @@ struct DvdWindow {
         return entries;
     }
     void Choose(const char* box, const QString& text) { ChooseEntry(Child<QComboBox>(box), text); }
+    // Lets the window's events run until `ready`, for at most ten seconds.
+    bool Until(const std::function<bool()>& ready) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!ready() && std::chrono::steady_clock::now() < end) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return ready();
+    }
     TDVDItem& Item(int i) { return *form->JobList().at(i); }
     int Count() { return static_cast<int>(form->JobList().size()); }
 
@@ -152,6 +164,48 @@ TEST(DvdLoad, AFoldersTitlesFillTheListAndTheTrackBoxes) {
     EXPECT_FALSE(w.Item(0).Deinterlace) << "a fresh title";
 }
 
+TEST(DvdLoad, AChangedTrackReopensThePlayingTitle) {
+    const dvdtest::TestDisc& disc = dvdtest::Disc();
+    // A copy of the disc, to take away under the player.
+    const std::string copy = testsupport::FreshDir("dvdload_disc_copy") + "/disc";
+    fs::copy(disc.root, copy, fs::copy_options::recursive);
+    DvdWindow w("reopen", kQuiet);
+    ASSERT_TRUE(w.started);
+    w.UseFolder(copy);
+    w.form->DVD_ButtonClick();
+    ASSERT_EQ(w.Count(), 3);
+    auto playing = [&] { return !w.form->PlayerStopped() && w.form->Player().IsOpen(); };
+
+    // Choices while nothing plays open nothing.
+    w.Choose("audiochannels_item", w.Child<QComboBox>("audiochannels_item")->itemText(2));
+    EXPECT_FALSE(w.form->Player().IsOpen());
+    EXPECT_NE(w.form->CurrentLocator().find("AudioID=128,"), std::string::npos)
+        << "the locator of the import, not rebuilt";
+
+    w.form->Play_ButtonClick();
+    ASSERT_TRUE(w.Until(playing));
+    w.Choose("audiochannels_item", w.Child<QComboBox>("audiochannels_item")->itemText(1));
+    EXPECT_TRUE(w.dialogs.messages.empty());
+    EXPECT_NE(w.form->CurrentLocator().find("|Title=1,FromChapter=1,ToChapter=3,AudioID=128,"),
+              std::string::npos)
+        << w.form->CurrentLocator();
+    EXPECT_TRUE(w.Until(playing)) << "playing the chosen track";
+    EXPECT_FALSE(w.form->Busy());
+
+    // With the disc gone no chapter opens: the message, the player closed,
+    // the choice kept.
+    w.form->Pause_ButtonClick();
+    fs::remove_all(copy);
+    w.Choose("Subtitle_item", w.Child<QComboBox>("Subtitle_item")->itemText(1));
+    ASSERT_EQ(w.dialogs.messages.size(), 1u);
+    EXPECT_EQ(w.dialogs.messages[0].toStdString(), "Open DVD Error! Code=003");
+    EXPECT_FALSE(w.form->Player().IsOpen());
+    EXPECT_EQ(w.Item(0).SubtitleID, disc.titles[0].subtitles.at(0).id);
+    EXPECT_NE(w.form->CurrentLocator().find("FromChapter=3,"), std::string::npos)
+        << "every chapter was tried: " << w.form->CurrentLocator();
+    EXPECT_TRUE(w.Child<QWidget>("DVD_Button")->isEnabled());
+}
+
 TEST(DvdLoad, TheLoadModeDialogAsksUntilToldNotTo) {
     const dvdtest::TestDisc& disc = dvdtest::Disc();
     DvdWindow w("mode", "");
@@ -186,6 +240,10 @@ TEST(DvdLoad, TheLoadModeDialogAsksUntilToldNotTo) {
     w.form->DVD_ButtonClick();
     EXPECT_EQ(w.Count(), 1);
     EXPECT_FALSE(mode->isVisible());
+    // The stored mode rules while the dialog stays away, whatever it last showed.
+    IniFile(w.dir + "Se001.ini").WriteBool("Setup", "LoadDVDMode", true);
+    w.form->DVD_ButtonClick();
+    EXPECT_EQ(w.Count(), 3);
 }
 
 TEST(DvdLoad, NoTitlesChangeNothing) {

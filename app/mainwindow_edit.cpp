@@ -1,0 +1,54 @@
+// The main window's side of the edit window: opening it on the current item
+// (the Edit button and the list's "Edit" item) and the host interface it
+// reaches the job list through.
+#include "app/mainwindow.h"
+#include "app/waitwindow.h"
+#include "edit/editwindow.h"
+#include "sources/itemrules.h"
+#include "sources/listview.h"
+#include "widgets/kuvbutton.h"
+
+class TForm1::WindowEditHost : public IEditHost {
+public:
+    explicit WindowEditHost(TForm1& form) : form_(form) {}
+    TJobList& JobList() override { return form_.jobList_; }
+    int CurrentIndex() const override { return form_.currentIndex_; }
+    void SetCurrentIndex(int index) override { form_.currentIndex_ = index; }
+    bool DvdMode() const override { return form_.dvdMode_; }
+    std::string DvdSourcePath() const override { return form_.dvdSourcePath_; }
+    int64_t CurrentDuration() const override { return form_.currentDuration_; }
+    void SetCurrentDuration(int64_t duration) override { form_.currentDuration_ = duration; }
+    void SetCurrentLocator(const std::string& locator) override { form_.currentLocator_ = locator; }
+    QWidget* WaitWindow() override { return form_.wait_; }
+
+private:
+    TForm1& form_;
+};
+
+IEditHost& TForm1::EditHost() {
+    if (!editHost_) editHost_ = std::make_unique<WindowEditHost>(*this);
+    return *editHost_;
+}
+
+void TForm1::SetEditWindow(TForm_EDIT* edit) {
+    const bool first = edit_ == nullptr;
+    edit_ = edit;
+    if (!first) return;
+    connect(findChild<TKuvButton*>("Edit_button"), &TKuvButton::Click, this,
+            &TForm1::Edit_buttonClick);
+    connect(edit2_, &QAction::triggered, this, &TForm1::Edit_buttonClick);
+}
+
+void TForm1::Edit_buttonClick() {
+    // The renderer state belongs to the conversion while a batch runs.
+    if (!edit_ || busy_ || run_->Running() || jobList_.empty()) return;
+    const int before = currentIndex_;
+    hide();
+    edit_->Open();
+    show();
+    findChild<TKuvButton*>("RUN_Button")->SetEnabled(true);
+    // The strip may have made another item current; the list follows it, and the marks of trimmed,
+    // cropped and effected items show.
+    if (currentIndex_ != before && CurrentItem()) RowSelected(currentIndex_);
+    RepaintList();
+}

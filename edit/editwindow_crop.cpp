@@ -1,0 +1,164 @@
+// TForm_EDIT's crop page: the rubber band over the left picture, the four
+// number fields and the size fields, Restore, and the crop that every
+// preview render computes and stores on the item.
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QToolButton>
+
+#include "edit/editviews.h"
+#include "edit/editwindow.h"
+#include "widgets/kuvimage.h"
+#include "widgets/skin.h"
+
+using edit::TCropField;
+
+void TForm_EDIT::buildCropPage() {
+    cropPage_ = new QWidget(this);
+    cropPage_->setObjectName("CROP_PAGE");
+    cropPage_->setGeometry(111, 465, 625, 85);
+    struct Field {
+        const char* name;
+        const char* label;
+        int x;
+        TCropField which;
+    };
+    const Field fields[] = {{"NEdit1", "Left:", 229, TCropField::Left},
+                            {"NEdit3", "Top:", 325, TCropField::Top},
+                            {"NEdit2", "Right:", 429, TCropField::Right},
+                            {"NEdit4", "Bottom:", 541, TCropField::Bottom}};
+    auto add = [this](const char* name, const char* caption, int x, int y) {
+        auto* label = new QLabel(caption, cropPage_);
+        label->setFont(Skin::Font(11));
+        label->setStyleSheet(
+            QString("color: %1; background: transparent;").arg(Skin::Palette().text.name()));
+        label->move(x - 111 - 52, y - 465 + 2);
+        label->setFixedWidth(50);
+        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        auto* field = new edit::TNumberField(0, 0, cropPage_);
+        field->setObjectName(name);
+        field->setGeometry(x - 111, y - 465, 58, 20);
+        return field;
+    };
+    for (const Field& f : fields) {
+        edit::TNumberField* field = add(f.name, f.label, f.x, 469);
+        nedit_[static_cast<int>(f.which)] = field;
+        const TCropField which = f.which;
+        connect(field, &edit::TNumberField::Typed, this, [this, which] { NEditChange(which); });
+    }
+    neditX_ = add("nedit_x", "Width:", 229, 505);
+    neditY_ = add("nedit_y", "Height:", 325, 505);
+    for (edit::TNumberField* f : {neditX_, neditY_}) {
+        f->SetRange(0, 1 << 30);
+        f->setReadOnly(true);
+    }
+    auto* restore = new QPushButton("Restore", cropPage_);
+    restore->setObjectName("bsSkinButton6");
+    restore->setGeometry(541 - 111, 503 - 465, 70, 24);
+    connect(restore, &QPushButton::clicked, this, &TForm_EDIT::bsSkinButton6Click);
+    cropPage_->hide();
+}
+
+void TForm_EDIT::ShowPageLooks() {
+    auto look = [](TKuvImage* button, const char* strip, int k) {
+        button->SetPicture(Skin::Picture(QString("TForm_EDIT.") + strip).copy(99 * k, 0, 99, 46));
+    };
+    look(cropButton_, "Image1", cropPageActive_ ? 2 : 0);
+    look(effectButton_, "Image2", effectPageActive_ ? 2 : 0);
+}
+
+void TForm_EDIT::Crop_buttonMouseDown() {
+    effectPage_->hide();
+    cropPage_->show();
+    cropPageActive_ = true;
+    effectPageActive_ = false;
+    ShowPageLooks();
+    image32_->SetBandVisible(true);
+    image32_->SetBandInteractive(true);
+    if (!working_.Width) return;
+    MeasurePicture();
+    if (TDVDItem* item = Item()) PlaceBand(edit::RectFor(*item, fit_));
+    ComputeAndStoreCrop();
+}
+
+void TForm_EDIT::MeasurePicture() {
+    fit_ = edit::FitPicture(working_.Width, working_.Height, image32_->width(), image32_->height());
+}
+
+void TForm_EDIT::SetCropRanges() {
+    nedit_[static_cast<int>(TCropField::Left)]->SetRange(0, working_.Width);
+    nedit_[static_cast<int>(TCropField::Right)]->SetRange(0, working_.Width);
+    nedit_[static_cast<int>(TCropField::Top)]->SetRange(0, working_.Height);
+    nedit_[static_cast<int>(TCropField::Bottom)]->SetRange(0, working_.Height);
+}
+
+void TForm_EDIT::PrepareCrop(const TDVDItem& item) {
+    SetCropRanges();
+    MeasurePicture();
+    PlaceBand(edit::RectFor(item, fit_));
+}
+
+void TForm_EDIT::PlaceBand(const edit::TRealRect& rect) {
+    image32_->SetBand(edit::KeepInside(rect, fit_));
+}
+
+edit::TRealRect TForm_EDIT::CropBand() const { return image32_->Band(); }
+
+void TForm_EDIT::ComputeAndStoreCrop() {
+    if (!fit_.Valid()) return;
+    const edit::TRealRect band = image32_->Band();
+    computed_ = edit::ComputeCrop(band, fit_);
+    const edit::TCropFields fields = edit::FieldsOf(computed_, working_.Width, working_.Height);
+    nedit_[static_cast<int>(TCropField::Left)]->SetValue(fields.Values.Left);
+    nedit_[static_cast<int>(TCropField::Right)]->SetValue(fields.Values.Right);
+    nedit_[static_cast<int>(TCropField::Top)]->SetValue(fields.Values.Top);
+    nedit_[static_cast<int>(TCropField::Bottom)]->SetValue(fields.Values.Bottom);
+    neditX_->SetValue(fields.Width);
+    neditY_->SetValue(fields.Height);
+    if (TDVDItem* item = Item())
+        edit::StoreCrop(*item, computed_, fields, band, fit_, working_.Width, working_.Height);
+}
+
+void TForm_EDIT::NEditChange(TCropField which) {
+    if (!fit_.Valid()) return;
+    edit::TCrop f;
+    f.Left = nedit_[static_cast<int>(TCropField::Left)]->Value();
+    f.Right = nedit_[static_cast<int>(TCropField::Right)]->Value();
+    f.Top = nedit_[static_cast<int>(TCropField::Top)]->Value();
+    f.Bottom = nedit_[static_cast<int>(TCropField::Bottom)]->Value();
+    const int typed = nedit_[static_cast<int>(which)]->Value();
+    f = edit::ApplyTypedField(f, which, typed, working_.Width, working_.Height);
+    nedit_[static_cast<int>(TCropField::Left)]->SetValue(f.Left);
+    nedit_[static_cast<int>(TCropField::Right)]->SetValue(f.Right);
+    nedit_[static_cast<int>(TCropField::Top)]->SetValue(f.Top);
+    nedit_[static_cast<int>(TCropField::Bottom)]->SetValue(f.Bottom);
+    PlaceBand(edit::RectFromFields(f, fit_));
+    if (!Playing()) RenderPreview();
+}
+
+void TForm_EDIT::bsSkinButton6Click() {
+    PlaceBand({double(fit_.Left), double(fit_.Top), double(fit_.Right), double(fit_.Bottom)});
+    RenderPreview();
+}
+
+void TForm_EDIT::CropBandDragged(const edit::TRealRect& proposed, bool resize, bool movedLeft,
+                                 bool movedTop) {
+    if (!fit_.Valid()) return;
+    image32_->SetBand(resize ? edit::ClipInside(proposed, fit_, movedLeft, movedTop)
+                             : edit::KeepInside(proposed, fit_));
+    if (!Playing()) RenderPreview();
+}
+
+void TForm_EDIT::RenderPreview() {
+    if (!working_.Width || !renderer_) return;
+    ComputeAndStoreCrop();
+    const TDVDItem* item = Item();
+    edit::TPreviewRequest request;
+    request.Frame.Assign(working_);
+    request.Cropped = item && item->CropEnabled;
+    request.Crop = computed_;
+    request.Settings = edit::SettingsOf(SliderValues());
+    request.FlipVertical = speed1_->isChecked();
+    request.MirrorHorizontal = speed2_->isChecked();
+    requestSerial_ = renderer_->Submit(std::move(request));
+}

@@ -1,0 +1,546 @@
+// The edit window driven as a user would, offscreen, on clips made with the
+// ffmpeg tool: loading, the markers and typed times, playback, the strip,
+// cropping, the effect rows, closing, and a conversion of what was set,
+// checked with ffprobe.
+#include "edit/editwindow.h"
+
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QThread>
+#include <QTimer>
+#include <QToolButton>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/mainwindow.h"
+#include "edit/editviews.h"
+#include "tests/run/fakes.h"
+#include "tests/shell/shellfixture.h"
+#include "widgets/kuvbutton.h"
+
+namespace fs = std::filesystem;
+using namespace shelltest;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+std::string Clip(const std::string& name, double seconds, const std::string& size) {
+    return testsupport::MakeMedia("edit_" + name + ".mp4",
+                                  "-f lavfi -i testsrc=size=" + size +
+                                      ":rate=25:duration=" + std::to_string(seconds) +
+                                      " -f lavfi -i sine=duration=" + std::to_string(seconds) +
+                                      " -pix_fmt yuv420p -c:v libx264 -g 10 -c:a aac -shortest");
+}
+
+bool RunUntil(const std::function<bool()>& done,
+              std::chrono::seconds guard = std::chrono::seconds(180)) {
+    const auto end = Clock::now() + guard;
+    while (!done()) {
+        if (Clock::now() > end) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+// The mean of ffmpeg's per-frame average luma over a file's video.
+double MeanLuma(const std::string& file, const std::string& filters = {}) {
+    std::string out;
+    const std::string graph =
+        "movie=" + file + (filters.empty() ? "" : "," + filters) + ",signalstats";
+    testsupport::RunCommand("ffprobe -v error -f lavfi -i " + testsupport::ShellQuote(graph) +
+                                " -show_entries frame_tags=lavfi.signalstats.YAVG -of csv=p=0",
+                            &out);
+    std::istringstream in(out);
+    double sum = 0, v = 0;
+    int n = 0;
+    while (in >> v) {
+        sum += v;
+        ++n;
+    }
+    return n ? sum / n : -1;
+}
+
+// The same picture, raw: ffmpeg's frame at `seconds`, as 24-bit BGR rows.
+std::vector<uint8_t> FrameAt(const std::string& file, double seconds) {
+    std::string out;
+    testsupport::RunCommand("ffmpeg -v error -ss " + std::to_string(seconds) + " -i " +
+                                testsupport::ShellQuote(file) +
+                                " -frames:v 1 -f rawvideo -pix_fmt bgr24 -",
+                            &out);
+    return std::vector<uint8_t>(out.begin(), out.end());
+}
+
+// A clip whose track header turns it a quarter clockwise, as a phone records
+// upright video; the tool of this FFmpeg version has no option for that, so
+// the matrix is written into the made file.
+std::string TurnedClip() {
+    const std::string plain = Clip("unturned", 2, "160x120");
+    const std::string path = testsupport::MediaDir() + "/edit_turned.mp4";
+    std::ifstream in(plain, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t tkhd = bytes.find("tkhd");
+    if (tkhd == std::string::npos) return {};
+    // After 'tkhd': version+flags 4, times 8, id 4, reserved 4, duration 4,
+    // reserved 8, layer 2, group 2, volume 2, reserved 2, then the matrix.
+    const size_t matrix = tkhd + 4 + 4 + 8 + 4 + 4 + 4 + 8 + 8;
+    const uint32_t turned[9] = {0, 0x10000, 0, 0xFFFF0000u, 0, 0, 0, 0, 0x40000000};
+    for (int i = 0; i < 9; ++i)
+        for (int b = 0; b < 4; ++b) bytes[matrix + i * 4 + b] = char(turned[i] >> (24 - 8 * b));
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    return path;
+}
+
+double MeanDifference(const effects::TFastBMP& bmp, const std::vector<uint8_t>& raw) {
+    if (raw.size() != 3u * bmp.Width * bmp.Height) return 1e9;
+    double sum = 0;
+    for (int y = 0; y < bmp.Height; ++y)
+        for (int x = 0; x < 3 * bmp.Width; ++x)
+            sum += std::abs(int(bmp.Rows[y][x]) - int(raw[3u * bmp.Width * y + x]));
+    return sum / raw.size();
+}
+
+double MeanGrey(const QImage& image) {
+    const QImage g = image.convertToFormat(QImage::Format_Grayscale8);
+    double sum = 0;
+    for (int y = 0; y < g.height(); ++y)
+        for (int x = 0; x < g.width(); ++x) sum += g.constScanLine(y)[x];
+    return g.isNull() ? -1 : sum / (g.width() * g.height());
+}
+
+struct EditFixture {
+    explicit EditFixture(const std::string& name) {
+        App();
+        dir = ProgramFolder("edit_" + name, true, true, true);
+        fs::create_directories(dir + "data");
+        fs::copy_file(std::string(QV_BIN_DIR) + "/data/oldfilm.dat", dir + "data/oldfilm.dat");
+        out = dir + "out/";
+        fs::create_directories(out);
+        std::ofstream(dir + "Se001.ini") << "[Setup]\nOutputDIR=" << out << "\n";
+        form = std::make_unique<TForm1>(dir, dialogs);
+        started = form->Startup();
+        form->SetRunServices({&sound, &inhibitor, &files, &power});
+        edit = std::make_unique<TForm_EDIT>(form->EditHost(), dialogs, form->EffectState(), dir);
+        created = edit->FormCreate();
+        form->SetEditWindow(edit.get());
+    }
+    ~EditFixture() {
+        edit.reset();
+        form.reset();
+    }
+    void Add(const std::vector<std::string>& paths) {
+        dialogs.filesAnswer.clear();
+        for (const auto& p : paths) dialogs.filesAnswer << QString::fromStdString(p);
+        form->ADD_videoClick();
+    }
+    // What Edit_buttonClick does around the modal loop.
+    void Show() {
+        edit->show();
+        edit->FormActivate();
+        edit->FlushPreview();
+    }
+    TDVDItem& Item(int i) { return *form->JobList().at(i); }
+    template <typename T>
+    T* Find(const char* name) {
+        return edit->findChild<T*>(name);
+    }
+    QLineEdit* Edit1() { return Find<QLineEdit>("Edit1"); }
+    QLineEdit* Edit2() { return Find<QLineEdit>("Edit2"); }
+    static bool Red(QLineEdit* e) { return e->property("invalid").toBool(); }
+    edit::TNumberField* Field(const char* name) { return Find<edit::TNumberField>(name); }
+    QSlider* Slider(const char* name) { return Find<QSlider>(name); }
+
+    std::string dir, out;
+    RecordingDialogs dialogs;
+    runtest::FakeSound sound;
+    runtest::FakeInhibitor inhibitor;
+    runtest::FakeFiles files;
+    runtest::FakePower power;
+    std::unique_ptr<TForm1> form;
+    std::unique_ptr<TForm_EDIT> edit;
+    bool started = false;
+    bool created = false;
+};
+
+}  // namespace
+
+TEST(EditWindow, WithoutTheFilmClipCreationFails) {
+    App();
+    const std::string dir = ProgramFolder("edit_noclip", true, true, true);
+    RecordingDialogs dialogs;
+    TForm1 form(dir, dialogs);
+    ASSERT_TRUE(form.Startup());
+    effects::TRendererState state;  // no clip yet
+    TForm_EDIT edit(form.EditHost(), dialogs, state, dir);
+    EXPECT_FALSE(edit.FormCreate());
+    ASSERT_FALSE(dialogs.messages.empty());
+    EXPECT_EQ(dialogs.messages.back().toStdString(),
+              "Initialization failed, please reinstall! Code=005");
+}
+
+TEST(EditWindow, AFreshItemOpensAtTheStartShowingTheFrameAtATenthOfFive) {
+    EditFixture w("fresh");
+    ASSERT_TRUE(w.started && w.created);
+    const std::string clip = Clip("5s", 5, "320x240");
+    w.Add({clip});
+    ASSERT_EQ(w.form->JobList().size(), 1u);
+    w.Show();
+    EXPECT_TRUE(w.dialogs.messages.empty());
+    EXPECT_EQ(w.edit->StartMarkerLeft(), 11);
+    EXPECT_EQ(w.edit->EndMarkerLeft(), 722);
+    EXPECT_EQ(w.Edit1()->text(), "00:00:00");
+    EXPECT_EQ(w.Edit2()->text(), "00:00:05");
+    EXPECT_EQ(w.edit->WorkStart(), 200'000);
+    EXPECT_EQ(w.Item(0).TrimStart, 0) << "the 0.2 s rule leaves the item alone";
+    EXPECT_EQ(w.edit->DecoderPosition(), 200'000);
+    // The picture is ffmpeg's frame at 0.2 s, not the one at 0.
+    const effects::TFastBMP& frame = w.edit->WorkingFrame();
+    ASSERT_EQ(frame.Width, 320);
+    const double at02 = MeanDifference(frame, FrameAt(clip, 0.2));
+    EXPECT_LT(at02, 4.0);
+    EXPECT_LT(at02, MeanDifference(frame, FrameAt(clip, 0.0)));
+    // The right view got the render of that frame (no effects: the same picture).
+    EXPECT_EQ(w.edit->PreviewSerial(), w.edit->LastRequestSerial());
+    EXPECT_EQ(w.edit->PreviewSize(), QSize(320, 240));
+    EXPECT_TRUE(w.edit->EffectPageActive());
+}
+
+TEST(EditWindow, TurnedSourcesShowUpright) {
+    EditFixture w("turned");
+    ASSERT_TRUE(w.started && w.created);
+    const std::string clip = TurnedClip();
+    ASSERT_FALSE(clip.empty());
+    w.Add({clip});
+    ASSERT_EQ(w.form->JobList().size(), 1u);
+    w.Show();
+    const effects::TFastBMP& frame = w.edit->WorkingFrame();
+    EXPECT_EQ(frame.Width, 120);
+    EXPECT_EQ(frame.Height, 160);
+    // The ffmpeg tool turns it too: the same picture.
+    EXPECT_LT(MeanDifference(frame, FrameAt(clip, 0.2)), 4.0);
+    EXPECT_EQ(w.edit->PreviewSize(), QSize(120, 160));
+}
+
+TEST(EditWindow, MarkersKeepTheirLimitsAndTrimTheItem) {
+    EditFixture w("markers");
+    ASSERT_TRUE(w.started && w.created);
+    w.Add({Clip("5s", 5, "320x240")});
+    w.Show();
+    w.edit->KuvButton_startMouseDown(1000);
+    w.edit->KuvButton_startMouseMove(1000 + 5000);
+    EXPECT_EQ(w.edit->StartMarkerLeft(), 722 - 11) << "stops 11 pixels left of the end marker";
+    w.edit->KuvButton_startMouseMove(1000 + 5000 - 2 * 5000);
+    EXPECT_EQ(w.edit->StartMarkerLeft(), 11);
+    w.edit->KuvButton_startMouseMove(1000 - 5000 + 200);
+    EXPECT_EQ(w.edit->StartMarkerLeft(), 211);
+    w.edit->KuvButton_startMouseUp();
+    const int64_t start = w.Item(0).TrimStart;
+    EXPECT_NEAR(start, 200 * 5'000'000.0 / 703, 1);
+    EXPECT_EQ(w.Edit1()->text(), "00:00:01");
+    EXPECT_NEAR(w.edit->DecoderPosition(), start, 40'000) << "seeks to the new start";
+
+    w.edit->KuvButoon_endMouseDown(500);
+    w.edit->KuvButoon_endMouseMove(500 + 100);
+    EXPECT_EQ(w.edit->EndMarkerLeft(), 722) << "never past 722";
+    w.edit->KuvButoon_endMouseMove(500 - 5000);
+    EXPECT_EQ(w.edit->EndMarkerLeft(), 211 + 11) << "stops 11 pixels right of the start marker";
+    w.edit->KuvButoon_endMouseMove(500 - 5000 + 300);
+    EXPECT_EQ(w.edit->EndMarkerLeft(), 522);
+    w.edit->KuvButoon_endMouseUp();
+    EXPECT_NEAR(w.Item(0).TrimEnd, (522 - 19) * 5'000'000.0 / 703, 1);
+    EXPECT_EQ(w.edit->CutLength(), w.edit->WorkEnd() - w.edit->WorkStart());
+}
+
+TEST(EditWindow, TypedTimes) {
+    EditFixture w("typed");
+    ASSERT_TRUE(w.started && w.created);
+    w.Add({Clip("5s", 5, "320x240")});
+    w.Show();
+    struct Case {
+        bool end;
+        const char* text;
+        bool red;
+    } cases[] = {
+        {true, "00:00:10", true},   // past the item
+        {true, "1:00:00", true},    // too short to be a time
+        {true, "01:00:00", true},   // one hour: past the item too
+        {false, "00:00:05", true},  // start equal to the end
+        {false, "00:0x:01", true},    {true, "00:00:03", false},
+        {false, "00:00:01.5", false}, {false, "00:00:03", true},  // start equal to the new end
+    };
+    for (const Case& c : cases) {
+        QLineEdit* field = c.end ? w.Edit2() : w.Edit1();
+        field->setText(c.text);
+        EXPECT_EQ(EditFixture::Red(field), c.red) << c.text;
+    }
+    EXPECT_EQ(w.Item(0).TrimEnd, 3'000'000);
+    EXPECT_EQ(w.Item(0).TrimStart, 1'500'000);
+    EXPECT_EQ(w.edit->EndMarkerLeft(), edit::TTimeline(5'000'000).EndLeft(3'000'000));
+    EXPECT_EQ(w.edit->StartMarkerLeft(), edit::TTimeline(5'000'000).StartLeft(1'500'000));
+    EXPECT_NEAR(w.edit->DecoderPosition(), 1'500'000, 40'000);
+}
+
+TEST(EditWindow, PlaybackStopsAfterTheEnd) {
+    EditFixture w("play");
+    ASSERT_TRUE(w.started && w.created);
+    w.Add({Clip("5s", 5, "320x240")});
+    w.Show();
+    w.Edit2()->setText("00:00:01");
+    ASSERT_EQ(w.edit->WorkEnd(), 1'000'000);
+    w.edit->stop_buttonClick();
+    w.edit->Play_ButtonClick();
+    ASSERT_TRUE(w.edit->Playing());
+    int ticks = 0;
+    int64_t lastShown = 0;
+    while (w.edit->Playing() && ticks < 500) {
+        w.edit->FlushPreview();
+        w.edit->Timer1Timer();
+        if (w.edit->Playing()) lastShown = w.edit->DecoderPosition();
+        ++ticks;
+    }
+    EXPECT_FALSE(w.edit->Playing());
+    // Two frames a tick from 0.2 s to 1 s at 25 frames a second: about 10.
+    EXPECT_GE(ticks, 8);
+    EXPECT_LE(ticks, 14);
+    // The frame that shows the end is read, never shown.
+    EXPECT_LE(lastShown, 1'000'000 + 40'000);
+    EXPECT_NEAR(w.edit->DecoderPosition(), 200'000, 40'000) << "stop goes back to the start";
+}
+
+TEST(EditWindow, TheStripSwitchesItemsAndKeepsEachOnesValues) {
+    EditFixture w("strip");
+    ASSERT_TRUE(w.started && w.created);
+    w.Add({Clip("5s", 5, "320x240"), Clip("3s", 3, "160x120")});
+    ASSERT_EQ(w.form->JobList().size(), 2u);
+    w.Show();
+    w.Slider("bsSkinSlider1")->setValue(100);
+    w.edit->file_samll_bmpMouseDown(Qt::LeftButton, 10);  // the item shown: nothing
+    EXPECT_EQ(w.form->CurrentIndex(), 0);
+    EXPECT_EQ(w.Item(0).Brightness, 0) << "stored only when leaving";
+    w.edit->file_samll_bmpMouseDown(Qt::RightButton, 80);
+    EXPECT_EQ(w.form->CurrentIndex(), 0);
+    w.edit->file_samll_bmpMouseDown(Qt::LeftButton, 5000);  // right of the last cell
+    EXPECT_EQ(w.form->CurrentIndex(), 1);
+    EXPECT_EQ(w.Item(0).Brightness, 100);
+    EXPECT_EQ(w.edit->EditDuration(), w.Item(1).Duration);
+    EXPECT_EQ(w.Slider("bsSkinSlider1")->value(), 0) << "the new item's own value";
+    EXPECT_EQ(w.edit->WorkingFrame().Width, 160);
+    EXPECT_EQ(w.Edit2()->text(), "00:00:03");
+    w.edit->file_samll_bmpMouseDown(Qt::LeftButton, 20);
+    EXPECT_EQ(w.Slider("bsSkinSlider1")->value(), 100);
+    EXPECT_TRUE(w.dialogs.messages.empty());
+}
+
+TEST(EditWindow, Cropping) {
+    EditFixture w("crop");
+    ASSERT_TRUE(w.started && w.created);
+    w.Add({Clip("pal", 2, "720x576")});
+    w.Show();
+    // A fresh item: the whole picture, no crop.
+    EXPECT_FALSE(w.Item(0).CropEnabled);
+    w.edit->Crop_buttonMouseDown();
+    EXPECT_TRUE(w.edit->CropPageActive());
+    const edit::TPictureFit fit = w.edit->Fit();
+    EXPECT_EQ(fit.Left, 39);
+    EXPECT_EQ(fit.Right, 323);
+    EXPECT_EQ(fit.Bottom - fit.Top, 227);
+    EXPECT_EQ(w.Field("NEdit2")->Value(), 720);
+    EXPECT_EQ(w.Field("nedit_y")->Value(), 576);
+    EXPECT_FALSE(w.Item(0).CropEnabled);
+
+    // Left typed 4 short of Right goes 20 short of it (the render then
+    // shows the crop as the rectangle gives it back, to a view pixel).
+    w.Field("NEdit2")->Type("704");
+    const int right = w.Field("NEdit2")->Value();
+    EXPECT_NEAR(right, 704, 3);
+    w.Field("NEdit1")->Type(QString::number(right - 4));
+    EXPECT_NEAR(w.Field("NEdit1")->Value(), right - 20, 3);
+    w.Field("NEdit1")->Type("0");
+    w.Field("NEdit2")->Type("5");
+    EXPECT_EQ(w.Field("NEdit2")->text(), "20");
+    w.edit->FlushPreview();
+    EXPECT_TRUE(w.Item(0).CropEnabled);
+    EXPECT_NEAR(w.Item(0).CropRect.Right, 20, 3);
+    EXPECT_EQ(w.edit->PreviewSize().width(), w.Item(0).CropView.Right - w.Item(0).CropView.Left);
+
+    // Dragging moves the stored crop with the rectangle; it stays in the picture.
+    w.Field("NEdit2")->Type("360");
+    w.Field("NEdit4")->Type("288");
+    const TRectInts before = w.Item(0).CropRect;
+    const edit::TRealRect band = w.edit->CropBand();
+    w.edit->CropBandDragged({band.Left + 40, band.Top + 30, band.Right + 40, band.Bottom + 30},
+                            false, false, false);
+    EXPECT_NE(w.Item(0).CropRect.Left, before.Left);
+    EXPECT_NE(w.Item(0).CropBand.Top, before.Top);
+    w.edit->CropBandDragged({900, 900, 900 + band.Width(), 900 + band.Height()}, false, false,
+                            false);
+    EXPECT_LE(w.Item(0).CropRect.Right, 720);
+    EXPECT_LE(w.Item(0).CropRect.Bottom, 576);
+    EXPECT_GT(w.Item(0).CropRect.Right - w.Item(0).CropRect.Left, 300);
+
+    w.Find<QPushButton>("bsSkinButton6")->click();  // Restore
+    EXPECT_FALSE(w.Item(0).CropEnabled);
+    EXPECT_EQ(w.Item(0).CropRect.Right, 720);
+    w.edit->FlushPreview();
+    EXPECT_EQ(w.edit->PreviewSize(), QSize(720, 576));
+}
+
+TEST(EditWindow, EffectRows) {
+    EditFixture w("effects");
+    ASSERT_TRUE(w.started && w.created);
+    w.Add({Clip("5s", 5, "320x240")});
+    w.Show();
+    const double plain = MeanGrey(w.edit->PreviewPicture());
+
+    w.Field("bsSkinNumericEdit1")->Type("300");
+    EXPECT_EQ(w.Field("bsSkinNumericEdit1")->text(), "255");
+    EXPECT_EQ(w.Slider("bsSkinSlider1")->value(), 255);
+    w.edit->FlushPreview();
+    EXPECT_EQ(w.edit->PreviewSerial(), w.edit->LastRequestSerial());
+    EXPECT_GT(MeanGrey(w.edit->PreviewPicture()), plain + 40) << "the right view follows";
+
+    w.Field("bsSkinNumericEdit2")->Type("-10");  // Mosaic
+    EXPECT_EQ(w.Slider("bsSkinSlider2")->value(), 0);
+    EXPECT_EQ(w.Field("bsSkinNumericEdit2")->text(), "-10");
+
+    w.Field("edit9")->Type("30");  // Old Film drives its slider too
+    EXPECT_EQ(w.Slider("bsSkinSlider9")->value(), 30);
+    w.edit->FlushPreview();
+    EXPECT_EQ(w.edit->RendererState().Lines.size(), 7u);
+
+    const uint64_t serial = w.edit->LastRequestSerial();
+    w.Find<QPushButton>("bsSkinButton5")->click();  // Blur is at 0
+    EXPECT_EQ(w.edit->LastRequestSerial(), serial) << "Restore at 0 renders nothing";
+
+    auto* flip = w.Find<QToolButton>("SpeedButton1");
+    auto* mirror = w.Find<QToolButton>("SpeedButton2");
+    flip->click();
+    EXPECT_TRUE(flip->isChecked());
+    mirror->click();
+    EXPECT_TRUE(mirror->isChecked());
+    EXPECT_FALSE(flip->isChecked());
+    mirror->click();
+    EXPECT_FALSE(mirror->isChecked());
+    EXPECT_FALSE(flip->isChecked()) << "all up is allowed";
+    flip->click();
+
+    w.edit->KuvButton1Click();
+    EXPECT_TRUE(w.edit->EditClosed());
+    EXPECT_FALSE(w.edit->EditLoaded());
+    EXPECT_EQ(w.Item(0).Brightness, 255);
+    EXPECT_EQ(w.Item(0).Mosaic, 0);
+    EXPECT_EQ(w.Item(0).OldFilm, 30);
+    EXPECT_TRUE(w.form->EffectState().FlipVertical) << "the flips reach the conversion";
+}
+
+TEST(EditWindow, ClosingWithTheTitleButtonKeepsEverything) {
+    EditFixture w("sysmax");
+    ASSERT_TRUE(w.started && w.created);
+    w.Add({Clip("5s", 5, "320x240")});
+    w.Show();
+    w.Slider("bsSkinSlider10")->setValue(-40);
+    w.Edit2()->setText("00:00:04");
+    w.edit->sys_maxClick();
+    EXPECT_EQ(w.Item(0).Red, -40);
+    EXPECT_EQ(w.Item(0).TrimEnd, 4'000'000);
+}
+
+TEST(EditWindow, TheMainWindowOpensItAndConvertsWhatWasSet) {
+    EditFixture w("convert");
+    ASSERT_TRUE(w.started && w.created);
+    const std::string clip = Clip("5s", 5, "320x240");
+    w.Add({clip});
+    TDVDItem& item = w.Item(0);
+    // Smart Fit: the output has the source's size; the crop is scaled to it.
+    item.OutputWidth = item.OutputHeight = -1;
+
+    // The window, opened from the main window's button; the user works in it
+    // and closes it.
+    QTimer driver;
+    bool worked = false;
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        if (worked || !w.edit->EditLoaded() || w.edit->PreviewSerial() == 0) return;
+        worked = true;
+        w.edit->FlushPreview();
+        w.Edit2()->setText("00:00:03");
+        w.Edit1()->setText("00:00:01");
+        w.edit->Crop_buttonMouseDown();
+        w.Field("NEdit1")->Type("40");
+        w.Field("NEdit2")->Type("280");
+        w.Field("NEdit3")->Type("30");
+        w.Field("NEdit4")->Type("210");
+        w.edit->Effect_buttonMouseDown();
+        // Red and blue up, green left alone to compare the picture by.
+        w.Slider("bsSkinSlider10")->setValue(255);
+        w.Slider("bsSkinSlider12")->setValue(255);
+        w.edit->FlushPreview();
+        w.edit->KuvButton1Click();
+    });
+    driver.start(20);
+    w.form->Edit_buttonClick();
+    driver.stop();
+    ASSERT_TRUE(worked);
+    EXPECT_TRUE(w.form->isVisible() || !w.form->isHidden());
+    EXPECT_TRUE(w.form->findChild<TKuvButton*>("RUN_Button")->isEnabled());
+    EXPECT_EQ(item.TrimStart, 1'000'000);
+    EXPECT_EQ(item.TrimEnd, 3'000'000);
+    EXPECT_TRUE(item.CropEnabled);
+    EXPECT_EQ(item.Red, 255);
+    EXPECT_EQ(item.Blue, 255);
+    const int cropW = item.CropRect.Right - item.CropRect.Left;
+    const int cropH = item.CropRect.Bottom - item.CropRect.Top;
+    EXPECT_NEAR(cropW, 240, 3);
+    EXPECT_NEAR(cropH, 180, 3);
+
+    w.form->RUN_ButtonClick();
+    ASSERT_TRUE(RunUntil([&] { return !w.form->Batch().Running(); }));
+    std::vector<std::string> outputs;
+    for (const auto& e : fs::directory_iterator(w.out)) outputs.push_back(e.path().string());
+    ASSERT_EQ(outputs.size(), 1u) << (w.dialogs.messages.empty()
+                                          ? std::string()
+                                          : w.dialogs.messages.back().toStdString());
+    const auto probe = testsupport::Probe(outputs[0]);
+    ASSERT_TRUE(probe);
+    const testsupport::ProbeStream* video = probe->First("video");
+    ASSERT_NE(video, nullptr);
+    EXPECT_NEAR(probe->duration, 2.0, 0.15);
+    EXPECT_EQ(video->width, 320);
+    EXPECT_EQ(video->height, 240);
+    // The picture is the cropped part: its green channel (which the effects
+    // leave alone) matches ffmpeg's crop of the source far better than the
+    // whole source.
+    const std::string crop = "crop=" + std::to_string(cropW) + ":" + std::to_string(cropH) + ":" +
+                             std::to_string(item.CropRect.Left) + ":" +
+                             std::to_string(item.CropRect.Top);
+    auto frame = [](const std::string& file, double at, const std::string& filters) {
+        std::string raw;
+        testsupport::RunCommand("ffmpeg -v error -ss " + std::to_string(at) + " -i " +
+                                    testsupport::ShellQuote(file) +
+                                    (filters.empty() ? "" : " -vf " + filters) +
+                                    " -frames:v 1 -f rawvideo -pix_fmt rgb24 -",
+                                &raw);
+        return raw;
+    };
+    auto greenDifference = [](const std::string& a, const std::string& b) {
+        if (a.size() != b.size() || a.empty()) return 1e9;
+        double sum = 0;
+        for (size_t i = 1; i < a.size(); i += 3)
+            sum += std::abs(int(uint8_t(a[i])) - int(uint8_t(b[i])));
+        return sum / (a.size() / 3);
+    };
+    const std::string shown = frame(outputs[0], 0.5, {});
+    const double toCrop = greenDifference(shown, frame(clip, 1.5, crop + ",scale=320:240"));
+    const double toWhole = greenDifference(shown, frame(clip, 1.5, {}));
+    EXPECT_LT(toCrop, 6) << toCrop;
+    EXPECT_LT(toCrop * 3, toWhole) << toCrop << " vs " << toWhole;
+    // The look: red and blue raise the luma of the same span and crop.
+    const double source = MeanLuma(clip, "trim=1:3," + crop);
+    const double result = MeanLuma(outputs[0]);
+    ASSERT_GT(source, 0);
+    EXPECT_GT(result, source + 20) << source << " -> " << result;
+}

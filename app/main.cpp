@@ -28,18 +28,32 @@ std::string ProgramDir() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // One copy per user, decided before anything else exists: a later start
+    // hands its files to the running copy, raises it and ends, having started
+    // no thread and opened no window.
+    SingleInstance guard("Marrowick");
+    if (!guard.TryLock()) {
+        QCoreApplication app(argc, argv);
+        if (!guard.AskFirstToRaise(FilesFromArguments(QCoreApplication::arguments())))
+            std::fprintf(stderr, "Qovinta: the running copy did not answer\n");
+        return 0;
+    }
+
     QApplication app(argc, argv);
     QApplication::setApplicationName("Qovinta");
+    // Whichever way main ends, the skin's drawing thread stops and the socket
+    // closes before the application goes.
+    struct Teardown {
+        SingleInstance& guard;
+        ~Teardown() {
+            Skin::StopPrewarm();
+            guard.Close();
+        }
+    } teardown{guard};
+    guard.Listen();
     // The skin's pictures are drawn on a pool thread while start-up goes on.
     Skin::Prewarm();
     Skin::ApplyTo(app);
-
-    // One copy per user: a later start raises the running copy and ends.
-    SingleInstance guard("Marrowick");
-    if (!guard.TryBecomeFirst()) {
-        guard.AskFirstToRaise();
-        return 0;
-    }
 
     QtDialogs dialogs;
     TForm1 form(ProgramDir(), dialogs);
@@ -66,6 +80,7 @@ int main(int argc, char** argv) {
     TForm_wait wait(form.ProgramDir(), dialogs, &form, &edit);
     form.SetWaitWindow(&wait);
     QObject::connect(&guard, &SingleInstance::RaiseRequested, &form, &TForm1::RaiseFromOtherStart);
+    QObject::connect(&guard, &SingleInstance::FilesRequested, &form, &TForm1::OpenFiles);
     // Ctrl+C, the session ending or the terminal going: a running batch stops
     // as "Cancel" does, so the output folder keeps only finished files.
     platform::StopSignals stopSignals;
@@ -74,6 +89,9 @@ int main(int argc, char** argv) {
         QCoreApplication::exit(128 + sig);
     });
     form.show();
+    // "Open with" and files dropped on the launcher.
+    const QStringList files = FilesFromArguments(QCoreApplication::arguments());
+    if (!files.isEmpty()) QTimer::singleShot(0, &form, [&form, files] { form.OpenFiles(files); });
     // The start-up benchmark asks for the moment the window is up, then an exit.
     if (qEnvironmentVariableIsSet("QV_STARTUP_PROBE")) {
         QTimer::singleShot(0, &form, [] {

@@ -25,6 +25,7 @@
 #include "media/ffencoder.h"
 #include "media/ffplayer.h"
 #include "platform/dialogs.h"
+#include "platform/notify.h"
 #include "profiles/catalogue.h"
 #include "sources/dvd/dvdplugin.h"
 #include "sources/fileimport.h"
@@ -101,6 +102,10 @@ public:
     void ADD_videoClick();
     // Files dropped onto the window take the same way as the dialog's choice.
     void DropVideoFiles(const QStringList& files);
+    // Files named on the command line of this or a later start ("Open with"):
+    // added as dropped files are, as soon as no import, batch or dialog holds
+    // the window.
+    void OpenFiles(const QStringList& files);
     // The file dialog's filters in Qt's form; the last is selected at first.
     static QStringList VideoFileFilters();
 
@@ -297,6 +302,7 @@ private:
     std::unique_ptr<platform::ISleepInhibitor> ownSleepInhibitor_;
     std::unique_ptr<platform::IFileManager> ownFiles_;
     std::unique_ptr<platform::IPower> ownPower_;
+    std::unique_ptr<platform::INotifier> ownNotifier_;
     TRunServices services_;
     std::unique_ptr<IRunHost> runHost_;  // a WindowRunHost
     std::unique_ptr<TRunController> run_;
@@ -304,6 +310,9 @@ private:
     int doneAction_ = 2;         // without the options dialog, the completion choice lives here
     QMenu* doneMenu_ = nullptr;  // PopupMenu_done
     std::vector<QAction*> doneActions_;
+
+    QStringList pendingFiles_;  // OpenFiles waiting for the window
+    bool openRetryQueued_ = false;
 
     TForm_option* options_ = nullptr;
     TForm_about* about_ = nullptr;

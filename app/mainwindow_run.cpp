@@ -16,6 +16,7 @@
 #include "conversion/outputfolder.h"
 #include "options/optionsdialog.h"
 #include "platform/filemanager.h"
+#include "platform/notify_dbus.h"
 #include "platform/power.h"
 #include "platform/sleepinhibit.h"
 #include "platform/sound.h"
@@ -103,6 +104,11 @@ public:
     int CompletionAction() override { return form_.CompletionAction(); }
     std::string CompletionFolder() override { return form_.settings_.OutputDir(); }
     void CloseInASecond() override { form_.timerClose_.start(); }
+    // Someone looking at the window sees the batch end; others are told.
+    void BatchEnded(int converted, int failed) override {
+        if (form_.services_.Notifier && !form_.isActiveWindow())
+            form_.services_.Notifier->BatchEnded(converted, failed, form_.settings_.OutputDir());
+    }
 
 private:
     void SetButton(const char* name, bool visible, bool enabled) {
@@ -125,8 +131,10 @@ void TForm1::buildRun() {
     ownSleepInhibitor_ = std::make_unique<platform::DBusSleepInhibitor>();
     ownFiles_ = std::make_unique<platform::DesktopFileManager>();
     ownPower_ = std::make_unique<platform::LogindPower>();
+    ownNotifier_ = std::make_unique<platform::DBusNotifier>(*ownFiles_);
     runHost_ = std::make_unique<WindowRunHost>(*this);
-    SetRunServices({ownSound_.get(), ownSleepInhibitor_.get(), ownFiles_.get(), ownPower_.get()});
+    SetRunServices({ownSound_.get(), ownSleepInhibitor_.get(), ownFiles_.get(), ownPower_.get(),
+                    ownNotifier_.get()});
 
     connect(&timer1_, &QTimer::timeout, this, [this] { run_->Tick(); });
     connect(findChild<TKuvButton*>("RUN_Button"), &TKuvButton::Click, this,

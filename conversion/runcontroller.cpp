@@ -107,6 +107,7 @@ void TRunController::Run(const TRunRequest& request) {
     host_.ProcessMessages();
     host_.CloseWaitWindow();
     suppressCompletion_ = false;
+    converted_ = failed_ = 0;
     encoder_.SetThreadPriority(static_cast<media::TThreadPriority>(std::clamp(request.PriorityIndex, 0, 5)));
     elapsedTime_ = 0;
     lastOutputFile_.clear();
@@ -187,6 +188,7 @@ void TRunController::OnTerminate(const media::TTerminateInfo& info) {
         const bool complete = !suppressCompletion_;
         const std::string lastFile = lastOutputFile_;
         state_ = State::Idle;
+        host_.BatchEnded(converted_, failed_);
         host_.ProcessMessages();
         if (complete) {
             TCompletionPorts ports;
@@ -198,6 +200,7 @@ void TRunController::OnTerminate(const media::TTerminateInfo& info) {
         return;
     }
     if (info.Finished) {
+        ++converted_;
         lastOutputFile_ = encoder_.TaskOutputOptions(info.TaskIndex).FileName;
         if (TDVDItem* item = ItemOfTask(info.TaskIndex)) {
             item->Progress = 100;
@@ -213,6 +216,7 @@ void TRunController::OnTerminate(const media::TTerminateInfo& info) {
         if (services_.Sound && host_.SoundOn()) services_.Sound->PlayAsync(host_.SoundFile());
     }
     if (info.Failed) {
+        ++failed_;
         if (TDVDItem* item = ItemOfTask(info.TaskIndex)) MarkFailed(*item, info.ErrorText);
         // The parts of a failed merge wait for nothing any more.
         for (int index : joinedItems_)

@@ -34,6 +34,9 @@
 namespace effects {
 class TRendererState;
 }
+namespace platform {
+class INotifier;
+}
 
 // The window's side of a batch. Every call comes on the UI thread.
 class IRunHost {
@@ -73,6 +76,9 @@ public:
     virtual std::string CompletionFolder() = 0;
     // Completion action "Exit": enable Timer_close.
     virtual void CloseInASecond() = 0;
+    // The batch has ended, cancelled or not: how many tasks finished and how
+    // many failed.
+    virtual void BatchEnded(int /*converted*/, int /*failed*/) {}
 };
 
 // The outside services of a batch; none is owned, all outlive the controller.
@@ -81,6 +87,7 @@ struct TRunServices {
     platform::ISleepInhibitor* SleepInhibitor = nullptr;
     platform::IFileManager* Files = nullptr;
     platform::IPower* Power = nullptr;
+    platform::INotifier* Notifier = nullptr;  // the window's, for the batch's end
     // Whether the batch can write into its output folder; empty: the real
     // file system (PrepareOutputFolder).
     TOutputFolderCheck FolderCheck = {};
@@ -158,6 +165,8 @@ private:
     std::vector<int> joinedItems_;  // every item of the joined task, when merging
     int64_t elapsedTime_ = 0;
     bool suppressCompletion_ = false;
+    int converted_ = 0;  // tasks of this batch that finished, and that failed
+    int failed_ = 0;
     std::string lastOutputFile_;
     bool cancelShown_ = false;
     bool windowDisabled_ = false;

@@ -388,13 +388,7 @@ void TForm_EDIT::FormActivate() {
         ~Restore() { QApplication::restoreOverrideCursor(); }
     } restore;
 
-    image32_->SetBandVisible(false);
-    effectPage_->show();
-    cropPage_->hide();
-    cropPageActive_ = false;
-    effectPageActive_ = true;
-    image32_->SetBandInteractive(false);
-    ShowPageLooks();
+    Effect_buttonMouseDown();  // the window opens on the effect page
     editDuration_ = host_.CurrentDuration();
     LoadSliders(*item);
     LoadSpan(*item);
@@ -501,6 +495,7 @@ void TForm_EDIT::SeekAndSettle(int64_t target) {
 bool TForm_EDIT::CopyToWorking() {
     if (!decoder_.HasFrame() || !decoder_.CopyToBitmap(decoded_)) return false;
     if (decoded_.Width < 1 || decoded_.Height < 1) return false;
+    workingShared_.reset();
     working_.SetSize(decoded_.Width, decoded_.Height, false);
     for (int y = 0; y < decoded_.Height; ++y)
         std::memcpy(working_.Rows[y], decoded_.Row(y), 3 * static_cast<size_t>(decoded_.Width));

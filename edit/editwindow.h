@@ -231,6 +231,9 @@ private:
     media::TFFDecoder decoder_;  // VIEW_AVProbe
     media::TBGRBitmap decoded_;
     effects::TFastBMP working_;  // the last decoded frame, uncropped
+    // A copy of working_ handed to the preview worker; dropped when
+    // working_ changes.
+    std::shared_ptr<const effects::TFastBMP> workingShared_;
     edit::TPictureFit fit_;
     edit::TCrop computed_;
     std::unique_ptr<edit::TPreviewRenderer> renderer_;

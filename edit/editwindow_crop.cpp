@@ -154,7 +154,12 @@ void TForm_EDIT::RenderPreview() {
     ComputeAndStoreCrop();
     const TDVDItem* item = Item();
     edit::TPreviewRequest request;
-    request.Frame.Assign(working_);
+    if (!workingShared_) {
+        auto copy = std::make_shared<effects::TFastBMP>();
+        copy->Assign(working_);
+        workingShared_ = std::move(copy);
+    }
+    request.Frame = workingShared_;
     request.Cropped = item && item->CropEnabled;
     request.Crop = computed_;
     request.Settings = edit::SettingsOf(SliderValues());

@@ -65,8 +65,12 @@ uint64_t TPreviewRenderer::Rendered() const {
 
 effects::TFastBMP TPreviewRenderer::Render(effects::TRendererState& state,
                                            TPreviewRequest& request) {
-    effects::TFastBMP picture =
-        request.Cropped ? CutCrop(request.Frame, request.Crop) : std::move(request.Frame);
+    effects::TFastBMP picture;
+    if (!request.Frame) return picture;
+    if (request.Cropped)
+        picture = CutCrop(*request.Frame, request.Crop);
+    else
+        picture.Assign(*request.Frame);
     state.FlipVertical = request.FlipVertical;
     state.MirrorHorizontal = request.MirrorHorizontal;
     effects::RenderFrame(state, request.Settings, picture);

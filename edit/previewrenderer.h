@@ -18,6 +18,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -28,8 +29,10 @@
 namespace edit {
 
 struct TPreviewRequest {
-    effects::TFastBMP Frame;  // the whole working frame, owned
-    bool Cropped = false;     // cut `Crop` out first
+    // The whole working frame, shared and never changed: slider steps on
+    // one frame send the same picture without copying it.
+    std::shared_ptr<const effects::TFastBMP> Frame;
+    bool Cropped = false;  // cut `Crop` out first
     TCrop Crop;
     effects::TEffectSettings Settings;
     bool FlipVertical = false;

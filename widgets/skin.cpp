@@ -322,3 +322,8 @@ void Skin::Prewarm() {
 }
 
 void Skin::WaitForPrewarm() { QThreadPool::globalInstance()->waitForDone(); }
+
+void Skin::StopPrewarm() {
+    g_prewarmStop = true;
+    QThreadPool::globalInstance()->waitForDone();
+}

@@ -89,6 +89,9 @@ public:
     // after the QApplication exists, so the drawing overlaps the rest of start-up.
     static void Prewarm();
     static void WaitForPrewarm();
+    // Stops the drawing ahead after the picture in hand and waits for it; the
+    // application must outlive that picture, so call this before it goes.
+    static void StopPrewarm();
 
     // Drops every cached picture (tests; a changed screen).
     static void ClearCache();

@@ -167,7 +167,9 @@ int main(int argc, char** argv) {
         slider,
         [&] {
             edit::TPreviewRequest request;
-            request.Frame.Assign(edit.WorkingFrame());
+            auto frame = std::make_shared<effects::TFastBMP>();
+            frame->Assign(edit.WorkingFrame());
+            request.Frame = std::move(frame);
             request.Settings = edit::SettingsOf(edit.SliderValues());
             edit::TPreviewRenderer::Render(refState, request);
             ++refRenders;

@@ -286,7 +286,7 @@ TEST(PreviewRenderer, TheLastRequestIsAlwaysRendered) {
     uint64_t serial = 0;
     for (int v = -255; v <= 255; v += 5) {
         TPreviewRequest request;
-        request.Frame = Gradient(320, 180);
+        request.Frame = std::make_shared<effects::TFastBMP>(Gradient(320, 180));
         request.Settings.Brightness = v;
         request.Cropped = true;
         request.Crop = {10, 310, 20, 160};
@@ -301,7 +301,7 @@ TEST(PreviewRenderer, TheLastRequestIsAlwaysRendered) {
     // The same request rendered here gives the same picture.
     effects::TRendererState other;
     TPreviewRequest again;
-    again.Frame = Gradient(320, 180);
+    again.Frame = std::make_shared<effects::TFastBMP>(Gradient(320, 180));
     again.Settings.Brightness = 255;
     again.Cropped = true;
     again.Crop = {10, 310, 20, 160};
@@ -316,7 +316,7 @@ TEST(PreviewRenderer, FlipsAndLinesReachTheState) {
     TPreviewRenderer renderer(state, [&](effects::TFastBMP&& p, uint64_t) { got = std::move(p); });
     renderer.RebuildLines(30, 64);
     TPreviewRequest request;
-    request.Frame = Gradient(64, 48);
+    request.Frame = std::make_shared<effects::TFastBMP>(Gradient(64, 48));
     request.FlipVertical = true;
     renderer.Submit(std::move(request));
     renderer.WaitIdle();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "conversion/runcontroller.h"
+#include "platform/notify.h"
 
 namespace runtest {
 
@@ -89,6 +90,7 @@ public:
     int CompletionAction() override { return completionAction; }
     std::string CompletionFolder() override { return completionFolder; }
     void CloseInASecond() override { ++closeRequests; }
+    void BatchEnded(int converted, int failed) override { ends.push_back({converted, failed}); }
 
     // Settings the controller reads.
     bool soundOn = true;
@@ -109,6 +111,7 @@ public:
     bool timerActive = false;
     int repaints = 0;
     int closeRequests = 0;
+    std::vector<std::pair<int, int>> ends;  // converted, failed of each batch end
 
 private:
     EventQueue& events_;
@@ -130,6 +133,14 @@ struct FakeInhibitor : platform::ISleepInhibitor {
     }
     int acquired = 0, released = 0;
     bool held = false;
+};
+
+struct FakeNotifier : platform::INotifier {
+    void BatchEnded(int converted, int failed, const std::string& folder) override {
+        calls.push_back(std::to_string(converted) + " converted, " + std::to_string(failed) +
+                        " failed, " + folder);
+    }
+    std::vector<std::string> calls;
 };
 
 struct FakeFiles : platform::IFileManager {

@@ -279,6 +279,7 @@ TEST_F(RunFixture, ATaskFailingWhileRunningIsNamedInAWarning) {
     // The other task finished, so the chosen action still runs.
     EXPECT_EQ(controller->LastOutputFile(), encoder.TaskOutputOptions(1).FileName);
     EXPECT_EQ(host.closeRequests, 1);
+    EXPECT_EQ(host.ends, (std::vector<std::pair<int, int>>{{1, 1}})) << "one converted, one failed";
 }
 
 TEST_F(RunFixture, NoCompletionWhenNoTaskFinished) {

@@ -400,6 +400,28 @@ TEST(Batch, ExitClosesTheWindowAboutASecondAfterTheEnd) {
     EXPECT_GE(Clock::now() - ended, std::chrono::milliseconds(800));
 }
 
+TEST(Batch, TheEndIsToldOnTheDesktopWhenTheWindowIsNotInFront) {
+    BatchWindow w("batch_notify");
+    ASSERT_TRUE(w.started);
+    runtest::FakeNotifier notifier;
+    w.form->SetRunServices({&w.sound, &w.inhibitor, &w.files, &w.power, &notifier});
+    w.form->SetCompletionAction(0);
+    w.Add(Paths({Clip("a", 2), Clip("c", 1)}));
+    ASSERT_FALSE(w.form->isActiveWindow());
+    w.form->RUN_ButtonClick();
+    ASSERT_TRUE(RunUntil([&] { return w.Finished(); }));
+    EXPECT_EQ(notifier.calls, std::vector<std::string>{"2 converted, 0 failed, " + w.out});
+
+    // Someone looking at the window sees the end there.
+    w.form->show();
+    w.form->activateWindow();
+    ASSERT_TRUE(RunUntil([&] { return w.form->isActiveWindow(); }, std::chrono::seconds(10)));
+    w.form->RUN_ButtonClick();
+    ASSERT_TRUE(RunUntil([&] { return w.Finished(); }));
+    EXPECT_EQ(w.Item(0).Progress, 100);
+    EXPECT_EQ(notifier.calls.size(), 1u);
+}
+
 TEST(Batch, OutputFolderButtonsAndTheCompletionMenu) {
     BatchWindow w("batch_folder");
     ASSERT_TRUE(w.started);

@@ -5,8 +5,8 @@
 #include <ctime>
 #include <filesystem>
 
-#include "app/mainwindow.h"
 #include "app/aboutbox.h"
+#include "app/mainwindow.h"
 #include "app/shell.h"
 #include "app/singleinstance.h"
 #include "app/splash.h"
@@ -14,6 +14,7 @@
 #include "edit/editwindow.h"
 #include "options/optionsdialog.h"
 #include "platform/dialogs.h"
+#include "platform/stopsignals.h"
 #include "widgets/skin.h"
 
 namespace {
@@ -80,6 +81,13 @@ int main(int argc, char** argv) {
     form.SetWaitWindow(&wait);
     QObject::connect(&guard, &SingleInstance::RaiseRequested, &form, &TForm1::RaiseFromOtherStart);
     QObject::connect(&guard, &SingleInstance::FilesRequested, &form, &TForm1::OpenFiles);
+    // Ctrl+C, the session ending or the terminal going: a running batch stops
+    // as "Cancel" does, so the output folder keeps only finished files.
+    platform::StopSignals stopSignals;
+    QObject::connect(&stopSignals, &platform::StopSignals::Received, &form, [&form](int sig) {
+        form.cancel_ButtonClick();
+        QCoreApplication::exit(128 + sig);
+    });
     form.show();
     // "Open with" and files dropped on the launcher.
     const QStringList files = FilesFromArguments(QCoreApplication::arguments());

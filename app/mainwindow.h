@@ -221,6 +221,7 @@ private:
     void AfterImport();
     void SetListActionsEnabled(bool on);
     void SetPanelEnabled(bool on, bool withTracks);
+    void SetVideoBoxesEnabled(bool on);
     void FillPanel(int profile, TDVDItem& item);
     void RepaintList();
     void RowSelected(int index);
@@ -238,6 +239,10 @@ private:
     void ShowIniError(const std::exception& error);
     void buildRun();
     void ShowCompletionCheck(int action);
+    // The batch-wide values the window's boxes hold now.
+    TBatchValues BatchValues() const;
+    // Each item's NextOutputFile, while no batch runs.
+    void RefreshOutputNames();
 
     void buildUi();
     void buildPreview();

@@ -144,18 +144,32 @@ void TForm1::SetListActionsEnabled(bool on) {
 }
 
 void TForm1::SetPanelEnabled(bool on, bool withTracks) {
-    for (QWidget* w : std::initializer_list<QWidget*>{
-             panel_.size, panel_.videoBitrate, panel_.frameRate, panel_.videoEncoder, panel_.aspect,
-             panel_.audioBitrate, panel_.sampleRate, panel_.channels, panel_.audioEncoder,
-             panel_.volume, panel_.vbr, panel_.vbrValue, panel_.norm})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{panel_.audioBitrate, panel_.sampleRate, panel_.channels,
+                                         panel_.audioEncoder, panel_.volume, panel_.norm})
         w->setEnabled(on);
+    SetVideoBoxesEnabled(on);
     if (!withTracks) return;
     for (QWidget* w : std::initializer_list<QWidget*>{panel_.subtitle, panel_.audioTrack,
                                                       panel_.deinterlace, panel_.join})
         w->setEnabled(on);
 }
 
-void TForm1::RepaintList() { listView_->PaintBox1Paint(); }
+void TForm1::SetVideoBoxesEnabled(bool on) {
+    // An audio-only profile has no picture for them to shape.
+    const bool video = currentProfile_ >= 0 &&
+                       currentProfile_ < static_cast<int>(catalogue_.size()) &&
+                       catalogue_[currentProfile_].Width + catalogue_[currentProfile_].Height != 0;
+    for (QWidget* w : std::initializer_list<QWidget*>{panel_.size, panel_.videoBitrate,
+                                                      panel_.frameRate, panel_.videoEncoder,
+                                                      panel_.aspect, panel_.vbr, panel_.vbrValue})
+        w->setEnabled(on && video);
+}
+
+void TForm1::RepaintList() {
+    RefreshOutputNames();
+    listView_->PaintBox1Paint();
+}
 
 void TForm1::SelectAll1Click() {
     for (auto& item : jobList_) item->Checked = true;
@@ -220,6 +234,7 @@ void TForm1::DropVideoFiles(const QStringList& files) {
 }
 
 void TForm1::LoadVideoFiles(const QStringList& files) {
+    std::vector<TLeftOutFile> leftOut;
     StopPreview();
     {
         BusyLock lock(*this);
@@ -231,20 +246,31 @@ void TForm1::LoadVideoFiles(const QStringList& files) {
                 wait_->SetProgressText(QString("Loading %1 of %2").arg(n + 1).arg(files.size()));
             QCoreApplication::processEvents();
             const std::string path = files[n].toStdString();
-            if (ListHasSource(jobList_, path)) continue;
+            if (ListHasSource(jobList_, path)) {
+                leftOut.push_back({path, TLeftOut::AlreadyListed});
+                continue;
+            }
             std::unique_ptr<TDVDItem> item;
+            TLeftOut why = TLeftOut::Unreadable;
             try {
                 item = ImportVideoFile(decoder_, path, profile, currentProfile_,
-                                       static_cast<int>(jobList_.size()) + 1);
+                                       static_cast<int>(jobList_.size()) + 1, &why);
             } catch (const std::exception&) {
                 // A file that can't be read is passed over like any other
                 // that can't be converted.
+                why = TLeftOut::Unreadable;
             }
             QCoreApplication::processEvents();
-            if (!item) continue;
+            if (!item) {
+                leftOut.push_back({path, why});
+                continue;
+            }
             jobList_.push_back(std::move(item));
         }
     }
+    // The files stay out, but not without a word: one message for them all.
+    if (!leftOut.empty())
+        dialogs_.ShowMessage(this, QString::fromStdString(LeftOutMessage(leftOut)));
     if (jobList_.empty()) {
         ApplyEmptyListState();
         RepaintList();

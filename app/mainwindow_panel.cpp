@@ -65,6 +65,9 @@ void TForm1::buildPanel() {
     }
     panel_.aspect->addItems(ToQt(AspectRatioEntries()));
     panel_.volume->addItems(ToQt(VolumeEntries()));
+    // Wide enough for its longest entry, "Keep original".
+    panel_.volume->resize(std::max(panel_.volume->width(), panel_.volume->sizeHint().width()),
+                          panel_.volume->height());
     panel_.norm->addItems(ToQt(NormEntries()));
 
     panel_.vbr = new QCheckBox(this);
@@ -119,6 +122,8 @@ void TForm1::FillPanel(int profile, TDVDItem& item) {
     Show(panel_.audioEncoder, filled.AudioEncoder);
     panel_.norm->setCurrentIndex(filled.NormIndex);
     panelFilling_ = false;
+    // The panel is on while the list has items; the profile decides the video boxes.
+    if (panel_.channels->isEnabled()) SetVideoBoxesEnabled(true);
 }
 
 void TForm1::Video_size1Change() {

@@ -13,6 +13,7 @@
 #include "app/mainwindow.h"
 #include "app/waitwindow.h"
 #include "conversion/completion.h"
+#include "conversion/outputfolder.h"
 #include "options/optionsdialog.h"
 #include "platform/filemanager.h"
 #include "platform/notify_dbus.h"
@@ -197,11 +198,8 @@ void TForm1::ShowCompletionCheck(int action) {
     doneActions_[action]->setChecked(true);
 }
 
-void TForm1::RUN_ButtonClick() {
-    if (run_->Running() || busy_) return;
-    StopPreview();
-    TRunRequest request;
-    TBatchValues& batch = request.Batch;
+TBatchValues TForm1::BatchValues() const {
+    TBatchValues batch;
     batch.NormIndex = std::max(0, panel_.norm->currentIndex());
     batch.VbrChecked = panel_.vbr->isChecked();
     batch.VbrIndex = std::max(0, panel_.vbrValue->currentIndex());
@@ -211,6 +209,20 @@ void TForm1::RUN_ButtonClick() {
     batch.MergeEnabled = mergeEnabled_;
     batch.DvdMode = dvdMode_;
     batch.Processors = ProcessorCount();
+    return batch;
+}
+
+void TForm1::RefreshOutputNames() {
+    if ((run_ && run_->Running()) || !panel_.norm) return;
+    const TBatchValues batch = BatchValues();
+    for (auto& item : jobList_) item->NextOutputFile = NextOutputFileName(*item, batch);
+}
+
+void TForm1::RUN_ButtonClick() {
+    if (run_->Running() || busy_) return;
+    StopPreview();
+    TRunRequest request;
+    request.Batch = BatchValues();
     request.DvdSourcePath = dvdSourcePath_;
     request.PriorityIndex = options_ ? options_->PriorityIndex() : settings_.ThreadMode();
     request.BatchCount =
@@ -244,8 +256,11 @@ void TForm1::KuvButton1Click() {
 }
 
 void TForm1::KuvButton2Click() {
-    if (services_.Files)
-        OpenOutputFolder(*services_.Files, settings_.OutputDir(), run_->LastOutputFile());
+    if (!services_.Files) return;
+    const std::string folder = settings_.OutputDir();
+    if (!OpenOutputFolder(*services_.Files, folder, run_->LastOutputFile()))
+        dialogs_.ShowMessage(this, QString::fromStdString("Cannot open the folder \"" + folder +
+                                                          "\": no file manager answered"));
 }
 
 // A batch still running stops (its controller waits for the encoder's

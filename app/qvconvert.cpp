@@ -1,6 +1,7 @@
 // qvconvert: the converter without its window, for people who script. It
 // reads the same catalogue, imports files by the same rules, builds the same
 // options and converts with the same engine as Brenlowe.
+#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -22,7 +23,9 @@
 #include "conversion/batchqueue.h"
 #include "conversion/effecthooks.h"
 #include "conversion/optionbuilder.h"
+#include "conversion/outputfolder.h"
 #include "edit/effects/filmclip.h"
+#include "media/partfile.h"
 #include "platform/opticaldrives.h"
 #include "profiles/catalogue.h"
 #include "profiles/panel.h"
@@ -68,6 +71,26 @@ const char* kUsage =
     "  --flip, --mirror          turn the picture upside down, left to right (with an --effect)\n"
     "  --print-options           print each item's encoder options as JSON, convert nothing\n"
     "  --probe                   print each imported item as JSON, convert nothing\n";
+
+// SIGINT, SIGTERM and SIGHUP stop the batch as a cancel does: the running
+// tasks end and take their unfinished outputs with them. Before the tasks
+// start there is nothing to clean up and the program ends at once, as it
+// does on a second SIGINT.
+std::atomic<int> gStopSignal{0};
+std::atomic<bool> gConverting{false};
+
+extern "C" void OnStopSignal(int sig) {
+    if (!gConverting.load() || (sig == SIGINT && gStopSignal.load() == SIGINT)) _exit(128 + sig);
+    gStopSignal.store(sig);
+}
+
+void InstallStopSignals() {
+    struct sigaction action = {};
+    action.sa_handler = OnStopSignal;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &action, nullptr);
+}
 
 struct UsageError {
     std::string text;
@@ -573,10 +596,17 @@ int Convert(TJobList& list, const TBatchValues& batch, int jobs, const Options& 
         }
     };
 
+    gConverting.store(true);
     encoder.Start(std::min(jobs, encoder.TasksCount()));
     auto nextTick = std::chrono::steady_clock::now() + std::chrono::seconds(1);
     while (!batchEnded) {
         events.RunFor(std::chrono::milliseconds(200));
+        if (int sig = gStopSignal.load()) {
+            print(std::string("qvconvert: ") + (sig == SIGINT ? "interrupted" : "stopped") +
+                  ", removing the unfinished outputs");
+            encoder.Stop(true);
+            return 128 + sig;
+        }
         if (std::chrono::steady_clock::now() >= nextTick) {
             nextTick += std::chrono::seconds(1);
             elapsed += 1000000;
@@ -621,10 +651,12 @@ int Run(int argc, char** argv) {
     for (const auto& file : o.files) {
         std::string path = fs::absolute(file).lexically_normal().string();
         std::unique_ptr<TDVDItem> item;
+        TLeftOut why = TLeftOut::AlreadyListed;
         if (!ListHasSource(list, path))
-            item = ImportVideoFile(decoder, path, profile, profileIndex, static_cast<int>(list.size()) + 1);
+            item = ImportVideoFile(decoder, path, profile, profileIndex,
+                                   static_cast<int>(list.size()) + 1, &why);
         if (!item) {
-            std::cerr << "qvconvert: skipped " << file << " (already listed, or no video this converter can read)\n";
+            std::cerr << "qvconvert: skipped " << file << " (" << LeftOutReason(why) << ")\n";
             skipped = true;
             continue;
         }
@@ -706,8 +738,11 @@ int Run(int argc, char** argv) {
         }
         return 0;
     }
-    std::error_code ec;
-    fs::create_directories(batch.OutputFolder, ec);
+    if (std::string reason = PrepareOutputFolder(batch.OutputFolder); !reason.empty()) {
+        std::cerr << "qvconvert: " << OutputFolderMessage(batch.OutputFolder, reason) << "\n";
+        return 1;
+    }
+    media::RemoveStalePartFiles(batch.OutputFolder);
     int status = Convert(list, batch, o.jobs, o, dir);
     return skipped ? std::max(status, 1) : status;
 }
@@ -715,6 +750,7 @@ int Run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    InstallStopSignals();
     try {
         return Run(argc, argv);
     } catch (const UsageError& e) {

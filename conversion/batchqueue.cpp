@@ -14,6 +14,12 @@ void MoveSpanToInput(media::TInputOptions& input, const TDVDItem& item) {
     AppendOption(input.Options, "-t " + DecimalText((item.TrimEnd - item.TrimStart) / 1000000.0));
 }
 
+// The encoder's words with the file they are about: "input: No such file or
+// directory (/videos/a.mp4)".
+std::string AboutFile(const std::string& error, const std::string& file) {
+    return error + " (" + file + ")";
+}
+
 // Each part of a merged output keeps its own picture geometry: the chain
 // built for its item goes with its input ("null" when the item needs none,
 // so the last item's chain is not taken for it).
@@ -54,12 +60,17 @@ TQueueResult QueueCheckedItems(media::TFFEncoder& encoder, TJobList& list, const
         if (!batch.MergeEnabled) {
             int task = encoder.AddTask(input.FileName, input);
             if (task < 0) {
-                result.Messages.push_back("Title open error: " + encoder.LastErrorMsg());
+                const std::string error = encoder.LastErrorMsg();
+                result.Messages.push_back("Title open error: " + AboutFile(error, input.FileName));
+                result.RefusedItems.push_back({i, error});
                 continue;
             }
             if (encoder.SetOutput(task, output.FileName, output) < 0) {
+                const std::string error = encoder.LastErrorMsg();
                 encoder.RemoveTask(task);
-                result.Messages.push_back("Cannot do convert, Error: " + encoder.LastErrorMsg());
+                result.Messages.push_back("Cannot do convert, Error: " +
+                                          AboutFile(error, output.FileName));
+                result.RefusedItems.push_back({i, error});
                 continue;
             }
             result.TaskItems.push_back(i);
@@ -77,7 +88,9 @@ TQueueResult QueueCheckedItems(media::TFFEncoder& encoder, TJobList& list, const
         }
         if (added) result.JoinedItems.push_back(i);
         if (!added) {
-            result.Messages.push_back("Title open error: " + encoder.LastErrorMsg());
+            const std::string error = encoder.LastErrorMsg();
+            result.Messages.push_back("Title open error: " + AboutFile(error, input.FileName));
+            result.RefusedItems.push_back({i, error});
             continue;
         }
         if (last) {

@@ -17,6 +17,12 @@ struct TQueueResult {
     std::vector<int> JoinedItems;
     // Messages for the user, in order ("Title open error: ...").
     std::vector<std::string> Messages;
+    // The checked items that got no task, with the reason for each row.
+    struct Refused {
+        int Item;
+        std::string Reason;
+    };
+    std::vector<Refused> RefusedItems;
 };
 
 // Clears the encoder's tasks and queues every checked item of `list`: one

@@ -4,12 +4,12 @@
 
 namespace fs = std::filesystem;
 
-void OpenOutputFolder(platform::IFileManager& files, const std::string& folder, const std::string& lastOutputFile) {
+bool OpenOutputFolder(platform::IFileManager& files, const std::string& folder,
+                      const std::string& lastOutputFile) {
     std::error_code ec;
     if (!lastOutputFile.empty() && fs::is_regular_file(lastOutputFile, ec))
-        files.RevealFile(lastOutputFile);
-    else
-        files.OpenFolder(folder);
+        return files.RevealFile(lastOutputFile);
+    return files.OpenFolder(folder);
 }
 
 void CarryOutCompletion(int action, const std::string& folder, const std::string& lastOutputFile,

@@ -27,8 +27,9 @@ struct TCompletionPorts {
 };
 
 // The last written file selected in its folder when it still exists,
-// else the folder opened.
-void OpenOutputFolder(platform::IFileManager& files, const std::string& folder, const std::string& lastOutputFile);
+// else the folder opened; false when nothing took the request.
+bool OpenOutputFolder(platform::IFileManager& files, const std::string& folder,
+                      const std::string& lastOutputFile);
 
 // Carries out action 0..5; any other number does nothing.
 void CarryOutCompletion(int action, const std::string& folder, const std::string& lastOutputFile,

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "media/avlibs.h"
+#include "media/partfile.h"
 #include "sources/itemrules.h"
 
 namespace fs = std::filesystem;
@@ -163,12 +164,18 @@ std::string FileExtension(const std::string& path) {
     return ext.empty() ? ext : ext.substr(1);
 }
 
-std::string UniqueOutputPath(const std::string& folder, const std::string& name,
-                             const std::string& suffix) {
-    std::string path = folder + name + suffix;
+// The name's stem gives way (on a character boundary) so that the file name
+// with its suffix and any "_(new_n)" fits the file system's limit.
+std::string UniqueOutputPath(const std::string& folder, const std::string& name, const std::string& suffix) {
+    auto fitted = [&](const std::string& tail) {
+        const size_t fixed = tail.size() + suffix.size();
+        return folder +
+               media::CutUtf8(name, fixed < media::kFileNameMax ? media::kFileNameMax - fixed : 0) +
+               tail + suffix;
+    };
+    std::string path = fitted("");
     std::error_code ec;
-    for (int n = 1; fs::exists(path, ec); ++n)
-        path = folder + name + "_(new_" + std::to_string(n) + ")" + suffix;
+    for (int n = 1; fs::exists(path, ec); ++n) path = fitted("_(new_" + std::to_string(n) + ")");
     return path;
 }
 

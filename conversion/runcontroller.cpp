@@ -7,6 +7,7 @@
 #include "conversion/batchqueue.h"
 #include "conversion/completion.h"
 #include "conversion/effecthooks.h"
+#include "media/partfile.h"
 #include "sources/itemrules.h"
 
 namespace {
@@ -78,15 +79,23 @@ void TRunController::Run(const TRunRequest& request) {
     host_.ShowWaitWindow();
     host_.ProcessMessages();
 
+    // One look at the folder instead of a failure per item.
+    const std::string folder = BatchOutputFolder(request.Batch);
+    const std::string reason =
+        services_.FolderCheck ? services_.FolderCheck(folder) : PrepareOutputFolder(folder);
+    if (!reason.empty()) {
+        AbandonStart();
+        host_.ShowMessage(OutputFolderMessage(folder, reason));
+        return;
+    }
+    media::RemoveStalePartFiles(folder);
+
     TQueueResult queued;
     try {
         if (request.Batch.DvdMode) ProbeDvdItems(request.DvdSourcePath);
         queued = QueueCheckedItems(encoder_, list_, request.Batch);
     } catch (const std::exception& e) {
-        host_.SetBusyCursor(false);
-        host_.CloseWaitWindow();
-        host_.SetRunButton(true, true);
-        state_ = State::Idle;
+        AbandonStart();
         host_.ShowMessage(e.what());
         return;
     }
@@ -103,22 +112,20 @@ void TRunController::Run(const TRunRequest& request) {
     elapsedTime_ = 0;
     lastOutputFile_.clear();
 
+    // The batch's items start from nothing: a 100 left by an earlier batch
+    // would show a task that then fails as done. Those refused say why.
+    for (auto& item : list_)
+        if (item->Checked) ForgetLastRun(*item);
+    for (const auto& refused : queued.RefusedItems)
+        MarkFailed(*list_[refused.Item], refused.Reason);
+
     if (encoder_.TasksCount() == 0) {
+        host_.RepaintList();
         host_.SetRunButton(true, true);
         host_.SetCancelButton(false, false);
         state_ = State::Idle;
         host_.ShowMessage("Please select the files you want to rip!");
         return;
-    }
-
-    // The batch's items start from nothing: a 100 left by an earlier batch
-    // would show a task that then fails as done.
-    for (auto& item : list_) {
-        if (!item->Checked) continue;
-        item->Progress = 0;
-        item->ProgressPosition = 0;
-        item->ProgressTotal = 0;
-        item->ProgressText.clear();
     }
 
     host_.DisableWindowForBatch();
@@ -132,6 +139,13 @@ void TRunController::Run(const TRunRequest& request) {
     }
     encoder_.Start(StartCount(request.BatchCount, encoder_.TasksCount()));
     host_.SetTimerActive(true);
+}
+
+void TRunController::AbandonStart() {
+    host_.SetBusyCursor(false);
+    host_.CloseWaitWindow();
+    host_.SetRunButton(true, true);
+    state_ = State::Idle;
 }
 
 void TRunController::OnProgress(const media::TProgressInfo& info) {
@@ -154,7 +168,7 @@ void TRunController::Tick() {
     if (state_ != State::Running) return;
     elapsedTime_ += 1000000;
     for (auto& item : list_) {
-        if (!item->Checked || item->Progress >= 100) continue;
+        if (!item->Checked || item->Progress >= 100 || item->Failed) continue;
         item->ProgressText = ProgressTextFor(elapsedTime_, item->ProgressPosition, item->ProgressTotal);
     }
     host_.RepaintList();
@@ -187,24 +201,28 @@ void TRunController::OnTerminate(const media::TTerminateInfo& info) {
     }
     if (info.Finished) {
         ++converted_;
+        lastOutputFile_ = encoder_.TaskOutputOptions(info.TaskIndex).FileName;
         if (TDVDItem* item = ItemOfTask(info.TaskIndex)) {
             item->Progress = 100;
             item->ProgressText.clear();
+            item->WrittenFile = lastOutputFile_;
         }
         for (int index : joinedItems_) {
             if (index >= static_cast<int>(list_.size())) continue;
             list_[index]->Progress = 100;
             list_[index]->ProgressText.clear();
+            list_[index]->WrittenFile = lastOutputFile_;
         }
-        lastOutputFile_ = encoder_.TaskOutputOptions(info.TaskIndex).FileName;
         if (services_.Sound && host_.SoundOn()) services_.Sound->PlayAsync(host_.SoundFile());
     }
     if (info.Failed) {
         ++failed_;
+        if (TDVDItem* item = ItemOfTask(info.TaskIndex)) MarkFailed(*item, info.ErrorText);
         // The parts of a failed merge wait for nothing any more.
         for (int index : joinedItems_)
             if (index < static_cast<int>(list_.size()) && list_[index]->Progress < 100)
-                list_[index]->ProgressText.clear();
+                MarkFailed(*list_[index], info.ErrorText);
+        host_.RepaintList();
         const std::string file = encoder_.TaskOutputOptions(info.TaskIndex).FileName;
         host_.ShowWarning("Title " + file + " can not be convert, click 'Ok' button continue.");
     }
@@ -223,7 +241,7 @@ void TRunController::Cancel() {
     ReleaseSleep();
     host_.ProcessMessages();
     for (auto& item : list_) {
-        if (!item->Checked || item->Progress >= 100) continue;
+        if (!item->Checked || item->Progress >= 100 || item->Failed) continue;
         item->Progress = 0;
         item->ProgressText.clear();
     }

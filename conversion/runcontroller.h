@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "conversion/optionbuilder.h"
+#include "conversion/outputfolder.h"
 #include "media/ffdecoder.h"
 #include "media/ffencoder.h"
 #include "platform/filemanager.h"
@@ -87,6 +88,9 @@ struct TRunServices {
     platform::IFileManager* Files = nullptr;
     platform::IPower* Power = nullptr;
     platform::INotifier* Notifier = nullptr;  // the window's, for the batch's end
+    // Whether the batch can write into its output folder; empty: the real
+    // file system (PrepareOutputFolder).
+    TOutputFolderCheck FolderCheck = {};
 };
 
 // What the window holds when the run button is pressed.
@@ -142,6 +146,8 @@ private:
     enum class State { Idle, Preparing, Running, Stopping };
 
     void ProbeDvdItems(const std::string& sourcePath);
+    // Ends a start that queued nothing: cursor, wait window and run button back.
+    void AbandonStart();
     TDVDItem* ItemOfTask(int taskIndex);
     void RestoreWindow();
     void ReleaseSleep();

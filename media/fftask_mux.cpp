@@ -7,6 +7,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "media/partfile.h"
+
 namespace fs = std::filesystem;
 
 namespace media {
@@ -33,8 +35,7 @@ MuxerStage::MuxerStage(const OutputPlan& plan, const AVIOInterruptCB& interrupt)
               (fs::exists(plan.path, ec) && !fs::is_regular_file(plan.path, ec));
     if (!direct_) {
         static std::atomic<unsigned> serial{0};
-        writePath_ =
-            plan.path + ".qvpart" + std::to_string(getpid()) + "-" + std::to_string(++serial);
+        writePath_ = PartFilePath(plan.path, getpid(), ++serial);
     } else {
         writePath_ = plan.path;
     }

@@ -3,26 +3,48 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QScreen>
+#include <memory>
+
+QString BreakLongWords(const QString& text, int width) {
+    QString out;
+    int run = 0;  // characters since the last blank or line break
+    for (const QChar c : text) {
+        if (c.isSpace()) {
+            run = 0;
+        } else if (run >= width && !c.isLowSurrogate()) {
+            out += '\n';
+            run = 0;
+        }
+        if (!c.isSpace()) ++run;
+        out += c;
+    }
+    return out;
+}
+
+QMessageBox* MakeMessageBox(QWidget* parent, const QString& text, const QString& caption,
+                            QMessageBox::Icon icon, QMessageBox::StandardButtons buttons) {
+    const QString title = caption.isEmpty() ? QApplication::applicationName() : caption;
+    auto* box = new QMessageBox(icon, title, BreakLongWords(text), buttons, parent);
+    if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
+        box->setMaximumSize(screen->availableGeometry().size());
+    return box;
+}
 
 void QtDialogs::ShowMessage(QWidget* parent, const QString& text, const QString& caption,
                             Icon icon) {
-    const QString title = caption.isEmpty() ? QApplication::applicationName() : caption;
-    switch (icon) {
-        case Icon::Information:
-            QMessageBox::information(parent, title, text);
-            break;
-        case Icon::Warning:
-            QMessageBox::warning(parent, title, text);
-            break;
-        case Icon::Error:
-            QMessageBox::critical(parent, title, text);
-            break;
-    }
+    const QMessageBox::Icon shown = icon == Icon::Warning ? QMessageBox::Warning
+                                    : icon == Icon::Error ? QMessageBox::Critical
+                                                          : QMessageBox::Information;
+    std::unique_ptr<QMessageBox> box(MakeMessageBox(parent, text, caption, shown, QMessageBox::Ok));
+    box->exec();
 }
 
 bool QtDialogs::AskOkCancel(QWidget* parent, const QString& text, const QString& caption) {
-    return QMessageBox::question(parent, caption, text, QMessageBox::Ok | QMessageBox::Cancel,
-                                 QMessageBox::Ok) == QMessageBox::Ok;
+    std::unique_ptr<QMessageBox> box(MakeMessageBox(parent, text, caption, QMessageBox::Question,
+                                                    QMessageBox::Ok | QMessageBox::Cancel));
+    box->setDefaultButton(QMessageBox::Ok);
+    return box->exec() == QMessageBox::Ok;
 }
 
 QString QtDialogs::PickFolder(QWidget* parent, const QString& title, const QString& start) {

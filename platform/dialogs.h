@@ -2,6 +2,7 @@
 // tests answer it, and nothing in a test opens a real dialog.
 #pragma once
 
+#include <QMessageBox>
 #include <QString>
 #include <QStringList>
 
@@ -37,6 +38,15 @@ public:
         return {};
     }
 };
+
+// Words longer than `width` characters (a path, a long file name) broken
+// into lines, so that no message box grows wider than the screen.
+QString BreakLongWords(const QString& text, int width = 64);
+
+// A message box as the program shows it: long words broken, and never wider
+// or taller than the screen, so its buttons stay in view. The caller owns it.
+QMessageBox* MakeMessageBox(QWidget* parent, const QString& text, const QString& caption,
+                            QMessageBox::Icon icon, QMessageBox::StandardButtons buttons);
 
 // The real boxes, as Qt draws them.
 class QtDialogs : public Dialogs {

@@ -8,11 +8,11 @@
 
 namespace platform {
 
-void DesktopFileManager::OpenFolder(const std::string& path) {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
+bool DesktopFileManager::OpenFolder(const std::string& path) {
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
 }
 
-void DesktopFileManager::RevealFile(const std::string& path) {
+bool DesktopFileManager::RevealFile(const std::string& path) {
     const QString file = QFileInfo(QString::fromStdString(path)).absoluteFilePath();
     QDBusConnection session = QDBusConnection::sessionBus();
     if (session.isConnected()) {
@@ -20,9 +20,9 @@ void DesktopFileManager::RevealFile(const std::string& path) {
                                                            "org.freedesktop.FileManager1", "ShowItems");
         call << QStringList{QUrl::fromLocalFile(file).toString()} << QString();
         QDBusMessage reply = session.call(call, QDBus::Block, 3000);
-        if (reply.type() == QDBusMessage::ReplyMessage) return;
+        if (reply.type() == QDBusMessage::ReplyMessage) return true;
     }
-    OpenFolder(QFileInfo(file).absolutePath().toStdString());
+    return OpenFolder(QFileInfo(file).absolutePath().toStdString());
 }
 
 }  // namespace platform

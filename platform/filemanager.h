@@ -1,5 +1,6 @@
 // The desktop's file manager: open a folder, or show a file selected in its
-// folder. Failures are left to the desktop to report.
+// folder. Each says whether anything took the request; what goes wrong after
+// that is the desktop's to report.
 #pragma once
 
 #include <string>
@@ -9,16 +10,16 @@ namespace platform {
 class IFileManager {
 public:
     virtual ~IFileManager() = default;
-    virtual void OpenFolder(const std::string& path) = 0;
-    virtual void RevealFile(const std::string& path) = 0;
+    virtual bool OpenFolder(const std::string& path) = 0;
+    virtual bool RevealFile(const std::string& path) = 0;
 };
 
 // QDesktopServices for folders; org.freedesktop.FileManager1.ShowItems on
 // the session bus for a file, else its folder is opened.
 class DesktopFileManager : public IFileManager {
 public:
-    void OpenFolder(const std::string& path) override;
-    void RevealFile(const std::string& path) override;
+    bool OpenFolder(const std::string& path) override;
+    bool RevealFile(const std::string& path) override;
 };
 
 }  // namespace platform

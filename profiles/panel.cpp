@@ -147,4 +147,6 @@ void ApplyPanelTexts(TDVDItem& item, const TPanelTexts& t) {
     item.Volume = ReadLong(t.Volume, volume) ? static_cast<int32_t>(volume) : -1;
     item.OutputSizeText = OutputSizeText(item);
     item.StatusText = "Ready";
+    // A done or failed row would speak of settings it no longer has.
+    ForgetLastRun(item);
 }

@@ -55,6 +55,7 @@ void ApplyProfileToAll(TJobList& list, const TCatalogue& catalogue, int profile)
         ApplyProfile(*item, catalogue[profile], profile);
         item->OutputSizeText = OutputSizeText(*item);
         item->StatusText = "Ready";
+        ForgetLastRun(*item);
     }
 }
 

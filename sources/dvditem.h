@@ -52,6 +52,13 @@ struct TDVDItem {
     int64_t ProgressPosition = 0;
     int64_t ProgressTotal = 0;
     std::string ProgressText;
+    // The last batch's outcome: the file it wrote, or that it failed (its
+    // ProgressText says why). Both go when the item's settings change.
+    std::string WrittenFile;
+    bool Failed = false;
+    // The file name (no folder) the next conversion would write; the window
+    // refreshes it while no batch runs.
+    std::string NextOutputFile;
     std::string SourceFormat;   // "AVI", or "DVD"
     int64_t SourceVideoBitrate = 0;
     double SourceFrameRate = 0;

@@ -111,14 +111,44 @@ void ApplyProfile(TDVDItem& item, const TFormat& profile, int profileIndex) {
     item.VideoEncoder = profile.VideoEncoder;
 }
 
+const char* LeftOutReason(TLeftOut why) {
+    switch (why) {
+        case TLeftOut::AlreadyListed:
+            return "already in the list";
+        case TLeftOut::NoVideo:
+            return "no video";
+        case TLeftOut::StillPicture:
+            return "a still picture";
+        case TLeftOut::Unreadable:
+            return "cannot be read";
+        case TLeftOut::None:
+            break;
+    }
+    return "";
+}
+
+std::string LeftOutMessage(const std::vector<TLeftOutFile>& files) {
+    if (files.empty()) return {};
+    std::string text = files.size() == 1 ? "This file was left out:" : "These files were left out:";
+    for (const auto& f : files) text += "\n" + f.Path + ": " + LeftOutReason(f.Why);
+    return text;
+}
+
 std::unique_ptr<TDVDItem> ImportVideoFile(media::TFFDecoder& decoder, const std::string& path,
-                                          const TFormat& profile, int profileIndex, int position) {
+                                          const TFormat& profile, int profileIndex, int position,
+                                          TLeftOut* why) {
     DecoderCloser closer{decoder};
-    if (!decoder.LoadFile(path)) return nullptr;
+    auto leftOut = [why](TLeftOut reason) {
+        if (why) *why = reason;
+        return nullptr;
+    };
+    if (why) *why = TLeftOut::None;
+    if (!decoder.LoadFile(path)) return leftOut(TLeftOut::Unreadable);
     decoder.Seek(100000, 0);
-    if (!decoder.Decode()) return nullptr;
+    if (!decoder.Decode())
+        return leftOut(decoder.VideoStreamInfo().Found ? TLeftOut::Unreadable : TLeftOut::NoVideo);
     const std::string info = decoder.FileInfoText();
-    if (InfoDurationTwelve(info) == "00:00:00.040") return nullptr;
+    if (InfoDurationTwelve(info) == "00:00:00.040") return leftOut(TLeftOut::StillPicture);
 
     auto item = std::make_unique<TDVDItem>();
     item->SourceFile = path;

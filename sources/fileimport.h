@@ -15,12 +15,28 @@ using TJobList = std::vector<std::unique_ptr<TDVDItem>>;
 // True when an item of `list` has exactly this source path (case matters).
 bool ListHasSource(const TJobList& list, const std::string& path);
 
+// Why an import left a file out of the list.
+enum class TLeftOut { None, AlreadyListed, NoVideo, StillPicture, Unreadable };
+
+// "already in the list", "no video", "a still picture", "cannot be read".
+const char* LeftOutReason(TLeftOut why);
+
+struct TLeftOutFile {
+    std::string Path;
+    TLeftOut Why = TLeftOut::None;
+};
+
+// One message naming every file an import left out, each with its reason;
+// empty when none was.
+std::string LeftOutMessage(const std::vector<TLeftOutFile>& files);
+
 // Probes `path` and returns its item, or nothing when the file doesn't open,
-// yields no video frame, or is a single still picture. `position` is the
-// 1-based list position the item will take (it names the output).
-// The decoder is closed again whatever happens.
+// yields no video frame, or is a single still picture (then `why`, when
+// given, says which). `position` is the 1-based list position the item will
+// take (it names the output). The decoder is closed again whatever happens.
 std::unique_ptr<TDVDItem> ImportVideoFile(media::TFFDecoder& decoder, const std::string& path,
-                                          const TFormat& profile, int profileIndex, int position);
+                                          const TFormat& profile, int profileIndex, int position,
+                                          TLeftOut* why = nullptr);
 
 // Copies a profile's output values into an item.
 void ApplyProfile(TDVDItem& item, const TFormat& profile, int profileIndex);

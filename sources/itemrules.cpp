@@ -56,6 +56,21 @@ std::string SizeText(int64_t audioBitrate, int64_t videoBitrate, int64_t duratio
     return OneDecimal(megabytes) + " MB";
 }
 
+void ForgetLastRun(TDVDItem& item) {
+    item.Progress = 0;
+    item.ProgressPosition = 0;
+    item.ProgressTotal = 0;
+    item.ProgressText.clear();
+    item.WrittenFile.clear();
+    item.Failed = false;
+}
+
+void MarkFailed(TDVDItem& item, const std::string& reason) {
+    ForgetLastRun(item);
+    item.Failed = true;
+    item.ProgressText = "Failed: " + reason;
+}
+
 bool IsDvdItem(const TDVDItem& item) { return item.Title > 0; }
 
 std::string OutputSizeText(const TDVDItem& item) {

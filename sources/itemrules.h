@@ -26,6 +26,13 @@ std::string OutputSizeText(const TDVDItem& item);
 // A DVD item's source size from its source bit rates.
 std::string SourceSizeTextOfDvd(const TDVDItem& item);
 
+// Clears what the last batch left in an item (progress, its text, the file
+// written, a failure): before a new batch, or when the item's settings change.
+void ForgetLastRun(TDVDItem& item);
+
+// The item could not be converted: its row says so, with the reason.
+void MarkFailed(TDVDItem& item, const std::string& reason);
+
 // True for items that stand for a DVD title (titles count from 1) rather than a file.
 bool IsDvdItem(const TDVDItem& item);
 

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 #include "sources/itemrules.h"
 #include "widgets/skin.h"
@@ -95,6 +96,10 @@ std::string ItemCaption(const TDVDItem& item, int index, bool dvdMode) {
 }
 
 std::string OutputFileNameText(const TDVDItem& item) {
+    // What was written, else what will be: a "_(new_1)" or a disc suffix shows.
+    if (!item.WrittenFile.empty())
+        return "Output File Name:" + std::filesystem::path(item.WrittenFile).filename().string();
+    if (!item.NextOutputFile.empty()) return "Output File Name:" + item.NextOutputFile;
     return "Output File Name:" + item.OutputName + item.OutputExt;
 }
 
@@ -110,6 +115,8 @@ std::string SourceResolutionText(const TDVDItem& item) {
 }
 
 std::string OutputResolutionText(const TDVDItem& item) {
+    // An audio-only output has no picture to size.
+    if (item.OutputWidth == 0 && item.OutputHeight == 0) return {};
     if (item.OutputWidth == -1)
         return std::to_string(item.SourceWidth) + "x" + std::to_string(item.SourceHeight);
     return std::to_string(item.OutputWidth) + "x" + std::to_string(item.OutputHeight);
@@ -207,6 +214,18 @@ const QColor kGrey(80, 80, 80);
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
+}  // namespace
+
+QFont SmallFont() { return ListFont(kSmall, false); }
+
+int DurationTextX(const std::string& sizeText, int sizeX, int designX) {
+    constexpr int kGap = 6;
+    const int sizeEnd = sizeX + QFontMetrics(SmallFont()).horizontalAdvance(Q("Size:" + sizeText));
+    return std::max(designX, sizeEnd + kGap);
+}
+
+namespace {
+
 void TextOut(QPainter& p, int x, int y, const QString& text) {
     p.drawText(QRect(x, y, kBitmapWidth, kRowHeight),
                Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
@@ -236,16 +255,19 @@ void PaintRow(QPainter& p, const TDVDItem& item, int i, bool current, bool dvdMo
     TextInBox(p, QRect(QPoint(328, y + 36), QPoint(500 - 1, y + 52 - 1)),
               QStringLiteral("Destination File"));
 
-    p.setFont(ListFont(kSmall, false));
+    p.setFont(SmallFont());
     TextOut(p, 86, y + 58, "Size:" + Q(item.SourceSizeText));
-    TextOut(p, 160, y + 58, "Duration:" + Q(item.DurationText));
+    TextOut(p, DurationTextX(item.SourceSizeText, 86, 160), y + 58,
+            "Duration:" + Q(item.DurationText));
     TextOut(p, 86, y + 75, "Format:" + Q(item.SourceFormat));
     TextOut(p, 160, y + 75, "Resolution:" + Q(SourceResolutionText(item)));
 
     TextOut(p, 328, y + 58, "Size:" + Q(item.OutputSizeText));
-    TextOut(p, 402, y + 58, "Duration:" + Q(OutputDurationText(item)));
+    TextOut(p, DurationTextX(item.OutputSizeText, 328, 402), y + 58,
+            "Duration:" + Q(OutputDurationText(item)));
     TextOut(p, 328, y + 75, "Format:" + Q(OutputFormatText(item.OutputExt)));
-    TextOut(p, 402, y + 75, "Resolution:" + Q(OutputResolutionText(item)));
+    if (const std::string resolution = OutputResolutionText(item); !resolution.empty())
+        TextOut(p, 402, y + 75, "Resolution:" + Q(resolution));
 
     const Marks marks = MarkPlaces(item);
     const QImage strip = Skin::Picture(QStringLiteral("ImageList2"));

@@ -17,6 +17,7 @@
 #include "sources/dvditem.h"
 #include "sources/fileimport.h"
 
+class QFont;
 class QImage;
 class QScrollBar;
 
@@ -74,6 +75,11 @@ std::string OutputFormatText(const std::string& outputExt);  // ".mp4" -> "MP4",
 std::string SourceResolutionText(const TDVDItem& item);
 std::string OutputResolutionText(const TDVDItem& item);
 std::string OutputDurationText(const TDVDItem& item);
+// The font of a row's small texts (sizes, durations, formats).
+QFont SmallFont();
+// Where a column's "Duration:" text starts: its design place, or further
+// right when the "Size:" text before it runs long ("999.99 GB").
+int DurationTextX(const std::string& sizeText, int sizeX, int designX);
 
 // Track boxes. A DVD box holds "Disable" and one "lang[0xid]" entry per stream,
 // or the single entry "N/A" when the title has none.

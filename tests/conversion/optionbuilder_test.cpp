@@ -471,6 +471,43 @@ TEST_F(OptionBuilderTest, ExistingOutputsGetANewNumber) {
     EXPECT_EQ(Build(item).FileName, folder + "clip_avi_Output_1_(new_2).mp4");
 }
 
+// Source names of 249 and 254 bytes (legal here) in three-byte characters:
+// the output names keep within 255 bytes with their suffix and "_(new_n)",
+// cut between characters, never inside one.
+TEST_F(OptionBuilderTest, LongNamesAreCutBetweenCharacters) {
+    for (size_t bytes : {249u, 254u}) {
+        std::string name;
+        while (name.size() + 3 + 4 <= bytes) name += "\xE5\xAD\x97";  // U+5B57
+        name.append(bytes - 4 - name.size(), 'a');
+        name += ".avi";
+        ASSERT_EQ(name.size(), bytes);
+        TDVDItem item = ExampleItem();
+        item.SourceFile = "/videos/" + name;
+        item.OutputName = item.OutputFileName = FileOutputName(item.SourceFile, 1);
+        std::vector<std::string> made;
+        for (const std::string tail : {".mp4", "_(new_1).mp4", "_(new_2).mp4"}) {
+            const std::string path = Build(item).FileName;
+            ASSERT_EQ(path.rfind(folder, 0), 0u);
+            const std::string file = path.substr(folder.size());
+            EXPECT_LE(file.size(), 255u) << bytes;
+            ASSERT_GE(file.size(), tail.size());
+            EXPECT_EQ(file.substr(file.size() - tail.size()), tail) << file;
+            const std::string stem = file.substr(0, file.size() - tail.size());
+            EXPECT_EQ(item.OutputName.compare(0, stem.size(), stem), 0)
+                << "a cut of the output name";
+            if (stem.size() < item.OutputName.size()) {
+                EXPECT_NE(static_cast<unsigned char>(item.OutputName[stem.size()]) & 0xC0, 0x80)
+                    << "cut inside a character";
+            }
+            std::ofstream(path) << "x";
+            EXPECT_TRUE(std::ifstream(path).good()) << "the file system takes the name";
+            made.push_back(path);
+        }
+        // Both lengths cut to the same stem: the next one starts afresh.
+        for (const auto& path : made) std::remove(path.c_str());
+    }
+}
+
 TEST_F(OptionBuilderTest, OutputFolderRules) {
     TDVDItem item = ExampleItem();
     batch.OutputFolder = folder.substr(0, folder.size() - 1);  // no trailing separator

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QWheelEvent>
@@ -185,6 +186,40 @@ TEST(ListTexts, FormatCaptionResolutionDuration) {
     item.OutputName = "a_b_Output_1";
     item.OutputExt = ".avi";
     EXPECT_EQ(OutputFileNameText(item), "Output File Name:a_b_Output_1.avi");
+}
+
+TEST(ListTexts, WhatTheRowNamesAndAudioOnlyOutputs) {
+    TDVDItem item;
+    item.OutputName = "a_b_Output_1";
+    item.OutputExt = ".dvd";
+    item.NextOutputFile = "a_b_Output_1_pal_dvd.mpg";
+    EXPECT_EQ(OutputFileNameText(item), "Output File Name:a_b_Output_1_pal_dvd.mpg");
+    item.WrittenFile = "/out/a_b_Output_1_(new_1)_pal_dvd.mpg";
+    EXPECT_EQ(OutputFileNameText(item), "Output File Name:a_b_Output_1_(new_1)_pal_dvd.mpg");
+
+    item.OutputWidth = 0;
+    item.OutputHeight = 0;
+    EXPECT_EQ(OutputResolutionText(item), "") << "an audio-only output has no picture size";
+}
+
+// Every size text up to "999.99 GB" keeps a gap before "Duration:", and the
+// duration still ends inside its column.
+TEST(ListTexts, SizeAndDurationNeverRunTogether) {
+    App();
+    const QFontMetrics metrics(SmallFont());
+    for (const char* size :
+         {"0.0 MB", "972.15 KB", "507.6 MB", "999.9 MB", "5.1 GB", "999.99 GB"}) {
+        struct Column {
+            int sizeX, designX, end;
+        };
+        for (const Column c : {Column{86, 160, 328}, Column{328, 402, 532}}) {
+            const int sizeEnd = c.sizeX + metrics.horizontalAdvance(QString("Size:") + size);
+            const int x = DurationTextX(size, c.sizeX, c.designX);
+            EXPECT_GE(x - sizeEnd, 4) << size << " at " << c.sizeX;
+            EXPECT_GE(x, c.designX);
+            EXPECT_LE(x + metrics.horizontalAdvance("Duration:100:00:00"), c.end) << size;
+        }
+    }
 }
 
 TEST(ListTexts, Marks) {

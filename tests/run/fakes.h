@@ -144,9 +144,16 @@ struct FakeNotifier : platform::INotifier {
 };
 
 struct FakeFiles : platform::IFileManager {
-    void OpenFolder(const std::string& path) override { calls.push_back("open " + path); }
-    void RevealFile(const std::string& path) override { calls.push_back("reveal " + path); }
+    bool OpenFolder(const std::string& path) override {
+        calls.push_back("open " + path);
+        return present;
+    }
+    bool RevealFile(const std::string& path) override {
+        calls.push_back("reveal " + path);
+        return present;
+    }
     std::vector<std::string> calls;
+    bool present = true;  // false: no file manager takes the request
 };
 
 struct FakePower : platform::IPower {

@@ -1,17 +1,22 @@
 // A batch driven the way the window drives it: a host that takes notes, the
 // real encoder on short generated clips, and ffprobe on what comes out.
+#include "conversion/runcontroller.h"
+
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <set>
 
 #include "conversion/batchqueue.h"
 #include "conversion/completion.h"
-#include "conversion/runcontroller.h"
+#include "media/partfile.h"
 #include "profiles/catalogue.h"
 #include "sources/fileimport.h"
 #include "tests/run/fakes.h"
@@ -470,6 +475,99 @@ TEST_F(RunFixture, RunStepsComeInTheirOrder) {
     EXPECT_EQ(host.calls, (std::vector<std::string>{"CloseProfileMenu", "StopPlayer", "BusyCursor", "ShowWaitWindow",
                                                     "NormalCursor", "CloseWaitWindow", "DisableWindow",
                                                     "RestoreWindow"}));
+}
+
+}  // namespace
+
+namespace {
+
+// The write check of the file system stood in for: every item would have
+// failed on its own, and the folder is named once instead.
+TEST_F(RunFixture, AnUnwritableFolderStopsTheBatchWithOneMessage) {
+    for (int i = 0; i < 3; ++i)
+        list.push_back(Item(Clip("run_three_" + std::to_string(i), 2), i + 1));
+    std::vector<std::string> checked;
+    TRunServices services{&sound, &inhibitor, &files, &power};
+    services.FolderCheck = [&](const std::string& folder) {
+        checked.push_back(folder);
+        return std::string("Read-only file system");
+    };
+    controller = std::make_unique<TRunController>(encoder, list, host, services);
+    const std::string out = testsupport::FreshDir("run_readonly");
+    controller->Run(Request(out));
+    EXPECT_EQ(checked, std::vector<std::string>{out});
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0],
+              "Cannot write into the output folder \"" + out + "\": Read-only file system");
+    EXPECT_FALSE(controller->Running());
+    EXPECT_EQ(encoder.TasksCount(), 0);
+    EXPECT_FALSE(host.windowDisabled);
+    EXPECT_FALSE(host.waitShown);
+    EXPECT_TRUE(host.runVisible && host.runEnabled);
+    EXPECT_EQ(host.calls.back(), "CloseWaitWindow");
+    EXPECT_TRUE(Files(out).empty());
+}
+
+TEST_F(RunFixture, AFolderDeletedAfterItWasChosenIsMadeAgain) {
+    list.push_back(Item(Clip("run_three_0", 2), 1));
+    const std::string out = testsupport::FreshDir("run_gone") + "/chosen";
+    controller->Run(Request(out));
+    ASSERT_TRUE(RunToEnd());
+    EXPECT_TRUE(host.messages.empty());
+    ASSERT_EQ(Files(out).size(), 1u);
+    auto probe = testsupport::Probe(out + "/" + Files(out)[0]);
+    ASSERT_TRUE(probe);
+    EXPECT_NEAR(probe->duration, 2.0, 0.25);
+}
+
+// A source deleted after it was added: named in the message, its row failed
+// (and never "Waiting..."), the others converted; a second run writes
+// "_(new_1)" names and the rows name what was written.
+TEST_F(RunFixture, ADeletedSourceFailsItsRowAndReRunsNameWhatTheyWrote) {
+    const std::string src = testsupport::FreshDir("run_deleted_src") + "/gone.mp4";
+    fs::copy_file(Clip("run_three_0", 2), src);
+    list.push_back(Item(src, 1));
+    list.push_back(Item(Clip("run_three_1", 2), 2));
+    fs::remove(src);
+    host.soundOn = false;
+    const std::string out = testsupport::FreshDir("run_deleted");
+    controller->Run(Request(out));
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_NE(host.messages[0].find(src), std::string::npos) << host.messages[0];
+    EXPECT_TRUE(list[0]->Failed);
+    EXPECT_EQ(list[0]->ProgressText.rfind("Failed: ", 0), 0u) << list[0]->ProgressText;
+    controller->Tick();
+    EXPECT_EQ(list[0]->ProgressText.rfind("Failed: ", 0), 0u) << "ticks leave a failed row alone";
+    ASSERT_TRUE(RunToEnd());
+    EXPECT_EQ(list[1]->Progress, 100);
+    EXPECT_EQ(list[1]->WrittenFile, out + "/" + list[1]->OutputName + ".mp4");
+
+    // Again, with only the readable item: the name is taken, so "_(new_1)".
+    list[0]->Checked = false;
+    ended = false;
+    controller->Run(Request(out));
+    ASSERT_TRUE(RunToEnd());
+    EXPECT_EQ(list[1]->WrittenFile, out + "/" + list[1]->OutputName + "_(new_1).mp4");
+    EXPECT_TRUE(fs::exists(list[1]->WrittenFile));
+    EXPECT_TRUE(list[0]->Failed) << "an item outside the batch keeps its row";
+}
+
+// Temporaries left by a writer that died go when the next batch starts in
+// the folder; one of a process that still runs stays.
+TEST_F(RunFixture, TheBatchClearsTemporariesOfEndedWritersOnly) {
+    list.push_back(Item(Clip("run_three_0", 2), 1));
+    const std::string out = testsupport::FreshDir("run_stale");
+    pid_t child = fork();
+    if (child == 0) _exit(0);
+    waitpid(child, nullptr, 0);
+    const std::string stale = media::PartFilePath(out + "/x.mp4", child, 3);
+    const std::string live = media::PartFilePath(out + "/y.mp4", getpid(), 999999);
+    std::ofstream(stale) << "half";
+    std::ofstream(live) << "busy";
+    controller->Run(Request(out));
+    EXPECT_FALSE(fs::exists(stale));
+    EXPECT_TRUE(fs::exists(live));
+    ASSERT_TRUE(RunToEnd());
 }
 
 }  // namespace

@@ -2,18 +2,22 @@
 // merging, an unreadable item, cancel, and the completion actions. Outputs
 // are checked with ffprobe; the desktop, sound and power are stand-ins.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QMenu>
 #include <QThread>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 
 #include "app/inifile.h"
 #include "app/mainwindow.h"
 #include "options/optionsdialog.h"
+#include "platform/stopsignals.h"
 #include "sources/listview.h"
 #include "tests/run/fakes.h"
 #include "tests/shell/shellfixture.h"
@@ -182,10 +186,126 @@ TEST(Batch, AnUnreadableItemIsReportedAndTheOthersConvert) {
     ASSERT_EQ(w.dialogs.messages.size(), 1u);
     EXPECT_TRUE(w.dialogs.messages[0].startsWith("Title open error: "))
         << w.dialogs.messages[0].toStdString();
+    EXPECT_TRUE(w.dialogs.messages[0].contains(QString::fromStdString(gone)))
+        << "names the file: " << w.dialogs.messages[0].toStdString();
     ASSERT_TRUE(RunUntil([&] { return w.Finished(); }));
     EXPECT_EQ(FilesIn(w.out).size(), 2u);
     EXPECT_EQ(w.Item(1).Progress, 100);
     EXPECT_EQ(w.Item(2).Progress, 100);
+    // Its row says it failed, and the batch's ticks never made it "Waiting...".
+    EXPECT_TRUE(w.Item(0).Failed);
+    EXPECT_EQ(w.Item(0).Progress, 0);
+    EXPECT_EQ(w.Item(0).ProgressText.rfind("Failed: ", 0), 0u) << w.Item(0).ProgressText;
+}
+
+int ProfileWith(const TForm1& form, const std::string& extension, const std::string& icon) {
+    const TCatalogue& catalogue = form.Catalogue();
+    for (size_t i = 0; i < catalogue.size(); ++i)
+        if (catalogue[i].Extension == extension && catalogue[i].IconName == icon)
+            return static_cast<int>(i);
+    return -1;
+}
+
+// A row names the file the next conversion writes, and after a batch the one
+// that was written; a profile change forgets the last run's progress.
+TEST(Batch, RowsNameWhatWasWrittenAndWhatWillBe) {
+    BatchWindow w("batch_rows");
+    ASSERT_TRUE(w.started);
+    w.Add(Paths({Clip("a", 1)}));
+    ASSERT_EQ(w.form->JobList().size(), 1u);
+    const std::string base = w.Item(0).OutputName;
+    EXPECT_EQ(listview::OutputFileNameText(w.Item(0)), "Output File Name:" + base + ".mp4");
+
+    for (const std::string& written : {base + ".mp4", base + "_(new_1).mp4"}) {
+        w.form->RUN_ButtonClick();
+        ASSERT_TRUE(RunUntil([&] { return w.Finished(); }));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(w.Item(0).Progress, 100);
+        EXPECT_EQ(w.Item(0).WrittenFile, w.out + written);
+        EXPECT_TRUE(testsupport::Probe(w.out + written)) << written;
+        EXPECT_EQ(listview::OutputFileNameText(w.Item(0)), "Output File Name:" + written);
+    }
+
+    // A disc profile: the progress and its colour go, and the row names the
+    // file as the disc output will be written.
+    const int dvd = ProfileWith(*w.form, ".dvd", "DVDPAL");
+    ASSERT_GE(dvd, 0);
+    w.form->ProfileChosen(dvd, "DVD");
+    EXPECT_EQ(w.Item(0).Progress, 0);
+    EXPECT_TRUE(w.Item(0).WrittenFile.empty());
+    EXPECT_EQ(listview::OutputFileNameText(w.Item(0)), "Output File Name:" + base + "_pal_dvd.mpg");
+    w.form->RUN_ButtonClick();
+    ASSERT_TRUE(RunUntil([&] { return w.Finished(); }));
+    EXPECT_TRUE(fs::exists(w.out + base + "_pal_dvd.mpg"));
+    EXPECT_EQ(w.Item(0).WrittenFile, w.out + base + "_pal_dvd.mpg");
+}
+
+// An output folder that cannot be written: one message naming it, nothing
+// starts, the window is as before.
+TEST(Batch, AnUnwritableFolderShowsOneMessage) {
+    BatchWindow w("batch_unwritable");
+    ASSERT_TRUE(w.started);
+    w.Add(Paths({Clip("a", 2), Clip("b", 3), Clip("c", 1)}));
+    TRunServices services{&w.sound, &w.inhibitor, &w.files, &w.power};
+    services.FolderCheck = [](const std::string&) { return std::string("Permission denied"); };
+    w.form->SetRunServices(services);
+    w.form->RUN_ButtonClick();
+    ASSERT_EQ(w.dialogs.messages.size(), 1u);
+    EXPECT_EQ(w.dialogs.messages[0].toStdString(),
+              "Cannot write into the output folder \"" + w.out + "\": Permission denied");
+    EXPECT_FALSE(w.form->Batch().Running());
+    EXPECT_FALSE(w.Button("RUN_Button")->isHidden());
+    EXPECT_TRUE(w.Button("RUN_Button")->isEnabled());
+    EXPECT_TRUE(w.Button("ADD_video")->isEnabled());
+    EXPECT_TRUE(FilesIn(w.out).empty());
+}
+
+// "Open" with no file manager to take it says so.
+TEST(Batch, OpenWithNoFileManagerSaysSo) {
+    BatchWindow w("batch_open");
+    ASSERT_TRUE(w.started);
+    w.files.present = false;
+    w.form->KuvButton2Click();
+    ASSERT_EQ(w.dialogs.messages.size(), 1u);
+    EXPECT_EQ(w.dialogs.messages[0].toStdString(),
+              "Cannot open the folder \"" + w.out + "\": no file manager answered");
+    w.files.present = true;
+    w.form->KuvButton2Click();
+    EXPECT_EQ(w.dialogs.messages.size(), 1u) << "nothing to say when it opened";
+}
+
+// SIGINT and SIGTERM reach the window as a cancel does: the finished output
+// stays, the one being written goes.
+TEST(Batch, StopSignalsLeaveOnlyFinishedOutputs) {
+    for (int sig : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(sig);
+        BatchWindow w("batch_signal_" + std::to_string(sig), "BatchCount=1\n");
+        ASSERT_TRUE(w.started);
+        w.Add(Paths({Clip("a", 2), Clip("long", 30, "320x240")}));
+        platform::StopSignals stopSignals;
+        int received = 0;
+        QObject::connect(&stopSignals, &platform::StopSignals::Received, w.form.get(), [&](int s) {
+            received = s;
+            w.form->cancel_ButtonClick();
+        });
+        w.form->RUN_ButtonClick();
+        auto writing = [&] {
+            for (const auto& f : FilesIn(w.out))
+                if (f.find(".qvpart") != std::string::npos) return true;
+            return false;
+        };
+        ASSERT_TRUE(RunUntil([&] { return w.Item(0).Progress == 100 && writing(); }));
+        kill(getpid(), sig);
+        ASSERT_TRUE(RunUntil([&] { return received != 0 && w.Finished(); }));
+        EXPECT_EQ(received, sig);
+        const std::vector<std::string> outputs = FilesIn(w.out);
+        ASSERT_EQ(outputs, std::vector<std::string>{w.Item(0).WrittenFile});
+        auto probe = testsupport::Probe(outputs[0]);
+        ASSERT_TRUE(probe);
+        EXPECT_NEAR(probe->duration, 2.0, 0.25);
+        EXPECT_EQ(w.Item(1).Progress, 0);
+        EXPECT_TRUE(w.files.calls.empty()) << "no completion action after a stop";
+    }
 }
 
 TEST(Batch, NothingCheckedStartsNothing) {
@@ -223,6 +343,9 @@ TEST(Batch, CancelStopsTheRunningTasksAndRunsNoCompletion) {
         RunUntil([&] { return w.Item(2).ProgressText == "Waiting..."; }, std::chrono::seconds(20)));
     EXPECT_EQ(w.Item(0).ProgressText.rfind("Elapsed time: ", 0), 0u) << w.Item(0).ProgressText;
     ASSERT_LT(w.Item(0).Progress, 100) << "the clip converted before the cancel; make it longer";
+    // The track boxes take no choice while converting.
+    for (const char* box : {"Subtitle_item", "audiochannels_item", "Audio_Volume"})
+        EXPECT_FALSE(w.form->findChild<QWidget*>(box)->isEnabled()) << box;
 
     w.form->cancel_ButtonClick();
     ASSERT_TRUE(RunUntil([&] { return w.Finished(); }));
@@ -238,6 +361,9 @@ TEST(Batch, CancelStopsTheRunningTasksAndRunsNoCompletion) {
     EXPECT_FALSE(w.Button("RUN_Button")->isHidden());
     EXPECT_TRUE(w.Button("cancel_Button")->isHidden());
     EXPECT_TRUE(w.Button("ADD_video")->isEnabled());
+    // Back to what they were before: a file has no language choice.
+    EXPECT_TRUE(w.form->findChild<QWidget*>("Subtitle_item")->isEnabled());
+    EXPECT_FALSE(w.form->findChild<QWidget*>("audiochannels_item")->isEnabled());
     // No Exit either: the window is still there a while later.
     RunUntil([] { return false; }, std::chrono::seconds(2));
     EXPECT_TRUE(w.form->isVisible());

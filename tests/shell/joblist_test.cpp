@@ -181,8 +181,13 @@ TEST(AddVideo, TheDialogsChoiceBecomesItemsAndTheWindowGetsReady) {
     EXPECT_TRUE(w.Enabled("ADD_video"));
     EXPECT_TRUE(w.Enabled("Option_button"));
 
-    // The duplicate, the audio-only file and the still picture are dropped.
+    // The duplicate, the audio-only file and the still picture are left
+    // out, and one message says which and why.
     ASSERT_EQ(w.Count(), 2);
+    ASSERT_EQ(w.dialogs.messages.size(), 1u);
+    EXPECT_EQ(w.dialogs.messages[0].toStdString(),
+              "These files were left out:\n" + AudioOnly() + ": no video\n" + Still() +
+                  ": a still picture\n" + ClipA() + ": already in the list");
     EXPECT_EQ(w.Item(0).SourceFile, ClipA());
     EXPECT_EQ(w.Item(0).OutputName, OutputNameOf(ClipA(), 1));
     EXPECT_EQ(w.Item(1).SourceFile, ClipB());
@@ -224,10 +229,16 @@ TEST(AddVideo, TheDialogsChoiceBecomesItemsAndTheWindowGetsReady) {
 TEST(AddVideo, NothingConvertibleLeavesTheEmptyList) {
     Window w("add_none");
     ASSERT_TRUE(w.started);
-    w.Add(Files({AudioOnly(), Still(), w.dir + "missing.avi"}));
+    const std::string junk = w.dir + "junk.avi";
+    std::ofstream(junk) << "no video in here";
+    w.Add(Files({AudioOnly(), Still(), w.dir + "missing.avi", junk}));
     EXPECT_EQ(w.Count(), 0);
     ExpectEmptyListState(w);
-    EXPECT_TRUE(w.dialogs.messages.empty()) << "skipped files are dropped silently";
+    ASSERT_EQ(w.dialogs.messages.size(), 1u) << "one message for all the files left out";
+    EXPECT_EQ(w.dialogs.messages[0].toStdString(),
+              "These files were left out:\n" + AudioOnly() + ": no video\n" + Still() +
+                  ": a still picture\n" + w.dir + "missing.avi: cannot be read\n" + junk +
+                  ": cannot be read");
 
     w.Add({});  // cancelled
     EXPECT_EQ(w.Count(), 0);
@@ -498,6 +509,38 @@ TEST(ProfileMenu, ChoosingARecentProfileAppliesItAndReordersTheList) {
     EXPECT_TRUE(menu.isHidden());
     EXPECT_EQ(ini.ReadInteger("ProFiles", "Recent_2", -9), 3);
     EXPECT_EQ(ini.ReadInteger("ProFiles", "Recent_3", -9), -1);
+}
+
+// The window's own texts and states: the Volume box shows its longest
+// entry whole; an audio-only profile has no resolution and no video boxes.
+TEST(Panel, BoxesFitTheirEntriesAndAudioOnlyProfilesHaveNoVideoBoxes) {
+    Window w("panel_states");
+    ASSERT_TRUE(w.started);
+    auto* volume = w.Child<QComboBox>("Audio_Volume");
+    ASSERT_GE(volume->findText("Keep original"), 0);
+    EXPECT_GE(volume->width(), volume->sizeHint().width()) << "its longest entry fits";
+    EXPECT_LE(volume->geometry().right(), TForm1::kWidth);
+
+    w.Add(Files({ClipA()}));
+    ASSERT_EQ(w.Count(), 1);
+    for (const char* name : kPanelControls) EXPECT_TRUE(w.Enabled(name)) << name;
+    int mp3 = -1;
+    for (size_t i = 0; i < w.form->Catalogue().size(); ++i)
+        if (w.form->Catalogue()[i].Extension == ".mp3") mp3 = static_cast<int>(i);
+    ASSERT_GE(mp3, 0);
+    w.form->ProfileChosen(mp3, "Audio");
+    EXPECT_EQ(listview::OutputResolutionText(w.Item(0)), "");
+    for (const char* name : {"Video_size1", "video_quality1", "Video_FrameRate", "Video_Encoder",
+                             "AspectRatio", "VBR_CHECK", "Vbr_value"})
+        EXPECT_FALSE(w.Enabled(name)) << name;
+    for (const char* name :
+         {"audio_quality1", "Audio_SampleRate", "Channels", "Audio_Encoder", "Audio_Volume"})
+        EXPECT_TRUE(w.Enabled(name)) << name;
+
+    // Back to a video profile: the boxes come back.
+    w.form->ProfileChosen(0, "Video");
+    for (const char* name : kPanelControls) EXPECT_TRUE(w.Enabled(name)) << name;
+    EXPECT_NE(listview::OutputResolutionText(w.Item(0)), "");
 }
 
 TEST(ProfileMenu, AChoiceThatCannotBeSavedStillApplies) {

@@ -1,0 +1,239 @@
+// What a batch leaves in its output folder when things go wrong around it:
+// an interrupted qvconvert, temporaries of writers that died, folders that
+// cannot be written or are gone. Outputs are checked with ffprobe.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "conversion/outputfolder.h"
+#include "media/partfile.h"
+#include "profiles/catalogue.h"
+#include "tests/support/testmedia.h"
+
+namespace fs = std::filesystem;
+using testsupport::ShellQuote;
+
+namespace {
+
+// A process that has ended (and was reaped), so its pid runs no more.
+long DeadPid() {
+    pid_t child = fork();
+    if (child == 0) _exit(0);
+    waitpid(child, nullptr, 0);
+    return child;
+}
+
+std::vector<std::string> Names(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool HasPartFile(const std::string& dir) {
+    for (const auto& name : Names(dir))
+        if (media::PartFileOwner(name) > 0) return true;
+    return false;
+}
+
+// "é" is two bytes, "字" three: cuts must not split them.
+TEST(PartFiles, NamesStayWithinTheLimitAndNameTheirWriter) {
+    struct Case {
+        std::string name;
+        size_t bytes;
+    };
+    const std::string twoByte = "é", threeByte = "字";
+    std::string longTwo, longThree;
+    while (longTwo.size() < 249) longTwo += twoByte;
+    while (longThree.size() < 254) longThree += threeByte;
+    for (const Case& c : {Case{"clip.mp4", 8}, Case{longTwo + ".mp4", longTwo.size() + 4},
+                          Case{longThree + ".mp4", longThree.size() + 4}}) {
+        const std::string part = media::PartFilePath("/out/" + c.name, 4194303, 4294967295u);
+        const std::string name = fs::path(part).filename().string();
+        EXPECT_LE(name.size(), 255u) << c.bytes;
+        EXPECT_EQ(media::PartFileOwner(name), 4194303);
+        EXPECT_EQ(fs::path(part).parent_path(), "/out");
+        // Whole characters only: the name reads back as valid UTF-8 in Qt.
+        const std::string stem = name.substr(0, name.rfind(".qvpart"));
+        EXPECT_EQ(c.name.compare(0, stem.size(), stem), 0);
+        EXPECT_TRUE(stem.empty() ||
+                    (static_cast<unsigned char>(c.name[stem.size()]) & 0xC0) != 0x80);
+    }
+    for (const char* other :
+         {"clip.mp4", "a.qvpart", "a.qvpart12", "a.qvpartx-1", "a.qvpart12-", "a.qvpart0-1"})
+        EXPECT_EQ(media::PartFileOwner(other), -1) << other;
+}
+
+TEST(PartFiles, OnlyTemporariesOfEndedWritersAreRemoved) {
+    const std::string dir = testsupport::FreshDir("stale_parts");
+    const long dead = DeadPid();
+    const std::string stale = media::PartFilePath(dir + "/a.mp4", dead, 1);
+    const std::string live = media::PartFilePath(dir + "/b.mp4", getpid(), 1);
+    for (const std::string& f : {stale, live, dir + "/c.mp4", dir + "/d.qvpart"})
+        std::ofstream(f) << "x";
+    fs::create_directories(dir + "/sub");
+    std::ofstream(media::PartFilePath(dir + "/sub/e.mp4", dead, 1)) << "x";
+
+    EXPECT_EQ(media::RemoveStalePartFiles(dir), std::vector<std::string>{stale});
+    EXPECT_FALSE(fs::exists(stale));
+    EXPECT_TRUE(fs::exists(live)) << "its writer still runs";
+    EXPECT_TRUE(fs::exists(dir + "/c.mp4"));
+    EXPECT_TRUE(fs::exists(dir + "/d.qvpart"));
+    EXPECT_EQ(Names(dir + "/sub").size(), 1u) << "only the folder itself is cleared";
+}
+
+TEST(OutputFolder, AMissingFolderIsMadeAndAnUnwritableOneSaysWhy) {
+    const std::string base = testsupport::FreshDir("outfolder");
+    EXPECT_EQ(PrepareOutputFolder(base + "/gone/deeper"), "");
+    EXPECT_TRUE(fs::is_directory(base + "/gone/deeper"));
+    EXPECT_EQ(Names(base + "/gone/deeper").size(), 0u) << "the write check leaves nothing behind";
+
+    std::ofstream(base + "/file") << "x";
+    EXPECT_NE(PrepareOutputFolder(base + "/file"), "");
+    EXPECT_NE(PrepareOutputFolder(base + "/file/below"), "");
+    EXPECT_NE(PrepareOutputFolder(""), "");
+    EXPECT_EQ(OutputFolderMessage("/a/b", "Permission denied"),
+              "Cannot write into the output folder \"/a/b\": Permission denied");
+}
+
+// A read-only bind mount stops root too, which access bits do not.
+class ReadOnlyFolder : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = testsupport::FreshDir("readonly_out");
+        if (mount(dir.c_str(), dir.c_str(), nullptr, MS_BIND, nullptr) != 0)
+            GTEST_SKIP() << "no bind mounts here";
+        mounted = true;
+        if (mount(nullptr, dir.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0)
+            GTEST_SKIP() << "no read-only remount here";
+    }
+    void TearDown() override {
+        if (mounted) umount(dir.c_str());
+    }
+    std::string dir;
+    bool mounted = false;
+};
+
+TEST_F(ReadOnlyFolder, TheCheckGivesTheSystemsReason) {
+    EXPECT_EQ(PrepareOutputFolder(dir), "Read-only file system");
+}
+
+struct CliRun {
+    int status;
+    std::string err;
+};
+
+std::string Qvconvert() { return ShellQuote(std::string(QV_BIN_DIR) + "/qvconvert"); }
+
+CliRun RunQvconvert(const std::string& args) {
+    CliRun r;
+    r.status = testsupport::RunCommand(Qvconvert() + " " + args + " 2>&1 >/dev/null", &r.err);
+    return r;
+}
+
+int Mp4Profile() {
+    auto catalogue = LoadCatalogue(std::string(QV_BIN_DIR) + "/format.dat");
+    for (size_t i = 0; i < catalogue.formats.size(); ++i)
+        if (catalogue.formats[i].Extension == ".mp4" && catalogue.formats[i].Width > 0)
+            return static_cast<int>(i);
+    return -1;
+}
+
+std::string Clip(const std::string& name, int seconds, const std::string& size) {
+    return testsupport::MakeMedia(
+        name, "-f lavfi -i testsrc=size=" + size + ":rate=25:duration=" + std::to_string(seconds) +
+                  " -f lavfi -i sine=duration=" + std::to_string(seconds) +
+                  " -ac 2 -pix_fmt yuv420p -c:v mpeg4 -c:a libmp3lame -shortest");
+}
+
+TEST_F(ReadOnlyFolder, QvconvertStopsWithOneMessage) {
+    const std::string a = Clip("outputs_a.avi", 1, "160x120"),
+                      b = Clip("outputs_b.avi", 2, "160x120");
+    CliRun r = RunQvconvert("-p " + std::to_string(Mp4Profile()) + " --out " + ShellQuote(dir) +
+                            " " + a + " " + b);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "qvconvert: Cannot write into the output folder \"" + dir +
+                         "\": Read-only file system\n");
+}
+
+TEST(QvconvertFolders, AFolderDeletedBeforeTheRunIsMade) {
+    const std::string base = testsupport::FreshDir("qv_gone");
+    const std::string a = Clip("outputs_a.avi", 1, "160x120");
+    CliRun r = RunQvconvert("-p " + std::to_string(Mp4Profile()) + " --out " +
+                            ShellQuote(base + "/made") + " " + a);
+    EXPECT_EQ(r.status, 0) << r.err;
+    auto probe =
+        testsupport::Probe(base + "/made/" + fs::path(a).stem().string() + "_avi_Output_1.mp4");
+    ASSERT_TRUE(probe);
+    EXPECT_NEAR(probe->duration, 1.0, 0.15);
+}
+
+TEST(QvconvertFolders, ADeadWritersTemporaryGoesWhenTheNextRunStarts) {
+    const std::string out = testsupport::FreshDir("qv_stale");
+    const std::string stale = media::PartFilePath(out + "/old.mp4", DeadPid(), 7);
+    const std::string live = media::PartFilePath(out + "/other.mp4", getpid(), 7);
+    std::ofstream(stale) << "half";
+    std::ofstream(live) << "busy";
+    const std::string a = Clip("outputs_a.avi", 1, "160x120");
+    CliRun r =
+        RunQvconvert("-p " + std::to_string(Mp4Profile()) + " --out " + ShellQuote(out) + " " + a);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_FALSE(fs::exists(stale));
+    EXPECT_TRUE(fs::exists(live));
+}
+
+// qvconvert in the background, with its pid for signals.
+pid_t StartQvconvert(const std::string& args) {
+    pid_t child = fork();
+    if (child == 0) {
+        execl("/bin/sh", "sh", "-c",
+              ("exec " + Qvconvert() + " " + args + " >/dev/null 2>&1").c_str(), nullptr);
+        _exit(127);
+    }
+    return child;
+}
+
+bool WaitFor(const std::function<bool()>& done) {
+    const auto guard = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > guard) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+int ExitStatus(pid_t child) {
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// One short file finishes, a long one is being written when the signal comes.
+TEST(QvconvertSignals, AStoppedRunLeavesOnlyFinishedOutputs) {
+    const std::string shortClip = Clip("outputs_short.avi", 1, "160x120");
+    const std::string longClip = Clip("outputs_long.avi", 40, "320x240");
+    for (int sig : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(sig);
+        const std::string out = testsupport::FreshDir("qv_signal_" + std::to_string(sig));
+        const std::string done =
+            out + "/" + fs::path(shortClip).stem().string() + "_avi_Output_1.mp4";
+        pid_t child = StartQvconvert("-p " + std::to_string(Mp4Profile()) + " --jobs 1 --out " +
+                                     ShellQuote(out) + " " + shortClip + " " + longClip);
+        ASSERT_TRUE(WaitFor([&] { return fs::exists(done) && HasPartFile(out); }));
+        kill(child, sig);
+        EXPECT_EQ(ExitStatus(child), 128 + sig);
+        EXPECT_EQ(Names(out), std::vector<std::string>{fs::path(done).filename().string()});
+        auto probe = testsupport::Probe(done);
+        ASSERT_TRUE(probe);
+        EXPECT_NEAR(probe->duration, 1.0, 0.15);
+    }
+}
+
+}  // namespace

@@ -154,6 +154,12 @@ std::unique_ptr<TDVDItem> TDvdImport::MakeItem(const ImportRequest& request, int
         facts.Video.FrameRateDen != 0
             ? static_cast<double>(facts.Video.FrameRateNum) / facts.Video.FrameRateDen
             : 0;
+    // An IFO may state a picture size its stream does not have (half-height
+    // pictures marked full height); the geometry must fit the real picture.
+    if (facts.Decoded && facts.Video.Width > 0 && facts.Video.Height > 0) {
+        item->SourceWidth = facts.Video.Width;
+        item->SourceHeight = facts.Video.Height;
+    }
     item->SourceSampleRate = facts.Audio.SampleRate;
     item->SourceChannels = facts.Audio.Channels;
     item->SourceAudioBitrate = facts.Audio.Channels < 3 ? 128000 : 384000;

@@ -309,6 +309,23 @@ TEST(DvdImport, ATitleIsReadFromItsFirstReadableChapter) {
     }
 }
 
+TEST(DvdImport, TheDecodedPictureSizeWinsOverTheRecord) {
+    // The record says 720 x 576; the stream holds half-height pictures.
+    Import im({{90, 3, {{0x80, 2, "en"}}, {}}, {30, 0, {{0x80, 2, "en"}}, {}}});
+    im.probe.answer = [](const std::string&) {
+        dvd::TitleFacts f = DecodedFacts();
+        f.Video.Width = 352;
+        f.Video.Height = 288;
+        return f;
+    };
+    ASSERT_EQ(im.Run(true), 2);
+    EXPECT_EQ(im.list[0]->SourceWidth, 352);
+    EXPECT_EQ(im.list[0]->SourceHeight, 288);
+    // Nothing decoded (no chapters): the record's size stays.
+    EXPECT_EQ(im.list[1]->SourceWidth, 720);
+    EXPECT_EQ(im.list[1]->SourceHeight, 576);
+}
+
 TEST(DvdImport, TitlesThatCannotBeReadAreStillListed) {
     // No chapter at all, and chapters none of which decodes.
     Import im({{20, 0, {{0x80, 2, "en"}}, {}}, {30, 2, {}, {}}});
@@ -476,40 +493,46 @@ TEST_F(PluginImport, FoldersAndIsoFilesGiveTheAuthoredTitlesWithoutALabel) {
 }
 
 TEST_F(PluginImport, TheProbeReadsEachTitlesPictureAndSound) {
-    const dvdtest::TestDisc& disc = dvdtest::Disc();
-    media::TFFDecoder decoder;
-    dvd::DecoderTitleProbe realProbe(decoder);
-    dvd::PluginTitleSource titles(plugin);
-    dvd::TDvdImport import(titles, realProbe);
-    const int count = import.CountTitles(disc.iso);
-    ASSERT_EQ(count, static_cast<int>(disc.titles.size()));
-    dvd::ImportRequest request;
-    request.SourcePath = disc.iso;
-    request.Profile = &profile;
-    RecordingProgress progress;
-    TJobList list;
-    import.AddTitles(request, count, list, progress);
-    ASSERT_EQ(list.size(), disc.titles.size());
-    for (size_t i = 0; i < list.size(); ++i) {
-        SCOPED_TRACE(i);
-        const TDVDItem& item = *list[i];
-        // What ffprobe says of the clip the title was authored from.
-        auto clip = testsupport::Probe(disc.titles[i].clip);
-        ASSERT_TRUE(clip);
-        const testsupport::ProbeStream* video = clip->First("video");
-        const testsupport::ProbeStream* audio = clip->First("audio");
-        ASSERT_TRUE(video && audio);
-        EXPECT_NEAR(item.SourceFrameRate, testsupport::RateValue(video->avgFrameRate), 0.01);
-        EXPECT_EQ(item.SourceSampleRate, audio->sampleRate);
-        EXPECT_EQ(item.SourceChannels, 2) << "the probe reads the first track in stereo";
-        EXPECT_EQ(item.SourceAudioBitrate, 128000);
-        const double aspect = video->displayAspect == "16:9" ? 16.0 / 9 : 4.0 / 3;
-        EXPECT_NEAR(std::stod(item.SourceAspectText), aspect, 0.01) << video->displayAspect;
-        EXPECT_GT(item.SourceVideoBitrate, 0);
-        EXPECT_LE(item.SourceVideoBitrate, dvd::kMaxSourceVideoBitrate);
-        // The title converts from its first chapter: the probe decoded there.
-        EXPECT_EQ(dvd::ReadableLocator(realProbe, disc.iso, item, progress),
-                  DvdLocator(disc.iso, item, 1));
+    // The movie disc's IFO marks its half-height pictures full height.
+    for (const dvdtest::TestDisc* each : {&dvdtest::Disc(), &dvdtest::MovieDisc("PAL")}) {
+        const dvdtest::TestDisc& disc = *each;
+        SCOPED_TRACE(disc.iso);
+        media::TFFDecoder decoder;
+        dvd::DecoderTitleProbe realProbe(decoder);
+        dvd::PluginTitleSource titles(plugin);
+        dvd::TDvdImport import(titles, realProbe);
+        const int count = import.CountTitles(disc.iso);
+        ASSERT_EQ(count, static_cast<int>(disc.titles.size()));
+        dvd::ImportRequest request;
+        request.SourcePath = disc.iso;
+        request.Profile = &profile;
+        RecordingProgress progress;
+        TJobList list;
+        import.AddTitles(request, count, list, progress);
+        ASSERT_EQ(list.size(), disc.titles.size());
+        for (size_t i = 0; i < list.size(); ++i) {
+            SCOPED_TRACE(i);
+            const TDVDItem& item = *list[i];
+            // What ffprobe says of the clip the title was authored from.
+            auto clip = testsupport::Probe(disc.titles[i].clip);
+            ASSERT_TRUE(clip);
+            const testsupport::ProbeStream* video = clip->First("video");
+            const testsupport::ProbeStream* audio = clip->First("audio");
+            ASSERT_TRUE(video && audio);
+            EXPECT_NEAR(item.SourceFrameRate, testsupport::RateValue(video->avgFrameRate), 0.01);
+            EXPECT_EQ(item.SourceSampleRate, audio->sampleRate);
+            EXPECT_EQ(item.SourceChannels, 2) << "the probe reads the first track in stereo";
+            EXPECT_EQ(item.SourceAudioBitrate, 128000);
+            const double aspect = video->displayAspect == "16:9" ? 16.0 / 9 : 4.0 / 3;
+            EXPECT_NEAR(std::stod(item.SourceAspectText), aspect, 0.01) << video->displayAspect;
+            EXPECT_EQ(item.SourceWidth, video->width);
+            EXPECT_EQ(item.SourceHeight, video->height);
+            EXPECT_GT(item.SourceVideoBitrate, 0);
+            EXPECT_LE(item.SourceVideoBitrate, dvd::kMaxSourceVideoBitrate);
+            // The title converts from its first chapter: the probe decoded there.
+            EXPECT_EQ(dvd::ReadableLocator(realProbe, disc.iso, item, progress),
+                      DvdLocator(disc.iso, item, 1));
+        }
     }
 }
 

@@ -245,16 +245,14 @@ void FillSubtitles(View& v, const Pgc& pgc, TDVDTitleInfo& info) {
     }
 }
 
-std::optional<TDVDTitleInfo> DescribeTitle(const Buffer& vts, int setTitle) {
-    View v(vts);
-    if (!v.Identifier("DVDVIDEO-VTS")) return std::nullopt;
+// The PTT entries (PGC, program) of a title's chapters; nothing when the
+// chapter table cannot describe the title.
+std::optional<std::vector<std::pair<int, int>>> ChapterEntries(View& v, int setTitle) {
     size_t chapterTable = size_t{v.U32(kVtsChapterTable)} * kSector;
-    size_t pgcTable = size_t{v.U32(kVtsPgcTable)} * kSector;
     int titles = v.U16(chapterTable);
     if (v.Bad() || setTitle < 1 || setTitle > titles) return std::nullopt;
-
-    // Chapter list of the title: from its offset to the next title's, the
-    // last one to the table's end.
+    // From the title's offset to the next title's, the last one to the
+    // table's end.
     size_t tableEnd = std::min(v.Size(), chapterTable + size_t{v.U32(chapterTable + 4)} + 1);
     size_t start = chapterTable + v.U32(chapterTable + 8 + size_t(setTitle - 1) * 4);
     size_t end = setTitle < titles ? chapterTable + v.U32(chapterTable + 8 + size_t(setTitle) * 4)
@@ -263,19 +261,32 @@ std::optional<TDVDTitleInfo> DescribeTitle(const Buffer& vts, int setTitle) {
         return std::nullopt;
     int chapters = static_cast<int>(std::min<size_t>((end - start) / 4, kMaxChapters));
     if (chapters < 1) return std::nullopt;
+    std::vector<std::pair<int, int>> entries;
+    for (int k = 0; k < chapters; ++k)
+        entries.emplace_back(v.U16(start + size_t(k) * 4), v.U16(start + size_t(k) * 4 + 2));
+    if (v.Bad()) return std::nullopt;
+    return entries;
+}
+
+std::optional<TDVDTitleInfo> DescribeTitle(const Buffer& vts, int setTitle) {
+    View v(vts);
+    if (!v.Identifier("DVDVIDEO-VTS")) return std::nullopt;
+    size_t pgcTable = size_t{v.U32(kVtsPgcTable)} * kSector;
+    auto entries = ChapterEntries(v, setTitle);
+    if (!entries) return std::nullopt;
 
     TDVDTitleInfo info;
     std::memset(&info, 0, sizeof info);
     std::optional<Pgc> firstPgc;
-    for (int k = 0; k < chapters; ++k) {
-        auto pgc = LocatePgc(v, pgcTable, v.U16(start + size_t(k) * 4));
+    for (const auto& [pgcNumber, program] : *entries) {
+        auto pgc = LocatePgc(v, pgcTable, pgcNumber);
         if (!pgc) return std::nullopt;
-        auto seconds = ChapterSeconds(v, *pgc, v.U16(start + size_t(k) * 4 + 2));
+        auto seconds = ChapterSeconds(v, *pgc, program);
         if (!seconds) return std::nullopt;
         if (!firstPgc) firstPgc = pgc;
         info.Length += *seconds;
     }
-    info.ChapterCount = chapters;
+    info.ChapterCount = static_cast<int>(entries->size());
     FillVideo(v, info);
     FillAudio(v, *firstPgc, info);
     FillSubtitles(v, *firstPgc, info);
@@ -295,27 +306,6 @@ std::optional<TDVDTitleInfo> DescribeEntry(const InfoSource& info, const TitleTa
     auto title = DescribeTitle(info(entry.titleSet, false), entry.setTitle);
     if (!title) title = DescribeTitle(info(entry.titleSet, true), entry.setTitle);
     return title;
-}
-
-// The PTT entries (PGC, program) of a title's chapters; nothing when the
-// chapter table cannot describe the title.
-std::optional<std::vector<std::pair<int, int>>> ChapterEntries(View& v, int setTitle) {
-    size_t chapterTable = size_t{v.U32(kVtsChapterTable)} * kSector;
-    int titles = v.U16(chapterTable);
-    if (v.Bad() || setTitle < 1 || setTitle > titles) return std::nullopt;
-    size_t tableEnd = std::min(v.Size(), chapterTable + size_t{v.U32(chapterTable + 4)} + 1);
-    size_t start = chapterTable + v.U32(chapterTable + 8 + size_t(setTitle - 1) * 4);
-    size_t end = setTitle < titles ? chapterTable + v.U32(chapterTable + 8 + size_t(setTitle) * 4)
-                                   : tableEnd;
-    if (v.Bad() || start < chapterTable + 8 + size_t(titles) * 4 || end <= start || end > v.Size())
-        return std::nullopt;
-    int chapters = static_cast<int>(std::min<size_t>((end - start) / 4, kMaxChapters));
-    if (chapters < 1) return std::nullopt;
-    std::vector<std::pair<int, int>> entries;
-    for (int k = 0; k < chapters; ++k)
-        entries.emplace_back(v.U16(start + size_t(k) * 4), v.U16(start + size_t(k) * 4 + 2));
-    if (v.Bad()) return std::nullopt;
-    return entries;
 }
 
 std::optional<TitlePlay> DescribeSetPlay(const Buffer& vts, int setTitle, int fromChapter,

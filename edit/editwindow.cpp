@@ -393,24 +393,9 @@ void TForm_EDIT::FormActivate() {
     LoadSliders(*item);
     LoadSpan(*item);
     PaintStrip();
-    startButton_->SetEnabled(false);
-    endButton_->SetEnabled(false);
-    if (WholeSeconds(editDuration_) <= 0) {
-        dialogs_.ShowMessage(this, kShortTitle);
-        return;
-    }
-    bool opened = false;
-    {
-        BusyState busy(*this);
-        opened = OpenItem(*item);
-    }
-    if (!opened) {
-        dialogs_.ShowMessage(this, kLoadFailed);
-        return;
-    }
-    SeekToWorkStart();
-    if (DecodeToWorking()) {
-        image_->SetPicture(ImageOf(working_));
+    bool shown = false;
+    if (!OpenAtWorkStart(*item, shown)) return;
+    if (shown) {
         PrepareCrop(*item);
         RenderPreview();
     }
@@ -470,6 +455,29 @@ void TForm_EDIT::SetRed(QLineEdit* field, bool red) {
     field->setProperty("invalid", red);
     field->setStyleSheet(
         QString("QLineEdit { color: %1; background: white; }").arg(red ? "red" : "black"));
+}
+
+bool TForm_EDIT::OpenAtWorkStart(const TDVDItem& item, bool& shown) {
+    shown = false;
+    startButton_->SetEnabled(false);
+    endButton_->SetEnabled(false);
+    if (WholeSeconds(editDuration_) <= 0) {
+        dialogs_.ShowMessage(this, kShortTitle);
+        return false;
+    }
+    bool opened = false;
+    {
+        BusyState busy(*this);
+        opened = OpenItem(item);
+    }
+    if (!opened) {
+        dialogs_.ShowMessage(this, kLoadFailed);
+        return false;
+    }
+    SeekToWorkStart();
+    shown = DecodeToWorking();
+    if (shown) image_->SetPicture(ImageOf(working_));
+    return true;
 }
 
 void TForm_EDIT::SeekToWorkStart() {
@@ -802,24 +810,9 @@ void TForm_EDIT::KuvButton3Click() {
     item->TrimEnd = editDuration_;
     item->TrimStart = 0;
     LoadSpan(*item);
-    startButton_->SetEnabled(false);
-    endButton_->SetEnabled(false);
-    if (WholeSeconds(editDuration_) <= 0) {
-        dialogs_.ShowMessage(this, kShortTitle);
-        return;
-    }
-    bool opened = false;
-    {
-        BusyState busy(*this);
-        opened = OpenItem(*item);
-    }
-    if (!opened) {
-        dialogs_.ShowMessage(this, kLoadFailed);
-        return;
-    }
-    SeekToWorkStart();
-    if (DecodeToWorking()) {
-        image_->SetPicture(ImageOf(working_));
+    bool shown = false;
+    if (!OpenAtWorkStart(*item, shown)) return;
+    if (shown) {
         MeasurePicture();
         SetCropRanges();
         PlaceBand({double(fit_.Left), double(fit_.Top), double(fit_.Right), double(fit_.Bottom)});

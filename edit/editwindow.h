@@ -178,6 +178,9 @@ private:
     void SetPlayBar(int width, bool visible);
     void SetTimeText(QLineEdit* field, int64_t t);
     void SetRed(QLineEdit* field, bool red);
+    // Opens the item at WorkStart and shows that frame on the left (`shown`);
+    // false, after telling the user, when it is too short or cannot be opened.
+    bool OpenAtWorkStart(const TDVDItem& item, bool& shown);
     // The 0.2 s rule, then a seek to WorkStart.
     void SeekToWorkStart();
     // Seek, check the landing place, correct once.

@@ -37,16 +37,7 @@ std::string Clip(const std::string& name, double seconds, const std::string& siz
                                       " -pix_fmt yuv420p -c:v libx264 -g 10 -c:a aac -shortest");
 }
 
-bool RunUntil(const std::function<bool()>& done,
-              std::chrono::seconds guard = std::chrono::seconds(180)) {
-    const auto end = Clock::now() + guard;
-    while (!done()) {
-        if (Clock::now() > end) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return true;
-}
+using testsupport::RunUntil;
 
 // The mean of ffmpeg's per-frame average luma over a file's video.
 double MeanLuma(const std::string& file, const std::string& filters = {}) {

@@ -57,16 +57,7 @@ QCoreApplication& App() {
     return *app;
 }
 
-bool RunUntil(const std::function<bool()>& done,
-              std::chrono::milliseconds guard = std::chrono::seconds(20)) {
-    const auto end = std::chrono::steady_clock::now() + guard;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return true;
-}
+using testsupport::RunUntil;
 
 }  // namespace
 

@@ -37,18 +37,7 @@ std::string Clip(const std::string& name, int seconds, const std::string& size =
                                       " -pix_fmt yuv420p -c:v libx264 -c:a aac -shortest");
 }
 
-// Lets the window's events run until `done` holds; false after a generous
-// guard (a hang, not a speed limit).
-bool RunUntil(const std::function<bool()>& done,
-              std::chrono::seconds guard = std::chrono::seconds(180)) {
-    const auto end = Clock::now() + guard;
-    while (!done()) {
-        if (Clock::now() > end) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return true;
-}
+using testsupport::RunUntil;
 
 std::vector<std::string> FilesIn(const std::string& dir) {
     std::vector<std::string> files;

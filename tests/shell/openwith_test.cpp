@@ -35,16 +35,7 @@ std::string Clip(const std::string& name) {
                                   "-c:a aac -shortest");
 }
 
-bool RunUntil(const std::function<bool()>& done,
-              std::chrono::seconds guard = std::chrono::seconds(60)) {
-    const auto end = Clock::now() + guard;
-    while (!done()) {
-        if (Clock::now() > end) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return true;
-}
+using testsupport::RunUntil;
 
 // The guard's lock and socket live in a temporary folder of the test's own,
 // so no copy of the program running elsewhere on the machine takes part.

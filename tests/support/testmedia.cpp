@@ -1,9 +1,11 @@
 #include "tests/support/testmedia.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QThread>
 #include <array>
 #include <cstdlib>
 #include <cstdio>
@@ -202,6 +204,16 @@ double MeanDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>&
     double sum = 0;
     for (size_t i = 0; i < a.size(); ++i) sum += std::abs(int(a[i]) - int(b[i]));
     return sum / a.size();
+}
+
+bool RunUntil(const std::function<bool()>& done, std::chrono::milliseconds guard) {
+    const auto end = std::chrono::steady_clock::now() + guard;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    return true;
 }
 
 }  // namespace testsupport

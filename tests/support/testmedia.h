@@ -2,7 +2,9 @@
 // file is made once per build tree and reused by later runs.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -70,6 +72,11 @@ std::vector<std::vector<uint8_t>> ToolPictures(const std::string& path, int widt
 // The mean absolute difference of two pictures' bytes; huge when their sizes
 // differ or they are empty.
 double MeanDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b);
+
+// Lets Qt's events run until `done` holds; false after `guard`, which is
+// there to end a hang, not to set a speed.
+bool RunUntil(const std::function<bool()>& done,
+              std::chrono::milliseconds guard = std::chrono::seconds(180));
 
 // A frame rate text such as "30000/1001" as a number; 0 when it has none.
 double RateValue(const std::string& rate);

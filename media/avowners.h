@@ -32,6 +32,7 @@ inline void ReleaseOutput(AVFormatContext* p) {
     avformat_free_context(p);
 }
 inline void ReleaseCodec(AVCodecContext* p) { avcodec_free_context(&p); }
+inline void ReleaseCodecParameters(AVCodecParameters* p) { avcodec_parameters_free(&p); }
 inline void ReleaseFrame(AVFrame* p) { av_frame_free(&p); }
 inline void ReleasePacket(AVPacket* p) { av_packet_free(&p); }
 inline void ReleaseGraph(AVFilterGraph* p) { avfilter_graph_free(&p); }
@@ -44,6 +45,8 @@ inline void ReleaseSws(SwsContext* p) { sws_freeContext(p); }
 using InputFormatPtr = std::unique_ptr<AVFormatContext, PlainDeleter<AVFormatContext, ReleaseInput>>;
 using OutputFormatPtr = std::unique_ptr<AVFormatContext, PlainDeleter<AVFormatContext, ReleaseOutput>>;
 using CodecContextPtr = std::unique_ptr<AVCodecContext, PlainDeleter<AVCodecContext, ReleaseCodec>>;
+using CodecParametersPtr =
+    std::unique_ptr<AVCodecParameters, PlainDeleter<AVCodecParameters, ReleaseCodecParameters>>;
 using FramePtr = std::unique_ptr<AVFrame, PlainDeleter<AVFrame, ReleaseFrame>>;
 using PacketPtr = std::unique_ptr<AVPacket, PlainDeleter<AVPacket, ReleasePacket>>;
 using FilterGraphPtr = std::unique_ptr<AVFilterGraph, PlainDeleter<AVFilterGraph, ReleaseGraph>>;

@@ -1,17 +1,27 @@
 // The task loop: opens the output, then for each input in turn builds its
-// demux and decode stages, moves every packet through decode -> [input hook]
-// -> filter -> [output hook] -> encode -> mux, and keeps the joined inputs'
-// clocks in line (offsets, silence for inputs without sound). The stages
-// themselves live in fftask_demux/decode/filter/encode/mux and meet only here.
+// demux and decode stages and runs them with the filter and encode stages,
+// each picture stage on its own thread:
+//
+//   demux ─> video decode ─> [input hook] filter [output hook] ─> video encode ─┐
+//     └────> sound decode, filter, encode; subtitles; mux (the worker) <────────┘
+//
+// joined by small bounded queues (fftask_queue.h), as the ffmpeg tool's own
+// scheduler does, so x264 never waits while a picture is decoded or scaled.
+// The worker also keeps the joined inputs' clocks in line (offsets, silence
+// for inputs without sound): one input's stages end before the next begins.
+// The stages themselves live in fftask_demux/decode/filter/encode/mux.
 #include "media/fftask.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 #include "media/displayturn.h"
 #include "media/fftask_decode.h"
@@ -19,6 +29,7 @@
 #include "media/fftask_encode.h"
 #include "media/fftask_filter.h"
 #include "media/fftask_mux.h"
+#include "media/fftask_queue.h"
 
 extern "C" {
 #include <libavfilter/buffersink.h>
@@ -32,11 +43,19 @@ extern "C" {
 namespace media {
 namespace {
 
+// Queue lengths: enough to keep each thread busy through the others' uneven
+// frame times, small enough that a 1080p task holds only a few more
+// pictures than the tool does.
+constexpr size_t kVideoPackets = 8;
+constexpr size_t kDecodedFrames = 4;
+constexpr size_t kFilteredFrames = 4;
+constexpr size_t kWorkItems = 32;
+// How often the worker reports progress while it waits.
+constexpr std::chrono::milliseconds kReportPoll{100};
+
 std::string Rational(AVRational q) { return std::to_string(q.num) + "/" + std::to_string(q.den); }
 
-int Interrupted(void* opaque) {
-    return static_cast<const std::atomic<bool>*>(opaque)->load() ? 1 : 0;
-}
+int Interrupted(void* opaque) { return (*static_cast<const TaskCancel*>(opaque))() ? 1 : 0; }
 
 std::string JoinNames(const std::vector<std::string>& names) {
     std::string s;
@@ -50,6 +69,52 @@ std::string OptionString(const OptionMap& m, char sep) {
     return s;
 }
 
+// What reaches the worker: the sound and subtitle packets of the input, the
+// picture encoder's packets, and the picture stages' news.
+struct WorkItem {
+    enum class Kind {
+        audio,         // demuxed sound packet
+        subtitle,      // demuxed subtitle packet
+        inputEnded,    // the demux stage read its input to the end
+        videoOpened,   // the picture encoder opened: `params`, `timeBase`, `frameRate`
+        videoPacket,   // encoded picture, timestamps in `timeBase`
+        videoEnded,    // the input's pictures are through the filters
+        videoFlushed,  // the picture encoder gave its last packet
+    };
+    explicit WorkItem(Kind k = Kind::audio, PacketPtr p = nullptr)
+        : kind(k), packet(std::move(p)) {}
+
+    Kind kind;
+    PacketPtr packet;
+    CodecParametersPtr params;
+    AVRational timeBase{0, 1};
+    AVRational frameRate{0, 1};  // videoOpened
+};
+
+// A stage's thread. Going out of scope while it still runs (the task is
+// being unwound after a failure) cancels the task first, so it can join.
+class StageThread {
+public:
+    explicit StageThread(TaskCancel& cancel) : cancel_(cancel) {}
+    StageThread(const StageThread&) = delete;
+    StageThread& operator=(const StageThread&) = delete;
+    ~StageThread() {
+        if (thread_.joinable()) {
+            cancel_.Abort();
+            thread_.join();
+        }
+    }
+
+    void Start(std::function<void()> body) { thread_ = std::thread(std::move(body)); }
+    void Join() {
+        if (thread_.joinable()) thread_.join();
+    }
+
+private:
+    TaskCancel& cancel_;
+    std::thread thread_;
+};
+
 class TaskRunner {
 public:
     TaskRunner(const TaskPlan& plan, int index, const std::atomic<bool>& stop,
@@ -58,18 +123,90 @@ public:
         : plan_(plan),
           out_(plan.output),
           index_(index),
-          stop_(stop),
+          cancel_(stop),
           hooks_(hooks),
-          progress_(progress) {
+          progress_(progress),
+          work_(kWorkItems, cancel_),
+          encodeFrames_(kFilteredFrames, cancel_),
+          encodeThread_(cancel_) {
         for (const auto& in : plan.inputs) total_ += InputSpan(in);
         if (out_.options.durationUs && (total_ == 0 || *out_.options.durationUs < total_))
             total_ = *out_.options.durationUs;
     }
 
+    // Throws TaskFailure with the first failure of any stage, or TaskStopped.
     void Run() {
-        AVIOInterruptCB interrupt{Interrupted, const_cast<std::atomic<bool>*>(&stop_)};
+        try {
+            RunStages();
+        } catch (const TaskFailure& failure) {
+            Failed(failure.text);
+            encodeThread_.Join();
+            throw TaskFailure{FirstFailure()};
+        } catch (const TaskStopped&) {
+            cancel_.Abort();
+            encodeThread_.Join();
+            // Stopped because another stage failed: that failure is the outcome.
+            if (std::string first = FirstFailure(); !first.empty()) throw TaskFailure{first};
+            throw;
+        } catch (const std::exception& e) {
+            Failed(std::string("encoder: ") + e.what());
+            encodeThread_.Join();
+            throw TaskFailure{FirstFailure()};
+        }
+    }
+
+private:
+    struct Segment {
+        explicit Segment(TaskCancel& cancel)
+            : videoPackets(kVideoPackets, cancel),
+              videoFrames(kDecodedFrames, cancel),
+              demuxThread(cancel),
+              decodeThread(cancel),
+              filterThread(cancel) {}
+        ~Segment() { av_channel_layout_uninit(&layout); }
+
+        std::optional<DemuxStage> demux;
+        AVFormatContext* fmt = nullptr;            // owned by demux
+        const std::string* videoFilter = nullptr;  // the user's chain for this input
+        TTurn turn;                                // brings this input's pictures upright
+        StreamChoice choice;
+        int64_t startUs = 0;  // input position that becomes 0
+        int64_t limitUs = INT64_MAX;
+        std::optional<DecoderStage> videoDec, audioDec;
+        std::optional<FilterStage> videoGraph, audioGraph;
+        CodecContextPtr subtitleDec;
+        // Set by the stage that ends the stream; the demux stage then stops
+        // reading once neither stream wants more.
+        std::atomic<bool> videoEnded{false}, audioEnded{false};
+        std::atomic<int> videoBits{0};  // the picture decoder's bits per sample
+        // Source picture parameters the video graph was built for.
+        int w = 0, h = 0, format = -1;
+        AVRational rate{0, 1};  // the source's frame rate
+        int sampleRate = 0, sampleFormat = -1;
+        AVChannelLayout layout{};
+        int64_t videoEndUs = 0, audioEndUs = 0;
+
+        StageQueue<PacketPtr> videoPackets;
+        StageQueue<FramePtr> videoFrames;
+        // Last, so they are joined before anything they use goes.
+        StageThread demuxThread, decodeThread, filterThread;
+    };
+
+    // The picture encoder as the filter thread opened it; the encoder itself
+    // belongs to the encode thread from then on.
+    struct EncodedPicture {
+        bool open = false;
+        int width = 0, height = 0;
+        AVPixelFormat format = AV_PIX_FMT_NONE;
+        AVRational aspect{0, 1};
+        int quality = 0;
+    };
+
+    void RunStages() {
+        AVIOInterruptCB interrupt{Interrupted, &cancel_};
         interrupt_ = interrupt;
         muxer_.emplace(out_, interrupt);
+        globalHeader_ = muxer_->GlobalHeader();
         if (out_.video) {
             videoOut_ = muxer_->AddStream();
             videoEnc_.emplace(out_.videoCodec);
@@ -81,6 +218,7 @@ public:
         if (out_.subtitle) subtitleOut_ = muxer_->AddStream();
         started_ = std::chrono::steady_clock::now();
         lastReport_ = started_;
+        if (videoEnc_) encodeThread_.Start(Guarded([this] { EncodeVideo(); }));
 
         for (size_t i = 0; i < plan_.inputs.size(); ++i) {
             int64_t limit = INT64_MAX;
@@ -90,42 +228,52 @@ public:
             }
             RunSegment(plan_.inputs[i], i == 0, i + 1 == plan_.inputs.size(), limit);
         }
-        if (videoEnc_ && !videoEnc_->IsOpen()) Fail("encoder: no video picture could be decoded");
+        if (videoEnc_ && !picture_.open) Fail("encoder: no video picture could be decoded");
         if (audioEnc_ && !audioEnc_->IsOpen()) Fail("encoder: no audio could be decoded");
         if (subtitleOut_ >= 0 && !subtitleReady_) Fail("encoder: no subtitle stream to copy");
         finishing_ = true;
-        if (videoEnc_) Drain(*videoEnc_, videoOut_);
+        if (videoEnc_) {
+            encodeFrames_.Close();
+            Serve([](const WorkItem& item) { return item.kind == WorkItem::Kind::videoFlushed; });
+            encodeThread_.Join();
+        }
         if (audioEnc_) Drain(*audioEnc_, audioOut_);
         muxer_->Finish();
     }
 
-private:
-    struct Segment {
-        std::optional<DemuxStage> demux;
-        AVFormatContext* fmt = nullptr;            // owned by demux
-        const std::string* videoFilter = nullptr;  // the user's chain for this input
-        TTurn turn;                                // brings this input's pictures upright
-        StreamChoice choice;
-        int64_t startUs = 0;  // input position that becomes 0
-        int64_t limitUs = INT64_MAX;
-        std::optional<DecoderStage> videoDec, audioDec;
-        std::optional<FilterStage> videoGraph, audioGraph;
-        CodecContextPtr subtitleDec;
-        bool videoEnded = false, audioEnded = false;
-        // Source picture parameters the video graph was built for.
-        int w = 0, h = 0, format = -1;
-        AVRational rate{0, 1};  // the source's frame rate
-        int sampleRate = 0, sampleFormat = -1;
-        AVChannelLayout layout{};
-        int64_t videoEndUs = 0, audioEndUs = 0;
-    };
+    // Runs `body` as a stage: a failure is recorded and cancels the task.
+    std::function<void()> Guarded(std::function<void()> body) {
+        return [this, body = std::move(body)] {
+            try {
+                body();
+            } catch (const TaskStopped&) {
+            } catch (const TaskFailure& failure) {
+                // Once the task is cancelled, a failure is only its echo
+                // (an interrupted read, say); the cause was recorded already.
+                if (!cancel_()) Failed(failure.text);
+            } catch (const std::exception& e) {
+                if (!cancel_()) Failed(std::string("encoder: ") + e.what());
+            }
+        };
+    }
 
-    void CheckStop() { media::CheckStop(stop_); }
+    void Failed(const std::string& text) {
+        {
+            std::lock_guard lock(failureMutex_);
+            if (failure_.empty()) failure_ = text;
+        }
+        cancel_.Abort();
+    }
+
+    std::string FirstFailure() {
+        std::lock_guard lock(failureMutex_);
+        return failure_;
+    }
 
     void RunSegment(const InputPlan& input, bool first, bool last, int64_t limit) {
-        Segment seg;
+        Segment seg(cancel_);
         int64_t outputStart = first ? out_.options.startUs.value_or(0) : 0;
-        seg.demux.emplace(input, out_, outputStart, limit, interrupt_, stop_);
+        seg.demux.emplace(input, out_, outputStart, limit, interrupt_, cancel_);
         seg.fmt = seg.demux->Format();
         seg.choice = seg.demux->Choice();
         seg.videoFilter = input.videoFilter.empty() ? &out_.videoFilter : &input.videoFilter;
@@ -158,8 +306,7 @@ private:
                 if (out_.subtitleCopy) {
                     muxer_->SetCopied(subtitleOut_, st);
                 } else {
-                    subtitleEnc_ =
-                        OpenSubtitleEncoder(out_, seg.subtitleDec.get(), muxer_->GlobalHeader());
+                    subtitleEnc_ = OpenSubtitleEncoder(out_, seg.subtitleDec.get(), globalHeader_);
                     muxer_->SetEncoded(subtitleOut_, subtitleEnc_.get(), AVRational{0, 1});
                     muxer_->CopyStreamTags(subtitleOut_, st, out_.subtitleCodec);
                 }
@@ -167,38 +314,44 @@ private:
             }
         }
 
-        PacketPtr pkt = MakePacket();
+        const bool pictures = seg.videoDec.has_value();
+        if (pictures) {
+            seg.decodeThread.Start(Guarded([this, &seg] { DecodeVideo(seg); }));
+            seg.filterThread.Start(Guarded([this, &seg] { FilterVideo(seg); }));
+        }
+        seg.demuxThread.Start(Guarded([this, &seg] { Demux(seg); }));
+
+        // The sound, the subtitles and the muxer, until both the input and its
+        // pictures are through.
+        bool inputEnded = false, videoEnded = !pictures;
         FramePtr frame = MakeFrame();
-        while (!(seg.videoEnded && seg.audioEnded) && seg.demux->Read(pkt.get())) {
-            if (pkt->stream_index == seg.choice.video && !seg.videoEnded) {
-                seg.videoDec->Send(pkt.get());
-                while (seg.videoDec->Receive(frame.get())) VideoFrame(seg, frame.get());
-            } else if (pkt->stream_index == seg.choice.audio && !seg.audioEnded) {
-                seg.audioDec->Send(pkt.get());
-                while (seg.audioDec->Receive(frame.get())) AudioFrame(seg, frame.get());
-            } else if (pkt->stream_index == seg.choice.subtitle) {
-                CopySubtitle(seg, pkt.get());
+        Serve([&](WorkItem& item) {
+            switch (item.kind) {
+                case WorkItem::Kind::audio:
+                    if (!seg.audioEnded) {
+                        seg.audioDec->Send(item.packet.get());
+                        while (seg.audioDec->Receive(frame.get())) AudioFrame(seg, frame.get());
+                    }
+                    break;
+                case WorkItem::Kind::subtitle:
+                    CopySubtitle(seg, item.packet.get());
+                    break;
+                case WorkItem::Kind::inputEnded:
+                    inputEnded = true;
+                    EndAudio(seg, frame.get());
+                    break;
+                case WorkItem::Kind::videoEnded:
+                    videoEnded = true;
+                    break;
+                default:
+                    break;
             }
-            av_packet_unref(pkt.get());
-            Report();
-        }
-        // Drain the decoders and the graphs of this input.
-        if (seg.videoDec && !seg.videoEnded) {
-            seg.videoDec->Send(nullptr);
-            while (seg.videoDec->Receive(frame.get())) VideoFrame(seg, frame.get());
-        }
-        if (seg.audioDec && !seg.audioEnded) {
-            seg.audioDec->Send(nullptr);
-            while (seg.audioDec->Receive(frame.get())) AudioFrame(seg, frame.get());
-        }
-        if (seg.videoGraph) {
-            seg.videoGraph->Close();
-            PullVideo(seg);
-        }
-        if (seg.audioGraph) {
-            seg.audioGraph->Close();
-            PullAudio(seg);
-        }
+            return inputEnded && videoEnded;
+        });
+        seg.demuxThread.Join();
+        seg.decodeThread.Join();
+        seg.filterThread.Join();
+
         int64_t end = std::max(seg.videoEndUs, seg.audioEndUs);
         // A joined input without sound (or with less of it) gets silence, so the
         // next input's sound stays with its pictures.
@@ -206,7 +359,135 @@ private:
             seg.audioEndUs < end)
             PadSilence(end);
         segmentOffset_ = std::max(segmentOffset_, end);
-        av_channel_layout_uninit(&seg.layout);
+    }
+
+    // The worker's loop: takes what the other stages hand over, muxes the
+    // picture encoder's output itself and passes the rest to `handle`, until
+    // that returns true. Reports progress while it waits.
+    template <typename Handle>
+    void Serve(Handle&& handle) {
+        for (;;) {
+            WorkItem item;
+            if (work_.Pop(item, kReportPoll) != StageQueue<WorkItem>::Popped::item) {
+                Report();
+                continue;
+            }
+            if (item.kind == WorkItem::Kind::videoOpened) {
+                muxer_->SetEncoded(videoOut_, item.params.get(), item.timeBase, item.frameRate);
+            } else if (item.kind == WorkItem::Kind::videoPacket) {
+                FaultPoint(TaskStage::mux);
+                muxer_->Write(videoOut_, item.packet.get(), item.timeBase);
+            }
+            if (handle(item)) return;
+            Report();
+        }
+    }
+
+    void EndAudio(Segment& seg, AVFrame* frame) {
+        if (seg.audioDec && !seg.audioEnded) {
+            seg.audioDec->Send(nullptr);
+            while (seg.audioDec->Receive(frame)) AudioFrame(seg, frame);
+        }
+        if (seg.audioGraph) {
+            seg.audioGraph->Close();
+            PullAudio(seg);
+        }
+    }
+
+    // ------------------------------------------------------ picture threads
+
+    void Demux(Segment& seg) {
+        PacketPtr pkt = MakePacket();
+        while (!(seg.videoEnded && seg.audioEnded) && seg.demux->Read(pkt.get())) {
+            FaultPoint(TaskStage::demux);
+            const int stream = pkt->stream_index;
+            if (stream == seg.choice.video && !seg.videoEnded) {
+                seg.videoPackets.Push(std::move(pkt));
+            } else if (stream == seg.choice.audio && !seg.audioEnded) {
+                work_.Push(WorkItem{WorkItem::Kind::audio, std::move(pkt)});
+            } else if (stream == seg.choice.subtitle) {
+                work_.Push(WorkItem{WorkItem::Kind::subtitle, std::move(pkt)});
+            } else {
+                av_packet_unref(pkt.get());
+                continue;
+            }
+            pkt = MakePacket();
+            if (!pkt) Fail("input", AVERROR(ENOMEM));
+        }
+        seg.videoPackets.Close();
+        work_.Push(WorkItem{WorkItem::Kind::inputEnded});
+    }
+
+    void DecodeVideo(Segment& seg) {
+        PacketPtr pkt;
+        auto receive = [&] {
+            for (;;) {
+                FramePtr frame = MakeFrame();
+                if (!frame) Fail("decoder", AVERROR(ENOMEM));
+                if (!seg.videoDec->Receive(frame.get())) return;
+                seg.videoBits = seg.videoDec->Context()->bits_per_raw_sample;
+                seg.videoFrames.Push(std::move(frame));
+            }
+        };
+        while (seg.videoPackets.Pop(pkt) == StageQueue<PacketPtr>::Popped::item) {
+            // Pictures past the end are not wanted; the demux stage may still
+            // be reading for the sound.
+            if (seg.videoEnded) continue;
+            FaultPoint(TaskStage::decode);
+            seg.videoDec->Send(pkt.get());
+            pkt.reset();
+            receive();
+        }
+        if (!seg.videoEnded) {
+            seg.videoDec->Send(nullptr);
+            receive();
+        }
+        seg.videoFrames.Close();
+    }
+
+    void FilterVideo(Segment& seg) {
+        FramePtr frame;
+        while (seg.videoFrames.Pop(frame) == StageQueue<FramePtr>::Popped::item) {
+            if (seg.videoEnded) continue;
+            FaultPoint(TaskStage::filter);
+            VideoFrame(seg, frame.get());
+        }
+        if (seg.videoGraph) {
+            seg.videoGraph->Close();
+            PullVideo(seg);
+        }
+        seg.videoEnded = true;
+        work_.Push(WorkItem{WorkItem::Kind::videoEnded});
+    }
+
+    void EncodeVideo() {
+        FramePtr frame;
+        while (encodeFrames_.Pop(frame) == StageQueue<FramePtr>::Popped::item) {
+            FaultPoint(TaskStage::encode);
+            videoEnc_->Send(frame.get());
+            frame.reset();
+            PassVideoPackets(false);
+        }
+        if (videoEnc_->IsOpen()) {
+            videoEnc_->Send(nullptr);
+            PassVideoPackets(true);
+        }
+        work_.Push(WorkItem{WorkItem::Kind::videoFlushed});
+    }
+
+    // Hands the encoder's packets to the muxer. A long flush, such as x264's
+    // look-ahead, can still be stopped.
+    void PassVideoPackets(bool flushing) {
+        for (;;) {
+            PacketPtr p = MakePacket();
+            if (!p) Fail("encoder", AVERROR(ENOMEM));
+            if (!videoEnc_->Receive(p.get())) return;
+            if (p->duration == 0) p->duration = 1;
+            WorkItem item{WorkItem::Kind::videoPacket, std::move(p)};
+            item.timeBase = videoEnc_->Context()->time_base;
+            work_.Push(std::move(item));
+            if (flushing) CheckStop(cancel_);
+        }
     }
 
     // -------------------------------------------------------------- video
@@ -324,21 +605,18 @@ private:
             sws = (k == "flags" ? "" : sws + ":") + k + "=" + v;
         if (out_.width > 0 || out_.height > 0)
             chain += ",scale=" + std::to_string(out_.width) + ":" + std::to_string(out_.height);
-        if (videoEnc_->IsOpen()) {
+        if (picture_.open) {
             // A later joined input: fit it into the output picture.
-            AVCodecContext* e = videoEnc_->Context();
-            std::string W = std::to_string(e->width), H = std::to_string(e->height);
-            chain +=
-                ",scale=" + W + ":" + H + ":force_original_aspect_ratio=decrease,pad=" + W + ":" +
-                H + ":(ow-iw)/2:(oh-ih)/2,setsar=" +
-                Rational(e->sample_aspect_ratio.num ? e->sample_aspect_ratio : AVRational{1, 1});
+            std::string W = std::to_string(picture_.width), H = std::to_string(picture_.height);
+            chain += ",scale=" + W + ":" + H + ":force_original_aspect_ratio=decrease,pad=" + W +
+                     ":" + H + ":(ow-iw)/2:(oh-ih)/2,setsar=" +
+                     Rational(picture_.aspect.num ? picture_.aspect : AVRational{1, 1});
         }
         // Constant-rate muxers get every frame slot filled (the tool's cfr
         // mode); variable-rate ones keep the frames' own times (see PullVideo).
         if (!VariableRate()) chain += ",fps=" + Rational(videoRate_);
         std::string formats = hooks_.output ? "bgr24" : encoderPixFmts_;
-        if (videoEnc_->IsOpen())
-            formats = hooks_.output ? "bgr24" : av_get_pix_fmt_name(videoEnc_->Context()->pix_fmt);
+        if (picture_.open) formats = hooks_.output ? "bgr24" : av_get_pix_fmt_name(picture_.format);
         if (!formats.empty()) chain += ",format=pix_fmts=" + formats;
         auto threads = out_.videoCodecOptions.find("threads");
         seg.videoGraph.emplace(false, sourceArgs, chain, sws,
@@ -347,9 +625,9 @@ private:
     }
 
     void PullVideo(Segment& seg) {
-        FramePtr& f = filtered_;
-        if (!f) f = MakeFrame();
         for (;;) {
+            FramePtr f = MakeFrame();
+            if (!f) Fail("filter", AVERROR(ENOMEM));
             int ret = seg.videoGraph->Pull(f.get());
             if (ret == AVERROR_EOF) {
                 seg.videoEnded = true;
@@ -370,10 +648,7 @@ private:
                 duration = std::min(duration, 1.0);
                 int64_t next = lastVideoOut_ + 1;
                 double delta = ipts - double(next) + duration;
-                if (delta <= -0.6) {
-                    av_frame_unref(f.get());
-                    continue;
-                }
+                if (delta <= -0.6) continue;
                 pts = delta > 0.6 ? std::max<int64_t>(std::llrint(ipts), next) : next;
             } else {
                 pts = f->pts == AV_NOPTS_VALUE ? 0 : av_rescale_q(f->pts, tb, encTb);
@@ -381,36 +656,39 @@ private:
                 if (pts <= lastVideoOut_) pts = lastVideoOut_ + 1;
             }
             lastVideoOut_ = pts;
-            FramePtr converted;
-            AVFrame* toEncode = f.get();
             if (hooks_.output) {
                 FramePtr bgr = hookOut_.ToBgr(f.get());
-                CallHook(hooks_.output, bgr.get(),
-                         av_rescale_q(pts, av_inv_q(videoRate_), AV_TIME_BASE_Q));
-                AVPixelFormat target = videoEnc_->IsOpen()
-                                           ? videoEnc_->Context()->pix_fmt
-                                           : av_get_pix_fmt(encoderPixFmts_.c_str());
-                converted = hookOut_.FromBgr(bgr.get(), target);
-                toEncode = converted.get();
+                CallHook(hooks_.output, bgr.get(), av_rescale_q(pts, encTb, AV_TIME_BASE_Q));
+                f = hookOut_.FromBgr(bgr.get(), picture_.open
+                                                    ? picture_.format
+                                                    : av_get_pix_fmt(encoderPixFmts_.c_str()));
             }
-            toEncode->pts = pts;
-            if (!videoEnc_->IsOpen()) {
-                int bits = seg.videoDec ? seg.videoDec->Context()->bits_per_raw_sample : 0;
-                videoEnc_->OpenVideo(out_, *toEncode, videoRate_, bits, muxer_->GlobalHeader());
-                muxer_->SetEncoded(videoOut_, videoEnc_->Context(), videoRate_);
-            }
-            toEncode->pict_type = AV_PICTURE_TYPE_NONE;
-            if (out_.videoQuality >= 0) toEncode->quality = videoEnc_->Context()->global_quality;
-            if (!out_.aspect.num)
-                toEncode->sample_aspect_ratio = videoEnc_->Context()->sample_aspect_ratio;
-            videoEnc_->Send(toEncode);
+            f->pts = pts;
+            if (!picture_.open) OpenVideoEncoder(seg, *f);
+            f->pict_type = AV_PICTURE_TYPE_NONE;
+            if (out_.videoQuality >= 0) f->quality = picture_.quality;
+            if (!out_.aspect.num) f->sample_aspect_ratio = picture_.aspect;
+            encodeFrames_.Push(std::move(f));
             ++framesEncoded_;
-            av_frame_unref(f.get());
-            Drain(*videoEnc_, videoOut_);
-            seg.videoEndUs = av_rescale_q(pts + 1, av_inv_q(videoRate_), AV_TIME_BASE_Q);
-            position_ =
-                std::max(position_, av_rescale_q(pts, av_inv_q(videoRate_), AV_TIME_BASE_Q));
+            seg.videoEndUs = av_rescale_q(pts + 1, encTb, AV_TIME_BASE_Q);
+            Advance(av_rescale_q(pts, encTb, AV_TIME_BASE_Q));
         }
+    }
+
+    // Opens the picture encoder from the first picture the filters deliver,
+    // then hands it to the encode thread and its description to the muxer.
+    void OpenVideoEncoder(const Segment& seg, const AVFrame& first) {
+        videoEnc_->OpenVideo(out_, first, videoRate_, seg.videoBits, globalHeader_);
+        AVCodecContext* e = videoEnc_->Context();
+        picture_ = {true, e->width, e->height, e->pix_fmt, e->sample_aspect_ratio,
+                    e->global_quality};
+        WorkItem item{WorkItem::Kind::videoOpened};
+        item.params.reset(avcodec_parameters_alloc());
+        if (!item.params) Fail("encoder", AVERROR(ENOMEM));
+        Check("encoder", avcodec_parameters_from_context(item.params.get(), e));
+        item.timeBase = e->time_base;
+        item.frameRate = videoRate_;
+        work_.Push(std::move(item));
     }
 
     // -------------------------------------------------------------- audio
@@ -529,7 +807,7 @@ private:
         for (;;) {
             if (!audioEnc_->IsOpen()) {
                 int bits = seg.audioDec ? seg.audioDec->Context()->bits_per_raw_sample : 0;
-                audioEnc_->OpenAudio(out_, seg.audioGraph->Sink(), bits, muxer_->GlobalHeader());
+                audioEnc_->OpenAudio(out_, seg.audioGraph->Sink(), bits, globalHeader_);
                 if (!(out_.audioCodec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE))
                     av_buffersink_set_frame_size(seg.audioGraph->Sink(),
                                                  audioEnc_->Context()->frame_size);
@@ -554,7 +832,7 @@ private:
             av_frame_unref(f.get());
             Drain(*audioEnc_, audioOut_);
             seg.audioEndUs = av_rescale_q(nextAudioOut_, e->time_base, AV_TIME_BASE_Q);
-            position_ = std::max(position_, av_rescale_q(pts, e->time_base, AV_TIME_BASE_Q));
+            Advance(av_rescale_q(pts, e->time_base, AV_TIME_BASE_Q));
         }
     }
 
@@ -565,7 +843,7 @@ private:
         int chunk = e->frame_size > 0 ? e->frame_size : 1024;
         bool variable = out_.audioCodec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE;
         while (nextAudioOut_ + (variable ? 0 : chunk / 2) < end) {
-            CheckStop();
+            CheckStop(cancel_);
             FramePtr f = MakeFrame();
             f->format = e->sample_fmt;
             f->sample_rate = e->sample_rate;
@@ -640,20 +918,17 @@ private:
 
     // -------------------------------------------------------------- common
 
-    // Passes the encoder's packets on; at the end also flushes it (a long
-    // flush, such as x264's look-ahead, still reports and can be stopped).
+    // Passes the sound encoder's packets on; at the end also flushes it.
     void Drain(EncoderStage& enc, int out) {
         if (!enc.IsOpen()) return;
         PacketPtr& p = encoded_;
         if (!p) p = MakePacket();
         if (finishing_) enc.Send(nullptr);
         while (enc.Receive(p.get())) {
-            if (p->duration == 0 && enc.Context()->codec_type == AVMEDIA_TYPE_VIDEO)
-                p->duration = 1;
             muxer_->Write(out, p.get(), enc.Context()->time_base);
             av_packet_unref(p.get());
             if (finishing_) {
-                CheckStop();
+                CheckStop(cancel_);
                 Report();
             }
         }
@@ -670,49 +945,73 @@ private:
         hook(info);
     }
 
+    // Each stage counts what it handled over the whole task, on its own thread.
+    void FaultPoint(TaskStage stage) { StageFaultPoint(stage, handled_[size_t(stage)]++); }
+
+    // Moves the reported position forward; both the picture and the sound
+    // stages do.
+    void Advance(int64_t us) {
+        int64_t was = position_.load();
+        while (us > was && !position_.compare_exchange_weak(was, us)) {
+        }
+    }
+
     void Report() {
         auto now = std::chrono::steady_clock::now();
         if (now - lastReport_ < std::chrono::milliseconds(500)) return;
         lastReport_ = now;
         double seconds = std::chrono::duration<double>(now - started_).count();
-        if (progress_) progress_(position_, total_, seconds > 0 ? framesEncoded_ / seconds : 0);
+        if (progress_)
+            progress_(position_, total_, seconds > 0 ? double(framesEncoded_) / seconds : 0);
     }
 
-public:
-    void Finishing() { finishing_ = true; }
-
-private:
     const TaskPlan& plan_;
     const OutputPlan& out_;
     int index_;
-    const std::atomic<bool>& stop_;
+    TaskCancel cancel_;
     const TaskHooks& hooks_;
     const std::function<void(int64_t, int64_t, double)>& progress_;
     AVIOInterruptCB interrupt_{nullptr, nullptr};
+    std::mutex failureMutex_;
+    std::string failure_;  // the first failure of any stage; guarded by failureMutex_
 
+    // The worker's: the muxer, the sound and the subtitles.
     std::optional<MuxerStage> muxer_;
-    std::optional<EncoderStage> videoEnc_, audioEnc_;
+    bool globalHeader_ = false;
+    std::optional<EncoderStage> audioEnc_;
     CodecContextPtr subtitleEnc_;
     int videoOut_ = -1, audioOut_ = -1, subtitleOut_ = -1;
     bool subtitleReady_ = false;
     AVCodecID subtitleCodec_ = AV_CODEC_ID_NONE;
+    FramePtr filteredAudio_;
+    PacketPtr encoded_;
+    bool finishing_ = false;
+    int64_t segmentOffset_ = 0;  // output time where the current input starts, µs
+    int64_t nextAudioIn_ = 0;
+    int64_t nextAudioOut_ = 0;  // in the encoder's 1/sample rate
+    int64_t total_ = 0;
+    std::chrono::steady_clock::time_point started_, lastReport_;
+
+    // The filter thread's (one input's after another's).
     AVRational videoRate_{0, 0};
     std::string encoderPixFmts_;
     bool encoderPixFmtsSet_ = false;
     HookPicture hookIn_, hookOut_;
-    FramePtr filtered_, filteredAudio_;
-    PacketPtr encoded_;
-    bool finishing_ = false;
-
-    int64_t segmentOffset_ = 0;  // output time where the current input starts, µs
     int64_t lastVideoIn_ = 0;
     int64_t lastVideoOut_ = -1;  // in 1/rate
-    int64_t nextAudioIn_ = 0;
-    int64_t nextAudioOut_ = 0;  // in the encoder's 1/sample rate
-    int64_t position_ = 0;
-    int64_t total_ = 0;
-    int64_t framesEncoded_ = 0;
-    std::chrono::steady_clock::time_point started_, lastReport_;
+    EncodedPicture picture_;
+
+    // Opened by the filter thread, then the encode thread's.
+    std::optional<EncoderStage> videoEnc_;
+
+    std::array<int64_t, 5> handled_{};  // per stage, see FaultPoint
+    std::atomic<int64_t> position_{0};
+    std::atomic<int64_t> framesEncoded_{0};
+
+    StageQueue<WorkItem> work_;
+    StageQueue<FramePtr> encodeFrames_;
+    // Last, so it is joined before anything it uses goes.
+    StageThread encodeThread_;
 };
 
 }  // namespace

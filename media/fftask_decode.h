@@ -1,7 +1,8 @@
 // The decode stage of an encoder task: one libavcodec decoder per chosen
 // input stream, fed packets by the task loop and drained into frames. A
 // damaged packet is logged and skipped, as the ffmpeg tool does, so one bad
-// spot does not end a conversion. Owned and used by the task's worker thread.
+// spot does not end a conversion. The picture's decoder runs on its own
+// thread of the task; the sound's on the task's worker thread.
 #pragma once
 
 #include "media/fftask_stage.h"

@@ -8,14 +8,14 @@ namespace media {
 
 DemuxStage::DemuxStage(const InputPlan& input, const OutputPlan& out, int64_t outputStartUs,
                        int64_t limitUs, const AVIOInterruptCB& interrupt,
-                       const std::atomic<bool>& stop)
-    : stop_(stop) {
+                       const TaskCancel& cancel)
+    : cancel_(cancel) {
     DictPtr fopts = ToDict(input.options.formatOptions);
     AVDictionary* raw = fopts.release();
     std::string error;
     source_ = OpenInputSource(input.locator, input.options.formatName, &raw, interrupt, error);
     fopts.reset(raw);
-    CheckStop(stop_);
+    CheckStop(cancel_);
     if (!source_) Fail(error);
     fmt_ = source_->Format();
     std::vector<StreamSummary> streams;
@@ -51,12 +51,12 @@ DemuxStage::DemuxStage(const InputPlan& input, const OutputPlan& out, int64_t ou
 
 bool DemuxStage::Read(AVPacket* pkt) {
     for (;;) {
-        CheckStop(stop_);
+        CheckStop(cancel_);
         int ret = av_read_frame(fmt_, pkt);
         if (ret == AVERROR(EAGAIN)) continue;
         if (ret == AVERROR_EOF) return false;
         if (ret < 0) {
-            CheckStop(stop_);
+            CheckStop(cancel_);
             Fail("input", ret);
         }
         return true;

@@ -3,10 +3,9 @@
 // registered for its prefix, fftask_source.h), its streams chosen the way
 // the ffmpeg tool chooses them, the input's -ss applied, the streams that
 // feed nothing discarded, and packets read one at a time for the task loop.
-// Owned and used by the task's worker thread.
+// Opened by the task's worker thread; read by the task's demux thread.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -20,7 +19,7 @@ public:
     // `outputStartUs` is the output's own -ss (given for the first input
     // only), `limitUs` how much of this input the output still takes.
     DemuxStage(const InputPlan& input, const OutputPlan& out, int64_t outputStartUs,
-               int64_t limitUs, const AVIOInterruptCB& interrupt, const std::atomic<bool>& stop);
+               int64_t limitUs, const AVIOInterruptCB& interrupt, const TaskCancel& cancel);
 
     AVFormatContext* Format() { return fmt_; }
     const StreamChoice& Choice() const { return choice_; }
@@ -31,7 +30,7 @@ public:
     bool Read(AVPacket* pkt);
 
 private:
-    const std::atomic<bool>& stop_;
+    const TaskCancel& cancel_;
     std::unique_ptr<InputSource> source_;
     AVFormatContext* fmt_ = nullptr;  // owned by source_
     StreamChoice choice_;

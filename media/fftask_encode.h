@@ -1,8 +1,9 @@
 // The encode stage of an encoder task: one libavcodec encoder per output
 // stream, opened lazily from the first frame the filters deliver (so its
-// picture size and sample format are the graph's), then fed frames by the
-// task loop and drained into packets for the muxer. Owned and used by the
-// task's worker thread.
+// picture size and sample format are the graph's), then fed frames and
+// drained into packets for the muxer. The picture's encoder is opened on the
+// task's filter thread and then used only by its encode thread; the sound's
+// lives on the task's worker thread.
 #pragma once
 
 #include "media/fftask_stage.h"

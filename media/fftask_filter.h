@@ -2,8 +2,9 @@
 // (buffer source, the chain the task loop builds from the output options,
 // buffer sink), rebuilt by the loop when the source picture or sound
 // changes. Also the BGR pictures the frame hooks work on, which sit between
-// decoding and filtering and between filtering and encoding. Owned and used
-// by the task's worker thread.
+// decoding and filtering and between filtering and encoding. The picture's
+// graph and hooks run on the task's filter thread, the sound's graph on its
+// worker thread.
 #pragma once
 
 #include <cstdint>

@@ -63,12 +63,20 @@ int MuxerStage::AddStream() {
 }
 
 void MuxerStage::SetEncoded(int index, AVCodecContext* enc, AVRational frameRate) {
+    CodecParametersPtr par(avcodec_parameters_alloc());
+    if (!par) Fail("muxer", AVERROR(ENOMEM));
+    Check("muxer", avcodec_parameters_from_context(par.get(), enc));
+    SetEncoded(index, par.get(), enc->time_base, frameRate);
+}
+
+void MuxerStage::SetEncoded(int index, const AVCodecParameters* par, AVRational timeBase,
+                            AVRational frameRate) {
     AVStream* st = ctx_->streams[index];
-    Check("muxer", avcodec_parameters_from_context(st->codecpar, enc));
-    st->time_base = enc->time_base;
-    if (enc->codec_type == AVMEDIA_TYPE_VIDEO) {
+    Check("muxer", avcodec_parameters_copy(st->codecpar, par));
+    st->time_base = timeBase;
+    if (par->codec_type == AVMEDIA_TYPE_VIDEO) {
         st->avg_frame_rate = frameRate;
-        st->sample_aspect_ratio = enc->sample_aspect_ratio;
+        st->sample_aspect_ratio = par->sample_aspect_ratio;
     }
     ready_[index] = true;
     MaybeStart();

@@ -3,7 +3,8 @@
 // every stream is ready are held, then the header is written and the held
 // packets follow. The file is written under a temporary name beside the
 // target and renamed only by Finish(), so a failed or stopped task leaves no
-// file posing as a good one. Owned and used by the task's worker thread.
+// file posing as a good one. Owned and used by the task's worker thread,
+// which also runs the sound's stages.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +26,10 @@ public:
 
     int AddStream();
     void SetEncoded(int index, AVCodecContext* enc, AVRational frameRate);
+    // The same from a copy of an encoder's parameters, for an encoder that
+    // already runs on another thread.
+    void SetEncoded(int index, const AVCodecParameters* par, AVRational timeBase,
+                    AVRational frameRate);
     void SetCopied(int index, const AVStream* in);
 
     // The first input's tags and chapters, as the tool copies them by default.

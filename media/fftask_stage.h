@@ -1,10 +1,13 @@
-// What every stage of an encoder task shares: how a stage fails and how it
-// hands option maps to libav. A stage throws; only RunTask (fftask.cpp)
-// catches, on the worker thread that runs the task, and turns the throw
-// into the task's outcome, so no exception leaves the worker.
+// What every stage of an encoder task shares: how a stage fails, how it
+// learns that the task is cancelled, and how it hands option maps to libav.
+// A stage throws; the thread it runs on (fftask.cpp) catches, records the
+// first failure and cancels the task's other stages, and RunTask turns that
+// into the task's outcome, so no exception leaves a thread.
 #pragma once
 
 #include <atomic>
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "media/avlibs.h"
@@ -27,8 +30,42 @@ inline void Check(const char* component, int ret) {
     if (ret < 0) Fail(component, ret);
 }
 
-inline void CheckStop(const std::atomic<bool>& stop) {
-    if (stop.load()) throw TaskStopped{};
+// A task ends early when the user stops it or when one of its stages fails.
+class TaskCancel {
+public:
+    explicit TaskCancel(const std::atomic<bool>& stop) : stop_(stop) {}
+    bool operator()() const { return stop_.load() || aborted_.load(); }
+    void Abort() { aborted_ = true; }
+
+private:
+    const std::atomic<bool>& stop_;
+    std::atomic<bool> aborted_{false};
+};
+
+inline void CheckStop(const TaskCancel& cancel) {
+    if (cancel()) throw TaskStopped{};
+}
+
+// The threads of a task, for failures injected by tests.
+enum class TaskStage { demux, decode, filter, encode, mux };
+
+namespace detail {
+inline std::atomic<int> injectedStage{-1};
+inline std::atomic<int64_t> injectedAfter{0};
+}  // namespace detail
+
+// Tests only: from now on `stage` of every task fails once it has handled
+// `after` items; nullopt ends that. Costs one relaxed load per item otherwise.
+inline void InjectStageFailure(std::optional<TaskStage> stage, int64_t after = 0) {
+    detail::injectedAfter = after;
+    detail::injectedStage = stage ? int(*stage) : -1;
+}
+
+inline void StageFaultPoint(TaskStage stage, int64_t handled) {
+    if (detail::injectedStage.load(std::memory_order_relaxed) != int(stage)) return;
+    if (handled < detail::injectedAfter.load()) return;
+    static const char* const names[] = {"input", "decoder", "filter", "encoder", "muxer"};
+    Fail(std::string(names[int(stage)]) + ": failure injected by a test");
 }
 
 inline DictPtr ToDict(const OptionMap& options) {

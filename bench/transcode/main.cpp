@@ -1,9 +1,14 @@
-// Converts a clip made at run time with TFFEncoder and with the ffmpeg tool
+// Converts clips made at run time with TFFEncoder and with the ffmpeg tool
 // given the same option text, runs alternating, each in a child process, and
-// prints the wall-time and peak-memory ratios (ours / tool). Also measures
-// how long a waiting stop takes on a running 1080p task.
+// prints the median wall-time, processor-time and peak-memory ratios (ours /
+// tool) of each case, then one table of them all. The MP4 case is also run
+// against HandBrakeCLI, and as the qvconvert program beside the tool. Each
+// pair of outputs is checked with ffprobe. Also measures how long a waiting
+// stop takes on a running 1080p task.
 //
-//   bench_transcode [runs]     (default 3 runs of each case and side)
+//   bench_transcode [runs | --quick]     (default 3 runs of each case and side;
+//                                         --quick: 1, a few minutes)
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,6 +16,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -48,9 +54,16 @@ std::string MakeClip(const std::string& name, const std::string& args) {
     return path;
 }
 
-// One conversion with our encoder, in this process.
-int RunOurs(const std::string& in, const std::string& inOpts, const std::string& out,
-            const std::string& outOpts) {
+using Args = std::vector<std::string>;
+
+// One input of a task: its option text and file.
+struct Input {
+    std::string options;
+    std::string path;
+};
+
+// One conversion with our encoder, in this process; several inputs are joined.
+int RunOurs(const std::string& out, const std::string& outOpts, const std::vector<Input>& inputs) {
     media::TFFEncoder encoder;
     std::mutex m;
     std::condition_variable cv;
@@ -67,10 +80,15 @@ int RunOurs(const std::string& in, const std::string& inOpts, const std::string&
         }
     };
     media::TInputOptions io;
-    io.Options = inOpts;
-    int task = encoder.AddTask(in, io);
+    io.Options = inputs[0].options;
+    int task = encoder.AddTask(inputs[0].path, io);
+    for (size_t i = 1; task >= 0 && i < inputs.size(); ++i) {
+        io.Options = inputs[i].options;
+        if (encoder.AddInput(task, inputs[i].path, io) < 0) task = -1;
+    }
     media::TOutputOptions oo;
     oo.Options = outOpts;
+    oo.Join = inputs.size() > 1;
     if (task < 0 || encoder.SetOutput(task, out, oo) < 0) {
         std::fprintf(stderr, "ours: %s\n", encoder.LastErrorMsg().c_str());
         return 1;
@@ -82,20 +100,50 @@ int RunOurs(const std::string& in, const std::string& inOpts, const std::string&
     return ok ? 0 : 1;
 }
 
+Args OurArgs(const char* self, const std::string& out, const std::string& outOpts,
+             const std::vector<Input>& inputs) {
+    Args args = {self, "--ours", out, outOpts};
+    for (const auto& in : inputs) {
+        args.push_back(in.options);
+        args.push_back(in.path);
+    }
+    return args;
+}
+
+void AddWords(Args& args, const std::string& text) {
+    for (auto& w : media::SplitOptionWords(text)) args.push_back(w);
+}
+
+Args ToolArgs(const Input& in, const std::string& outOpts, const std::string& out) {
+    Args args = {"ffmpeg", "-nostdin", "-v", "error", "-y"};
+    AddWords(args, in.options);
+    args.push_back("-i");
+    args.push_back(in.path);
+    AddWords(args, outOpts);
+    args.push_back(out);
+    return args;
+}
+
 struct Sample {
     double seconds = 0;
     double cpu = 0;  // user + system seconds of the child and its threads
     long peakKb = 0;
 };
 
-// Runs `argv` as a child; its wall time and peak resident memory.
-Sample RunChild(const std::vector<std::string>& args) {
+// Runs `args` as a child, its output into `log`; its wall time, processor
+// time and peak resident memory.
+Sample RunChild(const Args& args, const std::string& log) {
     std::vector<char*> argv;
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     auto t0 = Clock::now();
     pid_t pid = fork();
     if (pid == 0) {
+        int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd >= 0) {
+            dup2(fd, 1);
+            dup2(fd, 2);
+        }
         execvp(argv[0], argv.data());
         _exit(127);
     }
@@ -108,7 +156,7 @@ Sample RunChild(const std::vector<std::string>& args) {
     s.cpu = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
             usage.ru_stime.tv_usec / 1e6;
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "run failed: %s\n", args[0].c_str());
+        std::fprintf(stderr, "run failed: %s (its output: %s)\n", args[0].c_str(), log.c_str());
         std::exit(1);
     }
     return s;
@@ -119,52 +167,114 @@ double Median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-void Compare(const char* self, const char* name, const std::string& in, const std::string& inOpts,
-             const std::string& ext, const std::string& outOpts, int runs) {
-    std::string dir = std::string(QV_BENCH_DIR) + "/out";
-    fs::create_directories(dir);
-    std::string ours = dir + "/ours" + ext, tool = dir + "/tool" + ext;
-    std::vector<std::string> toolArgs = {"ffmpeg", "-nostdin", "-v", "error", "-y"};
-    for (auto& w : media::SplitOptionWords(inOpts)) toolArgs.push_back(w);
-    toolArgs.push_back("-i");
-    toolArgs.push_back(in);
-    for (auto& w : media::SplitOptionWords(outOpts)) toolArgs.push_back(w);
-    toolArgs.push_back(tool);
-    std::vector<std::string> ourArgs = {self, "--ours", in, inOpts, ours, outOpts};
+std::string ReadCommand(const std::string& cmd) {
+    std::string text;
+    if (FILE* f = popen(cmd.c_str(), "r")) {
+        char buf[4096];
+        for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
+        pclose(f);
+    }
+    return text;
+}
 
-    std::vector<double> ot, tt, om, tm, oc, tc;
+// What ffprobe finds in an output: its duration and picture size.
+struct Probe {
+    double seconds = -1;
+    int width = 0;
+    int height = 0;
+};
+
+// `path` is a file, or a folder a program wrote its one output into.
+Probe ProbeOutput(std::string path) {
+    std::error_code ec;
+    if (fs::is_directory(path, ec))
+        for (const auto& e : fs::directory_iterator(path, ec))
+            if (e.is_regular_file()) path = e.path().string();
+    std::string text = ReadCommand(
+        "ffprobe -v error -select_streams v:0 -show_entries format=duration:stream=width,height "
+        "-of default=nw=1 " +
+        Quote(path));
+    Probe p;
+    size_t at = 0;
+    for (size_t end; (end = text.find('\n', at)) != std::string::npos; at = end + 1) {
+        const char* line = text.c_str() + at;
+        std::sscanf(line, "duration=%lf", &p.seconds);
+        std::sscanf(line, "width=%d", &p.width);
+        std::sscanf(line, "height=%d", &p.height);
+    }
+    return p;
+}
+
+// A side of a comparison: the command and where it writes.
+struct Side {
+    Args args;
+    std::string output;  // a file, or a folder the program writes one file into
+};
+
+// The medians of one comparison, ours against the reference.
+struct Row {
+    std::string name;
+    double wall, cpu, memory;  // ratios ours / reference
+    double ours, reference;    // wall seconds
+};
+
+Row Race(const std::string& name, const Side& ours, const Side& ref, const char* refName,
+         int runs) {
+    std::vector<double> ow, rw, oc, rc, om, rm;
     for (int i = 0; i < runs; ++i) {
+        fs::remove_all(ours.output);
+        fs::remove_all(ref.output);
         // Alternate which side goes first, so drift on a shared machine evens out.
         Sample a, b;
         if (i % 2 == 0) {
-            a = RunChild(ourArgs);
-            b = RunChild(toolArgs);
+            a = RunChild(ours.args, ours.output + ".log");
+            b = RunChild(ref.args, ref.output + ".log");
         } else {
-            b = RunChild(toolArgs);
-            a = RunChild(ourArgs);
+            b = RunChild(ref.args, ref.output + ".log");
+            a = RunChild(ours.args, ours.output + ".log");
         }
-        ot.push_back(a.seconds);
+        ow.push_back(a.seconds);
+        rw.push_back(b.seconds);
         oc.push_back(a.cpu);
-        tc.push_back(b.cpu);
-        tt.push_back(b.seconds);
+        rc.push_back(b.cpu);
         om.push_back(double(a.peakKb));
-        tm.push_back(double(b.peakKb));
+        rm.push_back(double(b.peakKb));
         std::printf(
-            "  %s run %d: ours %.2f s (cpu %.2f s) %.0f MB, tool %.2f s (cpu %.2f s) %.0f MB\n",
-            name, i + 1, a.seconds, a.cpu, a.peakKb / 1024.0, b.seconds, b.cpu, b.peakKb / 1024.0);
+            "  %s run %d: ours %.2f s (cpu %.2f s) %.0f MB, %s %.2f s (cpu %.2f s) %.0f MB\n",
+            name.c_str(), i + 1, a.seconds, a.cpu, a.peakKb / 1024.0, refName, b.seconds, b.cpu,
+            b.peakKb / 1024.0);
         std::fflush(stdout);
     }
-    std::printf(
-        "%s: wall time ratio %.3f (ours %.2f s / tool %.2f s, medians), peak memory ratio %.2f "
-        "(%.0f MB / %.0f MB)\n",
-        name, Median(ot) / Median(tt), Median(ot), Median(tt), Median(om) / Median(tm),
-        Median(om) / 1024, Median(tm) / 1024);
-    std::vector<double> pairs;
-    for (size_t i = 0; i < ot.size(); ++i) pairs.push_back(ot[i] / tt[i]);
-    std::printf("%s: wall time ratio of each run pair, median %.3f\n", name, Median(pairs));
-    std::printf("%s: cpu time ratio %.3f (ours %.2f s / tool %.2f s, medians)\n", name,
-                Median(oc) / Median(tc), Median(oc), Median(tc));
+    Row r{name,
+          Median(ow) / Median(rw),
+          Median(oc) / Median(rc),
+          Median(om) / Median(rm),
+          Median(ow),
+          Median(rw)};
+    std::printf("%s: wall ratio %.3f, cpu ratio %.3f, peak memory ratio %.2f (%.0f MB / %.0f MB)\n",
+                name.c_str(), r.wall, r.cpu, r.memory, Median(om) / 1024, Median(rm) / 1024);
+    // A benchmark of a broken output is worthless: both must show the same thing.
+    Probe p = ProbeOutput(ours.output), q = ProbeOutput(ref.output);
+    if (p.seconds < 0 || q.seconds < 0 || std::abs(p.seconds - q.seconds) > 0.2 ||
+        p.width != q.width || p.height != q.height)
+        std::printf("WARNING: %s: the outputs differ: ours %.2f s %dx%d, %s %.2f s %dx%d\n",
+                    name.c_str(), p.seconds, p.width, p.height, refName, q.seconds, q.width,
+                    q.height);
     std::fflush(stdout);
+    return r;
+}
+
+// The value of `"key": "..."` in a JSON line qvconvert printed.
+std::string JsonField(const std::string& json, const std::string& key) {
+    std::string lead = "\"" + key + "\": \"";
+    size_t at = json.find(lead);
+    std::string value;
+    if (at == std::string::npos) return value;
+    for (size_t i = at + lead.size(); i < json.size() && json[i] != '"'; ++i) {
+        if (json[i] == '\\' && i + 1 < json.size()) ++i;
+        value += json[i];
+    }
+    return value;
 }
 
 // Seconds a waiting stop takes once a 1080p task is running.
@@ -191,28 +301,107 @@ double StopLatency(const std::string& in) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 6 && std::string(argv[1]) == "--ours")
-        return RunOurs(argv[2], argv[3], argv[4], argv[5]);
-    int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    if (argc >= 6 && argc % 2 == 0 && std::string(argv[1]) == "--ours") {
+        std::vector<Input> inputs;
+        for (int i = 4; i + 1 < argc; i += 2) inputs.push_back({argv[i], argv[i + 1]});
+        return RunOurs(argv[2], argv[3], inputs);
+    }
+    std::string arg = argc > 1 ? argv[1] : "";
+    int runs = arg == "--quick" ? 1 : arg.empty() ? 3 : std::max(1, std::atoi(arg.c_str()));
+    const std::string out = std::string(QV_BENCH_DIR) + "/out";
+    fs::create_directories(out);
     std::string clip = MakeClip(
         "clip720p30s.mp4",
         "-f lavfi -i testsrc2=d=30:s=1280x720:r=25 -f lavfi -i sine=f=440:d=30:sample_rate=48000 "
         "-ac 2 -pix_fmt yuv420p -c:v libx264 -b:v 3000k -c:a aac -b:a 128k");
-    unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    std::string threads = cores > 1 ? " -threads " + std::to_string(cores) : "";
-    Compare(
-        argv[0], "mp4 640x480 x264 1000k aac 128k", clip, " -ss 0", ".mp4",
-        " -b:v 1000k -b:a 128k -ac 2 -ar 44100 -r 25 -c:a aac -astrict experimental -c:v libx264"
-        " -aspect 1.33333333333333 -t 30 -vf \"pad=1280:960:0:120:black,scale=640:480\"" +
-            threads,
-        runs);
-    Compare(argv[0], "-target pal-dvd", clip, " -ss 0", ".mpg",
-            " -b:v 5000k -b:a 192k -target pal-dvd -ac 2 -ar 48000 -c:a ac3 -aspect 16:9 -t 30"
-            " -vf \"scale=720:576\"",
-            runs);
     std::string big = MakeClip("clip1080p20s.mp4",
                                "-f lavfi -i testsrc2=d=20:s=1920x1080:r=25 -f lavfi -i sine=d=20 "
                                "-ac 2 -pix_fmt yuv420p -c:v libx264 -preset ultrafast -c:a aac");
+    std::string part = MakeClip(
+        "clip720p10s.mp4",
+        "-f lavfi -i testsrc2=d=10:s=1280x720:r=25 -f lavfi -i sine=f=660:d=10:sample_rate=48000 "
+        "-ac 2 -pix_fmt yuv420p -c:v libx264 -b:v 3000k -c:a aac -b:a 128k");
+    unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    std::string threads = cores > 1 ? " -threads " + std::to_string(cores) : "";
+    const std::string mp4 =
+        " -b:v 1000k -b:a 128k -ac 2 -ar 44100 -r 25 -c:a aac -astrict experimental -c:v libx264"
+        " -aspect 1.33333333333333";
+    const std::string letterbox = " -vf \"pad=1280:960:0:120:black,scale=640:480\"";
+
+    std::vector<Row> rows;
+    // Ours reads `inputs`; the tool reads `toolInput`, by default the same one.
+    auto vsTool = [&](const std::string& name, const std::vector<Input>& inputs,
+                      const std::string& ext, const std::string& opts, Input toolInput = {}) {
+        if (toolInput.path.empty()) toolInput = inputs[0];
+        std::string ours = out + "/ours" + ext, tool = out + "/tool" + ext;
+        rows.push_back(Race(name, {OurArgs(argv[0], ours, opts, inputs), ours},
+                            {ToolArgs(toolInput, opts, tool), tool}, "tool", runs));
+    };
+    const std::string mp4Case = mp4 + " -t 30" + letterbox + threads;
+    vsTool("mp4 640x480 x264 1000k aac 128k", {{" -ss 0", clip}}, ".mp4", mp4Case);
+    vsTool(
+        "1080p -> 720p x264 2500k", {{" -ss 0", big}}, ".mp4",
+        " -b:v 2500k -b:a 128k -ac 2 -ar 44100 -r 25 -c:a aac -c:v libx264 -s 1280x720" + threads);
+    vsTool("-target pal-dvd", {{" -ss 0", clip}}, ".mpg",
+           " -b:v 5000k -b:a 192k -target pal-dvd -ac 2 -ar 48000 -c:a ac3 -aspect 16:9 -t 30"
+           " -vf \"scale=720:576\"");
+    vsTool("mp3 of a film's sound", {{" -ss 0", clip}}, ".mp3",
+           " -vn -c:a libmp3lame -b:a 192k -ar 44100 -ac 2");
+    // The tool joins with the concat demuxer: like our joined task it reads
+    // the parts one after another through one decoder, and keeps the same
+    // option text (the concat filter would need -filter_complex in place of
+    // -vf). The parts are alike, so its output is the equivalent one.
+    std::string list = out + "/join.txt";
+    if (FILE* f = std::fopen(list.c_str(), "w")) {
+        for (int i = 0; i < 3; ++i) std::fprintf(f, "file %s\n", Quote(part).c_str());
+        std::fclose(f);
+    }
+    vsTool("3 x 10 s 720p joined, mp4 640x480", {{"", part}, {"", part}, {"", part}}, ".mp4",
+           mp4 + letterbox + threads, {" -f concat -safe 0", list});
+
+    // HandBrake cannot take the option text. Closest it allows: the same
+    // bit rates, size, rate and x264 preset, no filters; it scales to 640x360
+    // and pads (our chain pads, then scales: the same picture), with its own
+    // scaler flags and sound resampler, which its command line does not set.
+    std::string hb = out + "/handbrake.mp4", ours = out + "/ours.mp4";
+    Args handbrake = {"HandBrakeCLI", "-i", clip, "-o", hb};
+    AddWords(handbrake,
+             "-e x264 --encoder-preset medium --encoder-profile auto -b 1000 -E av_aac -B 128"
+             " -R 44.1 --mixdown stereo -w 640 -l 360 --pad top=60:bottom=60:color=black"
+             " --non-anamorphic --crop 0:0:0:0 --cfr -r 25 --no-deinterlace --no-comb-detect"
+             " --no-decomb --no-detelecine --no-markers");
+    rows.push_back(Race("mp4 640x480, against HandBrakeCLI",
+                        {OurArgs(argv[0], ours, mp4Case, {{" -ss 0", clip}}), ours},
+                        {handbrake, hb}, "HandBrakeCLI", runs));
+
+    // qvconvert as a user runs it, beside the tool given the option text
+    // qvconvert builds for the same settings.
+    Args qv = {QV_QVCONVERT, "-p", "MP4 - MPEG-4 Video (H.264)"};
+    AddWords(qv, "--size 640x480 --vbitrate 1000 --abitrate 128 --fps 25");
+    std::string cmd;
+    for (const auto& a : qv) cmd += Quote(a) + " ";
+    std::string json = ReadCommand(cmd + "--print-options " + Quote(clip));
+    if (JsonField(json, "output_options").empty()) {
+        std::fprintf(stderr, "qvconvert printed no options: %s\n", json.c_str());
+        return 1;
+    }
+    std::printf("qvconvert's option text:%s\n", JsonField(json, "output_options").c_str());
+    std::string qvOut = out + "/qvconvert", tool = out + "/tool.mp4";
+    qv.insert(qv.end(), {"--out", qvOut, clip});
+    rows.push_back(Race("qvconvert, mp4 640x480", {qv, qvOut},
+                        {ToolArgs({JsonField(json, "input_options"), clip},
+                                  JsonField(json, "output_options"), tool),
+                         tool},
+                        "tool", runs));
+
+    std::printf("\n%d run(s) of each case and side; ratios are ours / reference, of medians\n",
+                runs);
+    std::printf("(tool s: the reference's wall seconds, ffmpeg or HandBrakeCLI)\n");
+    std::printf("| case | wall ratio | cpu ratio | peak memory ratio | ours s | tool s |\n");
+    std::printf("|---|---|---|---|---|---|\n");
+    for (const Row& r : rows)
+        std::printf("| %s | %.3f | %.3f | %.2f | %.2f | %.2f |\n", r.name.c_str(), r.wall, r.cpu,
+                    r.memory, r.ours, r.reference);
     std::printf("stop with waiting on a running 1080p task: %.3f s\n", StopLatency(big));
     return 0;
 }

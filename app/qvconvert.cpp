@@ -662,6 +662,9 @@ int Run(int argc, char** argv) {
         }
         list.push_back(std::move(item));
     }
+    // The last file read stays open in the decoder; its buffers would sit
+    // beside the conversion's for nothing.
+    decoder.CloseFile();
     if (list.empty()) {
         std::cerr << "qvconvert: no file to convert\n";
         return 1;

@@ -1,9 +1,13 @@
 #include "media/avlibs.h"
 
+#include <malloc.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <thread>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -83,6 +87,11 @@ void InitLibraries() {
     std::call_once(once, [] {
         av_log_set_level(VerboseFromEnvironment() ? AV_LOG_VERBOSE : AV_LOG_WARNING);
         av_log_set_callback(LibraryLogCallback);
+        // A conversion runs a dozen threads that pass frames to one another;
+        // glibc would give most of them a heap of their own, each keeping
+        // what was freed in it. Two per core keep the peak near the tool's.
+        unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+        mallopt(M_ARENA_MAX, int(2 * cores));
     });
 }
 

@@ -618,11 +618,16 @@ private:
         std::string formats = hooks_.output ? "bgr24" : encoderPixFmts_;
         if (picture_.open) formats = hooks_.output ? "bgr24" : av_get_pix_fmt_name(picture_.format);
         if (!formats.empty()) chain += ",format=pix_fmts=" + formats;
-        auto threads = out_.videoCodecOptions.find("threads");
         seg.videoGraph.emplace(false, sourceArgs, chain, sws,
                                OptionString(out_.options.resampleOptions, ':'),
-                               threads != out_.videoCodecOptions.end() ? threads->second : "auto");
+                               std::to_string(FilterThreads()));
     }
+
+    // The filters have a thread of their own beside the decoder's and the
+    // encoder's, so slicing each picture over every core (as the tool does,
+    // filtering on its one thread) costs more in handing over than it gains;
+    // half the cores still keep a big picture from holding the encoder up.
+    static unsigned FilterThreads() { return std::max(1u, std::thread::hardware_concurrency() / 2); }
 
     void PullVideo(Segment& seg) {
         for (;;) {

@@ -52,7 +52,9 @@ public:
         }
         item = std::move(items_.front());
         items_.pop_front();
-        space_.notify_one();
+        // A producer waiting for room is woken once half the queue is free,
+        // not for every item: one hand-over per few items, not per item.
+        if (items_.size() <= capacity_ / 2) space_.notify_one();
         return Popped::item;
     }
 

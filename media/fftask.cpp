@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -627,7 +628,16 @@ private:
     // encoder's, so slicing each picture over every core (as the tool does,
     // filtering on its one thread) costs more in handing over than it gains;
     // half the cores still keep a big picture from holding the encoder up.
-    static unsigned FilterThreads() { return std::max(1u, std::thread::hardware_concurrency() / 2); }
+    // A smaller -threads still limits them, as it does in the tool.
+    int FilterThreads() const {
+        int threads = int(std::max(1u, std::thread::hardware_concurrency() / 2));
+        auto given = out_.videoCodecOptions.find("threads");
+        if (given != out_.videoCodecOptions.end()) {
+            int n = std::atoi(given->second.c_str());
+            if (n > 0) threads = std::min(threads, n);
+        }
+        return threads;
+    }
 
     void PullVideo(Segment& seg) {
         for (;;) {

@@ -11,3 +11,7 @@ const bool kHeadless = [] {
 }();
 
 }  // namespace
+
+// Under AddressSanitizer: libdvdread 6.1 loses its reader when DVDOpen2
+// cannot open the path it is given, and returns nothing to free it with.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdvdread.so\n"; }

@@ -5,6 +5,7 @@
 // wakes the waiting stage and ends it with TaskStopped.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>

@@ -15,3 +15,10 @@ const bool kHeadless = [] {
 // Under AddressSanitizer: libdvdread 6.1 loses its reader when DVDOpen2
 // cannot open the path it is given, and returns nothing to free it with.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libdvdread.so\n"; }
+
+// Under ThreadSanitizer: the FFmpeg libraries are not instrumented, so the
+// atomic reference counts that hand a frame from one of their threads to
+// ours are invisible and every last unref looks like a race.
+extern "C" const char* __tsan_default_suppressions() {
+    return "race:libavutil.so\nrace:libavcodec.so\n";
+}

@@ -103,11 +103,13 @@ TEST(OutputFolder, AMissingFolderIsMadeAndAnUnwritableOneSaysWhy) {
               "Cannot write into the output folder \"/a/b\": Permission denied");
 }
 
-// A read-only bind mount stops root too, which access bits do not.
+// A read-only bind mount stops root too, which access bits do not. Each test
+// mounts its own folder: ctest runs them side by side.
 class ReadOnlyFolder : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = testsupport::FreshDir("readonly_out");
+        dir = testsupport::FreshDir(std::string("readonly_out_") +
+                                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
         if (mount(dir.c_str(), dir.c_str(), nullptr, MS_BIND, nullptr) != 0)
             GTEST_SKIP() << "no bind mounts here";
         mounted = true;

@@ -12,6 +12,8 @@
 // The stages themselves live in fftask_demux/decode/filter/encode/mux.
 #include "media/fftask.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -114,6 +116,22 @@ public:
 private:
     TaskCancel& cancel_;
     std::thread thread_;
+};
+
+// Names the calling thread for a while. Codec threads take the name of the
+// thread that opens the codec, so top and perf show whose work they do.
+class ThreadName {
+public:
+    explicit ThreadName(const char* name) {
+        pthread_getname_np(pthread_self(), was_, sizeof was_);
+        pthread_setname_np(pthread_self(), name);
+    }
+    ~ThreadName() { pthread_setname_np(pthread_self(), was_); }
+    ThreadName(const ThreadName&) = delete;
+    ThreadName& operator=(const ThreadName&) = delete;
+
+private:
+    char was_[16] = "";
 };
 
 class TaskRunner {
@@ -219,7 +237,7 @@ private:
         if (out_.subtitle) subtitleOut_ = muxer_->AddStream();
         started_ = std::chrono::steady_clock::now();
         lastReport_ = started_;
-        if (videoEnc_) encodeThread_.Start(Guarded([this] { EncodeVideo(); }));
+        if (videoEnc_) encodeThread_.Start(Guarded("qv-encode", [this] { EncodeVideo(); }));
 
         for (size_t i = 0; i < plan_.inputs.size(); ++i) {
             int64_t limit = INT64_MAX;
@@ -243,8 +261,10 @@ private:
     }
 
     // Runs `body` as a stage: a failure is recorded and cancels the task.
-    std::function<void()> Guarded(std::function<void()> body) {
-        return [this, body = std::move(body)] {
+    // The thread carries the stage's name, for top and perf.
+    std::function<void()> Guarded(const char* name, std::function<void()> body) {
+        return [this, name, body = std::move(body)] {
+            pthread_setname_np(pthread_self(), name);
             try {
                 body();
             } catch (const TaskStopped&) {
@@ -284,7 +304,10 @@ private:
         if (first) muxer_->CopyFileInfo(seg.fmt, seg.startUs, seg.limitUs);
 
         if (seg.choice.video >= 0) {
-            seg.videoDec.emplace(seg.fmt->streams[seg.choice.video], seg.fmt, input.options);
+            {
+                ThreadName decoderThreads("qv-decode");
+                seg.videoDec.emplace(seg.fmt->streams[seg.choice.video], seg.fmt, input.options);
+            }
             if (first)
                 muxer_->CopyStreamTags(videoOut_, seg.fmt->streams[seg.choice.video],
                                        out_.videoCodec);
@@ -317,10 +340,10 @@ private:
 
         const bool pictures = seg.videoDec.has_value();
         if (pictures) {
-            seg.decodeThread.Start(Guarded([this, &seg] { DecodeVideo(seg); }));
-            seg.filterThread.Start(Guarded([this, &seg] { FilterVideo(seg); }));
+            seg.decodeThread.Start(Guarded("qv-decode", [this, &seg] { DecodeVideo(seg); }));
+            seg.filterThread.Start(Guarded("qv-filter", [this, &seg] { FilterVideo(seg); }));
         }
-        seg.demuxThread.Start(Guarded([this, &seg] { Demux(seg); }));
+        seg.demuxThread.Start(Guarded("qv-demux", [this, &seg] { Demux(seg); }));
 
         // The sound, the subtitles and the muxer, until both the input and its
         // pictures are through.
@@ -693,7 +716,10 @@ private:
     // Opens the picture encoder from the first picture the filters deliver,
     // then hands it to the encode thread and its description to the muxer.
     void OpenVideoEncoder(const Segment& seg, const AVFrame& first) {
-        videoEnc_->OpenVideo(out_, first, videoRate_, seg.videoBits, globalHeader_);
+        {
+            ThreadName encoderThreads("qv-encode");
+            videoEnc_->OpenVideo(out_, first, videoRate_, seg.videoBits, globalHeader_);
+        }
         AVCodecContext* e = videoEnc_->Context();
         picture_ = {true, e->width, e->height, e->pix_fmt, e->sample_aspect_ratio,
                     e->global_quality};

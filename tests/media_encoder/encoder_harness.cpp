@@ -1,6 +1,7 @@
 #include "tests/media_encoder/encoder_harness.h"
 
 #include <chrono>
+#include <filesystem>
 #include <stdexcept>
 
 #include "tests/support/testmedia.h"
@@ -84,6 +85,13 @@ Event Harness::RunOne(const std::string& input, const std::string& inputOptions,
     PumpUntilBatchEnd();
     const Event* t = TerminationOf(task);
     return t ? *t : Event{Event::Terminate, -2, false, true, "no termination event", 0, 0};
+}
+
+std::set<std::string> Files(const std::string& dir) {
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        names.insert(e.path().filename().string());
+    return names;
 }
 
 double FirstFrameLuma(const std::string& path) {

@@ -6,6 +6,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,9 @@ private:
     std::condition_variable cv_;
     std::deque<std::function<void()>> queue_;
 };
+
+// Files in `dir`, so a test sees every name a task left behind.
+std::set<std::string> Files(const std::string& dir);
 
 // Mean of the luma of the first picture of a file, decoded by ffmpeg.
 double FirstFrameLuma(const std::string& path);

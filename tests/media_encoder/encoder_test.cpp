@@ -14,6 +14,7 @@ namespace fs = std::filesystem;
 namespace {
 
 using enctest::Event;
+using enctest::Files;
 using enctest::Harness;
 using testsupport::MakeMedia;
 using testsupport::Probe;
@@ -28,13 +29,6 @@ std::string Clip(int seconds, int w, int h, const std::string& pattern = "testsr
         "enc_" + pattern + "_" + d + "s_" + size + ".mp4",
         "-f lavfi -i " + pattern + "=d=" + d + ":s=" + size + ":r=25 -f lavfi -i sine=d=" + d +
             ":sample_rate=44100 -ac 2 -pix_fmt yuv420p -c:v libx264 -preset ultrafast -c:a aac");
-}
-
-// Files in `dir`, so a test sees every name a task left behind.
-std::set<std::string> Files(const std::string& dir) {
-    std::set<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
-    return names;
 }
 
 TEST(Encoder, TasksOfABatchRunOneAfterAnotherWithStartOne) {

@@ -18,6 +18,7 @@ namespace fs = std::filesystem;
 namespace {
 
 using enctest::Event;
+using enctest::Files;
 using enctest::Harness;
 using media::TaskStage;
 using testsupport::MakeMedia;
@@ -29,12 +30,6 @@ std::string Clip() {
     return MakeMedia("stages_2s_160x120.mp4",
                      "-f lavfi -i testsrc=d=2:s=160x120:r=25 -f lavfi -i sine=d=2:sample_rate=44100 "
                      "-ac 2 -pix_fmt yuv420p -c:v libx264 -preset ultrafast -c:a aac");
-}
-
-std::set<std::string> Files(const std::string& dir) {
-    std::set<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
-    return names;
 }
 
 // Injected failures stay within the test that set them.

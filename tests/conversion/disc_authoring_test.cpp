@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 
 #include "conversion/optionbuilder.h"
 #include "profiles/catalogue.h"
@@ -74,12 +75,19 @@ struct DiscCase {
     const char* handbrakeAspect;  // empty for Video CD
 };
 
+// Names the case in ctest's list instead of its bytes.
+void PrintTo(const DiscCase& c, std::ostream* os) {
+    *os << c.profile << " " << c.width << "x" << c.height;
+}
+
 class DiscAuthoring : public ::testing::TestWithParam<DiscCase> {};
 
 TEST_P(DiscAuthoring, AuthorsWithoutAWarning) {
     const DiscCase& c = GetParam();
+    // ctest runs the cases side by side: each needs a folder of its own.
     const std::string dir = testsupport::FreshDir(std::string("authoring_") + c.profile + "_" +
-                                                  std::to_string(c.width));
+                                                  std::to_string(c.width) + "x" +
+                                                  std::to_string(c.height));
     const std::string mpeg = Convert(c.profile, Source(c.width, c.height), dir + "/");
     ASSERT_FALSE(mpeg.empty());
     std::string log;

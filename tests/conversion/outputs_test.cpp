@@ -18,6 +18,7 @@
 #include "tests/support/testmedia.h"
 
 namespace fs = std::filesystem;
+using testsupport::FileNames;
 using testsupport::ShellQuote;
 
 namespace {
@@ -30,15 +31,8 @@ long DeadPid() {
     return child;
 }
 
-std::vector<std::string> Names(const std::string& dir) {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 bool HasPartFile(const std::string& dir) {
-    for (const auto& name : Names(dir))
+    for (const auto& name : FileNames(dir))
         if (media::PartFileOwner(name) > 0) return true;
     return false;
 }
@@ -86,14 +80,15 @@ TEST(PartFiles, OnlyTemporariesOfEndedWritersAreRemoved) {
     EXPECT_TRUE(fs::exists(live)) << "its writer still runs";
     EXPECT_TRUE(fs::exists(dir + "/c.mp4"));
     EXPECT_TRUE(fs::exists(dir + "/d.qvpart"));
-    EXPECT_EQ(Names(dir + "/sub").size(), 1u) << "only the folder itself is cleared";
+    EXPECT_EQ(FileNames(dir + "/sub").size(), 1u) << "only the folder itself is cleared";
 }
 
 TEST(OutputFolder, AMissingFolderIsMadeAndAnUnwritableOneSaysWhy) {
     const std::string base = testsupport::FreshDir("outfolder");
     EXPECT_EQ(PrepareOutputFolder(base + "/gone/deeper"), "");
     EXPECT_TRUE(fs::is_directory(base + "/gone/deeper"));
-    EXPECT_EQ(Names(base + "/gone/deeper").size(), 0u) << "the write check leaves nothing behind";
+    EXPECT_EQ(FileNames(base + "/gone/deeper").size(), 0u)
+        << "the write check leaves nothing behind";
 
     std::ofstream(base + "/file") << "x";
     EXPECT_NE(PrepareOutputFolder(base + "/file"), "");
@@ -231,7 +226,7 @@ TEST(QvconvertSignals, AStoppedRunLeavesOnlyFinishedOutputs) {
         ASSERT_TRUE(WaitFor([&] { return fs::exists(done) && HasPartFile(out); }));
         kill(child, sig);
         EXPECT_EQ(ExitStatus(child), 128 + sig);
-        EXPECT_EQ(Names(out), std::vector<std::string>{fs::path(done).filename().string()});
+        EXPECT_EQ(FileNames(out), std::vector<std::string>{fs::path(done).filename().string()});
         auto probe = testsupport::Probe(done);
         ASSERT_TRUE(probe);
         EXPECT_NEAR(probe->duration, 1.0, 0.15);

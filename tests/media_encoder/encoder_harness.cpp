@@ -88,10 +88,8 @@ Event Harness::RunOne(const std::string& input, const std::string& inputOptions,
 }
 
 std::set<std::string> Files(const std::string& dir) {
-    std::set<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(dir))
-        names.insert(e.path().filename().string());
-    return names;
+    const std::vector<std::string> names = testsupport::FileNames(dir);
+    return {names.begin(), names.end()};
 }
 
 double FirstFrameLuma(const std::string& path) {

@@ -24,6 +24,7 @@
 #include "tests/support/testmedia.h"
 
 namespace fs = std::filesystem;
+using testsupport::FileNames;
 using namespace runtest;
 
 namespace {
@@ -48,13 +49,6 @@ std::unique_ptr<TDVDItem> Item(const std::string& path, int position) {
     auto item = ImportVideoFile(decoder, path, Mp4Profile(), 0, position);
     EXPECT_TRUE(item) << path;
     return item;
-}
-
-std::vector<std::string> Files(const std::string& dir) {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 // One window's worth of run state around a real encoder.
@@ -164,7 +158,7 @@ TEST_F(RunFixture, BatchCountFiveRunsThreeTasksAtOnce) {
         EXPECT_EQ(item->Progress, 100);
         EXPECT_EQ(item->ProgressText, "");
     }
-    EXPECT_EQ(Files(out).size(), 3u);
+    EXPECT_EQ(FileNames(out).size(), 3u);
     for (int task = 0; task < 3; ++task) {
         auto probe = testsupport::Probe(encoder.TaskOutputOptions(task).FileName);
         ASSERT_TRUE(probe);
@@ -225,8 +219,8 @@ TEST_F(RunFixture, MergingThreeItemsWritesOneFileOfTheirSummedLength) {
         EXPECT_EQ(item->Progress, 100);
         EXPECT_EQ(item->ProgressText, "");
     }
-    ASSERT_EQ(Files(out).size(), 1u);
-    auto probe = testsupport::Probe(out + "/" + Files(out)[0]);
+    ASSERT_EQ(FileNames(out).size(), 1u);
+    auto probe = testsupport::Probe(out + "/" + FileNames(out)[0]);
     ASSERT_TRUE(probe);
     EXPECT_NEAR(probe->duration, 6.5, 0.3);
     // The joined output takes the last item's options and name.
@@ -253,7 +247,7 @@ TEST_F(RunFixture, AnUnreadableFirstItemIsReportedAndTheOthersConvert) {
     EXPECT_EQ(list[0]->Progress, 0);
     EXPECT_EQ(list[1]->Progress, 100);
     EXPECT_EQ(list[2]->Progress, 100);
-    EXPECT_EQ(Files(out).size(), 2u);
+    EXPECT_EQ(FileNames(out).size(), 2u);
     EXPECT_TRUE(sound.played.empty());
 }
 
@@ -333,7 +327,7 @@ TEST_F(RunFixture, CancelStopsRunningTasksAndLeavesNothingBehind) {
     EXPECT_TRUE(host.warnings.empty());
     EXPECT_EQ(inhibitor.acquired, 1);
     EXPECT_EQ(inhibitor.released, 1);
-    EXPECT_TRUE(Files(out).empty()) << Files(out).front();
+    EXPECT_TRUE(FileNames(out).empty()) << FileNames(out).front();
 }
 
 TEST_F(RunFixture, TextsBeforeAReportAndAtPositionZero) {
@@ -460,8 +454,8 @@ TEST_F(RunFixture, DvdTitleWithAnUnreadableFirstChapterConvertsFromTheSecond) {
     EXPECT_NE(list[0]->SourceFile.find("|Title=1,FromChapter=2,ToChapter=3,"), std::string::npos)
         << list[0]->SourceFile;
     EXPECT_TRUE(host.messages.empty()) << host.messages.front();
-    ASSERT_EQ(Files(out).size(), 1u);
-    auto probe = testsupport::Probe(out + "/" + Files(out)[0]);
+    ASSERT_EQ(FileNames(out).size(), 1u);
+    auto probe = testsupport::Probe(out + "/" + FileNames(out)[0]);
     ASSERT_TRUE(probe);
     // Chapters 2 and 3 run from about 4 s to where the damaged file ends, 10 s.
     EXPECT_GT(probe->duration, 4.5);
@@ -505,7 +499,7 @@ TEST_F(RunFixture, AnUnwritableFolderStopsTheBatchWithOneMessage) {
     EXPECT_FALSE(host.waitShown);
     EXPECT_TRUE(host.runVisible && host.runEnabled);
     EXPECT_EQ(host.calls.back(), "CloseWaitWindow");
-    EXPECT_TRUE(Files(out).empty());
+    EXPECT_TRUE(FileNames(out).empty());
 }
 
 TEST_F(RunFixture, AFolderDeletedAfterItWasChosenIsMadeAgain) {
@@ -514,8 +508,8 @@ TEST_F(RunFixture, AFolderDeletedAfterItWasChosenIsMadeAgain) {
     controller->Run(Request(out));
     ASSERT_TRUE(RunToEnd());
     EXPECT_TRUE(host.messages.empty());
-    ASSERT_EQ(Files(out).size(), 1u);
-    auto probe = testsupport::Probe(out + "/" + Files(out)[0]);
+    ASSERT_EQ(FileNames(out).size(), 1u);
+    auto probe = testsupport::Probe(out + "/" + FileNames(out)[0]);
     ASSERT_TRUE(probe);
     EXPECT_NEAR(probe->duration, 2.0, 0.25);
 }

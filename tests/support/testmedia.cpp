@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QThread>
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstdio>
@@ -47,6 +48,13 @@ std::string MediaDir() {
     fs::path dir = QV_TEST_MEDIA_DIR;
     fs::create_directories(dir);
     return dir.string();
+}
+
+std::vector<std::string> FileNames(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 std::string MakeMedia(const std::string& fileName, const std::string& ffmpegArgs) {

@@ -32,6 +32,9 @@ std::string MakeTurnedClip(int width, int height, int degrees, bool mirror);
 // A fresh empty folder for one test's outputs, under the build tree.
 std::string FreshDir(const std::string& name);
 
+// The names in `dir`, sorted, so a test sees every file a run left behind.
+std::vector<std::string> FileNames(const std::string& dir);
+
 // The folder where cached media lives.
 std::string MediaDir();
 

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string_view>
 
 #include "media/avlibs.h"
@@ -12,6 +13,9 @@
 #include "media/displayturn.h"
 #include "media/dvdreader.h"
 #include "media/ffinfo.h"
+#include "media/fftask_filter.h"
+#include "media/fftask_stage.h"
+#include "media/sdrpicture.h"
 
 extern "C" {
 #include <libavutil/imgutils.h>
@@ -71,6 +75,7 @@ struct TFFDecoder::State {
     FramePtr frame = MakeFrame();      // the picture being received
     FramePtr lastFrame = MakeFrame();  // the last decoded picture
     SwsPtr sws;
+    TSdrMapper sdr;  // HDR pictures as an SDR screen shows them
     int64_t fileSize = -1;
     std::string forcedFormat;
     int videoStream = -1;
@@ -347,7 +352,78 @@ TFFVideoStreamInfo TFFDecoder::VideoStreamInfo(int streamIndex) const {
         info.Duration = ToMicroseconds(st->duration, st->time_base);
     else if (in->duration != AV_NOPTS_VALUE && in->duration >= 0)
         info.Duration = in->duration;
+    switch (par->field_order) {
+        case AV_FIELD_PROGRESSIVE:
+            info.FieldOrder = TFieldOrder::Progressive;
+            break;
+        // The second letter is the field shown first (the tool writes "tb"
+        // for top-first pictures).
+        case AV_FIELD_TT:
+        case AV_FIELD_TB:
+            info.FieldOrder = TFieldOrder::TopFirst;
+            break;
+        case AV_FIELD_BB:
+        case AV_FIELD_BT:
+            info.FieldOrder = TFieldOrder::BottomFirst;
+            break;
+        default:
+            break;
+    }
+    const AVFrame* last = index == s_->videoStream && hasFrame_ ? s_->lastFrame.get() : nullptr;
+    info.Colour = FrameColour(last);
+    auto tag = [](const char* name, std::string& keep) {
+        if (name && std::string(name) != "unknown") keep = name;
+    };
+    tag(av_color_transfer_name(par->color_trc), info.Colour.Transfer);
+    tag(av_color_primaries_name(par->color_primaries), info.Colour.Primaries);
+    tag(av_color_space_name(par->color_space), info.Colour.Matrix);
     return info;
+}
+
+TFieldOrder TFFDecoder::DetectFieldOrder(int pictures) {
+    State& s = *s_;
+    if (!s.input || !s.codec || s.videoStream < 0) return TFieldOrder::Unknown;
+    std::optional<FilterStage> idet;
+    FramePtr in = MakeFrame(), out = MakeFrame();
+    int64_t tff = 0, bff = 0, progressive = 0, seen = 0;
+    int width = 0, height = 0;
+    auto count = [&](const char* key, int64_t& into) {
+        if (const AVDictionaryEntry* e = av_dict_get(out->metadata, key, nullptr, 0))
+            into = std::atoll(e->value);
+    };
+    try {
+        for (int n = 0; n < pictures && Decode(); ++n) {
+            const AVFrame* f = s.lastFrame.get();
+            if (!idet) {
+                width = f->width, height = f->height;
+                char args[256];
+                std::snprintf(args, sizeof args,
+                              "video_size=%dx%d:pix_fmt=%d:time_base=1/25:pixel_aspect=1/1",
+                              f->width, f->height, f->format);
+                idet.emplace(false, args, "idet", "", "", "1");
+            }
+            if (f->width != width || f->height != height) break;  // another picture size
+            av_frame_unref(in.get());
+            if (av_frame_ref(in.get(), f) < 0) break;
+            in->pts = n;
+            idet->Push(in.get(), n + 1);
+            while (idet->Pull(out.get()) >= 0) {
+                ++seen;
+                // The counts run on over the pictures seen so far.
+                count("lavfi.idet.multiple.tff", tff);
+                count("lavfi.idet.multiple.bff", bff);
+                count("lavfi.idet.multiple.progressive", progressive);
+                av_frame_unref(out.get());
+            }
+        }
+    } catch (const TaskFailure& failure) {
+        Log(LogLevel::Warning, "decoder: " + failure.text);
+    }
+    if (seen == 0) return TFieldOrder::Unknown;
+    // Still pictures and soft ones leave most pictures undetermined; those
+    // count as progressive, so only clear combing deinterlaces.
+    if (tff + bff <= progressive || (tff + bff) * 2 < seen) return TFieldOrder::Progressive;
+    return tff >= bff ? TFieldOrder::TopFirst : TFieldOrder::BottomFirst;
 }
 
 TFFAudioStreamInfo TFFDecoder::AudioStreamInfo(int streamIndex) const {
@@ -576,9 +652,10 @@ bool TFFDecoder::SetBitsPerPixel(int bits) {
 
 bool TFFDecoder::CopyToBitmap(TBGRBitmap& bitmap) {
     State& s = *s_;
-    const AVFrame* f = s.lastFrame.get();
-    if (!hasFrame_ || !f || f->width <= 0 || f->height <= 0 || !f->data[0])
+    if (!hasFrame_ || !s.lastFrame || s.lastFrame->width <= 0 || s.lastFrame->height <= 0 ||
+        !s.lastFrame->data[0])
         return Fail("decoder: no picture has been decoded");
+    const AVFrame* f = s.sdr.Map(s.lastFrame.get());
 
     auto source = static_cast<AVPixelFormat>(f->format);
     AVPixelFormat target = bitsPerPixel_ == 32 ? AV_PIX_FMT_BGRA : AV_PIX_FMT_BGR24;

@@ -22,7 +22,14 @@
 #include <string>
 #include <vector>
 
+#include "media/sdrpicture.h"
+
 namespace media {
+
+// How a video's pictures hold their lines: whole (progressive) or as two
+// fields, the top or the bottom one shown first; Unknown when the stream
+// doesn't say.
+enum class TFieldOrder { Unknown, Progressive, TopFirst, BottomFirst };
 
 // A picture in plain memory: rows from top to bottom, `Stride` bytes apart,
 // pixels blue, green, red (and alpha = 255 at 32 bits per pixel).
@@ -63,6 +70,9 @@ struct TFFVideoStreamInfo {
     int Width = 0;
     int Height = 0;
     int64_t Duration = -1;  // µs, the stream's own, else the container's, else -1
+    TFieldOrder FieldOrder = TFieldOrder::Unknown;
+    // The stream's colour tags, else those of the last decoded picture.
+    TSourceColour Colour;
 };
 
 struct TFFAudioStreamInfo {
@@ -128,6 +138,13 @@ public:
     // True once the file is read to its end and the decoder holds no more
     // pictures, and whenever no picture can come (nothing open, no video).
     bool Eof() const { return eof_; }
+
+    // Watches up to `pictures` pictures from the read position with
+    // libavfilter's interlace detector (idet) and says how their lines are
+    // coded: TopFirst or BottomFirst when most pictures are clearly
+    // interlaced, Progressive otherwise, Unknown when nothing decodes.
+    // For streams whose field order is Unknown; the read position moves on.
+    TFieldOrder DetectFieldOrder(int pictures);
 
     // Depth of the bitmaps CopyToBitmap makes: 24 (default) or 32.
     bool SetBitsPerPixel(int bits);

@@ -22,6 +22,7 @@ extern "C" {
 #include "media/avlibs.h"
 #include "media/avowners.h"
 #include "media/fftask_source.h"
+#include "media/sdrpicture.h"
 
 namespace media {
 namespace {
@@ -273,13 +274,15 @@ TFrameBitmap Rotated(const TFrameBitmap& src, int degrees) {
 }
 
 // Converts `frame` into `out` at width x height and `bits`, then turns it.
+// HDR pictures are mapped to SDR first, through `sdr`.
 bool ConvertFrame(const AVFrame* frame, int width, int height, int bits, int rotation,
-                  SwsContext*& cache, TFrameBitmap& out) {
+                  SwsContext*& cache, TSdrMapper& sdr, TFrameBitmap& out) {
     if (!frame || frame->width <= 0 || frame->height <= 0 || width <= 0 || height <= 0)
         return false;
     const bool swap = rotation == 90 || rotation == 270;
     const int w = swap ? height : width;
     const int h = swap ? width : height;
+    frame = sdr.Map(frame, w, h);
     cache = sws_getCachedContext(cache, frame->width, frame->height,
                                  static_cast<AVPixelFormat>(frame->format), w, h,
                                  PixelFormatFor(bits), SWS_BILINEAR, nullptr, nullptr, nullptr);
@@ -371,6 +374,7 @@ struct TFFPlayer::Session {
 
     mutable std::mutex frameMutex;
     FramePtr shown;  // the picture on screen, owned under frameMutex
+    TSdrMapper videoSdr;  // owned by the video thread
 
     std::atomic<int64_t> framesShown{0};
     std::atomic<int64_t> framesDropped{0};
@@ -571,7 +575,7 @@ struct TFFPlayer::Session {
                 h = std::clamp(static_cast<int>(std::lround(screenWidth / aspect)), 1,
                                screenHeight);
             TFrameBitmap picture;
-            if (ConvertFrame(frame, w, h, 32, rotation, sws, picture))
+            if (ConvertFrame(frame, w, h, 32, rotation, sws, videoSdr, picture))
                 surface->Present(picture, (screenWidth - w) / 2, (screenHeight - h) / 2);
         }
         PostPosition(pts);
@@ -1019,11 +1023,12 @@ bool TFFPlayer::CurrentFrame(TFrameBitmap& bitmap) const {
     }
     if (!frame) return false;
     SwsContext* sws = nullptr;
+    TSdrMapper sdr;
     const int rotation = session_->rotation;
     const bool swap = rotation == 90 || rotation == 270;
     const bool ok =
         ConvertFrame(frame.get(), swap ? frame->height : frame->width,
-                     swap ? frame->width : frame->height, bitsPixel_, rotation, sws, bitmap);
+                     swap ? frame->width : frame->height, bitsPixel_, rotation, sws, sdr, bitmap);
     sws_freeContext(sws);
     if (!ok) bitmap = TFrameBitmap{};
     return ok;

@@ -7,6 +7,8 @@
 #include <string>
 
 #include "dvddec/dvdtitleinfo.h"
+#include "media/ffdecoder.h"
+#include "media/sdrpicture.h"
 
 struct TRectInts {
     int32_t Left = 0;
@@ -14,6 +16,9 @@ struct TRectInts {
     int32_t Top = 0;
     int32_t Bottom = 0;
 };
+
+// A file item's Deinterlace choice: as the import detected, always, never.
+enum class TDeinterlace : int32_t { Auto, On, Off };
 
 struct TDVDItem {
     TDVDTitleInfo Info{};  // zero-filled; file items set only Width, Height, AspectCode
@@ -67,6 +72,11 @@ struct TDVDItem {
     int32_t SourceChannels = 0;
     std::string SourceAspectText;
     std::string SourceVideoCodec;
+    // How the file's pictures are coded, as the import found it: fields
+    // (from the stream, else measured) and colour (HLG and PQ are HDR).
+    media::TFieldOrder SourceFieldOrder = media::TFieldOrder::Unknown;
+    media::TSourceColour SourceColour;
+    TDeinterlace DeinterlaceMode = TDeinterlace::Auto;  // file items
     int64_t VideoBitrate = -1;  // bit/s, -1 automatic
     double FrameRate = 0;       // 0 or less automatic
     int64_t SampleRate = 0;     // 0 or less = as the source

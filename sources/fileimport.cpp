@@ -10,6 +10,10 @@
 
 namespace {
 
+// Pictures the interlace detector watches when a stream doesn't say: about
+// two seconds of video, enough for idet to see motion.
+constexpr int kFieldOrderPictures = 50;
+
 std::string Trim(const std::string& s) {
     size_t b = s.find_first_not_of(' ');
     if (b == std::string::npos) return {};
@@ -173,6 +177,12 @@ std::unique_ptr<TDVDItem> ImportVideoFile(media::TFFDecoder& decoder, const std:
     item->SourceVideoCodec = video.CodecName;
     for (char& c : item->SourceVideoCodec) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     item->SourceFrameRate = video.FrameRateDen != 0 ? static_cast<double>(video.FrameRateNum) / video.FrameRateDen : 0;
+    item->SourceColour = video.Colour;
+    // Streams that don't say how their lines are coded are watched for a
+    // moment; this is the last read of the import.
+    item->SourceFieldOrder = video.FieldOrder != media::TFieldOrder::Unknown
+                                 ? video.FieldOrder
+                                 : decoder.DetectFieldOrder(kFieldOrderPictures);
 
     const media::TFFAudioStreamInfo audio = decoder.AudioStreamInfo();
     if (audio.Found) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "media/ffinfo.h"
+#include "media/sdrpicture.h"
 #include "tests/support/testmedia.h"
 
 namespace fs = std::filesystem;
@@ -651,6 +652,107 @@ TEST(TFFDecoder, DvdLocatorIsNotOpenedAsAFile) {
         "opendvd:/tmp|Title=1,FromChapter=1,ToChapter=1,AudioID=128,SubtitleID=0,AudioChannels=2,"
         "Deinterlace=0"));
     EXPECT_TRUE(StartsWith(decoder.LastError(), "decoder: "));
+}
+
+// ---- HDR pictures shown as SDR, fields detected
+
+TEST(SdrFilterText, MapsHlgAndPqOnly) {
+    const std::string tail =
+        ":t=linear:npl=203,format=gbrpf32le,zscale=p=bt709,tonemap=tonemap=mobius:param=0.7:"
+        "desat=0:peak=4.926,zscale=t=bt709:m=bt709:r=tv,format=yuv420p";
+    struct Case {
+        media::TSourceColour colour;
+        std::string text;
+    } cases[] = {
+        {{"", "", ""}, ""},
+        {{"bt709", "bt709", "bt709"}, ""},
+        {{"smpte170m", "bt2020", "bt2020nc"}, ""},
+        {{"arib-std-b67", "bt2020", "bt2020nc"},
+         "zscale=tin=arib-std-b67:pin=bt2020:min=bt2020nc" + tail},
+        // Untagged colours of an HDR stream are BT.2020's.
+        {{"smpte2084", "", "unknown"}, "zscale=tin=smpte2084:pin=bt2020:min=bt2020nc" + tail},
+        {{"smpte2084", "smpte432", "bt709"}, "zscale=tin=smpte2084:pin=smpte432:min=bt709" + tail},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.colour.Transfer);
+        EXPECT_EQ(media::SdrFilterText(c.colour), c.text);
+        EXPECT_EQ(media::IsHdr(c.colour), !c.text.empty());
+    }
+}
+
+// The ffmpeg tool's first picture of `path` through `filters`, packed bgr24.
+std::vector<uint8_t> ToolFilteredPicture(const std::string& path, const std::string& filters) {
+    std::string out;
+    RunCommand("ffmpeg -nostdin -v error -i " + ShellQuote(path) + " -map 0:v:0 -frames:v 1 -vf " +
+                   ShellQuote(filters) + " -f rawvideo -pix_fmt bgr24 - 2>/dev/null",
+               &out);
+    return std::vector<uint8_t>(out.begin(), out.end());
+}
+
+class HdrTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(HdrTest, PicturesLookAsTheirSdrMaster) {
+    const std::string transfer = GetParam();
+    const std::string path = testsupport::MakeHdrClip(320, 180, transfer);
+    const auto master = ToolPicture(testsupport::MakeSdrMaster(320, 180), 320, 180);
+    const auto untouched = ToolPicture(path, 320, 180);
+    media::TFFDecoder decoder;
+    ASSERT_TRUE(decoder.LoadFile(path)) << decoder.LastError();
+    const media::TFFVideoStreamInfo info = decoder.VideoStreamInfo();
+    EXPECT_EQ(info.Colour.Transfer, transfer);
+    EXPECT_EQ(info.Colour.Primaries, "bt2020");
+    EXPECT_EQ(info.Colour.Matrix, "bt2020nc");
+    ASSERT_TRUE(decoder.Decode()) << decoder.LastError();
+    media::TBGRBitmap bgr;
+    ASSERT_TRUE(decoder.CopyToBitmap(bgr)) << decoder.LastError();
+    // The picture the tool makes from the same filter text...
+    EXPECT_LT(Compare(bgr, ToolFilteredPicture(path, media::SdrFilterText(info.Colour))).mean, 1.5);
+    // ... which is near the master, where the untouched picture is far off.
+    const double mapped = Compare(bgr, master).mean;
+    EXPECT_LT(mapped, 20);
+    EXPECT_GT(testsupport::MeanDifference(untouched, master), 3 * mapped);
+}
+
+INSTANTIATE_TEST_SUITE_P(Transfers, HdrTest, ::testing::Values("arib-std-b67", "smpte2084"),
+                         [](const auto& info) {
+                             return std::string(info.param) == "smpte2084" ? "PQ" : "HLG";
+                         });
+
+TEST(TFFDecoder, SdrPicturesAreLeftAsTheyAre) {
+    const std::string path = testsupport::MakeSdrMaster(320, 180);
+    media::TFFDecoder decoder;
+    ASSERT_TRUE(decoder.LoadFile(path)) << decoder.LastError();
+    EXPECT_EQ(decoder.VideoStreamInfo().Colour.Transfer, "bt709");
+    ASSERT_TRUE(decoder.Decode());
+    media::TBGRBitmap bgr;
+    ASSERT_TRUE(decoder.CopyToBitmap(bgr));
+    EXPECT_LT(Compare(bgr, ToolPicture(path, 320, 180)).mean, 0.5);
+}
+
+TEST(TFFDecoder, FieldOrderComesFromTheStreamElseFromWatchingIt) {
+    struct Case {
+        std::string path;
+        media::TFieldOrder stream, watched;
+    } cases[] = {
+        {testsupport::MakeInterlacedClip(352, 288, 25, 2, "mpg"), media::TFieldOrder::TopFirst,
+         media::TFieldOrder::TopFirst},
+        // MPEG-4 in AVI says nothing of fields.
+        {testsupport::MakeInterlacedClip(352, 288, 25, 2, "avi"), media::TFieldOrder::Unknown,
+         media::TFieldOrder::TopFirst},
+        {MakeMedia("progressive.avi", "-f lavfi -i " +
+                                          testsupport::CameraPictures(352, 288, 25, 2) +
+                                          " -pix_fmt yuv420p -c:v mpeg4 -q:v 2"),
+         media::TFieldOrder::Unknown, media::TFieldOrder::Progressive},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        media::TFFDecoder decoder;
+        ASSERT_TRUE(decoder.LoadFile(c.path)) << decoder.LastError();
+        EXPECT_EQ(decoder.VideoStreamInfo().FieldOrder, c.stream);
+        EXPECT_EQ(decoder.DetectFieldOrder(50), c.watched);
+    }
+    media::TFFDecoder closed;
+    EXPECT_EQ(closed.DetectFieldOrder(50), media::TFieldOrder::Unknown);
 }
 
 TEST(TFFDecoder, BitsPerPixelIs24Or32) {

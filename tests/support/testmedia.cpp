@@ -79,6 +79,54 @@ std::string MakeMedia(const std::string& fileName, const std::string& ffmpegArgs
     return target.string();
 }
 
+namespace {
+// Seconds as the tool reads them, without a trail of zeros.
+std::string DecimalArg(double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", seconds);
+    return text;
+}
+}  // namespace
+
+std::string CameraPictures(int width, int height, int rate, double seconds) {
+    return "testsrc2=size=" + std::to_string(width / 2) + "x" + std::to_string(height / 2) +
+           ":rate=" + std::to_string(rate) + ":duration=" + DecimalArg(seconds) +
+           ",scale=" + std::to_string(width) + ":" + std::to_string(height);
+}
+
+std::string MakeSdrMaster(int width, int height) {
+    const std::string size = std::to_string(width) + "x" + std::to_string(height);
+    return MakeMedia("sdr_master_" + size + ".mkv",
+                     "-f lavfi -i testsrc2=size=" + size +
+                         ":rate=25:duration=1 -pix_fmt yuv420p -c:v libx264 -qp 0 "
+                         "-color_primaries bt709 -color_trc bt709 -colorspace bt709");
+}
+
+std::string MakeHdrClip(int width, int height, const std::string& transfer) {
+    const std::string size = std::to_string(width) + "x" + std::to_string(height);
+    return MakeMedia("hdr_" + transfer + "_" + size + ".mp4",
+                     "-i " + ShellQuote(MakeSdrMaster(width, height)) +
+                         " -vf zscale=tin=bt709:pin=bt709:min=bt709:t=" + transfer +
+                         ":p=bt2020:m=bt2020nc:npl=203,format=yuv420p10le -c:v libx265 "
+                         "-x265-params log-level=error:lossless=1 -tag:v hvc1 "
+                         "-color_primaries bt2020 -color_trc " +
+                         transfer + " -colorspace bt2020nc");
+}
+
+std::string MakeInterlacedClip(int width, int height, int frameRate, double seconds,
+                               const std::string& container) {
+    const std::string size = std::to_string(width) + "x" + std::to_string(height);
+    std::string args = "-f lavfi -i " + CameraPictures(width, height, 2 * frameRate, seconds) +
+                       " -f lavfi -i sine=duration=" + DecimalArg(seconds) +
+                       " -vf tinterlace=mode=interleave_top,setfield=tff -pix_fmt yuv420p ";
+    if (container == "avi")
+        args += "-c:v mpeg4 -q:v 2 -c:a mp2";
+    else
+        args += "-c:v mpeg2video -b:v 15M -maxrate 15M -bufsize 4M -flags +ildct+ilme -top 1 -c:a mp2";
+    return MakeMedia("interlaced_" + size + "_" + std::to_string(frameRate) + "." + container,
+                     args);
+}
+
 std::string MakeTurnedClip(int width, int height, int degrees, bool mirror) {
     const std::string size = std::to_string(width) + "x" + std::to_string(height);
     const std::string plain = MakeMedia("turn_source_" + size + ".mp4",

@@ -666,20 +666,8 @@ bool TFFDecoder::CopyToBitmap(TBGRBitmap& bitmap) {
     s.sws.reset(context);
     if (!context) return Fail("decoder: the picture format cannot be converted");
 
-    // Honour the picture's colour matrix and range as the ffmpeg tool does.
+    UseFrameColours(context, f);
     const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(source);
-    if (desc && !(desc->flags & AV_PIX_FMT_FLAG_RGB)) {
-        int* inverse = nullptr;
-        int* table = nullptr;
-        int srcRange = 0, dstRange = 0, brightness = 0, contrast = 0, saturation = 0;
-        if (sws_getColorspaceDetails(context, &inverse, &srcRange, &table, &dstRange, &brightness,
-                                     &contrast, &saturation) >= 0) {
-            int space = f->colorspace == AVCOL_SPC_UNSPECIFIED ? SWS_CS_DEFAULT : f->colorspace;
-            if (f->color_range == AVCOL_RANGE_JPEG) srcRange = 1;
-            sws_setColorspaceDetails(context, sws_getCoefficients(space), srcRange, table, dstRange,
-                                     brightness, contrast, saturation);
-        }
-    }
 
     int bytesPerPixel = bitsPerPixel_ / 8;
     int stride = FFALIGN(f->width * bytesPerPixel, 4);

@@ -287,6 +287,7 @@ bool ConvertFrame(const AVFrame* frame, int width, int height, int bits, int rot
                                  static_cast<AVPixelFormat>(frame->format), w, h,
                                  PixelFormatFor(bits), SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (!cache) return false;
+    UseFrameColours(cache, frame);
     TFrameBitmap scaled;
     SizeBitmap(scaled, w, h, bits);
     uint8_t* planes[4] = {scaled.Pixels.data(), nullptr, nullptr, nullptr};

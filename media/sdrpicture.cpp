@@ -11,6 +11,7 @@
 
 extern "C" {
 #include <libavutil/pixdesc.h>
+#include <libswscale/swscale.h>
 }
 
 namespace media {
@@ -59,6 +60,21 @@ TSourceColour FrameColour(const AVFrame* frame) {
     return {NameOr(av_color_transfer_name(frame->color_trc)),
             NameOr(av_color_primaries_name(frame->color_primaries)),
             NameOr(av_color_space_name(frame->colorspace))};
+}
+
+void UseFrameColours(SwsContext* context, const AVFrame* f) {
+    const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(AVPixelFormat(f->format));
+    if (!context || !desc || (desc->flags & AV_PIX_FMT_FLAG_RGB)) return;
+    int* inverse = nullptr;
+    int* table = nullptr;
+    int srcRange = 0, dstRange = 0, brightness = 0, contrast = 0, saturation = 0;
+    if (sws_getColorspaceDetails(context, &inverse, &srcRange, &table, &dstRange, &brightness,
+                                 &contrast, &saturation) < 0)
+        return;
+    const int space = f->colorspace == AVCOL_SPC_UNSPECIFIED ? SWS_CS_DEFAULT : f->colorspace;
+    if (f->color_range == AVCOL_RANGE_JPEG) srcRange = 1;
+    sws_setColorspaceDetails(context, sws_getCoefficients(space), srcRange, table, dstRange,
+                             brightness, contrast, saturation);
 }
 
 // One graph for frames of one kind; a frame of another kind builds anew.

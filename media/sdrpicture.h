@@ -22,6 +22,7 @@
 #include <string>
 
 struct AVFrame;
+struct SwsContext;
 
 namespace media {
 
@@ -43,6 +44,10 @@ std::string SdrFilterText(const TSourceColour& colour);
 
 // The colour a decoded frame is tagged with.
 TSourceColour FrameColour(const AVFrame* frame);
+
+// Makes `context` read the frame's colour matrix and range as the ffmpeg
+// tool does (a BT.709 picture is not turned into RGB as a BT.601 one).
+void UseFrameColours(SwsContext* context, const AVFrame* frame);
 
 // Runs SdrFilterText over decoded frames for the previews.
 class TSdrMapper {

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "media/sdrpicture.h"
 #include "tests/support/dvdfixture.h"
 #include "tests/support/testmedia.h"
 
@@ -160,11 +161,13 @@ public:
         height = picture.Height;
         this->left = left;
         this->top = top;
+        last = picture;
         ++presents;
     }
     void Clear() override { ++clears; }
     std::mutex m_;
     int width = 0, height = 0, left = -1, top = -1, presents = 0;
+    TFrameBitmap last;
     std::atomic<int> clears{0};
 
 private:
@@ -374,6 +377,52 @@ TEST(Player, TheCurrentFrameIsThePictureTheToolDecodes) {
         for (int x = 0; x < 160 * 3; ++x)
             difference += std::abs(int(frame.Row(y)[x]) - int(uint8_t(raw[(y * 160) * 3 + x])));
     EXPECT_LT(difference / (160 * 120 * 3), 3.0);
+}
+
+// The mean difference of a 24- or 32-bit picture and a packed bgr24 one.
+double MeanDifference(const TFrameBitmap& ours, const std::string& bgr24) {
+    const int bpp = ours.BitsPerPixel / 8;
+    if (bgr24.size() != size_t(ours.Width) * ours.Height * 3 || ours.Width <= 0) return 1e9;
+    double sum = 0;
+    for (int y = 0; y < ours.Height; ++y)
+        for (int x = 0; x < ours.Width; ++x)
+            for (int c = 0; c < 3; ++c)
+                sum += std::abs(int(ours.Row(y)[x * bpp + c]) -
+                                int(uint8_t(bgr24[(size_t(y) * ours.Width + x) * 3 + c])));
+    return sum / (double(ours.Width) * ours.Height * 3);
+}
+
+std::string ToolFirstPicture(const std::string& path, const std::string& filters) {
+    std::string raw;
+    testsupport::RunCommand("ffmpeg -v error -i " + testsupport::ShellQuote(path) +
+                                " -frames:v 1" +
+                                (filters.empty() ? "" : " -vf " + testsupport::ShellQuote(filters)) +
+                                " -f rawvideo -pix_fmt bgr24 -",
+                            &raw);
+    return raw;
+}
+
+TEST(Player, AnHlgClipShowsAndSnapsTheSdrPicture) {
+    const std::string clip = testsupport::MakeHdrClip(320, 180, "arib-std-b67");
+    const std::string mapped = ToolFirstPicture(
+        clip, media::SdrFilterText({"arib-std-b67", "bt2020", "bt2020nc"}));
+    const std::string master = ToolFirstPicture(testsupport::MakeSdrMaster(320, 180), "");
+    TFFPlayer player;
+    Recorder rec(player);
+    FakeSurface surface(320, 180);
+    ASSERT_TRUE(player.Open(clip, &surface, true)) << player.LastError();
+    ASSERT_TRUE(rec.WaitFor([&] { return surface.presents > 0; }, 30s));
+    TFrameBitmap shown, snapshot;
+    {
+        std::lock_guard lock(surface.m_);
+        shown = surface.last;
+    }
+    player.SetBitsPixel(24);
+    ASSERT_TRUE(player.CurrentFrame(snapshot));
+    for (const TFrameBitmap* picture : {&shown, &snapshot}) {
+        EXPECT_LT(MeanDifference(*picture, mapped), 3.0);
+        EXPECT_LT(MeanDifference(*picture, master), 20.0);
+    }
 }
 
 TEST(Player, PicturesFitTheSurfaceKeepingTheirShapeAndStandUpright) {

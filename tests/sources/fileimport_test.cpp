@@ -97,6 +97,52 @@ TEST(FileImport, FillsTheItemFromTheProbe) {
     EXPECT_GT(qRed(thumb.pixel(25, 19)) + qGreen(thumb.pixel(25, 19)) + qBlue(thumb.pixel(25, 19)), 30);
 }
 
+// The mean difference of two thumbnails' colours.
+double ThumbnailDifference(const QImage& a, const QImage& b) {
+    const QImage x = a.convertToFormat(QImage::Format_RGB888);
+    const QImage y = b.convertToFormat(QImage::Format_RGB888);
+    if (x.size() != y.size() || x.isNull()) return 1e9;
+    double sum = 0;
+    for (int row = 0; row < x.height(); ++row)
+        for (int col = 0; col < x.width(); ++col) {
+            const QRgb p = x.pixel(col, row), q = y.pixel(col, row);
+            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) +
+                   std::abs(qBlue(p) - qBlue(q));
+        }
+    return sum / (3.0 * x.width() * x.height());
+}
+
+TEST(FileImport, KeepsTheColourAndFieldsOfTheSource) {
+    struct Case {
+        std::string path;
+        std::string transfer;
+        media::TFieldOrder fields;
+    } cases[] = {
+        {testsupport::MakeSdrMaster(320, 180), "bt709", media::TFieldOrder::Progressive},
+        {testsupport::MakeHdrClip(320, 180, "arib-std-b67"), "arib-std-b67",
+         media::TFieldOrder::Progressive},
+        {testsupport::MakeHdrClip(320, 180, "smpte2084"), "smpte2084",
+         media::TFieldOrder::Progressive},
+        {testsupport::MakeInterlacedClip(352, 288, 25, 2, "mpg"), "", media::TFieldOrder::TopFirst},
+        // No field order in the stream: the import watches the pictures.
+        {testsupport::MakeInterlacedClip(352, 288, 25, 2, "avi"), "", media::TFieldOrder::TopFirst},
+    };
+    media::TFFDecoder decoder;
+    auto master = ImportVideoFile(decoder, cases[0].path, Mp4Profile(), 0, 1);
+    ASSERT_TRUE(master);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        auto item = ImportVideoFile(decoder, c.path, Mp4Profile(), 0, 1);
+        ASSERT_TRUE(item);
+        EXPECT_EQ(item->SourceColour.Transfer, c.transfer);
+        EXPECT_EQ(item->SourceFieldOrder, c.fields);
+        EXPECT_EQ(item->DeinterlaceMode, TDeinterlace::Auto);
+        // The list shows HDR pictures as the SDR screen will.
+        if (c.path.find("hdr_") != std::string::npos)
+            EXPECT_LT(ThumbnailDifference(item->Thumbnail, master->Thumbnail), 20);
+    }
+}
+
 TEST(FileImport, WideSourceThumbnailSitsOnBlack) {
     std::string path = MakeMedia("import_wide.mkv",
                                  "-f lavfi -i color=c=white:size=320x90:rate=25:duration=1 -pix_fmt yuv420p "

@@ -44,6 +44,9 @@ class TJobListView;
 class TProfileBar;
 class TProfileMenu;
 class TPreviewDisplay;
+namespace listview {
+struct TrackBoxes;
+}
 
 class TForm1 : public QWidget {
     Q_OBJECT
@@ -236,6 +239,8 @@ private:
     void ReopenDvdPreview();
     void audiochannels_itemChange(int index);
     void Deinterlace_checkClick();
+    // Two states for DVD titles, three (Off, Auto, On) for files.
+    void ShowDeinterlaceBox(const listview::TrackBoxes& boxes);
     void ShowIniError(const std::exception& error);
     void buildRun();
     void ShowCompletionCheck(int action);

@@ -309,7 +309,7 @@ void TForm1::AfterImport() {
         FillTrackBox(panel_.subtitle, listview::FileSubtitleEntries(), 0);
         panel_.audioTrack->clear();
         panel_.audioTrack->setEnabled(false);
-        panel_.deinterlace->setEnabled(false);
+        ShowDeinterlaceBox(listview::TrackBoxesFor(first, false));
     }
     panelFilling_ = false;
 
@@ -338,11 +338,11 @@ void TForm1::RowSelected(int index) {
     panelFilling_ = true;
     if (dvdMode_) {
         FillTrackBox(panel_.subtitle, boxes.subtitles, boxes.subtitleIndex);
-        panel_.deinterlace->setChecked(boxes.deinterlace);
     } else {
         panel_.subtitle->setCurrentIndex(
             item.SubtitleIndex < panel_.subtitle->count() ? item.SubtitleIndex : -1);
     }
+    ShowDeinterlaceBox(boxes);
     FillTrackBox(panel_.audioTrack, boxes.audio, boxes.audioIndex);
     panelFilling_ = false;
 }
@@ -378,7 +378,18 @@ void TForm1::audiochannels_itemChange(int index) {
 }
 
 void TForm1::Deinterlace_checkClick() {
-    if (TDVDItem* item = CurrentItem()) item->Deinterlace = panel_.deinterlace->isChecked();
+    if (TDVDItem* item = CurrentItem())
+        listview::ApplyDeinterlaceChoice(*item, dvdMode_, panel_.deinterlace->checkState());
+}
+
+void TForm1::ShowDeinterlaceBox(const listview::TrackBoxes& boxes) {
+    QCheckBox* box = panel_.deinterlace;
+    box->setTristate(boxes.deinterlaceThreeStates);
+    box->setCheckState(Qt::CheckState(boxes.deinterlaceState));
+    box->setToolTip(boxes.deinterlaceThreeStates
+                        ? "Partly checked: deinterlace when the video is interlaced"
+                        : QString());
+    if (boxes.deinterlaceThreeStates) box->setEnabled(true);
 }
 
 // ---------------------------------------------------------------- dropping files

@@ -346,4 +346,23 @@ bool ParseOptionText(const std::string& text, bool output, const TargetHints& hi
     return true;
 }
 
+TRatio ToolAspect(const std::string& text) {
+    AVRational q{0, 1};
+    if (av_parse_ratio(&q, text.c_str(), 255, 0, nullptr) < 0 || q.num <= 0 || q.den <= 0)
+        return {};
+    return {q.num, q.den};
+}
+
+TRatio NearRatio(double value, int max) {
+    const AVRational q = av_d2q(value, max);
+    return q.den > 0 && q.num >= 0 ? TRatio{q.num, q.den} : TRatio{};
+}
+
+TRatio ReducedRatio(int64_t num, int64_t den, int max) {
+    TRatio r;
+    if (num <= 0 || den <= 0) return r;
+    av_reduce(&r.num, &r.den, num, den, max);
+    return r;
+}
+
 }  // namespace media

@@ -65,6 +65,20 @@ struct TargetHints {
     int normFromFrameRate = 0;  // our fallback from the frame rate
 };
 
+// Ratios as the tool and libavutil reduce them.
+struct TRatio {
+    int num = 0;
+    int den = 1;
+    bool operator==(const TRatio&) const = default;
+};
+// What "-aspect `text`" sets in the tool (a number or "w:h", both kept to
+// terms of at most 255); 0/1 when the text is no ratio.
+TRatio ToolAspect(const std::string& text);
+// The nearest ratio to `value` whose terms are at most `max`.
+TRatio NearRatio(double value, int max);
+// num/den in lowest terms, or the nearest ratio whose terms are at most `max`.
+TRatio ReducedRatio(int64_t num, int64_t den, int max);
+
 // Parses option text for an input (`output` false) or the output. Returns
 // false with `error` set ("unrecognized option '-foo'") on a bad option.
 bool ParseOptionText(const std::string& text, bool output, const TargetHints& hints,

@@ -151,13 +151,29 @@ TrackBoxes TrackBoxesFor(const TDVDItem& item, bool dvdMode) {
     boxes.subtitleIndex = item.SubtitleIndex;
     if (!dvdMode) {
         boxes.subtitles = FileSubtitleEntries();
+        boxes.deinterlaceThreeStates = true;
+        boxes.deinterlaceState = item.DeinterlaceMode == TDeinterlace::On    ? 2
+                                 : item.DeinterlaceMode == TDeinterlace::Off ? 0
+                                                                             : 1;
+        boxes.deinterlace = item.DeinterlaceMode == TDeinterlace::On;
         return boxes;
     }
     boxes.subtitles = DvdSubtitleEntries(item);
     boxes.audio = DvdAudioEntries(item);
     boxes.audioIndex = item.AudioIndex;
     boxes.deinterlace = item.Deinterlace;
+    boxes.deinterlaceState = item.Deinterlace ? 2 : 0;
     return boxes;
+}
+
+void ApplyDeinterlaceChoice(TDVDItem& item, bool dvdMode, int checkState) {
+    if (dvdMode) {
+        item.Deinterlace = checkState != 0;
+        return;
+    }
+    item.DeinterlaceMode = checkState == 2   ? TDeinterlace::On
+                           : checkState == 0 ? TDeinterlace::Off
+                                             : TDeinterlace::Auto;
 }
 
 int64_t PreviewDuration(const TDVDItem& item, bool dvdMode) {

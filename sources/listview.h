@@ -97,8 +97,15 @@ struct TrackBoxes {
     std::vector<std::string> audio;
     int audioIndex = -1;
     bool deinterlace = false;
+    // The Deinterlace box: two states for a DVD title (its Deinterlace);
+    // three for a file, in Qt's check-state numbers: 0 Off, 1 (partly
+    // checked) Auto = as the import found the source, 2 On.
+    bool deinterlaceThreeStates = false;
+    int deinterlaceState = 0;
 };
 TrackBoxes TrackBoxesFor(const TDVDItem& item, bool dvdMode);
+// What a click that leaves the Deinterlace box in `checkState` writes.
+void ApplyDeinterlaceChoice(TDVDItem& item, bool dvdMode, int checkState);
 
 // The current item's duration for the preview: a DVD title's length, rounded
 // to whole microseconds; a file's probed duration.

@@ -6,8 +6,9 @@
 // pair of outputs is checked with ffprobe. Also measures how long a waiting
 // stop takes on a running 1080p task.
 //
-//   bench_transcode [runs | --quick]     (default 3 runs of each case and side;
-//                                         --quick: 1, a few minutes)
+//   bench_transcode [runs | --quick] [word]   (default 3 runs of each case and
+//                                         side; --quick: 1, a few minutes; with
+//                                         a word, only the cases named with it)
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -28,6 +29,7 @@
 
 #include "media/ffencoder.h"
 #include "media/optiontext.h"
+#include "media/sdrpicture.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -44,7 +46,7 @@ std::string MakeClip(const std::string& name, const std::string& args) {
     fs::create_directories(QV_BENCH_DIR);
     std::string path = std::string(QV_BENCH_DIR) + "/" + name;
     if (fs::exists(path)) return path;
-    std::string part = path + ".part.mp4";
+    std::string part = path + ".part" + fs::path(path).extension().string();
     std::string cmd = "ffmpeg -nostdin -v error -y " + args + " " + Quote(part);
     if (std::system(cmd.c_str()) != 0) {
         std::fprintf(stderr, "could not make %s\n", name.c_str());
@@ -308,6 +310,8 @@ int main(int argc, char** argv) {
     }
     std::string arg = argc > 1 ? argv[1] : "";
     int runs = arg == "--quick" ? 1 : arg.empty() ? 3 : std::max(1, std::atoi(arg.c_str()));
+    const std::string only = argc > 2 ? argv[2] : "";
+    auto wanted = [&](const std::string& name) { return name.find(only) != std::string::npos; };
     const std::string out = std::string(QV_BENCH_DIR) + "/out";
     fs::create_directories(out);
     std::string clip = MakeClip(
@@ -332,6 +336,7 @@ int main(int argc, char** argv) {
     // Ours reads `inputs`; the tool reads `toolInput`, by default the same one.
     auto vsTool = [&](const std::string& name, const std::vector<Input>& inputs,
                       const std::string& ext, const std::string& opts, Input toolInput = {}) {
+        if (!wanted(name)) return;
         if (toolInput.path.empty()) toolInput = inputs[0];
         std::string ours = out + "/ours" + ext, tool = out + "/tool" + ext;
         rows.push_back(Race(name, {OurArgs(argv[0], ours, opts, inputs), ours},
@@ -359,10 +364,41 @@ int main(int argc, char** argv) {
     vsTool("3 x 10 s 720p joined, mp4 640x480", {{"", part}, {"", part}, {"", part}}, ".mp4",
            mp4 + letterbox + threads, {" -f concat -safe 0", list});
 
+    // Today's sources: a phone's HLG clip for a 720p target, tone-mapped to
+    // SDR, and a camcorder's 1080i for a 1080p target, deinterlaced; the
+    // option text as the builder writes it for "HD MP4 - 720p" and
+    // "HD MP4 - 1080p".
+    const std::string hd =
+        " -b:v 4000k -b:a 128k -ac 2 -ar 48000 -r 25 -c:a aac -astrict experimental -c:v libx264";
+    if (wanted("HLG")) {
+        std::string hlg = MakeClip(
+            "hlg1080p10s.mp4",
+            "-f lavfi -i testsrc2=d=10:s=960x540:r=25,scale=1920:1080 -f lavfi -i sine=d=10 "
+            "-vf zscale=tin=bt709:pin=bt709:min=bt709:t=arib-std-b67:p=bt2020:m=bt2020nc:npl=203,"
+            "format=yuv420p10le -c:v libx265 -preset ultrafast -x265-params log-level=error "
+            "-color_primaries bt2020 -color_trc arib-std-b67 -colorspace bt2020nc -ac 2 -c:a aac");
+        vsTool("HLG 1080p -> 720p SDR x264 4000k", {{" -ss 0", hlg}}, ".mp4",
+               hd + " -aspect 1.77777777777778 -t 10 -vf \"scale=1280:720," +
+                   media::SdrFilterText({"arib-std-b67", "bt2020", "bt2020nc"}) + "\"" +
+                   threads);
+    }
+    if (wanted("1080i")) {
+        std::string interlaced = MakeClip(
+            "mpeg2_1080i25_10s.ts",
+            "-f lavfi -i testsrc2=d=10:s=960x540:r=50,scale=1920:1080 -f lavfi -i sine=d=10 "
+            "-vf tinterlace=mode=interleave_top,setfield=tff -pix_fmt yuv420p -c:v mpeg2video "
+            "-b:v 20M -flags +ildct+ilme -top 1 -ac 2 -c:a mp2");
+        vsTool("1080i -> 1080p deinterlaced x264 4000k", {{" -ss 0", interlaced}}, ".mp4",
+               hd + " -aspect 1.77777777777778 -t 10"
+                    " -vf \"bwdif=mode=send_frame:parity=tff:deint=all,scale=1920:1080\"" +
+                   threads);
+    }
+
     // HandBrake cannot take the option text. Closest it allows: the same
     // bit rates, size, rate and x264 preset, no filters; it scales to 640x360
     // and pads (our chain pads, then scales: the same picture), with its own
     // scaler flags and sound resampler, which its command line does not set.
+    if (wanted("HandBrakeCLI")) {
     std::string hb = out + "/handbrake.mp4", ours = out + "/ours.mp4";
     Args handbrake = {"HandBrakeCLI", "-i", clip, "-o", hb};
     AddWords(handbrake,
@@ -373,9 +409,11 @@ int main(int argc, char** argv) {
     rows.push_back(Race("mp4 640x480, against HandBrakeCLI",
                         {OurArgs(argv[0], ours, mp4Case, {{" -ss 0", clip}}), ours},
                         {handbrake, hb}, "HandBrakeCLI", runs));
+    }
 
     // qvconvert as a user runs it, beside the tool given the option text
     // qvconvert builds for the same settings.
+    if (wanted("qvconvert")) {
     Args qv = {QV_QVCONVERT, "-p", "MP4 - MPEG-4 Video (H.264)"};
     AddWords(qv, "--size 640x480 --vbitrate 1000 --abitrate 128 --fps 25");
     std::string cmd;
@@ -393,6 +431,7 @@ int main(int argc, char** argv) {
                                   JsonField(json, "output_options"), tool),
                          tool},
                         "tool", runs));
+    }
 
     std::printf("\n%d run(s) of each case and side; ratios are ours / reference, of medians\n",
                 runs);
@@ -402,6 +441,7 @@ int main(int argc, char** argv) {
     for (const Row& r : rows)
         std::printf("| %s | %.3f | %.3f | %.2f | %.2f | %.2f |\n", r.name.c_str(), r.wall, r.cpu,
                     r.memory, r.ours, r.reference);
-    std::printf("stop with waiting on a running 1080p task: %.3f s\n", StopLatency(big));
+    if (only.empty())
+        std::printf("stop with waiting on a running 1080p task: %.3f s\n", StopLatency(big));
     return 0;
 }

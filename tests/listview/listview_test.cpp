@@ -338,6 +338,30 @@ TEST(TrackBoxes, BoxesOfTheCurrentItem) {
     EXPECT_EQ(PreviewDuration(item, false), 777);
 }
 
+TEST(TrackBoxes, DeinterlaceHasTwoStatesForTitlesAndThreeForFiles) {
+    struct Case {
+        bool dvdMode;
+        int clickedTo;  // Qt's check state after the click
+        bool deinterlace;
+        TDeinterlace mode;
+    } cases[] = {
+        {true, 2, true, TDeinterlace::Auto},   {true, 0, false, TDeinterlace::Auto},
+        {false, 2, false, TDeinterlace::On},   {false, 0, false, TDeinterlace::Off},
+        {false, 1, false, TDeinterlace::Auto},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.dvdMode) + " " + std::to_string(c.clickedTo));
+        TDVDItem item;
+        ApplyDeinterlaceChoice(item, c.dvdMode, c.clickedTo);
+        EXPECT_EQ(item.Deinterlace, c.deinterlace);
+        EXPECT_EQ(item.DeinterlaceMode, c.mode);
+        // The box shows again what was chosen.
+        const TrackBoxes boxes = TrackBoxesFor(item, c.dvdMode);
+        EXPECT_EQ(boxes.deinterlaceThreeStates, !c.dvdMode);
+        EXPECT_EQ(boxes.deinterlaceState, c.clickedTo);
+    }
+}
+
 TEST(TrackBoxes, FileSubtitleChoiceTouchesNoDvdField) {
     EXPECT_EQ(FileSubtitleEntries(), (std::vector<std::string>{"Keep original", "Disable"}));
     TDVDItem item;

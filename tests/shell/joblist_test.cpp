@@ -210,7 +210,17 @@ TEST(AddVideo, TheDialogsChoiceBecomesItemsAndTheWindowGetsReady) {
     EXPECT_EQ(subtitle->currentIndex(), 0);
     EXPECT_TRUE(subtitle->isEnabled());
     EXPECT_FALSE(w.Enabled("audiochannels_item"));
-    EXPECT_FALSE(w.Enabled("Deinterlace_check"));
+    // Files choose too: Auto (as the import found the video), On, Off.
+    auto* deinterlace = w.Child<QCheckBox>("Deinterlace_check");
+    EXPECT_TRUE(deinterlace->isEnabled());
+    EXPECT_TRUE(deinterlace->isTristate());
+    EXPECT_EQ(deinterlace->checkState(), Qt::PartiallyChecked);
+    deinterlace->click();
+    EXPECT_EQ(w.Item(0).DeinterlaceMode, TDeinterlace::On);
+    deinterlace->click();
+    EXPECT_EQ(w.Item(0).DeinterlaceMode, TDeinterlace::Off);
+    deinterlace->click();
+    EXPECT_EQ(w.Item(0).DeinterlaceMode, TDeinterlace::Auto);
     EXPECT_TRUE(w.Enabled("Join_check"));
     // The panel shows the current profile's lists with the item's values.
     EXPECT_EQ(w.Child<QComboBox>("Video_size1")->currentText(), "640*480");

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "media/avlibs.h"
+#include "conversion/sourcepicture.h"
 #include "media/partfile.h"
 #include "sources/itemrules.h"
 
@@ -60,14 +61,18 @@ double AspectNameRatio(const std::string& name) {
 
 int Border(long long x) { return static_cast<int>(2 * ((x / 2) / 2)); }
 
-// "16:9" or a decimal number; 0 when the text is neither.
-double AspectValue(const std::string& text) {
-    const size_t colon = text.find(':');
-    if (colon == std::string::npos) return ReadDecimal(text);
-    const double w = ReadDecimal(text.substr(0, colon));
-    const double h = ReadDecimal(text.substr(colon + 1));
+// A decimal number, or two of them with `separator` between ("16:9",
+// "15000/1001") as their ratio; 0 when the text is neither.
+double RatioValue(const std::string& text, char separator) {
+    const size_t at = text.find(separator);
+    if (at == std::string::npos) return ReadDecimal(text);
+    const double w = ReadDecimal(text.substr(0, at));
+    const double h = ReadDecimal(text.substr(at + 1));
     return w > 0 && h > 0 ? w / h : 0;
 }
+
+double AspectValue(const std::string& text) { return RatioValue(text, ':'); }
+double RateValue(const std::string& text) { return RatioValue(text, '/'); }
 
 // The disc standard an output type writes: "dvd", "vcd", "svcd" or empty,
 // chosen as the output type rules below choose their target.
@@ -214,9 +219,12 @@ std::string CropFilter(const TDVDItem& item) {
 }
 
 std::string PadFilter(int width, int height, int left, int right, int top, int bottom) {
-    return "pad=" + std::to_string(width + left + right) + ":" +
-           std::to_string(height + top + bottom) + ":" + std::to_string(left) + ":" +
-           std::to_string(top) + ":black";
+    // 4:2:0 pictures pad to even sides at even offsets; an odd picture gets
+    // the extra line or column, never one too few.
+    auto even = [](int v) { return v + (v & 1); };
+    return "pad=" + std::to_string(even(width + left + right)) + ":" +
+           std::to_string(even(height + top + bottom)) + ":" + std::to_string(left & ~1) + ":" +
+           std::to_string(top & ~1) + ":black";
 }
 
 std::string AacEncoderName() { return media::HasEncoder("libfaac") ? "libfaac" : "aac"; }
@@ -253,8 +261,10 @@ struct OutputSteps {
     void ContainerRules();
     void DiscRules();
     void RatesAndCodecs();
+    void CodecFrameSides();
     void CropAndBorders();
     void AspectAndScale();
+    void FieldsAndColour();
     void FileName();
     void TrimAndSubtitles();
     void FiltersAndThreads();
@@ -282,6 +292,7 @@ struct OutputSteps {
     int wo = 0, ho = 0;  // the output frame
     int wt = 0, ht = 0;  // the disc target's frame
     bool sizeForced = false, targetMode = false;
+    std::string pixelShape;  // a setsar filter when "-aspect" can't say it exactly
 };
 
 OutputSteps::OutputSteps(TDVDItem& it, const TBatchValues& b)
@@ -515,6 +526,15 @@ void OutputSteps::RatesAndCodecs() {
     }
 }
 
+// Frame sides the codec takes: an odd source kept at its own size becomes
+// even for 4:2:0, and a few old codecs want multiples of 4 or 16.
+void OutputSteps::CodecFrameSides() {
+    const int step = SizeStep(videoCodec);
+    if (!hasVideo || wo <= 0 || ho <= 0 || (wo % step == 0 && ho % step == 0)) return;
+    wo = RoundToStep(wo, step), ho = RoundToStep(ho, step);
+    sizeText = std::to_string(wo) + "x" + std::to_string(ho);
+}
+
 // The crop, then the borders that keep the picture's display aspect inside the
 // output frame (or the disc's 4:3 and 16:9 shapes).
 void OutputSteps::CropAndBorders() {
@@ -601,20 +621,53 @@ void OutputSteps::CropAndBorders() {
 // "-aspect", and the scale to the output frame at the end of the chain.
 void OutputSteps::AspectAndScale() {
     const std::string aspectName = AspectName(item.Info.AspectCode);
-    if ((disc == "dvd" || disc == "vcd") && hasVideo) {
-        AppendOption(options, "-aspect " + aspect);
-    } else if (aspectName != "Unknown" && !item.CropEnabled &&
-               item.OutputWidth == item.SourceWidth && item.OutputHeight == item.SourceHeight) {
+    const bool discShape = disc == "dvd" || disc == "vcd";
+    if (!(discShape && hasVideo) && aspectName != "Unknown" && !item.CropEnabled &&
+        item.OutputWidth == item.SourceWidth && item.OutputHeight == item.SourceHeight) {
         size_t open = aspectName.find('('), close = aspectName.find(')');
-        AppendOption(options, "-aspect " + aspectName.substr(open + 1, close - open - 1));
-    } else if (!aspect.empty()) {
-        AppendOption(options, "-aspect " + aspect);
+        aspect = aspectName.substr(open + 1, close - open - 1);
     }
+    // The frame the encoder gets: the scaled size, a disc's standard frame,
+    // else the (cropped) source's; 0 x 0 when the target picks it.
+    int width = ws, height = hs;
+    if (!hasVideo)
+        width = height = 0;
+    else if (!sizeText.empty())
+        width = wo, height = ho;
+    else if (discShape || Within(key, ".vcd.svcd.dvd"))
+        width = wt, height = ht;
+    const TAspectPlan plan = PlanAspect(aspect, width, height);
+    if (!plan.option.empty()) AppendOption(options, plan.option);
+    pixelShape = plan.filter;
     if (!sizeText.empty()) {
         std::string scale = sizeText;
         scale[scale.find('x')] = ':';
         AppendFilter(chain, "scale=" + scale);
     }
+}
+
+// Interlaced pictures deinterlaced first, unless an MPEG-2 target takes them
+// as they are (same size and rate) and is told they are fields; HDR mapped to
+// SDR; the exact pixel shape last.
+void OutputSteps::FieldsAndColour() {
+    if (!hasVideo) return;
+    const double rate = disc == "dvd" || disc == "vcd"
+                            ? (norm == 1 ? 25 : norm == 2 ? 30000.0 / 1001 : 0)
+                        : frameRate.empty() ? item.SourceFrameRate
+                                            : RateValue(frameRate);
+    const std::string sourceSize =
+        "scale=" + std::to_string(item.SourceWidth) + ":" + std::to_string(item.SourceHeight);
+    const bool untouched =
+        (chain.empty() || chain == sourceSize) && std::abs(rate - item.SourceFrameRate) < 0.01;
+    const TFieldPlan fields =
+        PlanFields(item, batch.DvdMode,
+                   CodecCarriesFields(disc == "dvd" ? "mpeg2video" : videoCodec), untouched);
+    if (!fields.firstFilter.empty())
+        chain = chain.empty() ? fields.firstFilter : fields.firstFilter + "," + chain;
+    if (!batch.DvdMode) AppendFilter(chain, SdrFilters(item));
+    AppendFilter(chain, fields.lastFilter);
+    AppendFilter(chain, pixelShape);
+    if (!fields.options.empty()) AppendOption(options, fields.options);
 }
 
 // The output path: the item's name in the output folder, made unique.
@@ -668,8 +721,10 @@ media::TOutputOptions BuildOutputOptions(TDVDItem& item, const TBatchValues& bat
     step.ContainerRules();
     step.DiscRules();
     step.RatesAndCodecs();
+    step.CodecFrameSides();
     step.CropAndBorders();
     step.AspectAndScale();
+    step.FieldsAndColour();
     step.FileName();
     step.TrimAndSubtitles();
     step.FiltersAndThreads();

@@ -69,6 +69,8 @@ const char* kUsage =
     "                            red, green, blue (-255..255), mosaic, oldfilm (0..30),\n"
     "                            blur, sharpen, emboss (0..10), noise (0..255)\n"
     "  --flip, --mirror          turn the picture upside down, left to right (with an --effect)\n"
+    "  --deinterlace auto|on|off  deinterlace interlaced files (auto, the default), every\n"
+    "                            picture, or none; on and off set a disc title's Deinterlace\n"
     "  --print-options           print each item's encoder options as JSON, convert nothing\n"
     "  --probe                   print each imported item as JSON, convert nothing\n";
 
@@ -172,6 +174,7 @@ struct Options {
     std::map<std::string, std::string> panel;  // option name -> value
     std::optional<std::string> vbr;
     std::optional<std::string> norm;
+    std::optional<std::string> deinterlace;
     std::optional<std::pair<double, double>> trim;
     std::optional<std::vector<double>> crop;
     std::map<std::string, int> effects;  // name -> value
@@ -219,6 +222,8 @@ Options ParseArguments(int argc, char** argv) {
             o.vbr = Lower(value());
         } else if (a == "--norm") {
             o.norm = Lower(value());
+        } else if (a == "--deinterlace") {
+            o.deinterlace = Lower(value());
         } else if (a == "--trim") {
             auto v = NumberList(a, value(), 2);
             if (v[1] <= v[0]) throw UsageError{"--trim: END must lie after START"};
@@ -256,6 +261,9 @@ Options ParseArguments(int argc, char** argv) {
         throw UsageError{"--vbr wants highest, medium or lowest"};
     if (o.norm && *o.norm != "auto" && *o.norm != "pal" && *o.norm != "ntsc")
         throw UsageError{"--norm wants auto, pal or ntsc"};
+    if (o.deinterlace && *o.deinterlace != "auto" && *o.deinterlace != "on" &&
+        *o.deinterlace != "off")
+        throw UsageError{"--deinterlace wants auto, on or off"};
     if (!o.dvd && (o.mainMovie || !o.titles.empty()))
         throw UsageError{"--main-movie and --title go with --dvd"};
     if (o.dvd && !o.files.empty())
@@ -372,6 +380,19 @@ private:
     std::string body_;
 };
 
+const char* FieldOrderText(media::TFieldOrder order) {
+    switch (order) {
+        case media::TFieldOrder::Progressive:
+            return "progressive";
+        case media::TFieldOrder::TopFirst:
+            return "tff";
+        case media::TFieldOrder::BottomFirst:
+            return "bff";
+        default:
+            return "unknown";
+    }
+}
+
 JsonLine ProbeFields(const TDVDItem& i) {
     JsonLine j;
     j.Text("SourceFile", i.SourceFile).Int("Duration", i.Duration).Text("DurationText", i.DurationText)
@@ -395,7 +416,8 @@ JsonLine ProbeFields(const TDVDItem& i) {
         .Int("Brightness", i.Brightness).Int("Mosaic", i.Mosaic).Int("Contrast", i.Contrast)
         .Int("Saturation", i.Saturation).Int("Blur", i.Blur).Int("Sharpen", i.Sharpen).Int("Emboss", i.Emboss)
         .Int("Noise", i.Noise).Int("OldFilm", i.OldFilm).Int("Red", i.Red).Int("Green", i.Green)
-        .Int("Blue", i.Blue);
+        .Int("Blue", i.Blue).Text("SourceTransfer", i.SourceColour.Transfer)
+        .Text("SourceFieldOrder", FieldOrderText(i.SourceFieldOrder));
     return j;
 }
 
@@ -677,6 +699,11 @@ int Run(int argc, char** argv) {
         std::cerr << "qvconvert: --flip and --mirror take effect together with an --effect\n";
     for (auto& item : list) {
         ApplyEffects(*item, o.effects);
+        if (o.deinterlace && *o.deinterlace != "auto") {
+            const bool on = *o.deinterlace == "on";
+            item->DeinterlaceMode = on ? TDeinterlace::On : TDeinterlace::Off;
+            item->Deinterlace = on;
+        }
         if (o.trim) {
             item->TrimStart = static_cast<int64_t>(std::llround(o.trim->first * 1e6));
             int64_t end = static_cast<int64_t>(std::llround(o.trim->second * 1e6));

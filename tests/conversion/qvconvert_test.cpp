@@ -66,7 +66,8 @@ TEST(Qvconvert, BadArgumentsExitWithTwo) {
     for (const std::string& args : std::vector<std::string>{"", "-p 0", "--bogus -p 0 " + clip, "-p 99999 " + clip,
                                     "-p \"No such profile\" " + clip, "-p 0 --jobs 11 " + clip,
                                     "-p 0 --trim 5,2 " + clip, "-p 0 --vbr fast " + clip, "-p 0 --size 10 " + clip,
-                                    "-p 0 --crop 1,2,3 " + clip, "-p 0 --out"}) {
+                                    "-p 0 --crop 1,2,3 " + clip, "-p 0 --out",
+                                    "-p 0 --deinterlace maybe " + clip, "-p 0 --deinterlace"}) {
         EXPECT_EQ(Qvconvert(args).status, 2) << args;
     }
 }
@@ -127,6 +128,47 @@ TEST(Qvconvert, ProbePrintsTheImportedItems) {
     EXPECT_EQ(j["CropLeft"].toInt(), 10);
     EXPECT_EQ(j["CropRight"].toInt(), 470);
     EXPECT_EQ(j["ProfileIndex"].toInt(), 0);
+}
+
+// What the import found of a file's fields and colour, and the filters the
+// options then carry, as --probe and --print-options show them.
+TEST(Qvconvert, ShowsTodaysSourcesAndTheirFilters) {
+    const int mp4 = Mp4Profile();
+    ASSERT_GE(mp4, 0);
+    const std::string hlg = testsupport::MakeHdrClip(320, 180, "arib-std-b67");
+    const std::string interlaced = testsupport::MakeInterlacedClip(352, 288, 25, 2, "avi");
+    CliRun probe = Qvconvert("-p " + std::to_string(mp4) + " --probe " + hlg + " " + interlaced);
+    ASSERT_EQ(probe.status, 0);
+    auto items = JsonLines(probe.out);
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0]["SourceTransfer"].toString(), "arib-std-b67");
+    EXPECT_EQ(items[0]["SourceFieldOrder"].toString(), "progressive");
+    EXPECT_EQ(items[1]["SourceFieldOrder"].toString(), "tff");
+
+    struct Case {
+        std::string deinterlace;
+        bool toneMapped, deinterlaced;
+    } cases[] = {{"", true, true}, {"--deinterlace auto", true, true},
+                 {"--deinterlace off", true, false}, {"--deinterlace on", true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.deinterlace);
+        CliRun r = Qvconvert("-p " + std::to_string(mp4) + " " + c.deinterlace +
+                             " --print-options " + hlg + " " + interlaced);
+        ASSERT_EQ(r.status, 0);
+        auto lines = JsonLines(r.out);
+        ASSERT_EQ(lines.size(), 2u);
+        const std::string hdr = lines[0]["output_options"].toString().toStdString();
+        const std::string fields = lines[1]["output_options"].toString().toStdString();
+        EXPECT_EQ(hdr.find("tonemap=tonemap=mobius") != std::string::npos, c.toneMapped) << hdr;
+        EXPECT_EQ(fields.find("tonemap") == std::string::npos, true) << fields;
+        EXPECT_EQ(fields.find("-vf \"bwdif=mode=send_frame:parity=tff:deint=all,") !=
+                      std::string::npos,
+                  c.deinterlaced)
+            << fields;
+        // On deinterlaces every file, progressive ones too.
+        EXPECT_EQ(hdr.find("bwdif") != std::string::npos, c.deinterlace == "--deinterlace on")
+            << hdr;
+    }
 }
 
 TEST(Qvconvert, ConvertsSeveralFilesAtOnce) {

@@ -118,7 +118,8 @@ std::string MakeInterlacedClip(int width, int height, int frameRate, double seco
     const std::string size = std::to_string(width) + "x" + std::to_string(height);
     std::string args = "-f lavfi -i " + CameraPictures(width, height, 2 * frameRate, seconds) +
                        " -f lavfi -i sine=duration=" + DecimalArg(seconds) +
-                       " -vf tinterlace=mode=interleave_top,setfield=tff -pix_fmt yuv420p ";
+                       " -vf tinterlace=mode=interleave_top,setfield=tff -aspect 16:9"
+                       " -pix_fmt yuv420p ";
     if (container == "avi")
         args += "-c:v mpeg4 -q:v 2 -c:a mp2";
     else

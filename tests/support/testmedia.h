@@ -29,6 +29,11 @@ std::string MakeMedia(const std::string& fileName, const std::string& ffmpegArgs
 // negated (a mirror) when `mirror` is set. Cached like MakeMedia.
 std::string MakeTurnedClip(int width, int height, int degrees, bool mirror);
 
+// A lavfi source of moving test pictures as a camera gives them: made at
+// half the size and scaled up, so no line holds detail of its own (the
+// one-line detail of testsrc2 itself looks combed to an interlace detector).
+std::string CameraPictures(int width, int height, int rate, double seconds);
+
 // The pictures phones and camcorders write today, made from plain test
 // pictures and cached like MakeMedia:
 // - SdrMaster: `width` x `height` 8-bit BT.709 (H.264, 1 s at 25 fps).
@@ -36,12 +41,9 @@ std::string MakeTurnedClip(int width, int height, int degrees, bool mirror);
 //   HLG ("arib-std-b67") or PQ ("smpte2084") transfer, SDR white put at HDR
 //   reference white (203 cd/m²) by zscale, tagged as phones tag them.
 // - InterlacedClip: `seconds` of moving pictures, 2 x `frameRate` fields
-//   woven into `frameRate` interlaced frames, top field first, as MPEG-2 flagged interlaced ("ts", "mpg") or as
-//   MPEG-4 in AVI, whose stream says nothing of fields ("avi").
-// A lavfi source of moving test pictures as a camera gives them: made at
-// half the size and scaled up, so no line holds detail of its own (the
-// one-line detail of testsrc2 itself looks combed to an interlace detector).
-std::string CameraPictures(int width, int height, int rate, double seconds);
+//   woven into `frameRate` interlaced 16:9 frames, top field first, as
+//   MPEG-2 flagged interlaced ("ts", "mpg") or as MPEG-4 in AVI, whose
+//   stream says nothing of fields ("avi").
 std::string MakeSdrMaster(int width, int height);
 std::string MakeHdrClip(int width, int height, const std::string& transfer);
 std::string MakeInterlacedClip(int width, int height, int frameRate, double seconds,

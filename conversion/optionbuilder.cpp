@@ -9,8 +9,8 @@
 #include <tuple>
 #include <utility>
 
-#include "media/avlibs.h"
 #include "conversion/sourcepicture.h"
+#include "media/avlibs.h"
 #include "media/partfile.h"
 #include "sources/itemrules.h"
 

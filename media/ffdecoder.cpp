@@ -371,12 +371,9 @@ TFFVideoStreamInfo TFFDecoder::VideoStreamInfo(int streamIndex) const {
     }
     const AVFrame* last = index == s_->videoStream && hasFrame_ ? s_->lastFrame.get() : nullptr;
     info.Colour = FrameColour(last);
-    auto tag = [](const char* name, std::string& keep) {
-        if (name && std::string(name) != "unknown") keep = name;
-    };
-    tag(av_color_transfer_name(par->color_trc), info.Colour.Transfer);
-    tag(av_color_primaries_name(par->color_primaries), info.Colour.Primaries);
-    tag(av_color_space_name(par->color_space), info.Colour.Matrix);
+    const TSourceColour tags = TaggedColour(par->color_trc, par->color_primaries, par->color_space);
+    for (auto field : {&TSourceColour::Transfer, &TSourceColour::Primaries, &TSourceColour::Matrix})
+        if (!(tags.*field).empty()) info.Colour.*field = tags.*field;
     return info;
 }
 

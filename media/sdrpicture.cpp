@@ -29,7 +29,8 @@ bool OneOf(const std::string& name, std::initializer_list<const char*> names) {
     return std::any_of(names.begin(), names.end(), [&](const char* n) { return name == n; });
 }
 
-std::string NameOr(const char* name) { return name && std::string(name) != "unknown" ? name : ""; }
+// A tag's name, empty for "unknown" (unspecified).
+std::string KnownName(const char* name) { return name && std::string(name) != "unknown" ? name : ""; }
 
 }  // namespace
 
@@ -55,11 +56,15 @@ std::string SdrFilterText(const TSourceColour& colour) {
            ":desat=0:peak=" + kPeakOverWhite + ",zscale=t=bt709:m=bt709:r=tv,format=yuv420p";
 }
 
+TSourceColour TaggedColour(int transfer, int primaries, int matrix) {
+    return {KnownName(av_color_transfer_name(AVColorTransferCharacteristic(transfer))),
+            KnownName(av_color_primaries_name(AVColorPrimaries(primaries))),
+            KnownName(av_color_space_name(AVColorSpace(matrix)))};
+}
+
 TSourceColour FrameColour(const AVFrame* frame) {
     if (!frame) return {};
-    return {NameOr(av_color_transfer_name(frame->color_trc)),
-            NameOr(av_color_primaries_name(frame->color_primaries)),
-            NameOr(av_color_space_name(frame->colorspace))};
+    return TaggedColour(frame->color_trc, frame->color_primaries, frame->colorspace);
 }
 
 void UseFrameColours(SwsContext* context, const AVFrame* f) {

@@ -44,6 +44,9 @@ std::string SdrFilterText(const TSourceColour& colour);
 
 // The colour a decoded frame is tagged with.
 TSourceColour FrameColour(const AVFrame* frame);
+// The colour of libavutil's tag numbers (AVColorTransferCharacteristic,
+// AVColorPrimaries, AVColorSpace).
+TSourceColour TaggedColour(int transfer, int primaries, int matrix);
 
 // Makes `context` read the frame's colour matrix and range as the ffmpeg
 // tool does (a BT.709 picture is not turned into RGB as a BT.601 one).

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "conversion/batchqueue.h"
 #include "conversion/optionbuilder.h"
 #include "conversion/outputfolder.h"
 #include "media/ffdecoder.h"
@@ -151,6 +152,16 @@ private:
     TDVDItem* ItemOfTask(int taskIndex);
     void RestoreWindow();
     void ReleaseSleep();
+    // A size-capped task's step ended: the loop moves on; true when the
+    // item's output is now done one way or the other.
+    bool CappedStepEnded(TQueueResult::Capped& capped, const media::TTerminateInfo& info);
+    // Queues the next step of every capped output still under way as a new
+    // round of tasks and starts it; false when none is left.
+    bool StartCapRound();
+    TQueueResult::Capped* CappedOfTask(int taskIndex);
+    // A task's output ended: its item (and a merge's parts) done or failed.
+    void OutputEnded(int item, bool finished, bool failed, const std::string& error,
+                     const std::string& file);
 
     media::TFFEncoder& encoder_;
     TJobList& list_;
@@ -162,6 +173,11 @@ private:
 
     State state_ = State::Idle;
     std::vector<int> taskItems_;
+    // Outputs with a size cap. Their loops take several encodes, each one
+    // a round of tasks queued once the round before has ended; `Task` is
+    // the current round's task index, -1 when not in it.
+    std::vector<TQueueResult::Capped> capped_;
+    std::string batchCount_;
     std::vector<int> joinedItems_;  // every item of the joined task, when merging
     int64_t elapsedTime_ = 0;
     bool suppressCompletion_ = false;

@@ -181,7 +181,7 @@ const Clip kClips[] = {
     {"still", "-f lavfi -i testsrc2=s=640x360:r=25,noise=alls=30,trim=end_frame=1,loop=-1:1",
      640, 360, 4, "still.mp4", " -b:a 64k -ac 2 -ar 44100 -c:a aac -c:v libx264 -t 4", 100000},
     {"motion", "-f lavfi -i testsrc2=s=640x360:r=25,noise=alls=40:allf=t+u", 640, 360, 4,
-     "motion.mp4", " -b:a 96k -ac 2 -ar 44100 -c:a aac -c:v libx264 -t 4", 300000},
+     "motion.mp4", " -b:a 96k -ac 2 -ar 44100 -c:a aac -c:v libx264", 300000},
     {"hd", "-f lavfi -i testsrc2=s=1920x1080:r=25", 1920, 1080, 2, "hd.mp4",
      " -b:a 96k -ac 2 -ar 44100 -c:a aac -c:v libx264 -t 2", 600000},
     {"motion_vp8", "-f lavfi -i testsrc2=s=640x360:r=25,noise=alls=40:allf=t+u", 640, 360, 3,
@@ -287,6 +287,33 @@ TEST(SizeCapEncode, AnExistingFileIsNeverReplaced) {
     std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(kept, "mine");
     EXPECT_EQ(testsupport::FileNames(dir), std::vector<std::string>{c.fileName});
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SizeCapEncode, JoinedInputsMakeOneCappedOutput) {
+    const Clip& c = kClips[1];
+    const std::string source = MakeClip(c);
+    const std::string dir = testsupport::FreshDir("sizecap/joined");
+    const std::string out = dir + "/joined.mp4";
+    Clip both = c;
+    both.seconds = 2 * c.seconds;
+    both.cap = 2 * c.cap;
+    TSizeCapLoop loop(RequestFor(both, c.options, out), c.options, out);
+    media::TInputOptions input;
+    input.FileName = source;
+    media::TOutputOptions output;
+    output.Join = true;
+    std::atomic<bool> stop{false};
+    RunSizeCapLoop(loop, {input, input}, output, {}, stop);
+    ASSERT_TRUE(loop.Succeeded()) << loop.Error();
+    EXPECT_LE(int64_t(fs::file_size(out)), both.cap);
+    EXPECT_GT(int64_t(fs::file_size(out)), 0.85 * both.cap);
+    auto probed = testsupport::Probe(out);
+    ASSERT_TRUE(probed);
+    EXPECT_NEAR(probed->duration, both.seconds, 0.2);
 }
 
 }  // namespace

@@ -92,6 +92,11 @@ protected:
         return events.RunUntil([this] { return ended.load(); });
     }
 
+    // The end the host is told of: after every round of a capped output.
+    bool RunToBatchEnd() {
+        return events.RunUntil([this] { return !host.ends.empty(); });
+    }
+
     // Notes which tasks have hooked a frame; the encoder calls hooks one at
     // a time under its lock.
     void RecordHooks() {
@@ -237,7 +242,7 @@ TEST_F(RunFixture, ACappedItemFitsAndAnImpossibleCapIsRefusedBeforeEncoding) {
     list.push_back(Item(Clip("run_cap_none", 2), 3));
     const std::string out = testsupport::FreshDir("run_cap");
     controller->Run(Request(out));
-    ASSERT_TRUE(RunToEnd());
+    ASSERT_TRUE(RunToBatchEnd());
     EXPECT_TRUE(host.warnings.empty()) << host.warnings.front();
     ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_NE(host.messages[0].find("cannot fit into 5 KB"), std::string::npos) << host.messages[0];
@@ -264,17 +269,18 @@ TEST_F(RunFixture, ACappedItemFitsAndAnImpossibleCapIsRefusedBeforeEncoding) {
 TEST_F(RunFixture, AMergeCapsItsOneOutput) {
     for (int i = 0; i < 2; ++i) {
         list.push_back(Item(Clip("run_cap_merge_" + std::to_string(i), 3, "320x240"), i + 1));
-        list.back()->SizeCap = 180000;
+        list.back()->SizeCap = 300000;
     }
     const std::string out = testsupport::FreshDir("run_cap_merge");
     controller->Run(Request(out, "5", true));
-    ASSERT_TRUE(RunToEnd());
+    ASSERT_TRUE(RunToBatchEnd());
+    EXPECT_TRUE(host.messages.empty()) << host.messages.front();
     EXPECT_TRUE(host.warnings.empty()) << host.warnings.front();
     ASSERT_EQ(FileNames(out).size(), 1u);
     const std::string file = out + "/" + FileNames(out)[0];
     EXPECT_EQ(controller->LastOutputFile(), file);
-    EXPECT_LE(fs::file_size(file), 180000u);
-    EXPECT_GT(fs::file_size(file), 0.85 * 180000);
+    EXPECT_LE(fs::file_size(file), 300000u);
+    EXPECT_GT(fs::file_size(file), 0.85 * 300000);
     auto probe = testsupport::Probe(file);
     ASSERT_TRUE(probe);
     EXPECT_NEAR(probe->duration, 6, 0.3);

@@ -21,25 +21,7 @@
 #include <vector>
 
 #include "media/ffencoder.h"
-
-// "25MB" = 25,000,000 bytes, "25MiB" = 26,214,400, "800KB", "4.7 GB",
-// "1000000" (bytes). Nothing for an empty, zero, negative or unreadable
-// size or one beyond 1 PB.
-std::optional<int64_t> ParseSizeText(const std::string& text);
-
-// A size for people: "25 MB", "4.7 GB", "812 KB", "900 B" (powers of ten).
-std::string CapSizeText(int64_t bytes);
-
-// The "Fit into" choices of the parameter panel after "Off", with their caps.
-struct TFitChoice {
-    const char* Text;
-    int64_t Bytes;
-};
-const std::vector<TFitChoice>& FitChoices();
-
-// The cap of a "Fit into" text: "Off" or empty none, a choice's text its
-// bytes, anything else read by ParseSizeText.
-std::optional<int64_t> FitIntoBytes(const std::string& text);
+#include "sources/capsize.h"
 
 // What the planning needs to know of one output.
 struct TCapRequest {
@@ -79,8 +61,6 @@ struct TCapTextFacts {
     std::string Format;
 };
 TCapTextFacts ReadCapFacts(const std::string& optionText);
-// "128k" -> 128000, "1.5M" -> 1500000; -1 when unreadable.
-int64_t ParseRate(const std::string& text);
 
 // One encode the driver must run: `OptionText` as the output options of
 // the item's task, written to `OutputPath`.

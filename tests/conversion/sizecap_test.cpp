@@ -135,8 +135,9 @@ TEST(SizeCapLoop, EncodesAgainLowerAndNeverDeliversOverTheCap) {
             loop.StepEnded(true);
         }
         EXPECT_EQ(encode, row.shares.size());
-        for (size_t i = 1; i < rates.size(); ++i)
+        for (size_t i = 1; i < rates.size(); ++i) {
             if (row.shares[i - 1] > 1) EXPECT_LT(rates[i], rates[i - 1]);
+        }
         EXPECT_EQ(loop.Succeeded(), row.delivered) << loop.Error();
         if (row.delivered) {
             ASSERT_TRUE(fs::exists(out));

@@ -70,6 +70,40 @@ bool SetTaskOutput(media::TFFEncoder& encoder, int task, int item,
 
 }  // namespace
 
+TQueueResult::Capped* TCapRounds::OfTask(int task) {
+    for (auto& c : capped_)
+        if (task >= 0 && c.Task == task) return &c;
+    return nullptr;
+}
+
+bool TCapRounds::StepEnded(TQueueResult::Capped& capped, const media::TTerminateInfo& info) {
+    capped.Loop->StepEnded(info.Finished, info.Failed ? info.ErrorText : "stopped");
+    return capped.Loop->Done();
+}
+
+bool TCapRounds::QueueNextRound(media::TFFEncoder& encoder, std::vector<int>& taskItems,
+                                std::vector<Failure>& failed) {
+    bool pending = false;
+    for (const auto& c : capped_) pending = pending || !c.Loop->Done();
+    if (!pending) return false;
+    encoder.ClearTasks();
+    taskItems.clear();
+    for (auto& c : capped_) {
+        c.Task = -1;
+        if (c.Loop->Done()) continue;
+        std::string error;
+        const int task = QueueCapStep(encoder, c.Inputs, c.Output, *c.Loop, error);
+        if (task < 0) {
+            c.Loop->StepEnded(false, error);
+            failed.push_back({c.Item, error, c.Output.FileName});
+            continue;
+        }
+        c.Task = task;
+        taskItems.push_back(c.Item);
+    }
+    return encoder.TasksCount() > 0;
+}
+
 int64_t WrittenSpan(const TDVDItem& item) {
     if (item.TrimEnd > item.TrimStart) return item.TrimEnd - item.TrimStart;
     return item.Duration > item.TrimStart ? item.Duration - item.TrimStart : 0;

@@ -101,7 +101,7 @@ void TRunController::Run(const TRunRequest& request) {
     }
     taskItems_ = std::move(queued.TaskItems);
     joinedItems_ = std::move(queued.JoinedItems);
-    capped_ = std::move(queued.CappedTasks);
+    capped_ = TCapRounds(std::move(queued.CappedTasks));
     batchCount_ = request.BatchCount;
     for (const auto& message : queued.Messages) host_.ShowMessage(message);
 
@@ -163,7 +163,7 @@ void TRunController::OnProgress(const media::TProgressInfo& info) {
     if (!item) return;
     item->Progress = ProgressPercent(info.CurrentDuration, info.TotalDuration);
     // A capped output is done only when its loop says so, not at a pass's end.
-    if (CappedOfTask(info.TaskIndex)) item->Progress = std::min(item->Progress, 99);
+    if (capped_.OfTask(info.TaskIndex)) item->Progress = std::min(item->Progress, 99);
     item->ProgressPosition = info.CurrentDuration;
     item->ProgressTotal = info.TotalDuration;
 }
@@ -204,8 +204,8 @@ void TRunController::OnTerminate(const media::TTerminateInfo& info) {
         }
         return;
     }
-    if (TQueueResult::Capped* capped = CappedOfTask(info.TaskIndex)) {
-        if (!CappedStepEnded(*capped, info)) return;
+    if (TQueueResult::Capped* capped = capped_.OfTask(info.TaskIndex)) {
+        if (!TCapRounds::StepEnded(*capped, info)) return;
         const TSizeCapLoop& loop = *capped->Loop;
         const bool stopped = !info.Finished && !info.Failed;
         OutputEnded(capped->Item, loop.Succeeded(), !loop.Succeeded() && !stopped, loop.Error(),
@@ -250,38 +250,11 @@ void TRunController::OutputEnded(int itemIndex, bool finished, bool failed,
     }
 }
 
-TQueueResult::Capped* TRunController::CappedOfTask(int taskIndex) {
-    for (auto& c : capped_)
-        if (c.Task == taskIndex && taskIndex >= 0) return &c;
-    return nullptr;
-}
-
-bool TRunController::CappedStepEnded(TQueueResult::Capped& capped,
-                                     const media::TTerminateInfo& info) {
-    capped.Loop->StepEnded(info.Finished, info.Failed ? info.ErrorText : "stopped");
-    return capped.Loop->Done();
-}
-
 bool TRunController::StartCapRound() {
-    bool pending = false;
-    for (const auto& c : capped_) pending = pending || !c.Loop->Done();
-    if (!pending) return false;
-    encoder_.ClearTasks();
-    taskItems_.clear();
-    for (auto& c : capped_) {
-        c.Task = -1;
-        if (c.Loop->Done()) continue;
-        std::string error;
-        const int task = QueueCapStep(encoder_, c.Inputs, c.Output, *c.Loop, error);
-        if (task < 0) {
-            c.Loop->StepEnded(false, error);
-            OutputEnded(c.Item, false, true, error, c.Output.FileName);
-            continue;
-        }
-        c.Task = task;
-        taskItems_.push_back(c.Item);
-    }
-    if (encoder_.TasksCount() == 0) return false;
+    std::vector<TCapRounds::Failure> failed;
+    const bool queued = capped_.QueueNextRound(encoder_, taskItems_, failed);
+    for (const auto& f : failed) OutputEnded(f.Item, false, true, f.Error, f.File);
+    if (!queued) return false;
     if (effectState_) AttachEffectHooks(encoder_, list_, taskItems_, *effectState_);
     encoder_.Start(StartCount(batchCount_, encoder_.TasksCount()));
     return true;

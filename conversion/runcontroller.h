@@ -152,13 +152,9 @@ private:
     TDVDItem* ItemOfTask(int taskIndex);
     void RestoreWindow();
     void ReleaseSleep();
-    // A size-capped task's step ended: the loop moves on; true when the
-    // item's output is now done one way or the other.
-    bool CappedStepEnded(TQueueResult::Capped& capped, const media::TTerminateInfo& info);
     // Queues the next step of every capped output still under way as a new
     // round of tasks and starts it; false when none is left.
     bool StartCapRound();
-    TQueueResult::Capped* CappedOfTask(int taskIndex);
     // A task's output ended: its item (and a merge's parts) done or failed.
     void OutputEnded(int item, bool finished, bool failed, const std::string& error,
                      const std::string& file);
@@ -173,10 +169,9 @@ private:
 
     State state_ = State::Idle;
     std::vector<int> taskItems_;
-    // Outputs with a size cap. Their loops take several encodes, each one
-    // a round of tasks queued once the round before has ended; `Task` is
-    // the current round's task index, -1 when not in it.
-    std::vector<TQueueResult::Capped> capped_;
+    // Outputs with a size cap: several encodes each, one round of tasks
+    // after another.
+    TCapRounds capped_;
     std::string batchCount_;
     std::vector<int> joinedItems_;  // every item of the joined task, when merging
     int64_t elapsedTime_ = 0;

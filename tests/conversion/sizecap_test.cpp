@@ -136,7 +136,9 @@ TEST(SizeCapLoop, EncodesAgainLowerAndNeverDeliversOverTheCap) {
         }
         EXPECT_EQ(encode, row.shares.size());
         for (size_t i = 1; i < rates.size(); ++i) {
-            if (row.shares[i - 1] > 1) EXPECT_LT(rates[i], rates[i - 1]);
+            if (row.shares[i - 1] > 1) {
+                EXPECT_LT(rates[i], rates[i - 1]);
+            }
         }
         EXPECT_EQ(loop.Succeeded(), row.delivered) << loop.Error();
         if (row.delivered) {

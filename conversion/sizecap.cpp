@@ -173,8 +173,11 @@ TSizeCapLoop::TSizeCapLoop(TCapRequest request, std::string optionText, std::str
         kept.push_back(words[i]);
     }
     baseText_ = JoinWords(kept);
-    rateCap_ = !target;
-    twoPass_ = EncoderTakesTwoPass(facts.VideoEncoder);
+    discTarget_ = target;
+    // DVD and (S)VCD targets choose MPEG video themselves.
+    const bool mpegTarget = target && (optionText.find("dvd") != std::string::npos ||
+                                       optionText.find("vcd") != std::string::npos);
+    twoPass_ = EncoderTakesTwoPass(facts.VideoEncoder) || (facts.VideoEncoder.empty() && mpegTarget);
     plan_ = PlanCap(request_);
     if (!plan_.Possible) {
         done_ = true;
@@ -210,10 +213,11 @@ void TSizeCapLoop::SetStep(int pass) {
     std::string text = baseText_ + " -b:v " + Kilo(rate);
     // The rate cap keeps any stretch from spending much more than its share,
     // so one hard scene cannot push the whole file over.
-    if (rateCap_) text += " -maxrate:v " + Kilo(rate * 3 / 2) + " -bufsize:v " + Kilo(rate * 2);
-    // The temporary has no extension: the container is named outright.
+    if (!discTarget_) text += " -maxrate:v " + Kilo(rate * 3 / 2) + " -bufsize:v " + Kilo(rate * 2);
+    // The temporary has no extension: the container is named outright,
+    // unless a disc target names it already.
     const TCapTextFacts facts = ReadCapFacts(text);
-    if (facts.Format.empty()) {
+    if (facts.Format.empty() && !discTarget_) {
         const std::string format = media::OutputFormatName(outputPath_);
         if (!format.empty()) text += " -f " + format;
     }
@@ -247,16 +251,15 @@ void TSizeCapLoop::StepEnded(bool finished, const std::string& error) {
     const double seconds = request_.DurationUs / 1e6;
     const double others = double(request_.AudioBitrate) * seconds / 8 + ContainerOverhead(request_);
     const double videoBytes = std::max(1.0, double(bytes) - others);
-    if (bytes <= cap && (bytes >= kWastedBelow * cap || step_.Attempt >= kMaxEncodes)) {
+    // The largest attempt at or under the cap is the one delivered; one
+    // well under it (the budget wasted) is kept while a higher one is tried.
+    if (bytes <= cap && bytes > bestBytes_) {
         best_ = step_.OutputPath;
         bestBytes_ = bytes;
+    }
+    if (bytes <= cap && bytes >= kWastedBelow * cap) {
         Finish(true, {});
         return;
-    }
-    if (bytes <= cap) {
-        // Under, but wastefully: keep it and try once more, higher.
-        best_ = step_.OutputPath;
-        bestBytes_ = bytes;
     }
     if (step_.Attempt >= kMaxEncodes) {
         Finish(!best_.empty(), "The video could not be made to fit into " + CapSizeText(cap) +

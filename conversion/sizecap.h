@@ -117,7 +117,7 @@ private:
     std::string outputPath_;
     TCapPlan plan_;
     bool twoPass_ = false;
-    bool rateCap_ = false;  // VBV limits of our own; a disc target keeps its own
+    bool discTarget_ = false;  // -target: the disc keeps its own rate limits and muxer
     std::string best_;      // the largest attempt at or under the cap so far
     int64_t bestBytes_ = 0;
     std::string passLog_;  // prefix of this attempt's pass log

@@ -110,6 +110,7 @@ TEST(SizeCapLoop, EncodesAgainLowerAndNeverDeliversOverTheCap) {
         {"over three times", {1.2, 1.1, 1.01}, false, 0},
         {"wasted, then better", {0.6, 0.94}, true, 0.94},
         {"wasted, then over: the first stays", {0.6, 1.1, 1.05}, true, 0.6},
+        {"wasted three times: the largest stays", {0.5, 0.7, 0.6}, true, 0.7},
     };
     const int64_t cap = 1000000;
     for (const auto& row : table) {
@@ -150,6 +151,22 @@ TEST(SizeCapLoop, EncodesAgainLowerAndNeverDeliversOverTheCap) {
             EXPECT_TRUE(testsupport::FileNames(dir).empty());
         }
     }
+}
+
+TEST(SizeCapLoop, ADiscTargetKeepsItsMuxerAndRateLimits) {
+    const std::string dir = testsupport::FreshDir("sizecap/target");
+    TCapRequest r = Request(700000000, 1800, 720, 576);
+    r.Container = "mpg";
+    TSizeCapLoop loop(r, " -b:v 5000k -b:a 192k -target pal-dvd -maxrate 9000k -c:a ac3",
+                      dir + "/film.mpg");
+    ASSERT_TRUE(loop.Possible()) << loop.Error();
+    const std::string text = loop.Step().OptionText;
+    EXPECT_NE(text.find("-target pal-dvd"), std::string::npos) << text;
+    EXPECT_NE(text.find("-maxrate 9000k"), std::string::npos) << text;
+    EXPECT_EQ(text.find("-maxrate:v"), std::string::npos) << text;
+    EXPECT_EQ(text.find(" -f "), std::string::npos) << text;
+    EXPECT_EQ(text.find("5000k"), std::string::npos) << text;
+    EXPECT_NE(text.find("-pass 1"), std::string::npos) << "mpeg2video keeps a pass log";
 }
 
 TEST(SizeCapLoop, AFailedOrStoppedEncodeLeavesNothing) {

@@ -128,7 +128,9 @@ int StartCount(const std::string& batchCount, int taskCount) {
 
 int ProgressPercent(int64_t position, int64_t total) {
     if (total <= 0) return 0;
-    return static_cast<int>(position * 100 / total);
+    // A task never reports past its total; a source whose clock misleads
+    // still never shows more than done.
+    return static_cast<int>(std::clamp<int64_t>(position, 0, total) * 100 / total);
 }
 
 std::string ProgressTextFor(int64_t elapsed, int64_t position, int64_t total) {

@@ -429,7 +429,14 @@ bool TFFDecoder::Reposition(int64_t from) {
             }
         }
     }
-    int ret = avformat_seek_file(s.input.get(), -1, INT64_MIN, target, target, 0);
+    int ret = -1;
+    const int formatFlags = s.input->iformat->flags;
+    if (from == 0 && (formatFlags & AVFMT_TS_DISCONT) && !(formatFlags & AVFMT_NO_BYTE_SEEK)) {
+        // A clock that may jump (joined recordings) can't find the start by
+        // time; the start is the first byte.
+        ret = avformat_seek_file(s.input.get(), -1, 0, 0, 0, AVSEEK_FLAG_BYTE);
+    }
+    if (ret < 0) ret = avformat_seek_file(s.input.get(), -1, INT64_MIN, target, target, 0);
     if (ret < 0 && s.videoStream >= 0) {
         const AVStream* st = s.input->streams[s.videoStream];
         ret =

@@ -204,6 +204,7 @@ private:
         int sampleRate = 0, sampleFormat = -1;
         AVChannelLayout layout{};
         int64_t videoEndUs = 0, audioEndUs = 0;
+        int64_t nextVideoIn = 0;  // where a picture without a time goes, in the stream's time base
 
         StageQueue<PacketPtr> videoPackets;
         StageQueue<FramePtr> videoFrames;
@@ -522,8 +523,15 @@ private:
         AVStream* st = seg.fmt->streams[seg.choice.video];
         int64_t pts = frame->best_effort_timestamp;
         if (pts == AV_NOPTS_VALUE) pts = frame->pts;
-        if (pts == AV_NOPTS_VALUE) pts = lastVideoIn_ + 1;
-        lastVideoIn_ = pts;
+        // A raw stream's pictures carry no time: each follows the last by
+        // its duration, or one frame of the stream's rate.
+        if (pts == AV_NOPTS_VALUE) pts = seg.nextVideoIn;
+        int64_t step = frame->pkt_duration;
+        if (step <= 0) {
+            AVRational rate = av_guess_frame_rate(seg.fmt, st, nullptr);
+            step = rate.num > 0 && rate.den > 0 ? av_rescale_q(1, av_inv_q(rate), st->time_base) : 0;
+        }
+        seg.nextVideoIn = pts + std::max<int64_t>(step, 1);
         frame->pts = pts - av_rescale_q(seg.startUs, AV_TIME_BASE_Q, st->time_base);
         FramePtr hooked;
         AVFrame* in = frame;
@@ -1114,7 +1122,6 @@ private:
     std::string encoderPixFmts_;
     bool encoderPixFmtsSet_ = false;
     HookPicture hookIn_, hookOut_;
-    int64_t lastVideoIn_ = 0;
     int64_t lastVideoOut_ = -1;  // in 1/rate
     EncodedPicture picture_;
 

@@ -6,14 +6,15 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <string>
 
 #include "conversion/batchqueue.h"
 #include "profiles/catalogue.h"
 #include "sources/fileimport.h"
-#include "tests/conversion/runtasks.h"
 #include "tests/support/testmedia.h"
 
 namespace fs = std::filesystem;
@@ -49,21 +50,21 @@ std::unique_ptr<TDVDItem> Import(const std::string& path, const std::string& pro
     return item;
 }
 
-struct Run {
+struct Outcome {
     std::string errors;  // empty when every task finished
     std::string output;  // the only file in the folder
     int highestPercent = 0;
 };
 
 // Queues the checked items into `dir` as the run does and converts them.
-Run Convert(TJobList& list, const std::string& dir, bool merge, int norm = 0) {
+Outcome Convert(TJobList& list, const std::string& dir, bool merge, int norm = 0) {
     TBatchValues batch;
     batch.OutputFolder = dir;
     batch.MergeEnabled = merge;
     batch.NormIndex = norm;
     batch.Processors = 2;
     media::TFFEncoder encoder;
-    Run run;
+    Outcome run;
     const TQueueResult queued = QueueCheckedItems(encoder, list, batch);
     for (const auto& m : queued.Messages) run.errors += m + "\n";
     if (!run.errors.empty()) return run;
@@ -76,7 +77,22 @@ Run Convert(TJobList& list, const std::string& dir, bool merge, int norm = 0) {
         // The encoder's own figures never pass the whole either.
         if (p->TotalDuration > 0 && p->CurrentDuration > p->TotalDuration) highest = 1000;
     };
-    run.errors = convtest::RunQueuedTasks(encoder);
+    // A task that runs without end is a fault: stopped after a bound far
+    // above any loaded machine's time for these few seconds of media.
+    std::promise<std::string> done;
+    std::string errors;
+    encoder.OnTerminate = [&](const media::TTerminateInfo& t) {
+        if (t.TaskIndex >= 0 && t.Failed) errors += t.ErrorText + "\n";
+        if (t.TaskIndex < 0) done.set_value(errors);
+    };
+    auto result = done.get_future();
+    encoder.Start(encoder.TasksCount());
+    if (result.wait_for(std::chrono::minutes(5)) != std::future_status::ready) {
+        encoder.Stop(true);
+        run.errors = "the conversion did not end";
+        return run;
+    }
+    run.errors = result.get();
     run.highestPercent = highest;
     const auto names = testsupport::FileNames(dir);
     if (names.size() == 1) run.output = dir + "/" + names[0];
@@ -135,7 +151,7 @@ TEST_P(AwkwardSource, ConvertsToTheEndOfItsStream) {
     EXPECT_FALSE(list[0]->Thumbnail.isNull());
 
     const std::string dir = testsupport::FreshDir(std::string("awkward_") + source.name);
-    const Run run = Convert(list, dir, false);
+    const Outcome run = Convert(list, dir, false);
     ASSERT_EQ(run.errors, "");
     EXPECT_NEAR(ProbedSeconds(run.output), source.seconds, 0.2);
     EXPECT_LE(run.highestPercent, 100);
@@ -165,39 +181,45 @@ std::string JumpingStream(int first, int second) {
         });
 }
 
-TEST(ClockJump, ConvertsAsTheToolDoesAndNeverPastTheItem) {
-    const struct {
-        const char* name;
-        int first, second;
-    } cases[] = {{"back", 50, 10}, {"forward", 10, 50}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::string path = JumpingStream(c.first, c.second);
-        TJobList list;
-        list.push_back(Import(path, kMp4));
-        ASSERT_TRUE(list[0]);
-        const double itemSeconds = list[0]->Duration / 1e6;
+struct Jump {
+    const char* name;
+    int first, second;  // the pieces' clocks, seconds
+};
 
-        const std::string dir = testsupport::FreshDir(std::string("clock_jump_") + c.name);
-        const Run run = Convert(list, dir + "/ours", false);
-        ASSERT_EQ(run.errors, "");
-        EXPECT_LE(run.highestPercent, 100);
-        const double ours = ProbedSeconds(run.output);
+class ClockJump : public ::testing::TestWithParam<Jump> {};
 
-        // The tool, asked for the item's span of the same file.
-        const std::string tool = dir + "/tool.mp4";
-        std::string log;
-        ASSERT_EQ(testsupport::RunCommand("ffmpeg -nostdin -v error -y -i " + ShellQuote(path) +
-                                              " -t " + std::to_string(itemSeconds) +
-                                              " -c:v libx264 -preset ultrafast -c:a aac " +
-                                              ShellQuote(tool) + " 2>&1",
-                                          &log),
-                  0)
-            << log;
-        EXPECT_NEAR(ours, ProbedSeconds(tool), 0.2);
-        EXPECT_LE(ours, itemSeconds + 0.1);
-    }
+TEST_P(ClockJump, ConvertsAsTheToolDoesAndNeverPastTheItem) {
+    const Jump& c = GetParam();
+    const std::string path = JumpingStream(c.first, c.second);
+    TJobList list;
+    list.push_back(Import(path, kMp4));
+    ASSERT_TRUE(list[0]);
+    const double itemSeconds = list[0]->Duration / 1e6;
+
+    const std::string dir = testsupport::FreshDir(std::string("clock_jump_") + c.name);
+    fs::create_directories(dir + "/ours");
+    const Outcome run = Convert(list, dir + "/ours", false);
+    ASSERT_EQ(run.errors, "");
+    EXPECT_LE(run.highestPercent, 100);
+    const double ours = ProbedSeconds(run.output);
+
+    // The tool, asked for the item's span of the same file.
+    const std::string tool = dir + "/tool.mp4";
+    std::string log;
+    ASSERT_EQ(testsupport::RunCommand("ffmpeg -nostdin -v error -y -i " + ShellQuote(path) +
+                                          " -t " + std::to_string(itemSeconds) +
+                                          " -c:v libx264 -preset ultrafast -c:a aac " +
+                                          ShellQuote(tool) + " 2>&1",
+                                      &log),
+              0)
+        << log;
+    EXPECT_NEAR(ours, ProbedSeconds(tool), 0.2);
+    EXPECT_LE(ours, itemSeconds + 0.1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Pieces, ClockJump,
+                         ::testing::Values(Jump{"forward", 10, 50}, Jump{"back", 50, 10}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ------------------------------------------------------ fixed sound frames
 
@@ -219,7 +241,7 @@ TEST_P(FixedFrameMerge, JoinsWholeSoundFrames) {
     list.push_back(Import(Part("b", "1.1", 48000), profile, 2));
     ASSERT_TRUE(list[0] && list[1]);
     const std::string dir = testsupport::FreshDir("fixed_frame_merge_" + Plain(profile));
-    const Run run = Convert(list, dir, true, Shipped()[ProfileIndex(profile)].Norm);
+    const Outcome run = Convert(list, dir, true, Shipped()[ProfileIndex(profile)].Norm);
     ASSERT_EQ(run.errors, "");
     auto probe = Probe(run.output);
     ASSERT_TRUE(probe && probe->First("audio"));

@@ -9,12 +9,12 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <future>
 #include <string>
 
 #include "conversion/batchqueue.h"
 #include "profiles/catalogue.h"
 #include "sources/fileimport.h"
+#include "tests/conversion/runtasks.h"
 #include "tests/support/testmedia.h"
 
 namespace fs = std::filesystem;
@@ -24,17 +24,8 @@ using testsupport::ShellQuote;
 
 namespace {
 
-const TCatalogue& Shipped() {
-    static const TCatalogue catalogue =
-        LoadCatalogue(std::string(QV_SOURCE_DIR) + "/assets/format.dat").formats;
-    return catalogue;
-}
-
-int ProfileIndex(const std::string& name) {
-    for (size_t i = 0; i < Shipped().size(); ++i)
-        if (Shipped()[i].Name == name) return static_cast<int>(i);
-    return -1;
-}
+using convtest::ProfileIndex;
+using convtest::Shipped;
 
 const char kMp4[] = "MP4 - MPEG-4 Video (H.264)";
 
@@ -70,29 +61,14 @@ Outcome Convert(TJobList& list, const std::string& dir, bool merge, int norm = 0
     if (!run.errors.empty()) return run;
     std::atomic<int> highest{0};
     encoder.OnProgress = [&](media::PProgressInfo p) {
-        const int percent = ProgressPercent(p->CurrentDuration, p->TotalDuration);
+        // The encoder's own figures, before the list clamps them.
+        if (p->TotalDuration <= 0) return;
+        const int percent = int(p->CurrentDuration * 100 / p->TotalDuration);
         int was = highest.load();
         while (percent > was && !highest.compare_exchange_weak(was, percent)) {
         }
-        // The encoder's own figures never pass the whole either.
-        if (p->TotalDuration > 0 && p->CurrentDuration > p->TotalDuration) highest = 1000;
     };
-    // A task that runs without end is a fault: stopped after a bound far
-    // above any loaded machine's time for these few seconds of media.
-    std::promise<std::string> done;
-    std::string errors;
-    encoder.OnTerminate = [&](const media::TTerminateInfo& t) {
-        if (t.TaskIndex >= 0 && t.Failed) errors += t.ErrorText + "\n";
-        if (t.TaskIndex < 0) done.set_value(errors);
-    };
-    auto result = done.get_future();
-    encoder.Start(encoder.TasksCount());
-    if (result.wait_for(std::chrono::minutes(5)) != std::future_status::ready) {
-        encoder.Stop(true);
-        run.errors = "the conversion did not end";
-        return run;
-    }
-    run.errors = result.get();
+    run.errors = convtest::RunQueuedTasks(encoder, std::chrono::minutes(5));
     run.highestPercent = highest;
     const auto names = testsupport::FileNames(dir);
     if (names.size() == 1) run.output = dir + "/" + names[0];
@@ -220,6 +196,16 @@ TEST_P(ClockJump, ConvertsAsTheToolDoesAndNeverPastTheItem) {
 INSTANTIATE_TEST_SUITE_P(Pieces, ClockJump,
                          ::testing::Values(Jump{"forward", 10, 50}, Jump{"back", 50, 10}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// What the list shows of a task's figures: never past done, never below nothing.
+TEST(ClockJump, ProgressNeverShowsMoreThanDone) {
+    const struct {
+        int64_t position, total;
+        int percent;
+    } cases[] = {{0, 0, 0}, {5, 0, 0}, {50, 100, 50}, {100, 100, 100}, {2544, 100, 100}, {-7, 100, 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(ProgressPercent(c.position, c.total), c.percent) << c.position << "/" << c.total;
+}
 
 // ------------------------------------------------------ fixed sound frames
 

@@ -11,7 +11,8 @@ namespace {
 // A merged output holds every item's own span: the span moves from the
 // output (which would cut the whole joined file) onto each input.
 void MoveSpanToInput(media::TInputOptions& input, const TDVDItem& item) {
-    AppendOption(input.Options, "-t " + DecimalText((item.TrimEnd - item.TrimStart) / 1000000.0));
+    const std::string span = SpanOption(item);
+    if (!span.empty()) AppendOption(input.Options, span);
 }
 
 // The encoder's words with the file they are about: "input: No such file or

@@ -244,4 +244,55 @@ INSTANTIATE_TEST_SUITE_P(Targets, FixedFrameMerge,
                                            "HD TS - MPEG Transport Stream (H.264)"),
                          [](const auto& info) { return Plain(info.param); });
 
+// ------------------------------------------------------ disc and tape norms
+
+// A 30 fps source into PAL DV: the DV muxer takes 25 frames a second only.
+TEST(Norms, ThirtyFramesASecondIntoPalDv) {
+    const std::string source = MakeMedia(
+        "dv_source_30fps.mp4", "-f lavfi -i testsrc=size=320x240:rate=30:duration=2 "
+                               "-f lavfi -i sine=frequency=440:duration=2:sample_rate=44100 "
+                               "-pix_fmt yuv420p -c:v libx264 -c:a aac -ac 2");
+    TJobList list;
+    list.push_back(Import(source, "DV - Digital Video (PAL)"));
+    ASSERT_TRUE(list[0]);
+    const std::string dir = testsupport::FreshDir("norms_dv_30fps");
+    const Outcome run = Convert(list, dir, false);
+    ASSERT_EQ(run.errors, "");
+    auto probe = Probe(run.output);
+    ASSERT_TRUE(probe && probe->First("video") && probe->First("audio"));
+    EXPECT_EQ(probe->First("video")->codecName, "dvvideo");
+    EXPECT_EQ(probe->First("video")->width, 720);
+    EXPECT_EQ(probe->First("video")->height, 576);
+    EXPECT_DOUBLE_EQ(testsupport::RateValue(probe->First("video")->avgFrameRate), 25);
+    EXPECT_NEAR(probe->duration, 2.0, 0.15);
+}
+
+// "MPG - MPEG-1 Video" with a norm is MPEG-1 at that norm's Video CD size.
+TEST(Norms, MpegOneWithANormIsAVideoCd) {
+    const std::string source = MakeMedia(
+        "mpeg1_norm_source.mp4", "-f lavfi -i testsrc=size=640x480:rate=25:duration=2 "
+                                 "-f lavfi -i sine=frequency=440:duration=2 "
+                                 "-pix_fmt yuv420p -c:v libx264 -c:a aac -ac 2");
+    const struct {
+        int norm;
+        int height;
+        double rate;
+    } cases[] = {{1, 288, 25}, {2, 240, 30000.0 / 1001}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.norm == 1 ? "PAL" : "NTSC");
+        TJobList list;
+        list.push_back(Import(source, "MPG - MPEG-1 Video"));
+        ASSERT_TRUE(list[0]);
+        const std::string dir = testsupport::FreshDir("norms_mpeg1_" + std::to_string(c.norm));
+        const Outcome run = Convert(list, dir, false, c.norm);
+        ASSERT_EQ(run.errors, "");
+        auto probe = Probe(run.output);
+        ASSERT_TRUE(probe && probe->First("video"));
+        EXPECT_EQ(probe->First("video")->codecName, "mpeg1video");
+        EXPECT_EQ(probe->First("video")->width, 352);
+        EXPECT_EQ(probe->First("video")->height, c.height);
+        EXPECT_NEAR(testsupport::RateValue(probe->First("video")->avgFrameRate), c.rate, 0.01);
+    }
+}
+
 }  // namespace

@@ -127,6 +127,8 @@ void TForm1::buildUi() {
 
     listView_ = new TJobListView(jobList_, currentIndex_, dvdMode_, this);
     listView_->move(315, 100);
+    openWaiting_ = addLabel("OpenWaiting", "", 318, 372);
+    openWaiting_->hide();
 
     logoPanel_ = new QLabel(this);
     logoPanel_->setObjectName("LOGO_panel");

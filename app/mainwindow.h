@@ -221,6 +221,8 @@ private:
     void AfterImport();
     void SetListActionsEnabled(bool on);
     void SetPanelEnabled(bool on, bool withTracks);
+    // The Language and Subtitle boxes enabled exactly when they hold entries.
+    void SettleTrackBoxes();
     void SetVideoBoxesEnabled(bool on);
     void FillPanel(int profile, TDVDItem& item);
     void RepaintList();
@@ -249,6 +251,8 @@ private:
     // Stops the preview without waiting (a new selection, loading, deleting,
     // clearing, a batch).
     void StopPreview();
+    // The selected item's first picture on the panel while nothing plays.
+    void ShowStillPicture();
     void SeekFromBar(int value, int flags, bool wait);
     void SaveSnapshotOf(const media::TFrameBitmap& frame);
     TKuvButton* addButton(const char* name, const char* picture, int x, int y, bool enabled = true);
@@ -313,6 +317,7 @@ private:
 
     QStringList pendingFiles_;  // OpenFiles waiting for the window
     bool openRetryQueued_ = false;
+    QLabel* openWaiting_ = nullptr;  // the sign of files waiting for a batch
 
     TForm_option* options_ = nullptr;
     TForm_about* about_ = nullptr;

@@ -79,7 +79,10 @@ public:
                    widget == form_.listView_;
         });
     }
-    void RestoreWindowAfterBatch() override { RestoreControls(form_.runSaved_); }
+    void RestoreWindowAfterBatch() override {
+        RestoreControls(form_.runSaved_);
+        form_.SettleTrackBoxes();
+    }
     void RepaintList() override { form_.RepaintList(); }
     void SetTimerActive(bool active) override {
         if (active)

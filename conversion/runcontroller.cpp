@@ -101,7 +101,8 @@ void TRunController::Run(const TRunRequest& request) {
     }
     taskItems_ = std::move(queued.TaskItems);
     joinedItems_ = std::move(queued.JoinedItems);
-    for (const auto& message : queued.Messages) host_.ShowMessage(message);
+    // Items that cannot be converted are a warning, not news.
+    for (const auto& message : queued.Messages) host_.ShowWarning(message);
 
     host_.SetBusyCursor(false);
     host_.ProcessMessages();
@@ -124,7 +125,10 @@ void TRunController::Run(const TRunRequest& request) {
         host_.SetRunButton(true, true);
         host_.SetCancelButton(false, false);
         state_ = State::Idle;
-        host_.ShowMessage("Please select the files you want to rip!");
+        // Checked items that were refused have been reported: none was
+        // missing.
+        if (queued.RefusedItems.empty())
+            host_.ShowMessage("Please select the files you want to rip!");
         return;
     }
 

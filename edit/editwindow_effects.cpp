@@ -32,6 +32,7 @@ void TForm_EDIT::buildEffectPage() {
         slider->setPageStep(r.Step);
         slider->setValue(0);
         auto* restore = new QPushButton("Restore", tab);
+        restore->setAutoDefault(false);
         restore->setObjectName(r.Restore);
         restore->setGeometry(530, 12, 70, 24);
         effectPage_->addTab(tab, r.Tab);

@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -127,7 +128,7 @@ TEST_F(OptionsTest, ControlsCarryTheirNamesAndTexts) {
     for (const char* g : {"Batch Conversion", "Sound", "Update"})
         EXPECT_TRUE(groups.contains(g)) << g;
     ASSERT_NE(f.findChild<QWidget*>("UpDown1"), nullptr);
-    EXPECT_TRUE(Edit(f, "Edit1")->isReadOnly());
+    EXPECT_FALSE(Edit(f, "Edit1")->isReadOnly()) << "the count can be typed";
     EXPECT_TRUE(Edit(f, "Edit3")->isReadOnly());
     EXPECT_EQ(Check(f, "Sound_complete")->text(),
               "Play sound when the converting process finished.");
@@ -299,6 +300,43 @@ TEST_F(OptionsTest, ArrowsHoldTheCountWithinOneToTen) {
             << c.stored << (c.up ? " up" : " down");
         EXPECT_EQ(Stored("BatchCount"), c.shown) << c.stored << (c.up ? " up" : " down");
     }
+}
+
+// The count typed and stepped from the keyboard: digits within 1..10 are
+// stored as typed, others refused; Up and Down step as the arrows do; a box
+// left empty shows the stored count again.
+TEST_F(OptionsTest, TheBatchCountTakesTheKeyboard) {
+    WriteIni("[Setup]\nBatchCount=5\n");
+    Settings settings(dir);
+    TForm_option f(settings, dialogs);
+    QLineEdit* edit = Edit(f, "Edit1");
+    auto key = [edit](int code, const QString& text = {}) {
+        QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier, text);
+        QApplication::sendEvent(edit, &press);
+    };
+    struct Step {
+        int key;
+        const char* text;
+        const char* shown;
+        const char* stored;
+    } steps[] = {
+        {Qt::Key_8, "8", "8", "8"},       // over the selected 5
+        {Qt::Key_0, "0", "8", "8"},       // 80 is refused
+        {Qt::Key_Up, "", "9", "9"},       {Qt::Key_Up, "", "10", "10"},
+        {Qt::Key_Up, "", "10", "10"},     {Qt::Key_Down, "", "9", "9"},
+        {Qt::Key_Backspace, "", "", "9"}, {Qt::Key_3, "3", "3", "3"},
+    };
+    edit->setFocus();
+    edit->selectAll();
+    for (const Step& s : steps) {
+        key(s.key, QString::fromLatin1(s.text));
+        EXPECT_EQ(edit->text().toStdString(), s.shown) << s.key;
+        EXPECT_EQ(Stored("BatchCount"), s.stored) << s.key;
+    }
+    key(Qt::Key_Backspace);
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(edit, &out);
+    EXPECT_EQ(edit->text().toStdString(), "3") << "an empty box shows the stored count";
 }
 
 TEST_F(OptionsTest, CancelPutsBackWhatHeldWhenShown) {

@@ -164,6 +164,22 @@ TEST(DvdLoad, AFoldersTitlesFillTheListAndTheTrackBoxes) {
     EXPECT_FALSE(w.Item(0).Deinterlace) << "a fresh title";
 }
 
+// Clear takes the last disc's tracks with the list: the boxes are empty
+// and cannot be used.
+TEST(DvdLoad, ClearEmptiesTheTrackBoxes) {
+    const dvdtest::TestDisc& disc = dvdtest::Disc();
+    DvdWindow w("clear", kQuiet);
+    ASSERT_TRUE(w.started);
+    w.UseFolder(disc.root);
+    w.form->DVD_ButtonClick();
+    ASSERT_EQ(w.Count(), 3);
+    w.form->Clear_buttonClick();
+    for (const char* name : {"Subtitle_item", "audiochannels_item"}) {
+        EXPECT_FALSE(w.Child<QWidget>(name)->isEnabled()) << name;
+        EXPECT_EQ(w.Child<QComboBox>(name)->count(), 0) << name;
+    }
+}
+
 TEST(DvdLoad, AChangedTrackReopensThePlayingTitle) {
     const dvdtest::TestDisc& disc = dvdtest::Disc();
     // A copy of the disc, to take away under the player.

@@ -82,8 +82,11 @@ public:
     // on OK; a start that is no existing folder is cleared first.
     bool BrowseForFolder(const QString& title, std::string& folder);
     // The DVD source menu's two choices.
-    void SelectDvdFolder();
-    void SelectIsoFile();
+    // The DVD source menu's choices; true when a source was chosen (the
+    // menu then loads it).
+    bool SelectDvdFolder();
+    bool SelectIsoFile();
+    QMenu* DvdSourceMenu() const { return dvdSourceMenu_; }
     // "Load DVD": the question, the load-mode dialog, then the import of the
     // DVD source's titles with the progress window.
     void DVD_ButtonClick();

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "app/mainwindow.h"
+#include "conversion/completion.h"
 #include "preview/previewdisplay.h"
 #include "preview/previewmath.h"
 #include "preview/snapshot.h"
@@ -415,5 +416,6 @@ void TForm1::Selectoutputfolder1Click() {
 void TForm1::Openoutputfolder1Click() {
     std::string folder = settings_.SnapDir();
     if (folder.empty()) folder = settings_.FolderDefault("OutputPicture");
-    if (services_.Files) services_.Files->OpenFolder(folder);
+    if (services_.Files && !services_.Files->OpenFolder(folder))
+        dialogs_.ShowMessage(this, QString::fromStdString(FolderNotShownMessage(folder)));
 }

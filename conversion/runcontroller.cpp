@@ -199,6 +199,9 @@ void TRunController::OnTerminate(const media::TTerminateInfo& info) {
             ports.Files = services_.Files;
             ports.Power = services_.Power;
             ports.CloseInASecond = [this] { host_.CloseInASecond(); };
+            ports.FolderNotShown = [this](const std::string& folder) {
+                host_.ShowMessage(FolderNotShownMessage(folder));
+            };
             CarryOutCompletion(host_.CompletionAction(), host_.CompletionFolder(), lastFile, ports);
         }
         return;

@@ -19,7 +19,8 @@ void TForm_EDIT::buildEffectPage() {
     for (int row = 0; row < edit::kEffectCount; ++row) {
         const edit::TEffectRow& r = rows[row];
         auto* tab = new QWidget;
-        auto* label = new QLabel(QString::fromUtf8(r.Label), tab);
+        auto* label = new QLabel(tab);
+        label->setText(Skin::Drawable(QString::fromUtf8(r.Label), effectPage_->font()));
         label->setGeometry(8, 14, 90, 20);
         auto* field = new edit::TNumberField(edit::kFieldMin, edit::kFieldMax, tab);
         field->setObjectName(r.Field);

@@ -419,6 +419,9 @@ void TForm_option::RESETALL_BUTTONClick() {
         ApplySound(true);
         ApplyUpdate(true);
         ApplyFrequency(kEveryWeek);
+        // The DVD load dialog, once told not to show, shows again: without
+        // it Main Movie could never be chosen again.
+        Store([&] { settings_.SetLoadDVDTip(false); });
     });
 }
 

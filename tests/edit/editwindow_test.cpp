@@ -176,6 +176,7 @@ struct EditFixture {
     void LoadDvd(const std::string& folder) {
         dialogs.folderAnswer = QString::fromStdString(folder);
         form->SelectDvdFolder();
+        form->DVD_ButtonClick();
     }
     template <typename T>
     T* Find(const char* name) {

@@ -404,7 +404,7 @@ TEST_F(OptionsTest, CancelRemembersAtEachShowing) {
 TEST_F(OptionsTest, DefaultResetsEverythingAndStaysOpen) {
     WriteIni(
         "[Setup]\nThreadMode=0\nBatchCount=9\nSoundFile=/snd/"
-        "a.wav\nSound=0\nUpdata=0\nAutoupdata=2\n");
+        "a.wav\nSound=0\nUpdata=0\nAutoupdata=2\nLoadDVDTip=1\n");
     Settings settings(dir);
     TForm_option f(settings, dialogs);
     std::vector<int> menu;
@@ -430,6 +430,7 @@ TEST_F(OptionsTest, DefaultResetsEverythingAndStaysOpen) {
     EXPECT_EQ(Stored("Sound"), "1");
     EXPECT_EQ(Stored("Updata"), "1");
     EXPECT_EQ(Stored("Autoupdata"), "1");
+    EXPECT_EQ(Stored("LoadDVDTip"), "0") << "the DVD load dialog shows again";
     f.hide();
 }
 

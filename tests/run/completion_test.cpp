@@ -52,6 +52,27 @@ INSTANTIATE_TEST_SUITE_P(
                       ActionCase{kRestartComputer, {}, {"reboot"}, 0}, ActionCase{kShutDown, {}, {"poweroff"}, 0},
                       ActionCase{6, {}, {}, 0}, ActionCase{-1, {}, {}, 0}));
 
+// Where no file manager takes the request, the user is told, with the path.
+TEST(OpenOutputFolder, NoFileManagerIsReportedWithThePath) {
+    const std::string dir = testsupport::FreshDir("completion_nofm") + "/";
+    for (int action : {kOpenDestinationFolder, kExitAndOpenDestinationFolder, kNoAction}) {
+        FakeFiles files;
+        files.present = false;
+        std::vector<std::string> told;
+        TCompletionPorts ports{&files, nullptr, [] {}};
+        ports.FolderNotShown = [&](const std::string& folder) {
+            told.push_back(FolderNotShownMessage(folder));
+        };
+        CarryOutCompletion(action, dir, "", ports);
+        if (action == kNoAction) {
+            EXPECT_TRUE(told.empty());
+            continue;
+        }
+        ASSERT_EQ(told.size(), 1u) << action;
+        EXPECT_NE(told[0].find("\"" + dir + "\""), std::string::npos) << told[0];
+    }
+}
+
 TEST(OpenOutputFolder, SelectsTheLastFileOnlyWhileItExists) {
     const std::string dir = testsupport::FreshDir("completion_open");
     const std::string existing = dir + "/done.mp4";

@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QMenu>
 #include <QRadioButton>
 #include <QTimer>
 #include <chrono>
@@ -260,6 +261,29 @@ TEST(DvdLoad, TheLoadModeDialogAsksUntilToldNotTo) {
     IniFile(w.dir + "Se001.ini").WriteBool("Setup", "LoadDVDMode", true);
     w.form->DVD_ButtonClick();
     EXPECT_EQ(w.Count(), 3);
+}
+
+// A source chosen from the DVD source menu is loaded at once; Load DVD with
+// no source at all offers the menu instead of saying no titles were found.
+TEST(DvdLoad, TheSourceMenuLoadsWhatIsChosen) {
+    const dvdtest::TestDisc& disc = dvdtest::Disc();
+    DvdWindow w("menu", kQuiet);
+    ASSERT_TRUE(w.started);
+    QMenu* menu = w.form->DvdSourceMenu();
+    if (w.form->DvdSourcePath().empty()) {  // no optical drive here
+        w.form->DVD_ButtonClick();
+        EXPECT_TRUE(w.dialogs.messages.empty()) << w.dialogs.messages.front().toStdString();
+        EXPECT_TRUE(menu->isVisible());
+        menu->close();
+    }
+    QAction* folder = nullptr;
+    for (QAction* action : menu->actions())
+        if (action->text() == "Select DVD Folder") folder = action;
+    ASSERT_NE(folder, nullptr);
+    w.dialogs.folderAnswer = QString::fromStdString(disc.root);
+    folder->trigger();
+    EXPECT_EQ(w.Count(), 3);
+    EXPECT_TRUE(w.dialogs.messages.empty());
 }
 
 TEST(DvdLoad, NoTitlesChangeNothing) {

@@ -32,9 +32,9 @@ void ReportUndelivered(const QStringList& files, int argc, char** argv) {
     const QString text = UndeliveredText(files);
     std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
     const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
-    const bool screen = (qEnvironmentVariableIsSet("DISPLAY") ||
-                         qEnvironmentVariableIsSet("WAYLAND_DISPLAY")) &&
-                        platform != "offscreen" && platform != "minimal";
+    const bool screen =
+        (qEnvironmentVariableIsSet("DISPLAY") || qEnvironmentVariableIsSet("WAYLAND_DISPLAY")) &&
+        platform != "offscreen" && platform != "minimal";
     if (!screen) return;
     QApplication app(argc, argv);
     QtDialogs dialogs;

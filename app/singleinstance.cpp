@@ -14,14 +14,13 @@
 namespace {
 // Per-connection state of the first copy: what has arrived so far.
 constexpr char kBufferProperty[] = "qv_message";
-}  // namespace
 
-namespace {
 // The socket's name: the lock's (guard and user), and a short mark of the
 // temporary folder that holds it.
 QString ServerNameFor(const QString& lockName) {
     const QByteArray folder = QDir::tempPath().toUtf8();
-    const QByteArray mark = QCryptographicHash::hash(folder, QCryptographicHash::Sha1).toHex().left(16);
+    const QByteArray mark =
+        QCryptographicHash::hash(folder, QCryptographicHash::Sha1).toHex().left(16);
     return lockName + "-" + QString::fromLatin1(mark);
 }
 }  // namespace
@@ -86,7 +85,8 @@ bool SingleInstance::TryBecomeFirst() {
 }
 
 // Lines may arrive in pieces and the caller may hang up before everything
-// was read: the message is acted on at "end" or when the line closes.
+// was read: the message is acted on once its "end" is in, whenever the line
+// closes; a message without its end counts for nothing.
 void SingleInstance::ReadMessage(QLocalSocket* socket, bool finished) {
     if (socket->property("qv_done").toBool()) return;
     QByteArray buffer = socket->property(kBufferProperty).toByteArray();
@@ -101,8 +101,10 @@ void SingleInstance::ReadMessage(QLocalSocket* socket, bool finished) {
     if (!ended) {
         // A caller that hung up before its "end" is told it failed: none
         // of its message counts.
-        if (finished) socket->setProperty("qv_done", true);
-        else socket->setProperty(kBufferProperty, buffer);
+        if (finished)
+            socket->setProperty("qv_done", true);
+        else
+            socket->setProperty(kBufferProperty, buffer);
         return;
     }
     socket->setProperty("qv_done", true);
@@ -139,7 +141,9 @@ SingleInstance::THandOver SingleInstance::Deliver(const QStringList& files,
     if (message.size() > kMaxMessage) return THandOver::NoAnswer;
 
     const QDeadlineTimer deadline(wait);
-    auto remaining = [&deadline] { return static_cast<int>(std::max<qint64>(deadline.remainingTime(), 0)); };
+    auto remaining = [&deadline] {
+        return static_cast<int>(std::max<qint64>(deadline.remainingTime(), 0));
+    };
     // A first copy still starting holds the lock but does not listen yet:
     // try again until it does, or until it has gone and the lock is free.
     QLocalSocket socket;

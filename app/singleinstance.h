@@ -61,8 +61,7 @@ public:
     // raise its window. While the first copy does not listen yet (it is still
     // starting) it tries again, for at most `wait` in all. When the lock
     // comes free meanwhile, this copy takes it and becomes the first.
-    THandOver HandOver(const QStringList& files,
-                       std::chrono::milliseconds wait = kHandOverWait);
+    THandOver HandOver(const QStringList& files, std::chrono::milliseconds wait = kHandOverWait);
     // HandOver without taking the lock: true when the first copy took it.
     bool AskFirstToRaise(const QStringList& files = {},
                          std::chrono::milliseconds wait = kHandOverWait);

@@ -105,9 +105,10 @@ TQueueResult QueueCheckedItems(media::TFFEncoder& encoder, TJobList& list, const
             output.Join = true;
             // The first item's name with the extension of the format written.
             if (!joinFileName.empty())
-                output.FileName = std::filesystem::path(joinFileName)
-                                      .replace_extension(std::filesystem::path(output.FileName).extension())
-                                      .string();
+                output.FileName =
+                    std::filesystem::path(joinFileName)
+                        .replace_extension(std::filesystem::path(output.FileName).extension())
+                        .string();
             DropOutputSpan(output);
             if (encoder.SetOutput(joinTask, output.FileName, output) < 0) {
                 encoder.RemoveTask(joinTask);

@@ -83,7 +83,7 @@ void TForm_EDIT::Crop_buttonMouseDown() {
 
 void TForm_EDIT::MeasurePicture() {
     fit_ = edit::FitPicture(working_.Width, working_.Height, image32_->width(), image32_->height(),
-                           pixelAspect_);
+                            pixelAspect_);
 }
 
 void TForm_EDIT::SetCropRanges() {

@@ -271,7 +271,8 @@ bool ConvertFrame(const AVFrame* frame, int width, int height, int bits, const T
     if (sws_scale(cache, frame->data, frame->linesize, 0, frame->height, planes, strides) <= 0)
         return false;
     // The same turn as the decoder's and the conversions' (mirrors too).
-    TurnPixels(scaled.Width, scaled.Height, scaled.Stride, scaled.Pixels, BytesPerPixel(bits), turn);
+    TurnPixels(scaled.Width, scaled.Height, scaled.Stride, scaled.Pixels, BytesPerPixel(bits),
+               turn);
     out = std::move(scaled);
     return true;
 }

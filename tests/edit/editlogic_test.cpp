@@ -124,9 +124,9 @@ TEST(Timeline, TimesShowTenths) {
     const struct {
         int64_t time;
         const char* text;
-    } cases[] = {{0, "00:00:00.0"},           {7'908'000, "00:00:07.9"},
-                 {7'999'999, "00:00:07.9"},   {3'723'400'000LL, "01:02:03.4"},
-                 {-5, "00:00:00.0"},          {100'000, "00:00:00.1"}};
+    } cases[] = {{0, "00:00:00.0"},         {7'908'000, "00:00:07.9"},
+                 {7'999'999, "00:00:07.9"}, {3'723'400'000LL, "01:02:03.4"},
+                 {-5, "00:00:00.0"},        {100'000, "00:00:00.1"}};
     for (const auto& c : cases) {
         EXPECT_EQ(TimeTenthsText(c.time), c.text) << c.time;
         EXPECT_EQ(ParseTimeText(c.text), std::max<int64_t>(c.time, 0) / 100'000 * 100'000);

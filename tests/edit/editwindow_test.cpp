@@ -21,8 +21,8 @@
 #include "app/mainwindow.h"
 #include "edit/editviews.h"
 #include "tests/run/fakes.h"
-#include "tests/support/dvdfixture.h"
 #include "tests/shell/shellfixture.h"
+#include "tests/support/dvdfixture.h"
 #include "widgets/kuvbutton.h"
 
 namespace fs = std::filesystem;

@@ -320,8 +320,8 @@ TEST_F(OptionsTest, TheBatchCountTakesTheKeyboard) {
         const char* shown;
         const char* stored;
     } steps[] = {
-        {Qt::Key_8, "8", "8", "8"},       // over the selected 5
-        {Qt::Key_0, "0", "8", "8"},       // 80 is refused
+        {Qt::Key_8, "8", "8", "8"},  // over the selected 5
+        {Qt::Key_0, "0", "8", "8"},  // 80 is refused
         {Qt::Key_Up, "", "9", "9"},       {Qt::Key_Up, "", "10", "10"},
         {Qt::Key_Up, "", "10", "10"},     {Qt::Key_Down, "", "9", "9"},
         {Qt::Key_Backspace, "", "", "9"}, {Qt::Key_3, "3", "3", "3"},

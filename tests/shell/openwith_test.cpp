@@ -87,9 +87,10 @@ struct PrivateTemp {
     PrivateTemp() {
         App();
         // One per test: CTest runs them side by side.
-        dir = testsupport::FreshDir(std::string("openwith_tmp_") +
-                                    ::testing::UnitTest::GetInstance()->current_test_info()->name()) +
-              "/src-0123456789abcdef0123456789abcdef01234567/build/with-a-long-temporary-folder";
+        dir =
+            testsupport::FreshDir(std::string("openwith_tmp_") +
+                                  ::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+            "/src-0123456789abcdef0123456789abcdef01234567/build/with-a-long-temporary-folder";
         fs::create_directories(dir);
         EXPECT_GT(dir.size(), 120u);
         old = qgetenv("TMPDIR");

@@ -72,10 +72,11 @@ TKuvButton* TForm_EDIT::addButton(const char* name, int x, int y) {
 }
 
 QLabel* TForm_EDIT::addLabel(const char* name, const QString& text, int x, int y) {
-    auto* label = new QLabel(text, this);
+    auto* label = new QLabel(this);
     label->setObjectName(name);
     label->move(x, y);
     label->setFont(Skin::Font(11));
+    label->setText(Skin::Drawable(text, label->font()));
     label->setStyleSheet(
         QString("color: %1; background: transparent;").arg(Skin::Palette().text.name()));
     label->adjustSize();

@@ -44,6 +44,13 @@ class BatchValidator : public QIntValidator {
 public:
     BatchValidator(int min, int max, QObject* parent, std::function<QString()> stored)
         : QIntValidator(min, max, parent), stored_(std::move(stored)) {}
+    // Every keystroke leaves a count of the range, or nothing yet: "80" is
+    // refused as it is typed rather than left for later.
+    State validate(QString& input, int& pos) const override {
+        if (input.isEmpty()) return Intermediate;
+        const State state = QIntValidator::validate(input, pos);
+        return state == Acceptable ? Acceptable : Invalid;
+    }
     void fixup(QString& input) const override { input = stored_(); }
 
 private:

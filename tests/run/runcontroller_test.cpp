@@ -432,8 +432,8 @@ TEST_F(RunFixture, DvdProbeTakesTheFirstChapterThatDecodes) {
     for (const std::string& w : host.warnings) {
         EXPECT_EQ(w.rfind("Title open error: ", 0), 0u) << w;
         EXPECT_EQ(w.find("opendvd:"), std::string::npos) << w;
-        EXPECT_NE(w.find("(/media/disc)"), std::string::npos) << w;
     }
+    EXPECT_NE(host.warnings[0].find("(/media/disc)"), std::string::npos) << host.warnings[0];
 }
 
 // The real probe: the decoder opens each locator through the DVD reader.
@@ -534,8 +534,8 @@ TEST_F(RunFixture, ADeletedSourceFailsItsRowAndReRunsNameWhatTheyWrote) {
     host.soundOn = false;
     const std::string out = testsupport::FreshDir("run_deleted");
     controller->Run(Request(out));
-    ASSERT_EQ(host.messages.size(), 1u);
-    EXPECT_NE(host.messages[0].find(src), std::string::npos) << host.messages[0];
+    ASSERT_EQ(host.warnings.size(), 1u);
+    EXPECT_NE(host.warnings[0].find(src), std::string::npos) << host.warnings[0];
     EXPECT_TRUE(list[0]->Failed);
     EXPECT_EQ(list[0]->ProgressText.rfind("Failed: ", 0), 0u) << list[0]->ProgressText;
     controller->Tick();

@@ -6,7 +6,7 @@
 #include <QMenu>
 #include <QString>
 
-#include "app/inifile.h"
+#include "settings/inifile.h"
 #include "app/mainwindow.h"
 #include "app/waitwindow.h"
 #include "media/ffplayer.h"

@@ -21,7 +21,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "app/inifile.h"
+#include "settings/inifile.h"
 #include "widgets/kuvbutton.h"
 #include "widgets/skin.h"
 

@@ -119,7 +119,7 @@ TEST_F(SkinTest, CaptionsAreDrawnWithGlyphsTheFontHas) {
     const QString caption = QString::fromUtf8("Brightness\xEF\xBC\x9A");
     const QString drawn = Skin::Drawable(caption, font);
     const QFontMetrics metrics(font);
-    for (const QChar c : drawn) EXPECT_TRUE(metrics.inFont(c)) << c.unicode();
+    for (const QChar c : drawn) EXPECT_TRUE(metrics.inFont(c)) << int(c.unicode());
     EXPECT_TRUE(drawn == caption || drawn == "Brightness: ") << drawn.toStdString();
     EXPECT_EQ(Skin::Drawable("Left:", font), "Left:");
 }

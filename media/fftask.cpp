@@ -912,6 +912,7 @@ private:
             int64_t gap = f->pts - nextAudioOut_;
             if (gap > e->frame_size) gap = e->frame_size - held % e->frame_size;
             WriteSilence(int(gap));
+            SendFifoFrames(false);
         }
         if (av_audio_fifo_size(audioFifo_.get()) == 0) nextAudioOut_ = f->pts;
         if (av_audio_fifo_write(audioFifo_.get(), reinterpret_cast<void**>(f->extended_data),

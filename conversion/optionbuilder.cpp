@@ -167,15 +167,10 @@ std::string FileExtension(const std::string& path) {
 // The name's stem gives way (on a character boundary) so that the file name
 // with its suffix and any "_(new_n)" fits the file system's limit.
 std::string UniqueOutputPath(const std::string& folder, const std::string& name, const std::string& suffix) {
-    auto fitted = [&](const std::string& tail) {
-        const size_t fixed = tail.size() + suffix.size();
-        return folder +
-               media::CutUtf8(name, fixed < media::kFileNameMax ? media::kFileNameMax - fixed : 0) +
-               tail + suffix;
-    };
-    std::string path = fitted("");
+    std::string path = media::OutputNameCandidate(folder, name, suffix, 0);
     std::error_code ec;
-    for (int n = 1; fs::exists(path, ec); ++n) path = fitted("_(new_" + std::to_string(n) + ")");
+    for (int n = 1; fs::exists(path, ec); ++n)
+        path = media::OutputNameCandidate(folder, name, suffix, n);
     return path;
 }
 
@@ -566,6 +561,7 @@ media::TOutputOptions BuildOutputOptions(TDVDItem& item, const TBatchValues& bat
     std::string name = fs::path(item.OutputFileName).filename().string();
     if (size_t dot = name.rfind('.'); dot != std::string::npos) name.erase(dot);
     out.FileName = UniqueOutputPath(folder, name, suffix);
+    out.NameSuffix = suffix;
     out.Join = batch.MergeEnabled;
 
     AppendOption(options, "-t " + DecimalText((item.TrimEnd - item.TrimStart) / 1000000.0));

@@ -168,7 +168,7 @@ void TRunController::Tick() {
     if (state_ != State::Running) return;
     elapsedTime_ += 1000000;
     for (auto& item : list_) {
-        if (!item->Checked || item->Progress >= 100 || item->Failed) continue;
+        if (!item->Checked || item->Progress >= 100 || item->Failed || item->Incomplete) continue;
         item->ProgressText = ProgressTextFor(elapsedTime_, item->ProgressPosition, item->ProgressTotal);
     }
     host_.RepaintList();
@@ -200,18 +200,21 @@ void TRunController::OnTerminate(const media::TTerminateInfo& info) {
         return;
     }
     if (info.Finished) {
-        ++converted_;
         lastOutputFile_ = encoder_.TaskOutputOptions(info.TaskIndex).FileName;
-        if (TDVDItem* item = ItemOfTask(info.TaskIndex)) {
+        std::vector<TDVDItem*> items;
+        if (TDVDItem* item = ItemOfTask(info.TaskIndex)) items.push_back(item);
+        for (int index : joinedItems_)
+            if (index < static_cast<int>(list_.size())) items.push_back(list_[index].get());
+        if (info.Incomplete) ++failed_; else ++converted_;
+        for (TDVDItem* item : items) {
+            if (info.Incomplete) {
+                MarkIncomplete(*item, lastOutputFile_, info.ErrorText,
+                               ProgressPercent(info.OutputDuration, info.ExpectedDuration));
+                continue;
+            }
             item->Progress = 100;
             item->ProgressText.clear();
             item->WrittenFile = lastOutputFile_;
-        }
-        for (int index : joinedItems_) {
-            if (index >= static_cast<int>(list_.size())) continue;
-            list_[index]->Progress = 100;
-            list_[index]->ProgressText.clear();
-            list_[index]->WrittenFile = lastOutputFile_;
         }
         if (services_.Sound && host_.SoundOn()) services_.Sound->PlayAsync(host_.SoundFile());
     }
@@ -241,7 +244,7 @@ void TRunController::Cancel() {
     ReleaseSleep();
     host_.ProcessMessages();
     for (auto& item : list_) {
-        if (!item->Checked || item->Progress >= 100 || item->Failed) continue;
+        if (!item->Checked || item->Progress >= 100 || item->Failed || item->Incomplete) continue;
         item->Progress = 0;
         item->ProgressText.clear();
     }

@@ -79,6 +79,19 @@ std::string MakeMedia(const std::string& fileName, const std::string& ffmpegArgs
     return target.string();
 }
 
+std::string MakeHalfMedia(const std::string& fileName, const std::string& ffmpegArgs) {
+    const fs::path whole = MakeMedia(fileName, ffmpegArgs);
+    const fs::path target = whole.parent_path() / ("half_" + whole.filename().string());
+    if (fs::exists(target) && fs::file_size(target) > 0) return target.string();
+    std::ifstream in(whole, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    fs::path partial = target;
+    partial += ".part" + std::to_string(getpid());
+    std::ofstream(partial, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size() / 2));
+    fs::rename(partial, target);
+    return target.string();
+}
+
 std::string MakeTurnedClip(int width, int height, int degrees, bool mirror) {
     const std::string size = std::to_string(width) + "x" + std::to_string(height);
     const std::string plain = MakeMedia("turn_source_" + size + ".mp4",

@@ -152,7 +152,11 @@ std::unique_ptr<TDVDItem> ImportVideoFile(media::TFFDecoder& decoder, const std:
         return nullptr;
     };
     if (why) *why = TLeftOut::None;
-    switch (dvddec::KindOfPath(path)) {
+    // A locator ("opendvd:...") is the decoder's to judge.
+    const size_t colon = path.find(':');
+    const bool locator = colon != std::string::npos && colon > 1 &&
+                         path.find_first_not_of("abcdefghijklmnopqrstuvwxyz") == colon;
+    switch (locator ? dvddec::PathKind::Readable : dvddec::KindOfPath(path)) {
         case dvddec::PathKind::Readable:
         case dvddec::PathKind::Inaccessible:  // the decoder says why
             break;

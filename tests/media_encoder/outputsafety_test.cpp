@@ -24,14 +24,11 @@ using testsupport::Probe;
 
 const char* kOut = " -b:v 200k -b:a 64k -ac 2 -ar 44100 -c:a aac -c:v libx264";
 
-std::string ClipArgs(int seconds) {
-    const std::string d = std::to_string(seconds);
-    return "-f lavfi -i testsrc=d=" + d + ":s=160x120:r=25 -f lavfi -i sine=d=" + d +
-           " -ac 2 -pix_fmt yuv420p -c:v mpeg4 -c:a mp2";
-}
-
 std::string Clip(int seconds) {
-    return MakeMedia("safety_" + std::to_string(seconds) + "s.mkv", ClipArgs(seconds));
+    const std::string d = std::to_string(seconds);
+    return MakeMedia("safety_" + d + "s.mkv", "-f lavfi -i testsrc=d=" + d +
+                                                  ":s=160x120:r=25 -f lavfi -i sine=d=" + d +
+                                                  " -ac 2 -pix_fmt yuv420p -c:v mpeg4 -c:a mp2");
 }
 
 std::string ReadAll(const std::string& path) {
@@ -175,7 +172,7 @@ TEST(OutputSafety, AnOutputFarShorterThanItsItemIsIncomplete) {
 TEST(OutputSafety, ASourceCutShortEndsIncomplete) {
     const std::string dir = testsupport::FreshDir("safety_cut_source");
     const std::string whole = Clip(6);
-    const std::string half = testsupport::MakeHalfMedia("safety_6s.mkv", ClipArgs(6));
+    const std::string half = testsupport::HalfCopy(whole);
     Harness h;
     ASSERT_EQ(h.Queue(half, "", dir + "/half.mp4", kOut), 0) << h.encoder.LastErrorMsg();
     ASSERT_EQ(h.Queue(whole, "", dir + "/whole.mp4", kOut), 1) << h.encoder.LastErrorMsg();

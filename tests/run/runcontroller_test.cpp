@@ -552,7 +552,7 @@ TEST_F(RunFixture, AnOutputFarShorterThanItsItemEndsIncomplete) {
     const std::string args =
         "-f lavfi -i testsrc=size=160x120:rate=25:duration=6 -f lavfi -i sine=duration=6 "
         "-pix_fmt yuv420p -c:v mpeg4 -c:a mp2";
-    list.push_back(Item(testsupport::MakeHalfMedia("run_cut.mkv", args), 1));
+    list.push_back(Item(testsupport::HalfCopy(testsupport::MakeMedia("run_cut.mkv", args)), 1));
     list.push_back(Item(testsupport::MakeMedia("run_cut.mkv", args), 2));
     const std::string out = testsupport::FreshDir("run_incomplete");
     controller->Run(Request(out));

@@ -79,9 +79,9 @@ std::string MakeMedia(const std::string& fileName, const std::string& ffmpegArgs
     return target.string();
 }
 
-std::string MakeHalfMedia(const std::string& fileName, const std::string& ffmpegArgs) {
-    const fs::path whole = MakeMedia(fileName, ffmpegArgs);
-    const fs::path target = whole.parent_path() / ("half_" + whole.filename().string());
+std::string HalfCopy(const std::string& path) {
+    const fs::path whole = path;
+    const fs::path target = fs::path(MediaDir()) / ("half_" + whole.filename().string());
     if (fs::exists(target) && fs::file_size(target) > 0) return target.string();
     std::ifstream in(whole, std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

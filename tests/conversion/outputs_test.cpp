@@ -281,4 +281,28 @@ TEST(QvconvertSignals, AStoppedRunLeavesOnlyFinishedOutputs) {
     }
 }
 
+// Whether a signal sent to the whole process still waits to be taken.
+bool SignalPending(pid_t child) {
+    std::ifstream status("/proc/" + std::to_string(child) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("ShdPnd:", 0) == 0) return std::stoull(line.substr(7), nullptr, 16) != 0;
+    return false;
+}
+
+// A second Ctrl-C ends the run at once, without waiting for its tasks: it
+// still takes its temporaries and the names it held along.
+TEST(QvconvertSignals, TwoQuickInterruptsLeaveNothingBehind) {
+    const std::string longClip = Clip("outputs_long.avi", 40, "320x240");
+    const std::string out = testsupport::FreshDir("qv_signal_twice");
+    pid_t child = StartQvconvert("-p " + std::to_string(Mp4Profile()) + " --out " +
+                                 ShellQuote(out) + " " + longClip);
+    ASSERT_TRUE(WaitFor([&] { return HasPartFile(out); }));
+    kill(child, SIGINT);
+    ASSERT_TRUE(WaitFor([&] { return !SignalPending(child); }));
+    kill(child, SIGINT);
+    EXPECT_EQ(ExitStatus(child), 128 + SIGINT);
+    EXPECT_EQ(FileNames(out), std::vector<std::string>{});
+}
+
 }  // namespace

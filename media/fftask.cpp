@@ -1072,7 +1072,9 @@ private:
 
 std::string ShortOutputReason(int64_t writtenUs, int64_t expectedUs) {
     if (expectedUs <= 0) return {};
-    const int64_t allowed = std::max<int64_t>(expectedUs / 50, 1000000);
+    // 2 % of the length, but never more than 1 s, nor less than the half
+    // second that frame and packet sizes may take off a whole output.
+    const int64_t allowed = std::max<int64_t>(std::min<int64_t>(expectedUs / 50, 1000000), 500000);
     if (expectedUs - writtenUs <= allowed) return {};
     char text[96];
     std::snprintf(text, sizeof text, "only %.1f s of %.1f s could be read and written",

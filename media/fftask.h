@@ -36,7 +36,7 @@ struct TaskOutcome {
 
 // Why an output `writtenUs` long is incomplete against the `expectedUs`
 // (0: unknown) its inputs promised, or empty when it is not: it may end
-// 2 % of that length early, or 1 s for items under 50 s.
+// 2 % of that length early, at most 1 s and at least 0.5 s.
 std::string ShortOutputReason(int64_t writtenUs, int64_t expectedUs);
 
 // Runs `plan`; `stop` ends it early (no output left behind); `progress` is

@@ -1,6 +1,10 @@
 // Every key of Se001.ini with its type and default. Each accessor opens the
 // file, reads or writes its key, and closes it again; writes raise
 // IniWriteError when the file can't be written.
+// Plain C++ below every room that reads a setting (the window, the options
+// dialog, the profile menu's recent list). Nothing is cached and nothing is
+// locked: an object is used on one thread (the UI thread), and two objects on
+// one file always agree.
 #pragma once
 
 #include <string>

@@ -244,25 +244,28 @@ const std::vector<std::string>& CategoryNames() {
 
 const std::vector<std::string>& ProfileIconNames() {
     static const std::vector<std::string> names = {
-        "3GP",        "3GP2",        "AAC",        "AC3",        "AIFF",       "APPLETV",
-        "APPLETV2",   "ASF",         "AU",         "AVI",        "BOLD",       "CAPTIVATE",
-        "CURVE",      "DESIRE",      "DROID",      "DV",         "DVDNTSC",    "DVDPAL",
-        "E63",        "E7",          "E72",        "EPIC4G",     "EVO4G",      "FACEBOOK",
-        "FASCINSTE",  "FLAC",        "FLV",        "FLYER",      "GALAXYNOTE", "GALAXYS",
-        "GALAXYS2",   "GALAXYS3",    "GALAXYTAB",  "HDAVI",      "HDMKV",      "HDMOV",
-        "HDMP4",      "HDMPG",       "HDTS",       "HDWMV",      "HTCARIA",    "HTCONE",
-        "I7500",      "INOKIA5530",  "INTERCEPT",  "IPAD",       "IPAD2",      "IPADMINI",
-        "IPHONE3GS",  "IPHONE4",     "IPHONE4S",   "IPHONE5",    "IPODCLASSIC", "IPODNANO",
-        "ITOUCH3",    "ITOUCH4",     "ITOUCH5",    "LUMIA900",   "M4A",        "M4V",
-        "MESMERIZE",  "MKA",         "MKV",        "MOMENT",     "MOV",        "MP3",
-        "MP4",        "MPG",         "MYSPACE",    "N8",         "N9",         "N900",
-        "N97",        "N98",         "NEWAPPLETV", "NEWIPAD",    "NEXUS",      "OGG",
-        "PLAYBOOK",   "PS3",         "PSP",        "PSVITA",     "SENSATION",  "SNOKIA5230",
-        "SPICA",      "STORM",       "SURFACEARM", "SURFACEX86", "SWF",        "TORCH",
-        "TOUR",       "VCDNTSC",     "VCDPAL",     "VIVAZ",      "VIVID",      "WALKMAN",
-        "WAV",        "WILDFIRE",    "WMA",        "WMV",        "X3",         "X6",
-        "XBOX",       "XMNOKIA5800", "XPERIAX10",  "XPERIAX8",   "YAHOO",      "YOUTUBE",
-        "ZUNE"};
+        "3GP",         "3GP2",        "AAC",         "AC3",         "AIFF",        "ANDROIDTV",
+        "APPLETV",     "APPLETV2",    "APPLETV4K",   "ASF",         "AU",          "AV1MKV",
+        "AV1MP4",      "AV1WEBM",     "AVI",         "BOLD",        "CAPTIVATE",   "CURVE",
+        "DESIRE",      "DROID",       "DV",          "DVDNTSC",     "DVDPAL",      "E63",
+        "E7",          "E72",         "EPIC4G",      "EVO4G",       "FACEBOOK",    "FASCINSTE",
+        "FLAC",        "FLV",         "FLYER",       "GALAXYNOTE",  "GALAXYS",     "GALAXYS2",
+        "GALAXYS24",   "GALAXYS3",    "GALAXYTAB",   "GALAXYTABS9", "HDAVI",       "HDMKV",
+        "HDMOV",       "HDMP4",       "HDMPG",       "HDRHEVC",     "HDTS",        "HDWMV",
+        "HEVCMKV",     "HEVCMP4",     "HTCARIA",     "HTCONE",      "I7500",       "INOKIA5530",
+        "INTERCEPT",   "IPAD",        "IPAD2",       "IPADMINI",    "IPADPRO",     "IPHONE15",
+        "IPHONE3GS",   "IPHONE4",     "IPHONE4S",    "IPHONE5",     "IPODCLASSIC", "IPODNANO",
+        "ITOUCH3",     "ITOUCH4",     "ITOUCH5",     "LUMIA900",    "M4A",         "M4V",
+        "MESMERIZE",   "MKA",         "MKV",         "MOMENT",      "MOV",         "MP3",
+        "MP4",         "MPG",         "MYSPACE",     "N8",          "N9",          "N900",
+        "N97",         "N98",         "NEWAPPLETV",  "NEWIPAD",     "NEXUS",       "OGG",
+        "PIXEL",       "PLAYBOOK",    "PS3",         "PS5",         "PSP",         "PSVITA",
+        "SENSATION",   "SNOKIA5230",  "SPICA",       "STORM",       "SURFACEARM",  "SURFACEX86",
+        "SWF",         "TORCH",       "TOUR",        "UHDHEVC",     "UHDMP4",      "VCDNTSC",
+        "VCDPAL",      "VIVAZ",       "VIVID",       "VP9WEBM",     "WALKMAN",     "WAV",
+        "WEBVP9",      "WILDFIRE",    "WMA",         "WMV",         "X3",          "X6",
+        "XBOX",        "XBOXSERIES",  "XMNOKIA5800", "XPERIA1",     "XPERIAX10",   "XPERIAX8",
+        "YAHOO",       "YOUTUBE",     "YOUTUBE4K",   "ZUNE"};
     return names;
 }
 

@@ -259,9 +259,12 @@ TEST(SplitValueList, FollowsTheQuotingRules) {
     for (const auto& c : cases) EXPECT_EQ(SplitValueList(c.list), c.entries) << c.list;
 }
 
-TEST(IconNames, AllHundredAndNineAreKnownWithoutCase) {
-    EXPECT_EQ(ProfileIconNames().size(), 109u);
+TEST(IconNames, AllAreKnownWithoutCase) {
+    // The 109 of the first catalogue and 21 for today's codecs and devices.
+    EXPECT_EQ(ProfileIconNames().size(), 130u);
     EXPECT_TRUE(IsKnownIconName("iphone5"));
+    EXPECT_TRUE(IsKnownIconName("Iphone15"));
+    EXPECT_TRUE(IsKnownIconName("xboxseries"));
     EXPECT_TRUE(IsKnownIconName("XBOX"));
     EXPECT_FALSE(IsKnownIconName("IPHONE6"));
     EXPECT_EQ(CategoryNames().at(4), "DVD/VCD");

@@ -44,7 +44,9 @@ std::string VideoEncoderOptions(const TDVDItem& item, const std::string& videoEn
     if (videoEncoder == "libsvtav1") return "-pix_fmt yuv420p -preset 8";
     if (videoEncoder == "libvpx-vp9")
         return "-pix_fmt yuv420p -deadline good -cpu-used 4 -row-mt 1";
-    if (videoEncoder == "libvpx") return "-deadline good -cpu-used 4";
+    // VP8's alternate reference frames (and the look-ahead that builds them)
+    // cost half its time on two cores.
+    if (videoEncoder == "libvpx") return "-deadline good -cpu-used 4 -auto-alt-ref 0 -lag-in-frames 0";
     return {};
 }
 

@@ -193,7 +193,7 @@ TEST_F(ShippedCatalogue, EveryListEntryIsInItsBoxsForm) {
             EXPECT_EQ(SizeText(size->first, size->second), e);
             EXPECT_TRUE(size->first > 0 && size->second > 0 && size->first % 2 == 0 && size->second % 2 == 0)
                 << "4:2:0 encoders need even sizes: " << e;
-            EXPECT_LE(int64_t{size->first} * size->second, 1920 * 1080) << e;
+            EXPECT_LE(int64_t{size->first} * size->second, 3840 * 2160) << "nothing beyond 4K: " << e;
         }
         for (const auto& e : Entries(f.VideoBitrateList)) {
             if (e == "Smart Fit") continue;

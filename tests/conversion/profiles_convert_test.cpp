@@ -377,18 +377,19 @@ INSTANTIATE_TEST_SUITE_P(Shipped, TodaysProfile, ::testing::ValuesIn(kTodaysCase
 TEST(TodaysProfiles, FastStartPutsTheIndexFirst) {
     struct Case {
         const char* profile;
+        const char* folder;
         const char* index;   // the MP4 atom or Matroska element holding it
         const char* frames;  // the first one holding pictures
     };
     const Case cases[] = {
-        {"YouTube - 4K", "moov", "mdat"},
-        {"Web - fast start VP9", "\x1c\x53\xbb\x6b", "\x1f\x43\xb6\x75"},  // Cues, Cluster
+        {"YouTube - 4K", "faststart_mp4", "moov", "mdat"},
+        {"Web - fast start VP9", "faststart_webm", "\x1c\x53\xbb\x6b", "\x1f\x43\xb6\x75"},  // Cues, Cluster
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.profile);
         std::string options;
         const std::string file = ConvertWithProfile(
-            c.profile, TodaysSource(), testsupport::FreshDir(std::string("faststart_") + c.frames), 640, 360, &options);
+            c.profile, TodaysSource(), testsupport::FreshDir(c.folder), 640, 360, &options);
         ASSERT_FALSE(file.empty());
         const size_t index = OffsetOf(file, c.index), frames = OffsetOf(file, c.frames);
         ASSERT_NE(index, std::string::npos) << options;

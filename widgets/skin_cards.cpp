@@ -32,6 +32,7 @@ enum class Kind {
     Zune,
     TvBox,
     Console,
+    ConsoleLight,  // a white pad, as today's PlayStation
     Handheld,
 };
 
@@ -139,7 +140,7 @@ constexpr std::array<CardInfo, 130> kCards = {{
     {"PIXEL", Kind::PhoneEdge, 8, "", "Pixel 8", "Google"},
     {"PLAYBOOK", Kind::TabletWide, 9, "", "PlayBook", "BlackBerry"},
     {"PS3", Kind::Console, 11, "", "PS3", "PlayStation"},
-    {"PS5", Kind::Console, 11, "", "PS5", "PlayStation"},
+    {"PS5", Kind::ConsoleLight, 11, "", "PS5", "PlayStation"},
     {"PSP", Kind::Handheld, 11, "", "PSP", "Sony"},
     {"PSVITA", Kind::Handheld, 11, "", "PS Vita", "Sony"},
     {"SENSATION", Kind::PhoneBig, 8, "", "Sensation", "HTC"},
@@ -401,8 +402,11 @@ void Device(QPainter& p, const CardInfo& c, const QColor& hue, double cx, double
                          UiFont(10, true), hue.darker(110));
             break;
         }
-        case Kind::Console: {
+        case Kind::Console:
+        case Kind::ConsoleLight: {
             // A game pad.
+            const QColor pale(0xe9, 0xec, 0xf1);
+            const QColor body = c.kind == Kind::ConsoleLight ? pale : kInk;
             QPainterPath pad;
             pad.moveTo(cx - 22, cy - 9);
             pad.cubicTo(cx - 10, cy - 14, cx + 10, cy - 14, cx + 22, cy - 9);
@@ -412,13 +416,13 @@ void Device(QPainter& p, const CardInfo& c, const QColor& hue, double cx, double
             pad.cubicTo(cx - 15, cy + 9, cx - 20, cy + 19, cx - 26, cy + 17);
             pad.cubicTo(cx - 34, cy + 14, cx - 30, cy - 6, cx - 22, cy - 9);
             QLinearGradient g(cx, cy - 14, cx, cy + 18);
-            g.setColorAt(0, kInk.lighter(140));
-            g.setColorAt(1, kInk);
-            p.setPen(QPen(kInk.darker(140), 1));
+            g.setColorAt(0, body.lighter(140));
+            g.setColorAt(1, body);
+            p.setPen(QPen(body.darker(140), 1));
             p.setBrush(g);
             p.drawPath(pad);
             p.setPen(Qt::NoPen);
-            p.setBrush(QColor(255, 255, 255, 150));
+            p.setBrush(c.kind == Kind::ConsoleLight ? QColor(0x5a, 0x63, 0x72) : QColor(255, 255, 255, 150));
             p.drawRect(Centered(cx - 16, cy - 1, 10, 3));
             p.drawRect(Centered(cx - 16, cy - 1, 3, 10));
             const QColor buttons[4] = {hue.lighter(170), QColor(0x4c, 0xd6, 0x8a),

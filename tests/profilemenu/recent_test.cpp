@@ -5,7 +5,7 @@
 #include <fstream>
 #include <vector>
 
-#include "app/settings.h"
+#include "settings/settings.h"
 #include "tests/support/testmedia.h"
 
 namespace {

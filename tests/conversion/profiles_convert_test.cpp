@@ -308,6 +308,17 @@ size_t OffsetOf(const std::string& path, const std::string& id) {
     return head.find(id);
 }
 
+// What ffprobe reads for the first video stream's `field` ("pix_fmt",
+// "color_transfer", ...); empty when it states none.
+std::string VideoField(const std::string& file, const std::string& field) {
+    std::string value;
+    testsupport::RunCommand("ffprobe -v error -select_streams v:0 -show_entries stream=" + field +
+                                " -of default=nw=1:nk=1 " + ShellQuote(file),
+                            &value);
+    while (!value.empty() && (value.back() == '\n' || value.back() == '\r')) value.pop_back();
+    return value == "unknown" ? std::string() : value;
+}
+
 std::string TodaysSource() {
     return testsupport::MakeMedia("todays_source_640x360.mp4",
                                   "-f lavfi -i testsrc2=size=640x360:rate=30:duration=3 -f lavfi -i "
@@ -336,7 +347,7 @@ TEST_P(TodaysProfile, WritesWhatItsPlayersTake) {
     if (*c.tag) {
         EXPECT_EQ(v->codecTag, c.tag);
     }
-    EXPECT_EQ(v->pixFmt, c.pixFmt);
+    EXPECT_EQ(VideoField(file, "pix_fmt"), c.pixFmt);
     EXPECT_EQ(v->width, 640);
     EXPECT_EQ(v->height, 360);
     EXPECT_EQ(a->codecName, c.audioCodec);
@@ -426,12 +437,10 @@ TEST(TodaysProfiles, HdrProfileKeepsTheSourcesTransfer) {
                                                     testsupport::FreshDir(std::string("hdr_keep_") + c.name), 640,
                                                     360, &options);
         ASSERT_FALSE(file.empty());
-        auto probe = Probe(file);
-        ASSERT_TRUE(probe && probe->First("video")) << options;
-        const auto* v = probe->First("video");
-        EXPECT_EQ(v->pixFmt, "yuv420p10le") << options;
-        EXPECT_EQ(v->colorTransfer, c.transfer) << options;
-        EXPECT_EQ(v->colorPrimaries, c.primaries) << options;
+        ASSERT_TRUE(Probe(file)) << options;
+        EXPECT_EQ(VideoField(file, "pix_fmt"), "yuv420p10le") << options;
+        EXPECT_EQ(VideoField(file, "color_transfer"), c.transfer) << options;
+        EXPECT_EQ(VideoField(file, "color_primaries"), c.primaries) << options;
     }
 }
 

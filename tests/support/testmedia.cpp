@@ -169,9 +169,6 @@ std::optional<ProbeResult> Probe(const std::string& path) {
         stream.codecTag = s.value("codec_tag_string").toString().toStdString();
         stream.width = s.value("width").toInt();
         stream.height = s.value("height").toInt();
-        stream.pixFmt = s.value("pix_fmt").toString().toStdString();
-        stream.colorTransfer = s.value("color_transfer").toString().toStdString();
-        stream.colorPrimaries = s.value("color_primaries").toString().toStdString();
         stream.displayAspect = s.value("display_aspect_ratio").toString().toStdString();
         stream.sampleAspect = s.value("sample_aspect_ratio").toString().toStdString();
         stream.avgFrameRate = s.value("avg_frame_rate").toString().toStdString();

@@ -44,9 +44,6 @@ struct ProbeStream {
     std::string codecTag;
     int width = 0;
     int height = 0;
-    std::string pixFmt;          // "yuv420p", "yuv420p10le"
-    std::string colorTransfer;   // "smpte2084", "arib-std-b67", empty when unstated
-    std::string colorPrimaries;  // "bt2020"
     std::string displayAspect;  // "4:3", empty when absent
     std::string sampleAspect;
     std::string avgFrameRate;  // "25/1"

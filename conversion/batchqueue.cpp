@@ -11,7 +11,8 @@ namespace {
 // A merged output holds every item's own span: the span moves from the
 // output (which would cut the whole joined file) onto each input.
 void MoveSpanToInput(media::TInputOptions& input, const TDVDItem& item) {
-    AppendOption(input.Options, "-t " + DecimalText((item.TrimEnd - item.TrimStart) / 1000000.0));
+    const std::string span = SpanOption(item);
+    if (!span.empty()) AppendOption(input.Options, span);
 }
 
 // The encoder's words with the file they are about: "input: No such file or
@@ -128,7 +129,9 @@ int StartCount(const std::string& batchCount, int taskCount) {
 
 int ProgressPercent(int64_t position, int64_t total) {
     if (total <= 0) return 0;
-    return static_cast<int>(position * 100 / total);
+    // A task never reports past its total; a source whose clock misleads
+    // still never shows more than done.
+    return static_cast<int>(std::clamp<int64_t>(position, 0, total) * 100 / total);
 }
 
 std::string ProgressTextFor(int64_t elapsed, int64_t position, int64_t total) {

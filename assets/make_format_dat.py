@@ -69,8 +69,9 @@ class Profile:
     def __init__(self, icon, page, ext, name, remark, *, sizes=(), size=(0, 0),
                  fps_list=(), fps=0, vb_list=(), vb=0, ab_list=(), ab=0,
                  sr_list=(), sr=0, ch_list=(), ch=0, aenc_list=(), aenc="",
-                 venc_list=(), venc="", norm=0, traits=""):
+                 venc_list=(), venc="", norm=0, traits="", size_cap=0):
         self.icon, self.page, self.ext = icon, PAGES[page], ext
+        self.size_cap = size_cap  # bytes the output must fit into, 0 none
         self.name, self.remark = name, remark
         self.sizes, self.size = list(sizes), size
         self.fps_list, self.fps = list(fps_list), fps
@@ -121,6 +122,7 @@ class Profile:
             "    <VideoEncoder>%s</VideoEncoder>" % self.venc,
             "    <Norm>%d</Norm>" % self.norm,
             "    <Formate>0</Formate>",
+        ] + (["    <SizeCap>%d</SizeCap>" % self.size_cap] if self.size_cap else []) + [
             "  </Defaults>",
             "</Format>",
         ]
@@ -129,12 +131,12 @@ class Profile:
 def video(icon, page, ext, name, remark, *, sizes, size, vb_list, vb,
           venc_list, venc, fps_list=FPS_FILM_TV, fps=29.97, ab_list=AAC_RATES,
           ab=128, sr_list=SR_DEVICE, sr=44100, ch_list=CH_BOTH, ch=2,
-          aenc_list=("AAC",), aenc="AAC", norm=0, traits=""):
+          aenc_list=("AAC",), aenc="AAC", norm=0, traits="", size_cap=0):
     return Profile(icon, page, ext, name, remark, sizes=sizes, size=size,
                    fps_list=fps_list, fps=fps, vb_list=vb_list, vb=vb,
                    ab_list=ab_list, ab=ab, sr_list=sr_list, sr=sr,
                    ch_list=ch_list, ch=ch, aenc_list=aenc_list, aenc=aenc,
-                   venc_list=venc_list, venc=venc, norm=norm, traits=traits)
+                   venc_list=venc_list, venc=venc, norm=norm, traits=traits, size_cap=size_cap)
 
 
 def device(icon, page, name, remark, sizes, size, vb_list, vb,
@@ -454,6 +456,28 @@ PROFILES = [
           vb_list=[384, 512, 768, 1000], vb=768, venc_list=["FLV"], venc="FLV",
           fps_list=[15, 24, 25, 29.97, 30], ab_list=[64, 96, 128], ab=96,
           sr_list=[22050, 44100], aenc_list=["MP3"], aenc="MP3"),
+
+    # ---- Web: files that must fit where they are sent ---------------------
+    # The video rate is worked out from the cap; the rate lists stay for the
+    # panel's sake and are not used while the cap is on.
+    video("DISCORD", "Web", ".mp4", "Discord (25 MB)",
+          "H.264 with AAC in MP4, always under the 25 MB upload limit",
+          sizes=[(640, 360), (854, 480), (1280, 720)], size=(1280, 720),
+          vb_list=[1000, 1500, 2000, 2500], vb=2000, venc_list=["H264"], venc="H264",
+          fps_list=[24, 25, 29.97, 30], ab_list=[64, 96, 128, 160], ab=128,
+          size_cap=25000000),
+    video("WHATSAPP", "Web", ".mp4", "WhatsApp (16 MB)",
+          "H.264 with AAC in MP4 for phones, always under the 16 MB limit",
+          sizes=[(640, 360), (854, 480), (1280, 720)], size=(854, 480),
+          vb_list=[768, 1000, 1500, 2000], vb=1500, venc_list=["H264"], venc="H264",
+          fps_list=[24, 25, 29.97, 30], ab_list=[64, 96, 128], ab=96,
+          size_cap=16000000),
+    video("EMAIL", "Web", ".mp4", "E-mail (10 MB)",
+          "H.264 with AAC in MP4, small enough to attach to a mail (10 MB)",
+          sizes=[(320, 240), (640, 360), (854, 480)], size=(640, 360),
+          vb_list=[512, 768, 1000, 1500], vb=1000, venc_list=["H264"], venc="H264",
+          fps_list=[24, 25, 29.97, 30], ab_list=[64, 96, 128], ab=96,
+          size_cap=10000000),
 
     # ---- Apple --------------------------------------------------------------
     current_device("IPHONE15", "Apple", "iPhone 15",

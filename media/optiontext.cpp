@@ -137,6 +137,8 @@ const std::vector<OptionDef>& Options() {
         {"atag", kArg | kIn | kOut, ToSpecOf(&ParsedOptions::tags, "a")},
         {"filter", kArg | kOut, ToSpec(&ParsedOptions::filters)},
         {"vf", kArg | kOut, ToSpecOf(&ParsedOptions::filters, "v")},
+        {"pass", kArg | kOut, ToSpec(&ParsedOptions::passes)},
+        {"passlogfile", kArg | kOut, ToSpec(&ParsedOptions::passLogFiles)},
         {"vol", kArg | kIn | kOut,
          [](OptionContext& c, auto&, const std::string& a) {
              char* end = nullptr;

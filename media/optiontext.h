@@ -50,6 +50,8 @@ struct ParsedOptions {
     SpecList aspects;                   // -aspect
     SpecList tags;                      // -tag
     SpecList filters;                   // -filter, -vf
+    SpecList passes;                    // -pass: 1 first, 2 second, 3 both
+    SpecList passLogFiles;              // -passlogfile: prefix of the pass log
     // Library options by name, as the tool keeps them: keys may carry a
     // stream specifier ("b:v") or a type prefix ("vstrict").
     std::map<std::string, std::string> codecOptions;

@@ -90,9 +90,10 @@ public:
         if (AtEnd() || !Contains(Current(), tag)) return true;
         return value ? Element(*value) : Skip();
     }
-    bool OptionalInt(const char* tag, int32_t& value) {
+    template <typename Int>
+    bool OptionalInt(const char* tag, Int& value) {
         if (AtEnd() || !Contains(Current(), tag)) return true;
-        return IntElement(value);
+        return IntElementAs(value);
     }
     bool Fail(const std::string& message) {
         if (error_.empty()) error_ = "format.dat line " + std::to_string(pos_ + 1) + ": " + message;
@@ -138,7 +139,8 @@ bool ReadRecord(RecordReader& in, TFormat& f) {
            in.IntElement(f.ExtraInt1) && in.IntElement(f.ExtraInt2) && in.IntElement(f.ExtraInt3) &&
            in.Optional("<AudioEncoder>", &f.AudioEncoder) && in.Optional("<AudioEncoder/>", nullptr) &&
            in.Optional("<VideoEncoder>", &f.VideoEncoder) && in.Optional("<VideoEncoder/>", nullptr) &&
-           in.OptionalInt("<Norm>", f.Norm) && in.OptionalInt("<Formate>", f.Formate) && in.Skip() &&
+           in.OptionalInt("<Norm>", f.Norm) && in.OptionalInt("<Formate>", f.Formate) &&
+           in.OptionalInt("<SizeCap>", f.SizeCap) && in.Skip() &&
            in.Skip() && (f.FrameRate = frameRateThousandths / 1000.0, true);
 }
 
@@ -247,25 +249,26 @@ const std::vector<std::string>& ProfileIconNames() {
         "3GP",         "3GP2",        "AAC",         "AC3",         "AIFF",        "ANDROIDTV",
         "APPLETV",     "APPLETV2",    "APPLETV4K",   "ASF",         "AU",          "AV1MKV",
         "AV1MP4",      "AV1WEBM",     "AVI",         "BOLD",        "CAPTIVATE",   "CURVE",
-        "DESIRE",      "DROID",       "DV",          "DVDNTSC",     "DVDPAL",      "E63",
-        "E7",          "E72",         "EPIC4G",      "EVO4G",       "FACEBOOK",    "FASCINSTE",
-        "FLAC",        "FLV",         "FLYER",       "GALAXYNOTE",  "GALAXYS",     "GALAXYS2",
-        "GALAXYS24",   "GALAXYS3",    "GALAXYTAB",   "GALAXYTABS9", "HDAVI",       "HDMKV",
-        "HDMOV",       "HDMP4",       "HDMPG",       "HDRHEVC",     "HDTS",        "HDWMV",
-        "HEVCMKV",     "HEVCMP4",     "HTCARIA",     "HTCONE",      "I7500",       "INOKIA5530",
-        "INTERCEPT",   "IPAD",        "IPAD2",       "IPADMINI",    "IPADPRO",     "IPHONE15",
-        "IPHONE3GS",   "IPHONE4",     "IPHONE4S",    "IPHONE5",     "IPODCLASSIC", "IPODNANO",
-        "ITOUCH3",     "ITOUCH4",     "ITOUCH5",     "LUMIA900",    "M4A",         "M4V",
-        "MESMERIZE",   "MKA",         "MKV",         "MOMENT",      "MOV",         "MP3",
-        "MP4",         "MPG",         "MYSPACE",     "N8",          "N9",          "N900",
-        "N97",         "N98",         "NEWAPPLETV",  "NEWIPAD",     "NEXUS",       "OGG",
-        "PIXEL",       "PLAYBOOK",    "PS3",         "PS5",         "PSP",         "PSVITA",
-        "SENSATION",   "SNOKIA5230",  "SPICA",       "STORM",       "SURFACEARM",  "SURFACEX86",
-        "SWF",         "TORCH",       "TOUR",        "UHDHEVC",     "UHDMP4",      "VCDNTSC",
-        "VCDPAL",      "VIVAZ",       "VIVID",       "VP9WEBM",     "WALKMAN",     "WAV",
-        "WEBVP9",      "WILDFIRE",    "WMA",         "WMV",         "X3",          "X6",
-        "XBOX",        "XBOXSERIES",  "XMNOKIA5800", "XPERIA1",     "XPERIAX10",   "XPERIAX8",
-        "YAHOO",       "YOUTUBE",     "YOUTUBE4K",   "ZUNE"};
+        "DESIRE",      "DISCORD",     "DROID",       "DV",          "DVDNTSC",     "DVDPAL",
+        "E63",         "E7",          "E72",         "EMAIL",       "EPIC4G",      "EVO4G",
+        "FACEBOOK",    "FASCINSTE",   "FLAC",        "FLV",         "FLYER",       "GALAXYNOTE",
+        "GALAXYS",     "GALAXYS2",    "GALAXYS24",   "GALAXYS3",    "GALAXYTAB",   "GALAXYTABS9",
+        "HDAVI",       "HDMKV",       "HDMOV",       "HDMP4",       "HDMPG",       "HDRHEVC",
+        "HDTS",        "HDWMV",       "HEVCMKV",     "HEVCMP4",     "HTCARIA",     "HTCONE",
+        "I7500",       "INOKIA5530",  "INTERCEPT",   "IPAD",        "IPAD2",       "IPADMINI",
+        "IPADPRO",     "IPHONE15",    "IPHONE3GS",   "IPHONE4",     "IPHONE4S",    "IPHONE5",
+        "IPODCLASSIC", "IPODNANO",    "ITOUCH3",     "ITOUCH4",     "ITOUCH5",     "LUMIA900",
+        "M4A",         "M4V",         "MESMERIZE",   "MKA",         "MKV",         "MOMENT",
+        "MOV",         "MP3",         "MP4",         "MPG",         "MYSPACE",     "N8",
+        "N9",          "N900",        "N97",         "N98",         "NEWAPPLETV",  "NEWIPAD",
+        "NEXUS",       "OGG",         "PIXEL",       "PLAYBOOK",    "PS3",         "PS5",
+        "PSP",         "PSVITA",      "SENSATION",   "SNOKIA5230",  "SPICA",       "STORM",
+        "SURFACEARM",  "SURFACEX86",  "SWF",         "TORCH",       "TOUR",        "UHDHEVC",
+        "UHDMP4",      "VCDNTSC",     "VCDPAL",      "VIVAZ",       "VIVID",       "VP9WEBM",
+        "WALKMAN",     "WAV",         "WEBVP9",      "WHATSAPP",    "WILDFIRE",    "WMA",
+        "WMV",         "X3",          "X6",          "XBOX",        "XBOXSERIES",  "XMNOKIA5800",
+        "XPERIA1",     "XPERIAX10",   "XPERIAX8",    "YAHOO",       "YOUTUBE",     "YOUTUBE4K",
+        "ZUNE"};
     return names;
 }
 

@@ -260,8 +260,9 @@ TEST(SplitValueList, FollowsTheQuotingRules) {
 }
 
 TEST(IconNames, AllAreKnownWithoutCase) {
-    // The 109 of the first catalogue and 21 for today's codecs and devices.
-    EXPECT_EQ(ProfileIconNames().size(), 130u);
+    // The 109 of the first catalogue, 21 for today's codecs and devices, 3 for
+    // capped sizes.
+    EXPECT_EQ(ProfileIconNames().size(), 133u);
     EXPECT_TRUE(IsKnownIconName("iphone5"));
     EXPECT_TRUE(IsKnownIconName("Iphone15"));
     EXPECT_TRUE(IsKnownIconName("xboxseries"));

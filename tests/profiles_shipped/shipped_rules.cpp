@@ -30,6 +30,7 @@ const std::map<std::string, int>& IconPages() {
 
         {"FACEBOOK", Web},      {"MYSPACE", Web},       {"YAHOO", Web},         {"YOUTUBE", Web},
         {"YOUTUBE4K", Web},     {"WEBVP9", Web},        {"FLV", Web},           {"SWF", Web},
+        {"DISCORD", Web},       {"WHATSAPP", Web},      {"EMAIL", Web},
 
         {"APPLETV", Apple},     {"APPLETV2", Apple},    {"NEWAPPLETV", Apple},  {"IPAD", Apple},
         {"IPAD2", Apple},       {"NEWIPAD", Apple},     {"IPADMINI", Apple},    {"IPHONE3GS", Apple},

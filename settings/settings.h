@@ -53,6 +53,12 @@ public:
     void SetDefaultProfile(int index);
     int Recent(int slot) const;  // slot 1..16; -1 = empty
     void SetRecent(int slot, int index);
+    // The names of those profiles, beside their indexes (DefaultName,
+    // RecentName_n); empty when not written.
+    std::string DefaultProfileName() const;
+    void SetDefaultProfileName(const std::string& name);
+    std::string RecentName(int slot) const;
+    void SetRecentName(int slot, const std::string& name);
 
     // [LastClick]
     void SetLastClick(const std::string& root, int subitem);

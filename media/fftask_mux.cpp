@@ -42,10 +42,11 @@ MuxerStage::MuxerStage(const OutputPlan& plan, const AVIOInterruptCB& interrupt)
         writePath_ = plan.path;
     }
     // Index in front, so a player can start before the whole file has
-    // arrived. The muxer reads the file back by its name to move the index,
-    // so the name must be the one written.
+    // arrived. Muxers read the file back by its name to move the index (MP4
+    // always, Matroska when asked with cues_to_front), so the name must be
+    // the one written.
     faststart_ = IsQuickTimeFamily(plan.format) && !direct_;
-    if (faststart_) {
+    if (!direct_) {
         char* url = av_strdup(writePath_.c_str());
         if (!url) Fail("muxer", AVERROR(ENOMEM));
         av_freep(&ctx_->url);

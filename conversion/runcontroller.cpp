@@ -103,7 +103,8 @@ void TRunController::Run(const TRunRequest& request) {
     joinedItems_ = std::move(queued.JoinedItems);
     capped_ = TCapRounds(std::move(queued.CappedTasks));
     batchCount_ = request.BatchCount;
-    for (const auto& message : queued.Messages) host_.ShowMessage(message);
+    // Items that cannot be converted are a warning, not news.
+    for (const auto& message : queued.Messages) host_.ShowWarning(message);
 
     host_.SetBusyCursor(false);
     host_.ProcessMessages();
@@ -126,7 +127,10 @@ void TRunController::Run(const TRunRequest& request) {
         host_.SetRunButton(true, true);
         host_.SetCancelButton(false, false);
         state_ = State::Idle;
-        host_.ShowMessage("Please select the files you want to rip!");
+        // Checked items that were refused have been reported: none was
+        // missing.
+        if (queued.RefusedItems.empty())
+            host_.ShowMessage("Please select the files you want to rip!");
         return;
     }
 
@@ -172,7 +176,7 @@ void TRunController::Tick() {
     if (state_ != State::Running) return;
     elapsedTime_ += 1000000;
     for (auto& item : list_) {
-        if (!item->Checked || item->Progress >= 100 || item->Failed) continue;
+        if (!item->Checked || item->Progress >= 100 || item->Failed || item->Incomplete) continue;
         item->ProgressText = ProgressTextFor(elapsedTime_, item->ProgressPosition, item->ProgressTotal);
     }
     host_.RepaintList();
@@ -200,6 +204,9 @@ void TRunController::OnTerminate(const media::TTerminateInfo& info) {
             ports.Files = services_.Files;
             ports.Power = services_.Power;
             ports.CloseInASecond = [this] { host_.CloseInASecond(); };
+            ports.FolderNotShown = [this](const std::string& folder) {
+                host_.ShowMessage(FolderNotShownMessage(folder));
+            };
             CarryOutCompletion(host_.CompletionAction(), host_.CompletionFolder(), lastFile, ports);
         }
         return;
@@ -213,8 +220,25 @@ void TRunController::OnTerminate(const media::TTerminateInfo& info) {
         return;
     }
     const int item = info.TaskIndex < static_cast<int>(taskItems_.size()) ? taskItems_[info.TaskIndex] : -1;
-    OutputEnded(item, info.Finished, info.Failed, info.ErrorText,
-                encoder_.TaskOutputOptions(info.TaskIndex).FileName);
+    const std::string file = encoder_.TaskOutputOptions(info.TaskIndex).FileName;
+    if (info.Finished && info.Incomplete) {
+        OutputIncomplete(item, info, file);
+        return;
+    }
+    OutputEnded(item, info.Finished, info.Failed, info.ErrorText, file);
+}
+
+void TRunController::OutputIncomplete(int itemIndex, const media::TTerminateInfo& info,
+                                      const std::string& file) {
+    ++failed_;
+    lastOutputFile_ = file;
+    std::vector<int> items = joinedItems_;
+    items.push_back(itemIndex);
+    for (int index : items)
+        if (index >= 0 && index < static_cast<int>(list_.size()))
+            MarkIncomplete(*list_[index], file, info.ErrorText,
+                           ProgressPercent(info.OutputDuration, info.ExpectedDuration));
+    host_.RepaintList();
 }
 
 void TRunController::OutputEnded(int itemIndex, bool finished, bool failed,
@@ -273,7 +297,7 @@ void TRunController::Cancel() {
     ReleaseSleep();
     host_.ProcessMessages();
     for (auto& item : list_) {
-        if (!item->Checked || item->Progress >= 100 || item->Failed) continue;
+        if (!item->Checked || item->Progress >= 100 || item->Failed || item->Incomplete) continue;
         item->Progress = 0;
         item->ProgressText.clear();
     }

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string_view>
 
+#include "dvddec/sourcecheck.h"
 #include "media/avlibs.h"
 #include "media/avowners.h"
 #include "media/displayturn.h"
@@ -241,6 +242,9 @@ bool TFFDecoder::OpenContainer(const std::string& fileName, const std::string& f
         format = av_find_input_format(forcedFormat.c_str());
         if (!format) return Fail("decoder: unknown input format \"" + forcedFormat + "\"");
     }
+    // Opening a FIFO would wait for a writer for ever.
+    if (std::string problem = dvddec::SpecialFileProblem(fileName); !problem.empty())
+        return Fail("decoder: \"" + fileName + "\" " + problem);
     AVFormatContext* raw = nullptr;
     int ret = avformat_open_input(&raw, fileName.c_str(), format, nullptr);
     if (ret < 0) return FailAv("cannot open \"" + fileName + "\"", ret);
@@ -681,6 +685,17 @@ int TFFDecoder::PictureWidth() const {
 int TFFDecoder::PictureHeight() const {
     if (TurnSwapsSides(s_->turn)) return StoredWidth();
     return StoredHeight();
+}
+
+double TFFDecoder::PixelAspect() const {
+    AVRational sar{0, 1};
+    if (hasFrame_) sar = s_->lastFrame->sample_aspect_ratio;
+    if ((sar.num <= 0 || sar.den <= 0) && s_->input && s_->videoStream >= 0)
+        sar = av_guess_sample_aspect_ratio(s_->input.get(), s_->input->streams[s_->videoStream],
+                                           nullptr);
+    if (sar.num <= 0 || sar.den <= 0) return 1;
+    const double aspect = av_q2d(sar);
+    return TurnSwapsSides(s_->turn) ? 1 / aspect : aspect;
 }
 
 int TFFDecoder::StoredWidth() const {

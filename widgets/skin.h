@@ -54,7 +54,7 @@ public:
     static QSize PictureSize(const QString& name);
     static QStringList PictureNames();
 
-    // Profile icons: 82 x 107, for the 109 icon names the program carries.
+    // Profile icons: 82 x 107, for every icon name the program carries.
     static QImage ProfileIcon(const QString& iconName);
     static QStringList ProfileIconNames();
     static QSize ProfileIconSize() { return {82, 107}; }
@@ -76,6 +76,10 @@ public:
     };
     static const Colours& Palette();
     static QFont Font(int pixelSize, bool bold = false);
+    // A caption as it can be drawn in `font`: the full-width colon of some
+    // captions ("Brightness：") becomes ": " where no font on the machine
+    // has that glyph, instead of an empty box.
+    static QString Drawable(const QString& caption, const QFont& font);
 
     // The standard controls (drop-down boxes, track bars, check boxes, menus,
     // edits, progress bars, scroll bars) in the same dark look: the Fusion

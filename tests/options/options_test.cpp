@@ -1,12 +1,15 @@
 // The options dialog: loading from Se001.ini, each change written at once,
 // the 1..10 arrows, Cancel and Default, and refused writes.
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -127,7 +130,7 @@ TEST_F(OptionsTest, ControlsCarryTheirNamesAndTexts) {
     for (const char* g : {"Batch Conversion", "Sound", "Update"})
         EXPECT_TRUE(groups.contains(g)) << g;
     ASSERT_NE(f.findChild<QWidget*>("UpDown1"), nullptr);
-    EXPECT_TRUE(Edit(f, "Edit1")->isReadOnly());
+    EXPECT_FALSE(Edit(f, "Edit1")->isReadOnly()) << "the count can be typed";
     EXPECT_TRUE(Edit(f, "Edit3")->isReadOnly());
     EXPECT_EQ(Check(f, "Sound_complete")->text(),
               "Play sound when the converting process finished.");
@@ -301,6 +304,43 @@ TEST_F(OptionsTest, ArrowsHoldTheCountWithinOneToTen) {
     }
 }
 
+// The count typed and stepped from the keyboard: digits within 1..10 are
+// stored as typed, others refused; Up and Down step as the arrows do; a box
+// left empty shows the stored count again.
+TEST_F(OptionsTest, TheBatchCountTakesTheKeyboard) {
+    WriteIni("[Setup]\nBatchCount=5\n");
+    Settings settings(dir);
+    TForm_option f(settings, dialogs);
+    QLineEdit* edit = Edit(f, "Edit1");
+    auto key = [edit](int code, const QString& text = {}) {
+        QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier, text);
+        QApplication::sendEvent(edit, &press);
+    };
+    struct Step {
+        int key;
+        const char* text;
+        const char* shown;
+        const char* stored;
+    } steps[] = {
+        {Qt::Key_8, "8", "8", "8"},  // over the selected 5
+        {Qt::Key_0, "0", "8", "8"},  // 80 is refused
+        {Qt::Key_Up, "", "9", "9"},       {Qt::Key_Up, "", "10", "10"},
+        {Qt::Key_Up, "", "10", "10"},     {Qt::Key_Down, "", "9", "9"},
+        {Qt::Key_Backspace, "", "", "9"}, {Qt::Key_3, "3", "3", "3"},
+    };
+    edit->setFocus();
+    edit->selectAll();
+    for (const Step& s : steps) {
+        key(s.key, QString::fromLatin1(s.text));
+        EXPECT_EQ(edit->text().toStdString(), s.shown) << s.key;
+        EXPECT_EQ(Stored("BatchCount"), s.stored) << s.key;
+    }
+    key(Qt::Key_Backspace);
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(edit, &out);
+    EXPECT_EQ(edit->text().toStdString(), "3") << "an empty box shows the stored count";
+}
+
 TEST_F(OptionsTest, CancelPutsBackWhatHeldWhenShown) {
     WriteIni(
         "[Setup]\nThreadMode=1\nBatchCount=7\nSoundFile=/snd/"
@@ -366,7 +406,7 @@ TEST_F(OptionsTest, CancelRemembersAtEachShowing) {
 TEST_F(OptionsTest, DefaultResetsEverythingAndStaysOpen) {
     WriteIni(
         "[Setup]\nThreadMode=0\nBatchCount=9\nSoundFile=/snd/"
-        "a.wav\nSound=0\nUpdata=0\nAutoupdata=2\n");
+        "a.wav\nSound=0\nUpdata=0\nAutoupdata=2\nLoadDVDTip=1\n");
     Settings settings(dir);
     TForm_option f(settings, dialogs);
     std::vector<int> menu;
@@ -392,6 +432,7 @@ TEST_F(OptionsTest, DefaultResetsEverythingAndStaysOpen) {
     EXPECT_EQ(Stored("Sound"), "1");
     EXPECT_EQ(Stored("Updata"), "1");
     EXPECT_EQ(Stored("Autoupdata"), "1");
+    EXPECT_EQ(Stored("LoadDVDTip"), "0") << "the DVD load dialog shows again";
     f.hide();
 }
 
@@ -405,6 +446,44 @@ TEST_F(OptionsTest, CompletionActionIsNotStored) {
     EXPECT_EQ(f.CompletionAction(), 3);
     EXPECT_EQ(menu, (std::vector<int>{0, 5, 3}));  // outside 0..5 changes nothing
     EXPECT_EQ(ReadAll(ini), before);
+}
+
+// How often `file` in `folder` was put in place (written and renamed, as
+// settings are) while `act` ran, as the kernel saw it.
+int Replacements(const std::string& folder, const std::string& file,
+                 const std::function<void()>& act) {
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (watch < 0 || inotify_add_watch(watch, folder.c_str(), IN_MOVED_TO | IN_CLOSE_WRITE) < 0)
+        return -1;
+    act();
+    int count = 0;
+    alignas(inotify_event) char buffer[64 * 1024];
+    for (ssize_t got; (got = read(watch, buffer, sizeof buffer)) > 0;)
+        for (char* at = buffer; at < buffer + got;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(at);
+            if (event->len > 0 && file == event->name) ++count;
+            at += sizeof(inotify_event) + event->len;
+        }
+    close(watch);
+    return count;
+}
+
+// A large settings file (people keep notes in it) with none of the dialog's
+// keys: loading stores all six, in one write of the file.
+TEST_F(OptionsTest, LoadingWritesTheFileOnce) {
+    std::string notes = "; notes\n";
+    while (notes.size() < (4u << 20)) notes += "; " + std::string(100, 'x') + "\n";
+    WriteIni(notes + "[Other]\nKey=1\n");
+    Settings settings(dir);
+    const auto load = [&] { TForm_option f(settings, dialogs); };
+    EXPECT_EQ(Replacements(dir, Settings::kFileName, load), 1);
+    EXPECT_TRUE(dialogs.messages.empty());
+    for (const char* key :
+         {"SoundFile", "BatchCount", "ThreadMode", "Sound", "Updata", "Autoupdata"})
+        EXPECT_NE(Stored(key), "<missing>") << key;
+    EXPECT_EQ(ReadAll(ini).rfind(notes, 0), 0u) << "the notes stay";
+    // A second loading finds every value stored: nothing to write.
+    EXPECT_EQ(Replacements(dir, Settings::kFileName, load), 0);
 }
 
 TEST_F(OptionsTest, RefusedWritesAreShownAndTheDialogCarriesOn) {

@@ -5,6 +5,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
 #include <QImageReader>
 #include <QMovie>
 #include <QSet>
@@ -111,6 +112,18 @@ TEST_F(SkinTest, EveryPictureIsDrawnAtItsListedSizeAndIsNotBlank) {
     }
 }
 
+// A caption with a full-width colon is drawn with glyphs the font has: as it
+// is, or with an ordinary colon where no glyph for it exists.
+TEST_F(SkinTest, CaptionsAreDrawnWithGlyphsTheFontHas) {
+    const QFont font = Skin::Font(10);
+    const QString caption = QString::fromUtf8("Brightness\xEF\xBC\x9A");
+    const QString drawn = Skin::Drawable(caption, font);
+    const QFontMetrics metrics(font);
+    for (const QChar c : drawn) EXPECT_TRUE(metrics.inFont(c)) << int(c.unicode());
+    EXPECT_TRUE(drawn == caption || drawn == "Brightness: ") << drawn.toStdString();
+    EXPECT_EQ(Skin::Drawable("Left:", font), "Left:");
+}
+
 TEST_F(SkinTest, NamesMatchWithoutCaseAndUnknownNamesAreEmpty) {
     EXPECT_EQ(Skin::Picture(QStringLiteral("main_duan")),
               Skin::Picture(QStringLiteral("MAIN_DUAN")));
@@ -148,8 +161,8 @@ TEST_F(SkinTest, ButtonLooksDifferFromEachOther) {
 TEST_F(SkinTest, EveryCatalogueIconHasACard) {
     // The names the catalogue may give, from the catalogue itself.
     const std::vector<std::string>& names = ProfileIconNames();
-    ASSERT_EQ(names.size(), 112u);
-    EXPECT_EQ(Skin::ProfileIconNames().size(), 112);
+    ASSERT_EQ(names.size(), 133u);
+    EXPECT_EQ(Skin::ProfileIconNames().size(), 133);
     QSet<QByteArray> seen;
     for (const std::string& n : names) {
         const QString name = QString::fromStdString(n);

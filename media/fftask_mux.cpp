@@ -111,22 +111,11 @@ void MuxerStage::CopyChapters(const AVFormatContext* in, int64_t startUs, int64_
             limitUs == INT64_MAX ? INT64_MAX : av_rescale_q(limitUs, AV_TIME_BASE_Q, c->time_base);
         if (c->end < off) continue;
         if (rt != INT64_MAX && c->start > rt + off) break;
-        AVChapter* o = static_cast<AVChapter*>(av_mallocz(sizeof(AVChapter)));
-        if (!o) Fail("muxer", AVERROR(ENOMEM));
-        o->id = c->id;
-        o->time_base = c->time_base;
-        o->start = std::max<int64_t>(0, c->start - off) + at;
-        o->end = (rt == INT64_MAX ? c->end - off : std::min(rt, c->end - off)) + at;
-        av_dict_copy(&o->metadata, c->metadata, 0);
-        // The context owns its chapter array; libav frees it with the context.
-        void* grown = av_realloc_array(ctx_->chapters, ctx_->nb_chapters + 1, sizeof(AVChapter*));
-        if (!grown) {
-            av_dict_free(&o->metadata);
-            av_free(o);
+        const int64_t start = std::max<int64_t>(0, c->start - off) + at;
+        const int64_t end = (rt == INT64_MAX ? c->end - off : std::min(rt, c->end - off)) + at;
+        if (!AddChapter(ctx_.get(), c->id, c->time_base.num, c->time_base.den, start, end,
+                        c->metadata))
             Fail("muxer", AVERROR(ENOMEM));
-        }
-        ctx_->chapters = static_cast<AVChapter**>(grown);
-        ctx_->chapters[ctx_->nb_chapters++] = o;
     }
 }
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "sources/itemrules.h"
+#include "sources/tracks.h"
 
 namespace {
 
@@ -174,7 +175,9 @@ std::unique_ptr<TDVDItem> ImportVideoFile(media::TFFDecoder& decoder, const std:
     for (char& c : item->SourceVideoCodec) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     item->SourceFrameRate = video.FrameRateDen != 0 ? static_cast<double>(video.FrameRateNum) / video.FrameRateDen : 0;
 
-    const media::TFFAudioStreamInfo audio = decoder.AudioStreamInfo();
+    FillFileTracks(*item, decoder.Tracks());
+    // The source sound is the chosen track's.
+    const media::TFFAudioStreamInfo audio = decoder.AudioStreamInfo(item->AudioStream);
     if (audio.Found) {
         item->SourceSampleRate = audio.SampleRate;
         item->SourceAudioBitrate = audio.BitRate > 0 ? audio.BitRate : 0;

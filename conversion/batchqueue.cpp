@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "media/optiontext.h"
 #include "sources/itemrules.h"
 
 namespace {
@@ -33,6 +34,27 @@ void MoveChainToInput(media::TInputOptions& input, const media::TOutputOptions& 
         input.VideoFilter = output.Options.substr(at + marker.size(), end - at - marker.size());
 }
 
+// A joined part's own "-map" pieces, renumbered for its input of the task,
+// so each part keeps the tracks chosen for it.
+std::string PartMaps(const std::string& options, int input) {
+    std::string maps;
+    const std::vector<std::string> words = media::SplitOptionWords(options);
+    for (size_t i = 0; i + 1 < words.size(); ++i) {
+        if (words[i] != "-map") continue;
+        const size_t colon = words[i + 1].find(':');
+        maps += " -map " + std::to_string(input) +
+                (colon == std::string::npos ? std::string() : words[i + 1].substr(colon));
+    }
+    return maps;
+}
+
+void DropMaps(std::string& options) {
+    for (size_t at = options.find(" -map "); at != std::string::npos; at = options.find(" -map ", at)) {
+        const size_t end = options.find(' ', at + 6);
+        options.erase(at, end == std::string::npos ? std::string::npos : end - at);
+    }
+}
+
 void DropOutputSpan(media::TOutputOptions& output) {
     size_t at = output.Options.find(" -t ");
     if (at == std::string::npos) return;
@@ -51,6 +73,8 @@ TQueueResult QueueCheckedItems(media::TFFEncoder& encoder, TJobList& list, const
 
     int joinTask = -1;
     bool joinHasOutput = false;
+    int joinedInputs = 0;
+    std::string joinedMaps;
     for (int i = 0; i <= lastChecked; ++i) {
         TDVDItem& item = *list[i];
         if (!item.Checked) continue;
@@ -86,7 +110,10 @@ TQueueResult QueueCheckedItems(media::TFFEncoder& encoder, TJobList& list, const
             added = joinTask >= 0;
             if (added) result.TaskItems.push_back(i);
         }
-        if (added) result.JoinedItems.push_back(i);
+        if (added) {
+            result.JoinedItems.push_back(i);
+            joinedMaps += PartMaps(output.Options, joinedInputs++);
+        }
         if (!added) {
             const std::string error = encoder.LastErrorMsg();
             result.Messages.push_back("Title open error: " + AboutFile(error, input.FileName));
@@ -96,6 +123,8 @@ TQueueResult QueueCheckedItems(media::TFFEncoder& encoder, TJobList& list, const
         if (last) {
             output.Join = true;
             DropOutputSpan(output);
+            DropMaps(output.Options);
+            output.Options += joinedMaps;
             if (encoder.SetOutput(joinTask, output.FileName, output) < 0) {
                 encoder.RemoveTask(joinTask);
                 result.TaskItems.clear();

@@ -79,6 +79,32 @@ std::string NoTrackError(const char* kind, const std::string& which, size_t coun
 
 }  // namespace
 
+bool TargetHoldsSurround(const std::string& outputExt, const std::string& audioEncoder) {
+    auto lower = [](std::string t) {
+        for (char& c : t)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        return t;
+    };
+    const std::string key = lower(outputExt);
+    std::string codec = lower(audioEncoder);
+    if (key == ".mp4" || key == ".m4v") return true;   // always AAC
+    if (key == ".webm" || key == ".ogg") return true;  // always Vorbis
+    static const char* const kStereo[] = {".psp", ".ipod", ".3gp", ".3g2", ".wmv", ".wma", ".flv",
+                                         ".swf", ".dvd", ".vcd", ".svcd", ".mpg", ".vob", ".dv"};
+    for (const char* k : kStereo)
+        if (key == k) return false;
+    if (codec.empty() || codec == "default" || codec == "smart fit" || codec == "-1") {
+        // The muxer's own choice.
+        static const char* const kSurround[] = {".mkv", ".mov", ".ac3", ".flac", ".aac", ".m4a",
+                                               ".opus", ".mka"};
+        return std::any_of(std::begin(kSurround), std::end(kSurround),
+                           [&](const char* k) { return key == k; });
+    }
+    for (const char* name : {"aac", "ac3", "flac", "opus", "vorbis"})
+        if (codec.find(name) != std::string::npos) return true;
+    return false;
+}
+
 std::string TrackText(const TTrack& track) {
     std::string text = LanguageName(track.Language) + " \u2014 " + CodecText(track.Codec) +
                        ChannelsText(track.Channels);
@@ -110,12 +136,16 @@ void FillFileTracks(TDVDItem& item, const media::TFFTracks& tracks) {
             break;
         }
     item.SubtitleStream = -1;
+    item.SubtitleIndex = 0;
     const TTrack* audio = ChosenAudio(item);
-    for (const auto& s : item.SubtitleTracks)
+    for (size_t i = 0; i < item.SubtitleTracks.size(); ++i) {
+        const TTrack& s = item.SubtitleTracks[i];
         if (s.Forced && audio && SameLanguage(s.Language, audio->Language)) {
             item.SubtitleStream = s.Stream;
+            item.SubtitleIndex = int32_t(i) + 2;
             break;
         }
+    }
 }
 
 void FillDvdTracks(TDVDItem& item) {
@@ -155,12 +185,12 @@ bool ChooseAudioTrack(TDVDItem& item, const std::string& which, std::string& err
 }
 
 bool ChooseSubtitleTrack(TDVDItem& item, const std::string& which, std::string& error) {
-    if (which == "none") {
+    const bool dvd = item.SourceFormat == "DVD";
+    if (which == "none" || (which == "all" && !dvd)) {
         item.SubtitleStream = -1;
-        if (item.SourceFormat == "DVD") {
-            item.SubtitleID = 0;
-            item.SubtitleIndex = 0;
-        }
+        if (dvd) item.SubtitleID = 0;
+        // Files: "Disable" or "Keep original"; titles: "Disable".
+        item.SubtitleIndex = dvd ? 0 : (which == "none" ? 1 : 0);
         return true;
     }
     const TTrack* t = FindTrack(item.SubtitleTracks, which);
@@ -169,9 +199,8 @@ bool ChooseSubtitleTrack(TDVDItem& item, const std::string& which, std::string& 
         return false;
     }
     item.SubtitleStream = t->Stream;
-    if (item.SourceFormat == "DVD") {
-        item.SubtitleID = t->Stream;
-        item.SubtitleIndex = int32_t(t - item.SubtitleTracks.data()) + 1;
-    }
+    const int32_t place = int32_t(t - item.SubtitleTracks.data());
+    if (dvd) item.SubtitleID = t->Stream;
+    item.SubtitleIndex = dvd ? place + 1 : place + 2;
     return true;
 }

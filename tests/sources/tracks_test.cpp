@@ -65,7 +65,8 @@ TEST(Tracks, ChoicesByPlaceOrLanguage) {
     } cases[] = {
         {"1", true, 1},      {"fre", true, 3},     {"de", true, 2},         {"English", true, 1},
         {"4", true, -2},     {"0", true, -2},      {"ita", true, -2},       {"2", false, 5},
-        {"eng", false, 4},   {"none", false, -1},  {"fr", false, -2},       {"3", false, -2},
+        {"eng", false, 4},   {"none", false, -1},  {"all", false, -1},      {"fr", false, -2},
+        {"3", false, -2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.which);
@@ -75,6 +76,10 @@ TEST(Tracks, ChoicesByPlaceOrLanguage) {
                           : ChooseSubtitleTrack(copy, c.which, error);
         EXPECT_EQ(ok, c.stream != -2);
         if (ok) EXPECT_EQ(c.audio ? copy.AudioStream : copy.SubtitleStream, c.stream);
+        if (ok && !c.audio)
+            EXPECT_EQ(copy.SubtitleIndex, std::string(c.which) == "none" ? 1
+                                          : c.stream < 0          ? 0
+                                                                  : c.stream - 4 + 2);
         else EXPECT_NE(error.find(c.which), std::string::npos) << error;
     }
 }

@@ -259,10 +259,12 @@ double RateValue(const std::string& rate) {
     }
 }
 
-double ToneFrequency(const std::string& path) {
+double ToneFrequency(const std::string& path, double start, double seconds) {
     std::string out;
     const int rate = 16000;
-    RunCommand("ffmpeg -nostdin -v error -i " + ShellQuote(path) + " -map 0:a:0 -ac 1 -ar " +
+    std::string span = " -ss " + std::to_string(start);
+    if (seconds > 0) span += " -t " + std::to_string(seconds);
+    RunCommand("ffmpeg -nostdin -v error" + span + " -i " + ShellQuote(path) + " -map 0:a:0 -ac 1 -ar " +
                    std::to_string(rate) + " -f s16le - 2>/dev/null",
                &out);
     const size_t count = out.size() / 2;

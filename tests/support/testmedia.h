@@ -93,9 +93,10 @@ struct ProbeResult {
 // ffprobe's view of a file; nothing when ffprobe cannot read it.
 std::optional<ProbeResult> Probe(const std::string& path);
 
-// The loudest frequency of a file's first audio stream, Hz, from its
-// zero crossings as the ffmpeg tool decodes it to mono; 0 when silent.
-double ToneFrequency(const std::string& path);
+// The frequency of the tone of a file's first audio stream, Hz, from its
+// zero crossings as the ffmpeg tool decodes it to mono, over `seconds`
+// from `start` (0: to the end); 0 when silent.
+double ToneFrequency(const std::string& path, double start = 0, double seconds = 0);
 
 // The start times (seconds) of the packets of the stream `spec` ("s:0")
 // as ffprobe reads them; empty ones (2 bytes or less, as MP4 text tracks

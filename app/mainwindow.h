@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/settings.h"
+#include "settings/settings.h"
 #include "conversion/runcontroller.h"
 #include "edit/edithost.h"
 #include "edit/effects/renderer.h"

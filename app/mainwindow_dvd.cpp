@@ -5,7 +5,7 @@
 #include <QApplication>
 #include <QString>
 
-#include "app/inifile.h"
+#include "settings/inifile.h"
 #include "app/mainwindow.h"
 #include "app/waitwindow.h"
 #include "media/ffplayer.h"

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <limits>
 #include <thread>
+#include <tuple>
+#include <utility>
 
 #include "media/avlibs.h"
 #include "media/partfile.h"
@@ -238,23 +240,68 @@ media::TInputOptions BuildInputOptions(const TDVDItem& item) {
     return input;
 }
 
-media::TOutputOptions BuildOutputOptions(TDVDItem& item, const TBatchValues& batch) {
+namespace {
+
+// One item's output options in the making. BuildOutputOptions runs the steps
+// in the order their options appear in the text; each step reads what the
+// earlier ones decided and adds its own.
+struct OutputSteps {
+    OutputSteps(TDVDItem& it, const TBatchValues& b);
+
+    void SourceValues();
+    void Bitrates();
+    void ContainerRules();
+    void DiscRules();
+    void RatesAndCodecs();
+    void CropAndBorders();
+    void AspectAndScale();
+    void FileName();
+    void TrimAndSubtitles();
+    void FiltersAndThreads();
+    void EffectHooks();
+
+    std::pair<int, int> StandardSize(const std::string& name) const;
+    void AddTarget();
+    void ClearWhenSameSize() {
+        if (hs == ho && ws == wo) sizeForced = targetMode = false;
+    }
+
+    TDVDItem& item;
+    const TBatchValues& batch;
     media::TOutputOptions out;
-    if (item.ProfileName == "---") return out;
-
-    if (item.OutputWidth == -1) item.OutputWidth = item.SourceWidth;
-    if (item.OutputHeight == -1) item.OutputHeight = item.SourceHeight;
-    const bool hasVideo = item.OutputWidth + item.OutputHeight > 0;
-
-    std::string channels, sampleRate, frameRate, sizeText, aspect, audioCodec, videoCodec, target,
-        chain;
-    int ws = item.SourceWidth, hs = item.SourceHeight;
-    int wo = 0, ho = 0, wt = 0, ht = 0;
-    bool sizeForced = false, targetMode = false;
-    const std::string key = Lower(item.OutputExt);
-    std::string suffix = key;
     std::string& options = out.Options;
 
+    bool hasVideo = false;
+    const std::string key;  // the output type, lower case with its dot
+    const int norm;
+    std::string disc;  // "vcd", "svcd", "dvd" when a disc standard applies
+    std::string suffix;
+    std::string channels, sampleRate, frameRate, sizeText, aspect, audioCodec, videoCodec, target,
+        chain;
+    int ws, hs;  // the source picture, cropped once the crop is applied
+    int wo = 0, ho = 0;  // the output frame
+    int wt = 0, ht = 0;  // the disc target's frame
+    bool sizeForced = false, targetMode = false;
+};
+
+OutputSteps::OutputSteps(TDVDItem& it, const TBatchValues& b)
+    : item(it),
+      batch(b),
+      key(Lower(it.OutputExt)),
+      norm(b.NormIndex),
+      suffix(key),
+      ws(it.SourceWidth),
+      hs(it.SourceHeight) {
+    if (item.OutputWidth == -1) item.OutputWidth = item.SourceWidth;
+    if (item.OutputHeight == -1) item.OutputHeight = item.SourceHeight;
+    hasVideo = item.OutputWidth + item.OutputHeight > 0;
+    // Disc standards fix their own rates, codecs and shapes.
+    disc = DiscStandard(key, ws, hs, norm);
+}
+
+// Channels, volume, sample rate, frame size, frame rate and aspect as the
+// item and its source give them.
+void OutputSteps::SourceValues() {
     // Channels: never more than two.
     if (item.Channels >= 1)
         channels = std::to_string(item.Channels > 2 ? 2 : item.Channels);
@@ -280,10 +327,10 @@ media::TOutputOptions BuildOutputOptions(TDVDItem& item, const TBatchValues& bat
     }
     aspect = (!item.AspectChoice.empty() && item.AspectChoice != "Auto") ? item.AspectChoice
                                                                          : item.SourceAspectText;
-    const int norm = batch.NormIndex;
-    // Disc standards fix their own rates, codecs and shapes.
-    const std::string disc = DiscStandard(key, ws, hs, norm);
+}
 
+// Video bitrate (or quality) and audio bitrate; the encoder names normalised.
+void OutputSteps::Bitrates() {
     if (hasVideo && disc == "vcd") {
         AppendOption(options, "-b:v 1150k");
     } else if (hasVideo) {
@@ -331,19 +378,27 @@ media::TOutputOptions BuildOutputOptions(TDVDItem& item, const TBatchValues& bat
     // "Default" (an empty encoder list) leaves the choice to the container.
     if (videoCodec == "default") videoCodec.clear();
     if (audioCodec == "default") audioCodec.clear();
+}
 
-    const std::string prefix = norm == 1 ? "pal-" : norm == 2 ? "ntsc-" : "";
-    auto standardSize = [&](const std::string& name) {
-        if (norm == 1 || norm == 2) {
-            if (name == "vcd") return std::pair{352, norm == 1 ? 288 : 240};
-            if (name == "dvd") return std::pair{720, norm == 1 ? 576 : 480};
-        }
-        return std::pair{0, 0};
-    };
-    auto clearWhenSameSize = [&] {
-        if (hs == ho && ws == wo) sizeForced = targetMode = false;
-    };
+std::pair<int, int> OutputSteps::StandardSize(const std::string& name) const {
+    if (norm == 1 || norm == 2) {
+        if (name == "vcd") return {352, norm == 1 ? 288 : 240};
+        if (name == "dvd") return {720, norm == 1 ? 576 : 480};
+    }
+    return {0, 0};
+}
 
+// "-target" with the norm's prefix; the target's frame size where the norm fixes one.
+void OutputSteps::AddTarget() {
+    target = disc;
+    std::tie(wt, ht) = StandardSize(target);
+    target = (norm == 1 ? "pal-" : norm == 2 ? "ntsc-" : "") + target;
+    AppendOption(options, "-target " + target);
+}
+
+// What each output type fixes: muxer, codecs, rates, frame size, disc target
+// and the file name's suffix.
+void OutputSteps::ContainerRules() {
     if (key == ".flv" || key == ".swf") {
         if (sampleRate != "11025" && sampleRate != "22050" && sampleRate != "44100")
             sampleRate = "44100";
@@ -400,29 +455,23 @@ media::TOutputOptions BuildOutputOptions(TDVDItem& item, const TBatchValues& bat
     } else if (Within(key, ".vcd.svcd.dvd")) {
         frameRate.clear();
         targetMode = sizeForced = true;
-        target = disc;
-        std::tie(wt, ht) = standardSize(target);
-        target = prefix + target;
+        AddTarget();
         wo = wt, ho = ht;
-        AppendOption(options, "-target " + target);
     } else if (Within(key, ".mpg") && norm >= 1) {
         frameRate.clear();
         targetMode = true;
-        target = disc;
-        std::tie(wt, ht) = standardSize(target);
-        target = prefix + target;
-        AppendOption(options, "-target " + target);
-        clearWhenSameSize();
+        AddTarget();
+        ClearWhenSameSize();
     } else if (key == ".vob") {
         frameRate.clear();
         targetMode = true;
-        target = disc;
-        std::tie(wt, ht) = standardSize(target);
-        target = prefix + target;
-        AppendOption(options, "-target " + target);
-        clearWhenSameSize();
+        AddTarget();
+        ClearWhenSameSize();
     }
+}
 
+// The disc standards' own codecs and rates, whatever the item chose.
+void OutputSteps::DiscRules() {
     if (disc == "vcd") {
         // MPEG-1 video with MP2 audio, 224 kbit/s stereo at 44.1 kHz.
         videoCodec.clear();
@@ -435,7 +484,12 @@ media::TOutputOptions BuildOutputOptions(TDVDItem& item, const TBatchValues& bat
         if (audioCodec != "ac3" && audioCodec != "mp2") audioCodec.clear();
         sampleRate = "48000";
     }
+    if (Within(key, ".vcd.svcd.dvd") && key != ".dv")
+        suffix = "_" + Lower(NormText(norm)) + "_" + key.substr(key.empty() ? 0 : 1) + ".mpg";
+}
 
+// "-ac", "-ar", "-r" and the codecs by their library names.
+void OutputSteps::RatesAndCodecs() {
     if (!channels.empty()) AppendOption(options, "-ac " + channels);
     if (!sampleRate.empty()) AppendOption(options, "-ar " + sampleRate);
     if (!frameRate.empty()) AppendOption(options, "-r " + frameRate);
@@ -459,10 +513,11 @@ media::TOutputOptions BuildOutputOptions(TDVDItem& item, const TBatchValues& bat
         const std::string device = DeviceH264Options(item);
         if (!device.empty()) AppendOption(options, device);
     }
+}
 
-    if (Within(key, ".vcd.svcd.dvd") && key != ".dv")
-        suffix = "_" + Lower(NormText(norm)) + "_" + key.substr(key.empty() ? 0 : 1) + ".mpg";
-
+// The crop, then the borders that keep the picture's display aspect inside the
+// output frame (or the disc's 4:3 and 16:9 shapes).
+void OutputSteps::CropAndBorders() {
     if (item.CropEnabled) {
         AppendFilter(chain, CropFilter(item));
         ws = item.CropRect.Right - item.CropRect.Left;
@@ -470,10 +525,9 @@ media::TOutputOptions BuildOutputOptions(TDVDItem& item, const TBatchValues& bat
         sizeForced = true;
     }
 
-    const bool discShape = disc == "dvd" || disc == "vcd";
     if (!hasVideo) {
         AppendOption(options, "-vn");
-    } else if (discShape) {
+    } else if (disc == "dvd" || disc == "vcd") {
         // DVD-Video knows 4:3 and 16:9 only, Video CD 4:3 only.
         const bool chosen = !item.AspectChoice.empty() && item.AspectChoice != "Auto";
         double a = chosen ? AspectValue(item.AspectChoice) : 0;
@@ -489,9 +543,8 @@ media::TOutputOptions BuildOutputOptions(TDVDItem& item, const TBatchValues& bat
         aspect = wide ? "16:9" : "4:3";
     } else if (ws != wo || hs != ho || sizeForced || key == ".wmv" || key == ".asf" ||
                key == ".avi") {
-        // Geometry: borders that keep the picture's display aspect inside the
-        // output frame. A frame with no size of its own (svcd) takes the
-        // target's size in the encoder, so no border is derived from it.
+        // A frame with no size of its own (svcd) takes the target's size in the
+        // encoder, so no border is derived from it.
         if (wo > 0 && ho > 0) {
             const double r = static_cast<double>(wo) / ho;
             double a = AspectNameRatio(AspectName(item.Info.AspectCode));
@@ -543,9 +596,12 @@ media::TOutputOptions BuildOutputOptions(TDVDItem& item, const TBatchValues& bat
             sizeText = std::to_string(wo) + "x" + std::to_string(ho);
         }
     }
+}
 
+// "-aspect", and the scale to the output frame at the end of the chain.
+void OutputSteps::AspectAndScale() {
     const std::string aspectName = AspectName(item.Info.AspectCode);
-    if (discShape && hasVideo) {
+    if ((disc == "dvd" || disc == "vcd") && hasVideo) {
         AppendOption(options, "-aspect " + aspect);
     } else if (aspectName != "Unknown" && !item.CropEnabled &&
                item.OutputWidth == item.SourceWidth && item.OutputHeight == item.SourceHeight) {
@@ -559,7 +615,10 @@ media::TOutputOptions BuildOutputOptions(TDVDItem& item, const TBatchValues& bat
         scale[scale.find('x')] = ':';
         AppendFilter(chain, "scale=" + scale);
     }
+}
 
+// The output path: the item's name in the output folder, made unique.
+void OutputSteps::FileName() {
     std::string folder =
         batch.OutputFolder.empty() ? batch.DefaultOutputFolder : batch.OutputFolder;
     if (!folder.empty() && folder.back() != '/') folder += '/';
@@ -567,7 +626,10 @@ media::TOutputOptions BuildOutputOptions(TDVDItem& item, const TBatchValues& bat
     if (size_t dot = name.rfind('.'); dot != std::string::npos) name.erase(dot);
     out.FileName = UniqueOutputPath(folder, name, suffix);
     out.Join = batch.MergeEnabled;
+}
 
+// "-t" from the trim, and what happens to subtitles.
+void OutputSteps::TrimAndSubtitles() {
     AppendOption(options, "-t " + DecimalText((item.TrimEnd - item.TrimStart) / 1000000.0));
     if (!batch.DvdMode) {
         if (item.SubtitleIndex == 1)
@@ -575,10 +637,18 @@ media::TOutputOptions BuildOutputOptions(TDVDItem& item, const TBatchValues& bat
         else if (key == ".mkv")
             AppendOption(options, "-c:s copy");
     }
+}
+
+// The filter chain as "-vf", and the encoder's threads.
+void OutputSteps::FiltersAndThreads() {
     if (!chain.empty()) AppendOption(options, "-vf \"" + chain + "\"");
     if (videoCodec == "libx264" && batch.Processors > 1)
         AppendOption(options, "-threads " + std::to_string(batch.Processors));
+}
 
+// The effects work on the source's frames when the output is larger, on the
+// output's frames otherwise.
+void OutputSteps::EffectHooks() {
     if (HasEffects(item) && hasVideo) {
         if (static_cast<int64_t>(item.SourceWidth) * item.SourceHeight <
             static_cast<int64_t>(item.OutputWidth) * item.OutputHeight)
@@ -586,5 +656,23 @@ media::TOutputOptions BuildOutputOptions(TDVDItem& item, const TBatchValues& bat
         else
             out.VideoOutputHook = true;
     }
-    return out;
+}
+
+}  // namespace
+
+media::TOutputOptions BuildOutputOptions(TDVDItem& item, const TBatchValues& batch) {
+    if (item.ProfileName == "---") return {};
+    OutputSteps step(item, batch);
+    step.SourceValues();
+    step.Bitrates();
+    step.ContainerRules();
+    step.DiscRules();
+    step.RatesAndCodecs();
+    step.CropAndBorders();
+    step.AspectAndScale();
+    step.FileName();
+    step.TrimAndSubtitles();
+    step.FiltersAndThreads();
+    step.EffectHooks();
+    return std::move(step.out);
 }

@@ -18,7 +18,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "app/inifile.h"
+#include "settings/inifile.h"
 #include "widgets/kuvbutton.h"
 #include "widgets/skin.h"
 

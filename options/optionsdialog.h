@@ -11,7 +11,7 @@
 #include <QWidget>
 #include <functional>
 
-#include "app/settings.h"
+#include "settings/settings.h"
 #include "options/soundpicker.h"
 #include "platform/dialogs.h"
 

@@ -1,6 +1,6 @@
 #include "profiles/recent.h"
 
-#include "app/settings.h"
+#include "settings/settings.h"
 #include "sources/itemrules.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <string>
 
-#include "app/inifile.h"
+#include "settings/inifile.h"
 
 // Each input is a settings file; every read and a write must survive it.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

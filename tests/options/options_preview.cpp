@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "app/settings.h"
+#include "settings/settings.h"
 #include "options/optionsdialog.h"
 #include "widgets/skin.h"
 

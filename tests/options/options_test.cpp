@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "app/inifile.h"
-#include "app/settings.h"
+#include "settings/inifile.h"
+#include "settings/settings.h"
 #include "options/optionsdialog.h"
 #include "tests/support/testmedia.h"
 #include "widgets/kuvbutton.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/settings.h"
+#include "settings/settings.h"
 #include "profiles/recent.h"
 #include "sources/itemrules.h"
 #include "tests/support/testmedia.h"

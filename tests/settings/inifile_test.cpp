@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/inifile.h"
+#include "settings/inifile.h"
 #include "tests/support/testmedia.h"
 
 namespace fs = std::filesystem;

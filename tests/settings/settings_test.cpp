@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "app/settings.h"
+#include "settings/settings.h"
 #include "tests/support/testmedia.h"
 
 namespace fs = std::filesystem;

@@ -14,7 +14,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/inifile.h"
+#include "settings/inifile.h"
 #include "app/mainwindow.h"
 #include "options/optionsdialog.h"
 #include "platform/stopsignals.h"

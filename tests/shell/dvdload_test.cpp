@@ -13,7 +13,7 @@
 #include <fstream>
 #include <thread>
 
-#include "app/inifile.h"
+#include "settings/inifile.h"
 #include "app/mainwindow.h"
 #include "app/waitwindow.h"
 #include "media/ffplayer.h"

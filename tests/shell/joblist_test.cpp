@@ -17,7 +17,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/inifile.h"
+#include "settings/inifile.h"
 #include "app/mainwindow.h"
 #include "app/waitwindow.h"
 #include "profiles/menupages.h"

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "app/inifile.h"
+#include "settings/inifile.h"
 
 class Settings {
 public:

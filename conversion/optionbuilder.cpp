@@ -9,9 +9,11 @@
 #include <tuple>
 #include <utility>
 
+#include "conversion/trackoptions.h"
 #include "media/avlibs.h"
 #include "media/partfile.h"
 #include "sources/itemrules.h"
+#include "sources/tracks.h"
 
 namespace fs = std::filesystem;
 
@@ -490,6 +492,10 @@ void OutputSteps::DiscRules() {
 
 // "-ac", "-ar", "-r" and the codecs by their library names.
 void OutputSteps::RatesAndCodecs() {
+    // "6 Channels" keeps 5.1 where the source has it and the target's codec holds it.
+    if (item.Channels > 2 && item.SourceChannels >= 6 && channels == "2" &&
+        TargetHoldsSurround(key, audioCodec))
+        channels = "6";
     if (!channels.empty()) AppendOption(options, "-ac " + channels);
     if (!sampleRate.empty()) AppendOption(options, "-ar " + sampleRate);
     if (!frameRate.empty()) AppendOption(options, "-r " + frameRate);
@@ -631,12 +637,16 @@ void OutputSteps::FileName() {
 // "-t" from the trim, and what happens to subtitles.
 void OutputSteps::TrimAndSubtitles() {
     AppendOption(options, "-t " + DecimalText((item.TrimEnd - item.TrimStart) / 1000000.0));
+    // The chosen tracks; items without track lists keep the encoder's own choice.
+    const TTrackOptions tracks = TrackOptions(item, key, hasVideo, batch.DvdMode);
     if (!batch.DvdMode) {
         if (item.SubtitleIndex == 1)
             AppendOption(options, "-sn");
-        else if (key == ".mkv")
+        else if (key == ".mkv" && tracks.Options.empty())
             AppendOption(options, "-c:s copy");
     }
+    options += tracks.Options;
+    AppendFilter(chain, tracks.Filter);
 }
 
 // The filter chain as "-vf", and the encoder's threads.

@@ -1,7 +1,13 @@
 // The option text of an item's chosen tracks, against exact strings.
 #include <gtest/gtest.h>
 
+#include "conversion/batchqueue.h"
 #include "conversion/trackoptions.h"
+#include "profiles/panel.h"
+#include "sources/fileimport.h"
+#include "sources/tracks.h"
+#include "tests/conversion/runtasks.h"
+#include "tests/support/testmedia.h"
 
 namespace {
 
@@ -83,6 +89,52 @@ TEST(TrackOptions, ItemsWithoutTrackListsAndDvdTitles) {
     EXPECT_EQ(TrackOptions(title, ".mp4", true, true).Options, " -metadata:s:a:0 language=fre");
     title.AudioTracks[0].Language = "???";
     EXPECT_EQ(TrackOptions(title, ".mp4", true, true).Options, "");
+}
+
+}  // namespace
+
+namespace {
+
+// "6 Channels" chosen in the panel of a profile that offers it writes 5.1
+// from a 5.1 track; ffprobe reads the channels and the language.
+TEST(TrackOptions, SixChannelsKeepA51Track) {
+    TFormat profile;
+    profile.Name = "MKV";
+    profile.Extension = ".mkv";
+    profile.Width = 160;
+    profile.Height = 120;
+    profile.ChannelsList = "2 Channels Stereo,6 Channels";
+    profile.AudioEnclist = profile.AudioEncoder = "AC3";
+    profile.AudioBitrate = 192000;
+    profile.Channels = 2;
+    media::TFFDecoder decoder;
+    TJobList list;
+    list.push_back(ImportVideoFile(decoder, testsupport::TracksClip(), profile, 0, 1));
+    ASSERT_TRUE(list.back());
+    TDVDItem& item = *list.back();
+    std::string error;
+    ASSERT_TRUE(ChooseAudioTrack(item, "German", error));
+    TPanelTexts texts;
+    TFilledPanel filled = FillPanel(profile, item);
+    texts.Size = filled.Size.Text();
+    texts.AudioEncoder = filled.AudioEncoder.Text();
+    texts.Channels = "6 Channels";
+    ASSERT_EQ(filled.Channels.Entries.back(), texts.Channels);
+    ApplyPanelTexts(item, texts);
+    TBatchValues batch;
+    batch.OutputFolder = testsupport::FreshDir("tracks_surround");
+    media::TFFEncoder encoder;
+    const TQueueResult queued = QueueCheckedItems(encoder, list, batch);
+    ASSERT_TRUE(queued.Messages.empty()) << queued.Messages.front();
+    ASSERT_EQ(convtest::RunQueuedTasks(encoder), "");
+    const auto names = testsupport::FileNames(batch.OutputFolder);
+    ASSERT_EQ(names.size(), 1u);
+    auto probe = testsupport::Probe(batch.OutputFolder + "/" + names[0]);
+    ASSERT_TRUE(probe);
+    ASSERT_TRUE(probe->First("audio"));
+    EXPECT_EQ(probe->First("audio")->channels, 6);
+    EXPECT_EQ(probe->First("audio")->codecName, "ac3");
+    EXPECT_EQ(probe->First("audio")->language, "ger");
 }
 
 }  // namespace

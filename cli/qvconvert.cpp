@@ -784,11 +784,15 @@ int Run(int argc, char** argv) {
         }
     }
 
-    for (auto& item : list)
+    for (auto& item : list) {
+        if (!item->Checked) continue;
         if (std::string error = ApplyTrackChoices(o, *item); !error.empty()) {
-            std::cerr << "qvconvert: " << item->SourceFile << ": " << error << "\n";
+            std::cerr << "qvconvert: "
+                      << (o.dvd ? "title " + std::to_string(item->Title) : item->SourceFile) << ": "
+                      << error << "\n";
             return 2;
         }
+    }
 
     TBatchValues batch;
     batch.OutputFolder = o.outDir.empty() ? fs::current_path().string() : fs::absolute(o.outDir).string();

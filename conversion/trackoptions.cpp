@@ -60,13 +60,14 @@ std::string BurnFilter(const std::string& path, int nth, double shiftSeconds) {
 TTrackOptions TrackOptions(const TDVDItem& item, const std::string& key, bool hasVideo,
                            bool dvdMode) {
     TTrackOptions result;
-    const TTrack* audio = ChosenAudio(item);
     if (dvdMode) {
-        // A title's one sound stream is the chosen track; the disc names its language.
-        if (audio && !LanguageTag(audio->Language).empty())
-            Append(result.Options, "-metadata:s:a:0 language=" + LanguageTag(audio->Language));
+        // A title's one sound stream is the track of AudioID; the disc names its language.
+        for (const auto& t : item.AudioTracks)
+            if (t.Stream == item.AudioID && !LanguageTag(t.Language).empty())
+                Append(result.Options, "-metadata:s:a:0 language=" + LanguageTag(t.Language));
         return result;
     }
+    const TTrack* audio = ChosenAudio(item);
     if (item.AudioTracks.empty() && item.SubtitleTracks.empty()) return result;
 
     if (hasVideo) Append(result.Options, "-map 0:v:0");

@@ -84,10 +84,10 @@ TEST(TrackOptions, ItemsWithoutTrackListsAndDvdTitles) {
     TDVDItem old;
     EXPECT_EQ(TrackOptions(old, ".mkv", true, false).Options, "");
     TDVDItem title;
-    title.AudioTracks = {{0x81, "French", "ac3", "", 6}};
-    title.AudioStream = 0x81;
+    title.AudioTracks = {{0x80, "English", "ac3", "", 2}, {0x81, "French", "ac3", "", 6}};
+    title.AudioID = 0x81;  // as the window's audio box sets it
     EXPECT_EQ(TrackOptions(title, ".mp4", true, true).Options, " -metadata:s:a:0 language=fre");
-    title.AudioTracks[0].Language = "???";
+    title.AudioTracks[1].Language = "???";
     EXPECT_EQ(TrackOptions(title, ".mp4", true, true).Options, "");
 }
 

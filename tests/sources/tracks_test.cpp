@@ -75,12 +75,15 @@ TEST(Tracks, ChoicesByPlaceOrLanguage) {
         bool ok = c.audio ? ChooseAudioTrack(copy, c.which, error)
                           : ChooseSubtitleTrack(copy, c.which, error);
         EXPECT_EQ(ok, c.stream != -2);
-        if (ok) EXPECT_EQ(c.audio ? copy.AudioStream : copy.SubtitleStream, c.stream);
-        if (ok && !c.audio)
+        if (!ok) {
+            EXPECT_NE(error.find(c.which), std::string::npos) << error;
+            continue;
+        }
+        EXPECT_EQ(c.audio ? copy.AudioStream : copy.SubtitleStream, c.stream);
+        if (!c.audio)
             EXPECT_EQ(copy.SubtitleIndex, std::string(c.which) == "none" ? 1
                                           : c.stream < 0          ? 0
                                                                   : c.stream - 4 + 2);
-        else EXPECT_NE(error.find(c.which), std::string::npos) << error;
     }
 }
 

@@ -353,6 +353,7 @@ private:
         QComboBox* vbrValue = nullptr;      // Vbr_value
         QComboBox* subtitle = nullptr;      // Subtitle_item
         QComboBox* audioTrack = nullptr;    // audiochannels_item
+        QComboBox* fitInto = nullptr;       // Fit_into, editable: a typed size
         QCheckBox* deinterlace = nullptr;   // Deinterlace_check
         QCheckBox* join = nullptr;          // Join_check
     } panel_;

@@ -146,7 +146,8 @@ void TForm1::SetListActionsEnabled(bool on) {
 void TForm1::SetPanelEnabled(bool on, bool withTracks) {
     for (QWidget* w :
          std::initializer_list<QWidget*>{panel_.audioBitrate, panel_.sampleRate, panel_.channels,
-                                         panel_.audioEncoder, panel_.volume, panel_.norm})
+                                         panel_.audioEncoder, panel_.volume, panel_.norm,
+                                         panel_.fitInto})
         w->setEnabled(on);
     SetVideoBoxesEnabled(on);
     if (!withTracks) return;

@@ -3,12 +3,14 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 
 #include "app/mainwindow.h"
 #include "app/waitwindow.h"
 #include "profiles/panel.h"
 #include "profiles/profilemenu.h"
 #include "profiles/recent.h"
+#include "sources/capsize.h"
 #include "widgets/kuvbutton.h"
 #include "widgets/skin.h"
 
@@ -49,9 +51,10 @@ void TForm1::buildPanel() {
         {&PanelBoxes::audioBitrate, "audio_quality1", "Bit Rate:", 439, 589, 75},
         {&PanelBoxes::sampleRate, "Audio_SampleRate", "Sample Rate:", 586, 589, 76},
         {&PanelBoxes::volume, "Audio_Volume", "Volume:", 708, 589, 90},
-        {&PanelBoxes::norm, "Norm", "Norm:", 110, 638, 120},
-        {&PanelBoxes::subtitle, "Subtitle_item", "Subtitle:", 282, 638, 110},
-        {&PanelBoxes::audioTrack, "audiochannels_item", "Language:", 456, 638, 120},
+        {&PanelBoxes::norm, "Norm", "Norm:", 110, 638, 64},
+        {&PanelBoxes::subtitle, "Subtitle_item", "Subtitle:", 230, 638, 100},
+        {&PanelBoxes::audioTrack, "audiochannels_item", "Language:", 394, 638, 100},
+        {&PanelBoxes::fitInto, "Fit_into", "Fit into:", 548, 638, 92},
     };
     for (const Box& b : kBoxes) {
         auto* box = new QComboBox(this);
@@ -69,6 +72,12 @@ void TForm1::buildPanel() {
     panel_.volume->resize(std::max(panel_.volume->width(), panel_.volume->sizeHint().width()),
                           panel_.volume->height());
     panel_.norm->addItems(ToQt(NormEntries()));
+    panel_.fitInto->addItems(ToQt(FitIntoEntries()));
+    // A size of one's own ("12 MB", "800KB") may be typed in.
+    panel_.fitInto->setEditable(true);
+    panel_.fitInto->setInsertPolicy(QComboBox::NoInsert);
+    connect(panel_.fitInto->lineEdit(), &QLineEdit::editingFinished, this,
+            &TForm1::Video_size1Change);
 
     panel_.vbr = new QCheckBox(this);
     panel_.vbr->setObjectName("VBR_CHECK");
@@ -84,14 +93,14 @@ void TForm1::buildPanel() {
     panel_.vbrValue->setEnabled(false);
     panel_.vbrValue->hide();
 
-    panel_.deinterlace = addCheckBox("Deinterlace_check", "Deinterlace", 587, 640);
-    panel_.join = addCheckBox("Join_check", "Merge into one file", 691, 640);
+    panel_.deinterlace = addCheckBox("Deinterlace_check", "Deinterlace", 648, 640);
+    panel_.join = addCheckBox("Join_check", "Merge into one file", 742, 640);
 
     // Only the user's choices count: what the program selects itself never
     // reaches the handlers.
     for (QComboBox* box : {panel_.size, panel_.videoBitrate, panel_.frameRate, panel_.norm,
                            panel_.aspect, panel_.videoEncoder, panel_.channels, panel_.audioEncoder,
-                           panel_.volume, panel_.sampleRate, panel_.audioBitrate})
+                           panel_.volume, panel_.sampleRate, panel_.audioBitrate, panel_.fitInto})
         connect(box, &QComboBox::activated, this, &TForm1::Video_size1Change);
     connect(panel_.vbr, &QCheckBox::clicked, this, &TForm1::VBR_CHECKClick);
     connect(panel_.subtitle, &QComboBox::activated, this, &TForm1::Subtitle_itemChange);
@@ -121,6 +130,7 @@ void TForm1::FillPanel(int profile, TDVDItem& item) {
     Show(panel_.channels, filled.Channels);
     Show(panel_.audioEncoder, filled.AudioEncoder);
     panel_.norm->setCurrentIndex(filled.NormIndex);
+    panel_.fitInto->setCurrentText(QString::fromStdString(filled.FitInto));
     panelFilling_ = false;
     // The panel is on while the list has items; the profile decides the video boxes.
     if (panel_.channels->isEnabled()) SetVideoBoxesEnabled(true);
@@ -140,7 +150,11 @@ void TForm1::Video_size1Change() {
     texts.AudioBitrate = TextOf(panel_.audioBitrate);
     texts.SampleRate = TextOf(panel_.sampleRate);
     texts.Volume = TextOf(panel_.volume);
+    texts.FitInto = TextOf(panel_.fitInto);
     for (auto& item : jobList_) ApplyPanelTexts(*item, texts);
+    // A typed text that is no size shows the cap the items kept.
+    if (!jobList_.empty())
+        panel_.fitInto->setCurrentText(QString::fromStdString(FitIntoText(jobList_.back()->SizeCap)));
     RepaintList();
 }
 

@@ -62,8 +62,9 @@ class Profile:
     def __init__(self, icon, page, ext, name, remark, *, sizes=(), size=(0, 0),
                  fps_list=(), fps=0, vb_list=(), vb=0, ab_list=(), ab=0,
                  sr_list=(), sr=0, ch_list=(), ch=0, aenc_list=(), aenc="",
-                 venc_list=(), venc="", norm=0):
+                 venc_list=(), venc="", norm=0, size_cap=0):
         self.icon, self.page, self.ext = icon, PAGES[page], ext
+        self.size_cap = size_cap  # bytes the output must fit into, 0 none
         self.name, self.remark = name, remark
         self.sizes, self.size = list(sizes), size
         self.fps_list, self.fps = list(fps_list), fps
@@ -113,6 +114,7 @@ class Profile:
             "    <VideoEncoder>%s</VideoEncoder>" % self.venc,
             "    <Norm>%d</Norm>" % self.norm,
             "    <Formate>0</Formate>",
+        ] + (["    <SizeCap>%d</SizeCap>" % self.size_cap] if self.size_cap else []) + [
             "  </Defaults>",
             "</Format>",
         ]
@@ -121,12 +123,12 @@ class Profile:
 def video(icon, page, ext, name, remark, *, sizes, size, vb_list, vb,
           venc_list, venc, fps_list=FPS_FILM_TV, fps=29.97, ab_list=AAC_RATES,
           ab=128, sr_list=SR_DEVICE, sr=44100, ch_list=CH_BOTH, ch=2,
-          aenc_list=("AAC",), aenc="AAC", norm=0):
+          aenc_list=("AAC",), aenc="AAC", norm=0, size_cap=0):
     return Profile(icon, page, ext, name, remark, sizes=sizes, size=size,
                    fps_list=fps_list, fps=fps, vb_list=vb_list, vb=vb,
                    ab_list=ab_list, ab=ab, sr_list=sr_list, sr=sr,
                    ch_list=ch_list, ch=ch, aenc_list=aenc_list, aenc=aenc,
-                   venc_list=venc_list, venc=venc, norm=norm)
+                   venc_list=venc_list, venc=venc, norm=norm, size_cap=size_cap)
 
 
 def device(icon, page, name, remark, sizes, size, vb_list, vb,
@@ -396,6 +398,28 @@ PROFILES = [
           sizes=[(640, 360), (854, 480), (1280, 720)], size=(640, 360),
           vb_list=[768, 1000, 1500, 2000], vb=1500, venc_list=["H264"], venc="H264",
           ab_list=[96, 128, 160]),
+
+    # ---- Web: files that must fit where they are sent ---------------------
+    # The video rate is worked out from the cap; the rate lists stay for the
+    # panel's sake and are not used while the cap is on.
+    video("DISCORD", "Web", ".mp4", "Discord (25 MB)",
+          "H.264 with AAC in MP4, always under the 25 MB upload limit",
+          sizes=[(640, 360), (854, 480), (1280, 720)], size=(1280, 720),
+          vb_list=[1000, 1500, 2000, 2500], vb=2000, venc_list=["H264"], venc="H264",
+          fps_list=[24, 25, 29.97, 30], ab_list=[64, 96, 128, 160], ab=128,
+          size_cap=25000000),
+    video("WHATSAPP", "Web", ".mp4", "WhatsApp (16 MB)",
+          "H.264 with AAC in MP4 for phones, always under the 16 MB limit",
+          sizes=[(640, 360), (854, 480), (1280, 720)], size=(854, 480),
+          vb_list=[768, 1000, 1500, 2000], vb=1500, venc_list=["H264"], venc="H264",
+          fps_list=[24, 25, 29.97, 30], ab_list=[64, 96, 128], ab=96,
+          size_cap=16000000),
+    video("EMAIL", "Web", ".mp4", "E-mail (10 MB)",
+          "H.264 with AAC in MP4, small enough to attach to a mail (10 MB)",
+          sizes=[(320, 240), (640, 360), (854, 480)], size=(640, 360),
+          vb_list=[512, 768, 1000, 1500], vb=1000, venc_list=["H264"], venc="H264",
+          fps_list=[24, 25, 29.97, 30], ab_list=[64, 96, 128], ab=96,
+          size_cap=10000000),
 
     # ---- Apple --------------------------------------------------------------
     device("IPHONE5", "Apple", "iPhone 5", "Fills the 4-inch Retina display; 720p and 1080p also play",

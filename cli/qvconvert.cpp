@@ -30,6 +30,7 @@
 #include "platform/opticaldrives.h"
 #include "profiles/catalogue.h"
 #include "profiles/panel.h"
+#include "sources/capsize.h"
 #include "sources/dvd/dvdimport.h"
 #include "sources/fileimport.h"
 #include "sources/itemrules.h"
@@ -68,6 +69,8 @@ const char* kUsage =
     "  --crop L,T,R,B            cut L, T, R, B source pixels off the left, top, right, bottom\n"
     "  --jobs N                  convert N files at once, 1..10 (default 5)\n"
     "  --merge                   join all files into one output\n"
+    "  --max-size SIZE           keep each output (a merge's one) at or under SIZE:\n"
+    "                            25MB = 25,000,000 bytes, 25MiB, 800KB, 4.7GB\n"
     "  --effect NAME=VALUE       a picture effect, repeatable: brightness, contrast, saturation,\n"
     "                            red, green, blue (-255..255), mosaic, oldfilm (0..30),\n"
     "                            blur, sharpen, emboss (0..10), noise (0..255)\n"
@@ -191,6 +194,7 @@ struct Options {
     std::optional<std::string> audio;         // --audio
     std::optional<std::string> subtitle;      // --subtitle
     std::optional<std::string> subtitleMode;  // --subtitle-mode
+    int64_t maxSize = 0;      // bytes; 0 no cap
 };
 
 Options ParseArguments(int argc, char** argv) {
@@ -219,6 +223,13 @@ Options ParseArguments(int argc, char** argv) {
             o.probe = true;
         } else if (a == "--merge") {
             o.merge = true;
+        } else if (a == "--max-size") {
+            const std::string text = value();
+            auto bytes = ParseSizeText(text);
+            if (!bytes)
+                throw UsageError{"--max-size: \"" + text +
+                                 "\" is not a size such as 25MB, 25MiB or 800KB"};
+            o.maxSize = *bytes;
         } else if (a == "-p" || a == "--profile") {
             o.profile = value();
         } else if (a == "--out") {
@@ -620,13 +631,19 @@ int Convert(TJobList& list, const TBatchValues& batch, int jobs, const Options& 
     int linesDrawn = 0;
     bool batchEnded = false;
     int64_t elapsed = 0;
-    auto itemOf = [&](int task) -> TDVDItem& { return *list[queued.TaskItems.at(task)]; };
+    // A capped output takes several rounds of tasks; each round numbers its own.
+    std::vector<int> taskItems = queued.TaskItems;
+    TCapRounds capped(std::move(queued.CappedTasks));
+    auto itemOf = [&](int task) -> TDVDItem& { return *list[taskItems.at(task)]; };
+    auto outputOf = [&](int task) {
+        const TQueueResult::Capped* c = capped.OfTask(task);
+        return c ? c->Output.FileName : encoder.TaskOutputOptions(task).FileName;
+    };
     auto label = [&](int task) {
         const TDVDItem& item = itemOf(task);
         const std::string source = IsDvdItem(item) ? "title " + std::to_string(item.Title)
                                                    : fs::path(item.SourceFile).filename().string();
-        return fs::path(encoder.TaskOutputOptions(task).FileName).filename().string() + " (from " +
-               source + ")";
+        return fs::path(outputOf(task)).filename().string() + " (from " + source + ")";
     };
     auto redraw = [&] {
         if (!live) return;
@@ -650,7 +667,7 @@ int Convert(TJobList& list, const TBatchValues& batch, int jobs, const Options& 
     };
 
     encoder.OnProgress = [&](media::PProgressInfo p) {
-        if (p->TaskIndex < 0 || p->TaskIndex >= static_cast<int>(queued.TaskItems.size())) return;
+        if (p->TaskIndex < 0 || p->TaskIndex >= static_cast<int>(taskItems.size())) return;
         if (std::find(running.begin(), running.end(), p->TaskIndex) == running.end()) running.push_back(p->TaskIndex);
         TDVDItem& item = itemOf(p->TaskIndex);
         if (p->TotalDuration > 0) {
@@ -667,10 +684,35 @@ int Convert(TJobList& list, const TBatchValues& batch, int jobs, const Options& 
     };
     encoder.OnTerminate = [&](const media::TTerminateInfo& t) {
         if (t.TaskIndex < 0) {
-            batchEnded = true;
+            std::vector<TCapRounds::Failure> failed;
+            const bool next = !gStopSignal.load() && capped.QueueNextRound(encoder, taskItems, failed);
+            for (const auto& f : failed) {
+                ++failures;
+                print("qvconvert: " + fs::path(f.File).filename().string() + " failed: " + f.Error);
+            }
+            if (!next) {
+                batchEnded = true;
+                return;
+            }
+            if (!o.effects.empty()) AttachEffectHooks(encoder, list, taskItems, effectState);
+            encoder.Start(std::min(jobs, encoder.TasksCount()));
             return;
         }
         running.erase(std::remove(running.begin(), running.end(), t.TaskIndex), running.end());
+        if (TQueueResult::Capped* c = capped.OfTask(t.TaskIndex)) {
+            if (!TCapRounds::StepEnded(*c, t)) return;  // its next step comes in the next round
+            const TSizeCapLoop& loop = *c->Loop;
+            if (loop.Succeeded()) {
+                itemOf(t.TaskIndex).Progress = 100;
+                print(label(t.TaskIndex) + ": done, " + c->Output.FileName + " (" +
+                      CapSizeText(loop.FinalBytes()) + ", " + std::to_string(loop.Encodes()) +
+                      (loop.Encodes() == 1 ? " encode)" : " encodes)"));
+            } else if (t.Finished || t.Failed) {
+                ++failures;
+                print("qvconvert: " + label(t.TaskIndex) + " failed: " + loop.Error());
+            }
+            return;
+        }
         if (t.Finished && !t.Failed) {
             itemOf(t.TaskIndex).Progress = 100;
             print(label(t.TaskIndex) + ": done, " + encoder.TaskOutputOptions(t.TaskIndex).FileName);
@@ -761,6 +803,7 @@ int Run(int argc, char** argv) {
     if ((o.flip || o.mirror) && o.effects.empty())
         std::cerr << "qvconvert: --flip and --mirror take effect together with an --effect\n";
     for (auto& item : list) {
+        if (o.maxSize > 0) item->SizeCap = o.maxSize;
         ApplyEffects(*item, o.effects);
         if (o.trim) {
             item->TrimStart = static_cast<int64_t>(std::llround(o.trim->first * 1e6));

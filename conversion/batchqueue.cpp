@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <filesystem>
 
 #include "media/optiontext.h"
 #include "sources/itemrules.h"
@@ -12,7 +13,8 @@ namespace {
 // A merged output holds every item's own span: the span moves from the
 // output (which would cut the whole joined file) onto each input.
 void MoveSpanToInput(media::TInputOptions& input, const TDVDItem& item) {
-    AppendOption(input.Options, "-t " + DecimalText((item.TrimEnd - item.TrimStart) / 1000000.0));
+    const std::string span = SpanOption(item);
+    if (!span.empty()) AppendOption(input.Options, span);
 }
 
 // The encoder's words with the file they are about: "input: No such file or
@@ -62,7 +64,92 @@ void DropOutputSpan(media::TOutputOptions& output) {
     output.Options.erase(at, end == std::string::npos ? std::string::npos : end - at);
 }
 
+// Sets the task's output: the item's own, or with a cap the loop's first
+// step (a cap that cannot be met refuses the item before anything is written).
+bool SetTaskOutput(media::TFFEncoder& encoder, int task, int item,
+                   const media::TOutputOptions& output, int64_t cap, const TCapRequest& request,
+                   const std::vector<media::TInputOptions>& inputs, TQueueResult& result,
+                   std::string& error) {
+    if (cap <= 0) {
+        if (encoder.SetOutput(task, output.FileName, output) >= 0) return true;
+        error = encoder.LastErrorMsg();
+        return false;
+    }
+    auto loop = std::make_shared<TSizeCapLoop>(request, output.Options, output.FileName);
+    if (!loop->Possible()) {
+        error = loop->Error();
+        return false;
+    }
+    media::TOutputOptions step = output;
+    step.Options = loop->Step().OptionText;
+    step.FileName = loop->Step().OutputPath;
+    if (encoder.SetOutput(task, step.FileName, step) < 0) {
+        error = encoder.LastErrorMsg();
+        return false;
+    }
+    result.CappedTasks.push_back({task, inputs, output, std::move(loop), item});
+    return true;
+}
+
 }  // namespace
+
+TQueueResult::Capped* TCapRounds::OfTask(int task) {
+    for (auto& c : capped_)
+        if (task >= 0 && c.Task == task) return &c;
+    return nullptr;
+}
+
+bool TCapRounds::StepEnded(TQueueResult::Capped& capped, const media::TTerminateInfo& info) {
+    capped.Loop->StepEnded(info.Finished, info.Failed ? info.ErrorText : "stopped");
+    return capped.Loop->Done();
+}
+
+bool TCapRounds::QueueNextRound(media::TFFEncoder& encoder, std::vector<int>& taskItems,
+                                std::vector<Failure>& failed) {
+    bool pending = false;
+    for (const auto& c : capped_) pending = pending || !c.Loop->Done();
+    if (!pending) return false;
+    encoder.ClearTasks();
+    taskItems.clear();
+    for (auto& c : capped_) {
+        c.Task = -1;
+        if (c.Loop->Done()) continue;
+        std::string error;
+        const int task = QueueCapStep(encoder, c.Inputs, c.Output, *c.Loop, error);
+        if (task < 0) {
+            c.Loop->StepEnded(false, error);
+            failed.push_back({c.Item, error, c.Output.FileName});
+            continue;
+        }
+        c.Task = task;
+        taskItems.push_back(c.Item);
+    }
+    return encoder.TasksCount() > 0;
+}
+
+int64_t WrittenSpan(const TDVDItem& item) {
+    if (item.TrimEnd > item.TrimStart) return item.TrimEnd - item.TrimStart;
+    return item.Duration > item.TrimStart ? item.Duration - item.TrimStart : 0;
+}
+
+TCapRequest CapRequestFor(const TDVDItem& item, const media::TOutputOptions& output,
+                          int64_t durationUs) {
+    const TCapTextFacts facts = ReadCapFacts(output.Options);
+    TCapRequest r;
+    r.CapBytes = item.SizeCap;
+    r.DurationUs = durationUs;
+    // The encoders' own default when the text names no rate.
+    r.AudioBitrate = facts.AudioOff ? 0 : facts.AudioBitrate >= 0 ? facts.AudioBitrate : 128000;
+    r.Container = facts.Format;
+    if (r.Container.empty()) {
+        const std::string ext = std::filesystem::path(output.FileName).extension().string();
+        r.Container = ext.empty() ? ext : ext.substr(1);
+    }
+    r.Width = item.OutputWidth > 0 ? item.OutputWidth : item.SourceWidth;
+    r.Height = item.OutputHeight > 0 ? item.OutputHeight : item.SourceHeight;
+    r.FrameRate = item.FrameRate > 0 ? item.FrameRate : item.SourceFrameRate;
+    return r;
+}
 
 TQueueResult QueueCheckedItems(media::TFFEncoder& encoder, TJobList& list, const TBatchValues& batch) {
     TQueueResult result;
@@ -73,8 +160,9 @@ TQueueResult QueueCheckedItems(media::TFFEncoder& encoder, TJobList& list, const
 
     int joinTask = -1;
     bool joinHasOutput = false;
-    int joinedInputs = 0;
     std::string joinedMaps;
+    std::vector<media::TInputOptions> joinInputs;
+    int64_t joinSpan = 0;
     for (int i = 0; i <= lastChecked; ++i) {
         TDVDItem& item = *list[i];
         if (!item.Checked) continue;
@@ -89,8 +177,10 @@ TQueueResult QueueCheckedItems(media::TFFEncoder& encoder, TJobList& list, const
                 result.RefusedItems.push_back({i, error});
                 continue;
             }
-            if (encoder.SetOutput(task, output.FileName, output) < 0) {
-                const std::string error = encoder.LastErrorMsg();
+            std::string error;
+            if (!SetTaskOutput(encoder, task, i, output, item.SizeCap,
+                               CapRequestFor(item, output, WrittenSpan(item)), {input}, result,
+                               error)) {
                 encoder.RemoveTask(task);
                 result.Messages.push_back("Cannot do convert, Error: " +
                                           AboutFile(error, output.FileName));
@@ -112,7 +202,9 @@ TQueueResult QueueCheckedItems(media::TFFEncoder& encoder, TJobList& list, const
         }
         if (added) {
             result.JoinedItems.push_back(i);
-            joinedMaps += PartMaps(output.Options, joinedInputs++);
+            joinedMaps += PartMaps(output.Options, int(joinInputs.size()));
+            joinInputs.push_back(input);
+            joinSpan += WrittenSpan(item);
         }
         if (!added) {
             const std::string error = encoder.LastErrorMsg();
@@ -125,11 +217,15 @@ TQueueResult QueueCheckedItems(media::TFFEncoder& encoder, TJobList& list, const
             DropOutputSpan(output);
             DropMaps(output.Options);
             output.Options += joinedMaps;
-            if (encoder.SetOutput(joinTask, output.FileName, output) < 0) {
+            // The one output of a merge takes the cap, over the parts' spans.
+            std::string error;
+            if (!SetTaskOutput(encoder, joinTask, result.TaskItems.front(), output, item.SizeCap,
+                               CapRequestFor(item, output, joinSpan), joinInputs, result,
+                               error)) {
                 encoder.RemoveTask(joinTask);
                 result.TaskItems.clear();
                 result.JoinedItems.clear();
-                result.Messages.push_back("Cannot do convert, Error: " + encoder.LastErrorMsg());
+                result.Messages.push_back("Cannot do convert, Error: " + error);
             } else {
                 joinHasOutput = true;
             }
@@ -157,7 +253,9 @@ int StartCount(const std::string& batchCount, int taskCount) {
 
 int ProgressPercent(int64_t position, int64_t total) {
     if (total <= 0) return 0;
-    return static_cast<int>(position * 100 / total);
+    // A task never reports past its total; a source whose clock misleads
+    // still never shows more than done.
+    return static_cast<int>(std::clamp<int64_t>(position, 0, total) * 100 / total);
 }
 
 std::string ProgressTextFor(int64_t elapsed, int64_t position, int64_t total) {

@@ -2,10 +2,12 @@
 // items as encoder tasks, and the progress texts of the running items.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "conversion/optionbuilder.h"
+#include "conversion/sizecap.h"
 #include "media/ffencoder.h"
 #include "sources/fileimport.h"
 
@@ -23,7 +25,55 @@ struct TQueueResult {
         std::string Reason;
     };
     std::vector<Refused> RefusedItems;
+    // Tasks whose output has a size cap: each runs its loop's first step
+    // and is queued again for every further step.
+    struct Capped {
+        int Task;
+        std::vector<media::TInputOptions> Inputs;
+        media::TOutputOptions Output;  // as built, before the cap
+        std::shared_ptr<TSizeCapLoop> Loop;
+        int Item = -1;  // the list index of its (first) item
+    };
+    std::vector<Capped> CappedTasks;
 };
+
+// The capped outputs of a batch between their rounds of tasks: each round
+// runs one step of every loop still under way; the next is queued once the
+// encoder's batch of the round has ended. The window's run controller and
+// qvconvert drive it the same way.
+class TCapRounds {
+public:
+    explicit TCapRounds(std::vector<TQueueResult::Capped> capped = {})
+        : capped_(std::move(capped)) {}
+
+    // The capped output the current round's task `task` writes, or null.
+    TQueueResult::Capped* OfTask(int task);
+    // Tells its loop how the task ended; true when the output is done then
+    // (Loop->Succeeded() says how).
+    static bool StepEnded(TQueueResult::Capped& capped, const media::TTerminateInfo& info);
+
+    struct Failure {
+        int Item;
+        std::string Error;
+        std::string File;
+    };
+    // Clears the encoder and queues the next step of every loop still under
+    // way; `taskItems` becomes the new tasks' items in task order. A step
+    // that cannot be queued ends its loop, listed in `failed`. False when
+    // nothing was queued.
+    bool QueueNextRound(media::TFFEncoder& encoder, std::vector<int>& taskItems,
+                        std::vector<Failure>& failed);
+
+private:
+    std::vector<TQueueResult::Capped> capped_;
+};
+
+// What the size cap of an item's output must plan with: `durationUs` the
+// written span (an item's trimmed one, a merge's sum).
+TCapRequest CapRequestFor(const TDVDItem& item, const media::TOutputOptions& output,
+                          int64_t durationUs);
+// The span of an item that is written: its trim, or to its end.
+int64_t WrittenSpan(const TDVDItem& item);
 
 // Clears the encoder's tasks and queues every checked item of `list`: one
 // task per item, or with MergeEnabled one task that joins them all. Builds

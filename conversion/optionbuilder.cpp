@@ -72,12 +72,16 @@ double AspectValue(const std::string& text) {
 }
 
 // The disc standard an output type writes: "dvd", "vcd", "svcd" or empty,
-// chosen as the output type rules below choose their target.
-std::string DiscStandard(const std::string& key, int ws, int hs, int norm) {
+// chosen as the output type rules below choose their target. An MPEG-1
+// profile given a norm is a Video CD whatever the source's size: the "dvd"
+// target would make it MPEG-2.
+std::string DiscStandard(const std::string& key, int ws, int hs, int norm,
+                         const std::string& videoEncoder) {
     if (key == ".dv") return {};
     if (Within(key, ".vcd.svcd.dvd"))
         return key == ".vcd" ? "vcd" : key == ".svcd" ? "svcd" : "dvd";
-    if (Within(key, ".mpg") && norm >= 1) return (ws > 352 || hs > 288) ? "dvd" : "vcd";
+    if (Within(key, ".mpg") && norm >= 1)
+        return (Lower(videoEncoder) != "mpeg1video" && (ws > 352 || hs > 288)) ? "dvd" : "vcd";
     if (key == ".vob") return "dvd";
     return {};
 }
@@ -186,6 +190,12 @@ std::string UniqueOutputPath(const std::string& folder, const std::string& name,
 }  // namespace
 
 void AppendOption(std::string& options, const std::string& text) { options += " " + text; }
+
+std::string SpanOption(const TDVDItem& item) {
+    const int64_t span = item.TrimEnd - item.TrimStart;
+    if (span <= 0) return {};
+    return "-t " + DecimalText(span / 1000000.0);
+}
 
 void AppendFilter(std::string& chain, const std::string& text) {
     if (text.empty()) return;
@@ -298,7 +308,7 @@ OutputSteps::OutputSteps(TDVDItem& it, const TBatchValues& b)
     if (item.OutputHeight == -1) item.OutputHeight = item.SourceHeight;
     hasVideo = item.OutputWidth + item.OutputHeight > 0;
     // Disc standards fix their own rates, codecs and shapes.
-    disc = DiscStandard(key, ws, hs, norm);
+    disc = DiscStandard(key, ws, hs, norm, item.VideoEncoder);
 }
 
 // Channels, volume, sample rate, frame size, frame rate and aspect as the
@@ -453,7 +463,9 @@ void OutputSteps::ContainerRules() {
         sampleRate = "8000";
         AppendOption(options, "-b:a 12.2k");
     } else if (key == ".dv") {
-        frameRate.clear();
+        // DV knows two frame rates, by its norm's line count; the muxer takes
+        // no other.
+        frameRate = ho == 480 ? "30000/1001" : "25";
     } else if (Within(key, ".vcd.svcd.dvd")) {
         frameRate.clear();
         targetMode = sizeForced = true;
@@ -636,7 +648,8 @@ void OutputSteps::FileName() {
 
 // "-t" from the trim, and what happens to subtitles.
 void OutputSteps::TrimAndSubtitles() {
-    AppendOption(options, "-t " + DecimalText((item.TrimEnd - item.TrimStart) / 1000000.0));
+    const std::string span = SpanOption(item);
+    if (!span.empty()) AppendOption(options, span);
     // The chosen tracks; items without track lists keep the encoder's own choice.
     const TTrackOptions tracks = TrackOptions(item, key, hasVideo, batch.DvdMode);
     if (!batch.DvdMode) {

@@ -27,6 +27,10 @@ media::TInputOptions BuildInputOptions(const TDVDItem& item);
 // encoder names.
 media::TOutputOptions BuildOutputOptions(TDVDItem& item, const TBatchValues& batch);
 
+// "-t" with the item's span; empty when no span is known (a source whose
+// length nobody could read converts to its end, as the tool does).
+std::string SpanOption(const TDVDItem& item);
+
 // Option pieces are each preceded by one blank.
 void AppendOption(std::string& options, const std::string& text);
 // Filters are joined by commas; an empty text adds nothing.

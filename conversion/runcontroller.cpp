@@ -101,6 +101,8 @@ void TRunController::Run(const TRunRequest& request) {
     }
     taskItems_ = std::move(queued.TaskItems);
     joinedItems_ = std::move(queued.JoinedItems);
+    capped_ = TCapRounds(std::move(queued.CappedTasks));
+    batchCount_ = request.BatchCount;
     for (const auto& message : queued.Messages) host_.ShowMessage(message);
 
     host_.SetBusyCursor(false);
@@ -160,6 +162,8 @@ void TRunController::OnProgress(const media::TProgressInfo& info) {
     TDVDItem* item = ItemOfTask(info.TaskIndex);
     if (!item) return;
     item->Progress = ProgressPercent(info.CurrentDuration, info.TotalDuration);
+    // A capped output is done only when its loop says so, not at a pass's end.
+    if (capped_.OfTask(info.TaskIndex)) item->Progress = std::min(item->Progress, 99);
     item->ProgressPosition = info.CurrentDuration;
     item->ProgressTotal = info.TotalDuration;
 }
@@ -177,6 +181,7 @@ void TRunController::Tick() {
 void TRunController::OnTerminate(const media::TTerminateInfo& info) {
     if (info.TaskIndex < 0) {
         if (state_ == State::Idle) return;
+        if (state_ == State::Running && StartCapRound()) return;
         host_.SetTimerActive(false);
         host_.SetRunButton(true, true);
         host_.SetCancelButton(false, false);
@@ -199,10 +204,28 @@ void TRunController::OnTerminate(const media::TTerminateInfo& info) {
         }
         return;
     }
-    if (info.Finished) {
+    if (TQueueResult::Capped* capped = capped_.OfTask(info.TaskIndex)) {
+        if (!TCapRounds::StepEnded(*capped, info)) return;
+        const TSizeCapLoop& loop = *capped->Loop;
+        const bool stopped = !info.Finished && !info.Failed;
+        OutputEnded(capped->Item, loop.Succeeded(), !loop.Succeeded() && !stopped, loop.Error(),
+                    capped->Output.FileName);
+        return;
+    }
+    const int item = info.TaskIndex < static_cast<int>(taskItems_.size()) ? taskItems_[info.TaskIndex] : -1;
+    OutputEnded(item, info.Finished, info.Failed, info.ErrorText,
+                encoder_.TaskOutputOptions(info.TaskIndex).FileName);
+}
+
+void TRunController::OutputEnded(int itemIndex, bool finished, bool failed,
+                                 const std::string& error, const std::string& file) {
+    TDVDItem* item = itemIndex >= 0 && itemIndex < static_cast<int>(list_.size())
+                         ? list_[itemIndex].get()
+                         : nullptr;
+    if (finished) {
         ++converted_;
-        lastOutputFile_ = encoder_.TaskOutputOptions(info.TaskIndex).FileName;
-        if (TDVDItem* item = ItemOfTask(info.TaskIndex)) {
+        lastOutputFile_ = file;
+        if (item) {
             item->Progress = 100;
             item->ProgressText.clear();
             item->WrittenFile = lastOutputFile_;
@@ -215,17 +238,26 @@ void TRunController::OnTerminate(const media::TTerminateInfo& info) {
         }
         if (services_.Sound && host_.SoundOn()) services_.Sound->PlayAsync(host_.SoundFile());
     }
-    if (info.Failed) {
+    if (failed) {
         ++failed_;
-        if (TDVDItem* item = ItemOfTask(info.TaskIndex)) MarkFailed(*item, info.ErrorText);
+        if (item) MarkFailed(*item, error);
         // The parts of a failed merge wait for nothing any more.
         for (int index : joinedItems_)
             if (index < static_cast<int>(list_.size()) && list_[index]->Progress < 100)
-                MarkFailed(*list_[index], info.ErrorText);
+                MarkFailed(*list_[index], error);
         host_.RepaintList();
-        const std::string file = encoder_.TaskOutputOptions(info.TaskIndex).FileName;
         host_.ShowWarning("Title " + file + " can not be convert, click 'Ok' button continue.");
     }
+}
+
+bool TRunController::StartCapRound() {
+    std::vector<TCapRounds::Failure> failed;
+    const bool queued = capped_.QueueNextRound(encoder_, taskItems_, failed);
+    for (const auto& f : failed) OutputEnded(f.Item, false, true, f.Error, f.File);
+    if (!queued) return false;
+    if (effectState_) AttachEffectHooks(encoder_, list_, taskItems_, *effectState_);
+    encoder_.Start(StartCount(batchCount_, encoder_.TasksCount()));
+    return true;
 }
 
 void TRunController::Cancel() {

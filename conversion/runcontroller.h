@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "conversion/batchqueue.h"
 #include "conversion/optionbuilder.h"
 #include "conversion/outputfolder.h"
 #include "media/ffdecoder.h"
@@ -151,6 +152,12 @@ private:
     TDVDItem* ItemOfTask(int taskIndex);
     void RestoreWindow();
     void ReleaseSleep();
+    // Queues the next step of every capped output still under way as a new
+    // round of tasks and starts it; false when none is left.
+    bool StartCapRound();
+    // A task's output ended: its item (and a merge's parts) done or failed.
+    void OutputEnded(int item, bool finished, bool failed, const std::string& error,
+                     const std::string& file);
 
     media::TFFEncoder& encoder_;
     TJobList& list_;
@@ -162,6 +169,10 @@ private:
 
     State state_ = State::Idle;
     std::vector<int> taskItems_;
+    // Outputs with a size cap: several encodes each, one round of tasks
+    // after another.
+    TCapRounds capped_;
+    std::string batchCount_;
     std::vector<int> joinedItems_;  // every item of the joined task, when merging
     int64_t elapsedTime_ = 0;
     bool suppressCompletion_ = false;

@@ -62,6 +62,43 @@ std::string CodecName(const AVCodecParameters* par) {
     return LowerCase(name ? name : "");
 }
 
+// The length of a file whose container does not say it (a raw stream, a
+// browser's recording without a duration in its header, a damaged header):
+// the end of its last packet, read through an opening of its own so the
+// caller's stays where it is. Packets without a time follow the one before.
+// AV_NOPTS_VALUE when nothing can be read.
+int64_t MeasuredDuration(const std::string& fileName, const AVInputFormat* format,
+                         int64_t startTime) {
+    AVFormatContext* raw = nullptr;
+    if (avformat_open_input(&raw, fileName.c_str(), format, nullptr) < 0) return AV_NOPTS_VALUE;
+    InputFormatPtr in(raw);
+    if (avformat_find_stream_info(in.get(), nullptr) < 0) return AV_NOPTS_VALUE;
+    PacketPtr packet = MakePacket();
+    if (!packet) return AV_NOPTS_VALUE;
+    std::vector<int64_t> next(in->nb_streams, AV_NOPTS_VALUE);  // end of each stream so far, µs
+    int64_t first = AV_NOPTS_VALUE, end = AV_NOPTS_VALUE;
+    for (;;) {
+        int ret = av_read_frame(in.get(), packet.get());
+        if (ret == AVERROR(EAGAIN)) continue;
+        if (ret < 0) break;
+        const unsigned index = unsigned(packet->stream_index);
+        if (index < next.size()) {
+            const AVRational tb = in->streams[index]->time_base;
+            int64_t ts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+            int64_t at = ts != AV_NOPTS_VALUE ? ToMicroseconds(ts, tb) : next[index];
+            if (at == AV_NOPTS_VALUE) at = 0;
+            int64_t stop = at + std::max<int64_t>(ToMicroseconds(packet->duration, tb), 0);
+            next[index] = std::max(next[index] == AV_NOPTS_VALUE ? stop : next[index], stop);
+            if (ts != AV_NOPTS_VALUE) first = first == AV_NOPTS_VALUE ? at : std::min(first, at);
+            end = end == AV_NOPTS_VALUE ? stop : std::max(end, stop);
+        }
+        av_packet_unref(packet.get());
+    }
+    if (end == AV_NOPTS_VALUE) return AV_NOPTS_VALUE;
+    int64_t origin = startTime != AV_NOPTS_VALUE ? startTime : (first != AV_NOPTS_VALUE ? first : 0);
+    return end > origin ? end - origin : AV_NOPTS_VALUE;
+}
+
 }  // namespace
 
 struct TFFDecoder::State {
@@ -245,6 +282,12 @@ bool TFFDecoder::LoadFile(const std::string& fileName, const std::string& forced
         if (rate.num > 0 && rate.den > 0)
             s.input->duration = av_rescale(AV_TIME_BASE, rate.den, rate.num);
     }
+    if (s.input->duration == AV_NOPTS_VALUE && !IsPictureFormat(s.input->iformat) &&
+        !fileName.starts_with(kDvdPrefix)) {
+        // Converting such a file runs to the end of its stream, as the tool
+        // does: the list, the span and the progress need that end.
+        s.input->duration = MeasuredDuration(fileName, s.input->iformat, s.input->start_time);
+    }
     s.audioStream = av_find_best_stream(s.input.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
     if (s.audioStream < 0) s.audioStream = -1;
 
@@ -419,7 +462,14 @@ bool TFFDecoder::Reposition(int64_t from) {
             }
         }
     }
-    int ret = avformat_seek_file(s.input.get(), -1, INT64_MIN, target, target, 0);
+    int ret = -1;
+    const int formatFlags = s.input->iformat->flags;
+    if (from == 0 && (formatFlags & AVFMT_TS_DISCONT) && !(formatFlags & AVFMT_NO_BYTE_SEEK)) {
+        // A clock that may jump (joined recordings) can't find the start by
+        // time; the start is the first byte.
+        ret = avformat_seek_file(s.input.get(), -1, 0, 0, 0, AVSEEK_FLAG_BYTE);
+    }
+    if (ret < 0) ret = avformat_seek_file(s.input.get(), -1, INT64_MIN, target, target, 0);
     if (ret < 0 && s.videoStream >= 0) {
         const AVStream* st = s.input->streams[s.videoStream];
         ret =
@@ -481,9 +531,15 @@ bool TFFDecoder::Decode() {
     if (!s.codec) return Fail("decoder: the video of \"" + fileName_ + "\" cannot be decoded");
     if (eof_) return Fail("decoder: end of file");
 
-    AVCodecContext* codec = s.codec.get();
     AVFrame* frame = s.frame.get();
     for (;;) {
+        // A retried seek may have opened the file again, with a codec of its
+        // own or none: never keep the old one across it.
+        AVCodecContext* codec = s.codec.get();
+        if (!s.input || !codec) {
+            eof_ = true;
+            return Fail("decoder: the video of \"" + fileName_ + "\" cannot be decoded");
+        }
         int ret = avcodec_receive_frame(codec, frame);
         if (ret >= 0) {
             s.errorsInRow = 0;

@@ -15,6 +15,10 @@
 #include "media/fftask.h"
 #include "media/fftask_plan.h"
 
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
 namespace media {
 namespace {
 
@@ -167,6 +171,12 @@ struct TFFEncoder::Impl {
         return index >= 0 && index < static_cast<int>(tasks.size());
     }
 };
+
+std::string OutputFormatName(const std::string& fileName) {
+    InitLibraries();
+    const AVOutputFormat* format = av_guess_format(nullptr, fileName.c_str(), nullptr);
+    return format ? format->name : "";
+}
 
 TFFEncoder::TFFEncoder() : impl_(std::make_unique<Impl>()) {
     impl_->owner = this;

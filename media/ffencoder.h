@@ -80,6 +80,11 @@ struct THookInfo {
 };
 using PHookInfo = THookInfo*;
 
+// The muxer name ("mp4", "matroska") the encoder picks for an output of
+// that file name when its options name none; empty when none fits. Lets a
+// caller write to a temporary name and still get the same container.
+std::string OutputFormatName(const std::string& fileName);
+
 enum class TThreadPriority { Idle = 0, Lowest, Lower, Normal, Higher, Highest };
 
 class TFFEncoder {

@@ -204,6 +204,7 @@ private:
         int sampleRate = 0, sampleFormat = -1;
         AVChannelLayout layout{};
         int64_t videoEndUs = 0, audioEndUs = 0;
+        int64_t nextVideoIn = 0;  // where a picture without a time goes, in the stream's time base
 
         StageQueue<PacketPtr> videoPackets;
         StageQueue<FramePtr> videoFrames;
@@ -260,6 +261,8 @@ private:
         if (audioEnc_ && !audioEnc_->IsOpen()) Fail("encoder: no audio could be decoded");
         for (const auto& sub : subtitleOuts_)
             if (!sub.ready) Fail("encoder: no subtitle stream to copy");
+        // The sound's last part frame, while the encoder still takes frames.
+        if (audioEnc_ && audioEnc_->IsOpen()) SendFifoFrames(true);
         finishing_ = true;
         if (videoEnc_) {
             encodeFrames_.Close();
@@ -534,8 +537,15 @@ private:
         AVStream* st = seg.fmt->streams[seg.choice.video];
         int64_t pts = frame->best_effort_timestamp;
         if (pts == AV_NOPTS_VALUE) pts = frame->pts;
-        if (pts == AV_NOPTS_VALUE) pts = lastVideoIn_ + 1;
-        lastVideoIn_ = pts;
+        // A raw stream's pictures carry no time: each follows the last by
+        // its duration, or one frame of the stream's rate.
+        if (pts == AV_NOPTS_VALUE) pts = seg.nextVideoIn;
+        int64_t step = frame->pkt_duration;
+        if (step <= 0) {
+            AVRational rate = av_guess_frame_rate(seg.fmt, st, nullptr);
+            step = rate.num > 0 && rate.den > 0 ? av_rescale_q(1, av_inv_q(rate), st->time_base) : 0;
+        }
+        seg.nextVideoIn = pts + std::max<int64_t>(step, 1);
         frame->pts = pts - av_rescale_q(seg.startUs, AV_TIME_BASE_Q, st->time_base);
         FramePtr hooked;
         AVFrame* in = frame;
@@ -882,12 +892,85 @@ private:
                                     av_rescale_q(segmentOffset_, AV_TIME_BASE_Q, e->time_base);
             if (pts < nextAudioOut_) pts = nextAudioOut_;
             f->pts = pts;
-            nextAudioOut_ = pts + f->nb_samples;
-            audioEnc_->Send(f.get());
+            SendAudio(f.get());
             av_frame_unref(f.get());
-            Drain(*audioEnc_, audioOut_);
             seg.audioEndUs = av_rescale_q(nextAudioOut_, e->time_base, AV_TIME_BASE_Q);
             Advance(av_rescale_q(pts, e->time_base, AV_TIME_BASE_Q));
+        }
+    }
+
+    // Hands sound (pts in the encoder's time base) to the encoder. Encoders
+    // of a fixed frame size (AC-3, MP2, WMA) take whole frames only, the last
+    // one excepted; the filters deliver whole frames within an input, but an
+    // input's end leaves a part of one. So their sound goes through a FIFO,
+    // as in the tool, and that part goes out with the next input's first
+    // samples.
+    void SendAudio(AVFrame* f) {
+        AVCodecContext* e = audioEnc_->Context();
+        const bool variable = out_.audioCodec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE;
+        if (variable || e->frame_size <= 0) {
+            nextAudioOut_ = f->pts + f->nb_samples;
+            audioEnc_->Send(f);
+            Drain(*audioEnc_, audioOut_);
+            return;
+        }
+        if (!audioFifo_) {
+            audioFifo_.reset(av_audio_fifo_alloc(e->sample_fmt, e->ch_layout.nb_channels,
+                                                 e->frame_size));
+            if (!audioFifo_) Fail("encoder", AVERROR(ENOMEM));
+        }
+        const int held = av_audio_fifo_size(audioFifo_.get());
+        if (held > 0 && f->pts > nextAudioOut_) {
+            // The sound goes on later: silence up to it, or, across a real
+            // gap, only to the end of the frame, which then starts afresh.
+            int64_t gap = f->pts - nextAudioOut_;
+            if (gap > e->frame_size) gap = e->frame_size - held % e->frame_size;
+            WriteSilence(int(gap));
+        }
+        if (av_audio_fifo_size(audioFifo_.get()) == 0) nextAudioOut_ = f->pts;
+        if (av_audio_fifo_write(audioFifo_.get(), reinterpret_cast<void**>(f->extended_data),
+                                f->nb_samples) < f->nb_samples)
+            Fail("encoder", AVERROR(ENOMEM));
+        nextAudioOut_ += f->nb_samples;
+        SendFifoFrames(false);
+    }
+
+    void WriteSilence(int samples) {
+        AVCodecContext* e = audioEnc_->Context();
+        if (samples <= 0) return;
+        std::vector<uint8_t*> planes(size_t(std::max(e->ch_layout.nb_channels, 1)));
+        int linesize = 0;
+        uint8_t** data = planes.data();
+        Check("encoder", av_samples_alloc(data, &linesize, e->ch_layout.nb_channels, samples,
+                                          e->sample_fmt, 0));
+        av_samples_set_silence(data, 0, samples, e->ch_layout.nb_channels, e->sample_fmt);
+        int written = av_audio_fifo_write(audioFifo_.get(), reinterpret_cast<void**>(data), samples);
+        av_freep(&data[0]);
+        if (written < samples) Fail("encoder", AVERROR(ENOMEM));
+        nextAudioOut_ += samples;
+    }
+
+    // Whole frames from the FIFO to the encoder; at the end also the part left.
+    void SendFifoFrames(bool last) {
+        if (!audioFifo_) return;
+        AVCodecContext* e = audioEnc_->Context();
+        for (;;) {
+            int held = av_audio_fifo_size(audioFifo_.get());
+            int n = std::min(held, e->frame_size);
+            if (n == 0 || (n < e->frame_size && !last)) return;
+            FramePtr f = MakeFrame();
+            if (!f) Fail("encoder", AVERROR(ENOMEM));
+            f->format = e->sample_fmt;
+            f->sample_rate = e->sample_rate;
+            f->nb_samples = n;
+            Check("encoder", av_channel_layout_copy(&f->ch_layout, &e->ch_layout));
+            Check("encoder", av_frame_get_buffer(f.get(), 0));
+            if (av_audio_fifo_read(audioFifo_.get(), reinterpret_cast<void**>(f->extended_data),
+                                   n) < n)
+                Fail("encoder", AVERROR(EIO));
+            f->pts = nextAudioOut_ - held;
+            audioEnc_->Send(f.get());
+            Drain(*audioEnc_, audioOut_);
         }
     }
 
@@ -896,21 +979,19 @@ private:
         AVCodecContext* e = audioEnc_->Context();
         int64_t end = av_rescale_q(endUs, AV_TIME_BASE_Q, e->time_base);
         int chunk = e->frame_size > 0 ? e->frame_size : 1024;
-        bool variable = out_.audioCodec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE;
-        while (nextAudioOut_ + (variable ? 0 : chunk / 2) < end) {
+        while (nextAudioOut_ < end) {
             CheckStop(cancel_);
             FramePtr f = MakeFrame();
+            if (!f) Fail("encoder", AVERROR(ENOMEM));
             f->format = e->sample_fmt;
             f->sample_rate = e->sample_rate;
-            f->nb_samples = variable ? int(std::min<int64_t>(chunk, end - nextAudioOut_)) : chunk;
+            f->nb_samples = int(std::min<int64_t>(chunk, end - nextAudioOut_));
             Check("encoder", av_channel_layout_copy(&f->ch_layout, &e->ch_layout));
             Check("encoder", av_frame_get_buffer(f.get(), 0));
             av_samples_set_silence(f->extended_data, 0, f->nb_samples, e->ch_layout.nb_channels,
                                    e->sample_fmt);
             f->pts = nextAudioOut_;
-            nextAudioOut_ += f->nb_samples;
-            audioEnc_->Send(f.get());
-            Drain(*audioEnc_, audioOut_);
+            SendAudio(f.get());
         }
     }
 
@@ -1019,8 +1100,10 @@ private:
         if (now - lastReport_ < std::chrono::milliseconds(500)) return;
         lastReport_ = now;
         double seconds = std::chrono::duration<double>(now - started_).count();
+        // Never past the whole: a source whose clock misleads still ends at 100 %.
+        int64_t position = total_ > 0 ? std::min<int64_t>(position_, total_) : position_.load();
         if (progress_)
-            progress_(position_, total_, seconds > 0 ? double(framesEncoded_) / seconds : 0);
+            progress_(position, total_, seconds > 0 ? double(framesEncoded_) / seconds : 0);
     }
 
     const TaskPlan& plan_;
@@ -1040,6 +1123,7 @@ private:
     std::vector<SubtitleOut> subtitleOuts_;
     int videoOut_ = -1, audioOut_ = -1;
     FramePtr filteredAudio_;
+    AudioFifoPtr audioFifo_;  // fixed frame size encoders' sound, see SendAudio
     PacketPtr encoded_;
     bool finishing_ = false;
     int64_t segmentOffset_ = 0;  // output time where the current input starts, µs
@@ -1053,7 +1137,6 @@ private:
     std::string encoderPixFmts_;
     bool encoderPixFmtsSet_ = false;
     HookPicture hookIn_, hookOut_;
-    int64_t lastVideoIn_ = 0;
     int64_t lastVideoOut_ = -1;  // in 1/rate
     EncodedPicture picture_;
 

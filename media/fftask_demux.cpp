@@ -44,6 +44,9 @@ DemuxStage::DemuxStage(const InputPlan& input, const OutputPlan& out, int64_t ou
     limitUs_ = limitUs;
     if (input.options.durationUs) limitUs_ = std::min(limitUs_, *input.options.durationUs);
 
+    mendClock_ = fmt_->iformat && (fmt_->iformat->flags & AVFMT_TS_DISCONT);
+    lastDtsUs_.assign(fmt_->nb_streams, AV_NOPTS_VALUE);
+    nextDtsUs_.assign(fmt_->nb_streams, AV_NOPTS_VALUE);
     for (unsigned i = 0; i < fmt_->nb_streams; ++i) {
         int idx = int(i);
         if (idx != choice_.video && idx != choice_.audio &&
@@ -63,8 +66,47 @@ bool DemuxStage::Read(AVPacket* pkt) {
             CheckStop(cancel_);
             Fail("input", ret);
         }
+        if (mendClock_) MendClock(pkt);
         return true;
     }
+}
+
+// A broadcast or IPTV recording restarts or jumps its clock where pieces
+// were joined. As the tool does for such formats: a packet more than 10 s
+// from where its stream's last one ended, or more than 0.1 s before where
+// that one began, moves the clock of the whole input by the jump, so the
+// pieces follow one another.
+void DemuxStage::MendClock(AVPacket* pkt) {
+    constexpr int64_t kJumpUs = 10 * int64_t{AV_TIME_BASE};
+    constexpr int64_t kBackUs = AV_TIME_BASE / 10;
+    const size_t index = size_t(pkt->stream_index);
+    if (index >= nextDtsUs_.size()) return;
+    AVStream* st = fmt_->streams[index];
+    const AVRational tb = st->time_base;
+    const int64_t offset = av_rescale_q(clockOffsetUs_, AV_TIME_BASE_Q, tb);
+    if (pkt->dts != AV_NOPTS_VALUE) pkt->dts += offset;
+    if (pkt->pts != AV_NOPTS_VALUE) pkt->pts += offset;
+    if (pkt->dts == AV_NOPTS_VALUE) return;
+    int64_t dts = av_rescale_q(pkt->dts, tb, AV_TIME_BASE_Q);
+    if (nextDtsUs_[index] != AV_NOPTS_VALUE) {
+        const int64_t delta = dts - nextDtsUs_[index];
+        if (delta < -kJumpUs || delta > kJumpUs || dts + kBackUs < lastDtsUs_[index]) {
+            clockOffsetUs_ -= delta;
+            const int64_t shift = av_rescale_q(delta, AV_TIME_BASE_Q, tb);
+            pkt->dts -= shift;
+            if (pkt->pts != AV_NOPTS_VALUE) pkt->pts -= shift;
+            dts -= delta;
+            Log(LogLevel::Debug, "input: the clock of stream " + std::to_string(index) +
+                                     " jumps by " + std::to_string(delta) + " us; joined");
+        }
+    }
+    int64_t duration = av_rescale_q(pkt->duration, tb, AV_TIME_BASE_Q);
+    if (duration <= 0 && st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
+        AVRational rate = av_guess_frame_rate(fmt_, st, nullptr);
+        if (rate.num > 0 && rate.den > 0) duration = av_rescale(AV_TIME_BASE, rate.den, rate.num);
+    }
+    lastDtsUs_[index] = dts;
+    nextDtsUs_[index] = dts + std::max<int64_t>(duration, 0);
 }
 
 }  // namespace media

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "media/fftask_source.h"
 #include "media/fftask_stage.h"
@@ -30,12 +31,19 @@ public:
     bool Read(AVPacket* pkt);
 
 private:
+    void MendClock(AVPacket* pkt);
+
     const TaskCancel& cancel_;
     std::unique_ptr<InputSource> source_;
     AVFormatContext* fmt_ = nullptr;  // owned by source_
     StreamChoice choice_;
     int64_t startUs_ = 0;
     int64_t limitUs_ = INT64_MAX;
+    // Formats whose clock may jump (TS, PS): the offset that joins the
+    // pieces, and per stream where its last packet began and ended (µs).
+    bool mendClock_ = false;
+    int64_t clockOffsetUs_ = 0;
+    std::vector<int64_t> lastDtsUs_, nextDtsUs_;
 };
 
 }  // namespace media

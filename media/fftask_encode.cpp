@@ -1,10 +1,12 @@
 #include "media/fftask_encode.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 extern "C" {
 #include <libavfilter/buffersink.h>
+#include <libavutil/avstring.h>
 #include <libavutil/pixdesc.h>
 }
 
@@ -34,6 +36,7 @@ void EncoderStage::OpenVideo(const OutputPlan& plan, const AVFrame& first, AVRat
         c->global_quality = static_cast<int>(FF_QP2LAMBDA * plan.videoQuality);
     }
     if (plan.videoTag) c->codec_tag = plan.videoTag;
+    if (plan.passLogOwn) OpenPassLog(plan);
     Open(plan.videoCodecOptions, globalHeader);
 }
 
@@ -61,9 +64,44 @@ void EncoderStage::Send(AVFrame* frame) {
 
 bool EncoderStage::Receive(AVPacket* pkt) {
     int ret = avcodec_receive_packet(ctx_.get(), pkt);
+    // As the tool: the first pass's statistics after each packet and at the end.
+    if (ret >= 0 || ret == AVERROR_EOF) WritePassLog();
+    if (ret == AVERROR_EOF && passLog_) {
+        FILE* f = passLog_.release();
+        if (std::fclose(f) != 0) Fail("encoder: cannot write the log file '" + passLogPath_ + "'");
+    }
     if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF) return false;
     Check("encoder", ret);
     return true;
+}
+
+void EncoderStage::OpenPassLog(const OutputPlan& plan) {
+    passLogPath_ = plan.passLogPath;
+    if (plan.videoPass & 2) {
+        // Read whole into libav's memory: the codec context frees stats_in.
+        std::unique_ptr<FILE, FileCloser> in(std::fopen(passLogPath_.c_str(), "rb"));
+        std::string text;
+        char buffer[65536];
+        size_t got = 0;
+        while (in && (got = std::fread(buffer, 1, sizeof buffer, in.get())) > 0)
+            text.append(buffer, got);
+        if (!in || std::ferror(in.get()))
+            Fail("encoder: cannot read the log file '" + passLogPath_ + "' for pass-2 encoding");
+        ctx_->stats_in = av_strdup(text.c_str());
+        if (!ctx_->stats_in) Fail("encoder", AVERROR(ENOMEM));
+    }
+    if (plan.videoPass & 1) {
+        passLog_.reset(std::fopen(passLogPath_.c_str(), "wb"));
+        if (!passLog_)
+            Fail("encoder: cannot write the log file '" + passLogPath_ +
+                 "' for pass-1 encoding: " + std::strerror(errno));
+    }
+}
+
+void EncoderStage::WritePassLog() {
+    if (!passLog_ || !ctx_->stats_out) return;
+    if (std::fputs(ctx_->stats_out, passLog_.get()) < 0)
+        Fail("encoder: cannot write the log file '" + passLogPath_ + "'");
 }
 
 void EncoderStage::Alloc() {

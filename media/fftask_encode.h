@@ -6,6 +6,9 @@
 // lives on the task's worker thread.
 #pragma once
 
+#include <cstdio>
+#include <memory>
+
 #include "media/fftask_stage.h"
 
 namespace media {
@@ -27,12 +30,21 @@ public:
     bool Receive(AVPacket* pkt);
 
 private:
+    struct FileCloser {
+        void operator()(FILE* f) const { std::fclose(f); }
+    };
+
     void Alloc();
     void Open(const OptionMap& options, bool globalHeader);
+    // Two-pass encoding with a log of our own: pass 2 reads it, pass 1 writes it.
+    void OpenPassLog(const OutputPlan& plan);
+    void WritePassLog();
 
     const AVCodec* codec_;
     CodecContextPtr ctx_;
     bool open_ = false;
+    std::unique_ptr<FILE, FileCloser> passLog_;  // pass 1: what the encoder says of each frame
+    std::string passLogPath_;
 };
 
 // The encoder of a converted subtitle stream, set up from its decoder.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 
 #include "media/avlibs.h"
@@ -160,6 +161,32 @@ bool CheckFilter(const std::string& chain, AVMediaType type, std::string& error)
     }
     if (avfilter_pad_get_type(inputs->filter_ctx->input_pads, inputs->pad_idx) != type) {
         error = "filter: '" + chain + "' does not take " + av_get_media_type_string(type);
+        return false;
+    }
+    return true;
+}
+
+// -pass and -passlogfile as the tool reads them: the log of the picture
+// (output stream 0) is "<prefix>-0.log"; libx264 keeps it itself, any other
+// encoder gets it as stats_in and fills it from stats_out.
+bool PlanPasses(const ParsedOptions& o, OutputPlan& plan, std::string& error) {
+    auto pass = MatchSpec(o.passes, 'v');
+    if (!pass) return true;
+    if (!ParseInt(*pass, plan.videoPass) || plan.videoPass < 1 || plan.videoPass > 3) {
+        error = "encoder: invalid pass number: " + *pass;
+        return false;
+    }
+    plan.passLogPath = MatchSpec(o.passLogFiles, 'v').value_or("ffmpeg2pass") + "-0.log";
+    std::string& flags = plan.videoCodecOptions["flags"];
+    if (plan.videoPass & 1) flags += "+pass1";
+    if (plan.videoPass & 2) flags += "+pass2";
+    if (std::strcmp(plan.videoCodec->name, "libx264") == 0) {
+        plan.videoCodecOptions.emplace("stats", plan.passLogPath);
+        return true;
+    }
+    plan.passLogOwn = true;
+    if ((plan.videoPass & 2) && access(plan.passLogPath.c_str(), R_OK) != 0) {
+        error = "encoder: cannot read the log file '" + plan.passLogPath + "' for pass-2 encoding";
         return false;
     }
     return true;
@@ -513,6 +540,7 @@ bool PlanOutput(const std::vector<InputPlan>& inputs, const std::string& path,
     if (plan.video) {
         plan.videoCodecOptions =
             FilterCodecOptions(o.codecOptions, AVMEDIA_TYPE_VIDEO, plan.videoCodec, true);
+        if (!PlanPasses(o, plan, error)) return false;
         if (!CheckCodecOptions(plan.videoCodec, plan.videoCodecOptions, error)) return false;
     }
     if (plan.audio) {

@@ -79,6 +79,12 @@ struct OutputPlan {
     uint32_t audioTag = 0;
     std::string videoFilter;      // -vf
     std::string audioFilter;      // -filter:a
+    // -pass of the picture (1 first, 2 second, 3 both; 0 one pass) and the
+    // log the passes share: the encoder writes it itself (libx264, through
+    // its "stats" option) or the task writes and reads it (passLogOwn).
+    int videoPass = 0;
+    std::string passLogPath;
+    bool passLogOwn = false;
     OptionMap videoCodecOptions;  // encoder options for each stream, filtered as the tool does
     OptionMap audioCodecOptions;
 };

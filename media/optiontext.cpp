@@ -263,6 +263,8 @@ const std::vector<OptionDef>& Options() {
              c.p.mapChapters = input;
              return true;
          }},
+        {"pass", kArg | kOut, ToSpec(&ParsedOptions::passes)},
+        {"passlogfile", kArg | kOut, ToSpec(&ParsedOptions::passLogFiles)},
         {"vol", kArg | kIn | kOut,
          [](OptionContext& c, auto&, const std::string& a) {
              char* end = nullptr;

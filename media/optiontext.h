@@ -84,6 +84,8 @@ struct ParsedOptions {
     std::vector<MetadataValue> metadata;         // -metadata
     std::vector<DispositionValue> dispositions;  // -disposition
     std::optional<int> mapChapters;     // -map_chapters: the input, -1 none
+    SpecList passes;                    // -pass: 1 first, 2 second, 3 both
+    SpecList passLogFiles;              // -passlogfile: prefix of the pass log
     // Library options by name, as the tool keeps them: keys may carry a
     // stream specifier ("b:v") or a type prefix ("vstrict").
     std::map<std::string, std::string> codecOptions;

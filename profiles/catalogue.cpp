@@ -90,9 +90,10 @@ public:
         if (AtEnd() || !Contains(Current(), tag)) return true;
         return value ? Element(*value) : Skip();
     }
-    bool OptionalInt(const char* tag, int32_t& value) {
+    template <typename Int>
+    bool OptionalInt(const char* tag, Int& value) {
         if (AtEnd() || !Contains(Current(), tag)) return true;
-        return IntElement(value);
+        return IntElementAs(value);
     }
     bool Fail(const std::string& message) {
         if (error_.empty()) error_ = "format.dat line " + std::to_string(pos_ + 1) + ": " + message;
@@ -138,7 +139,8 @@ bool ReadRecord(RecordReader& in, TFormat& f) {
            in.IntElement(f.ExtraInt1) && in.IntElement(f.ExtraInt2) && in.IntElement(f.ExtraInt3) &&
            in.Optional("<AudioEncoder>", &f.AudioEncoder) && in.Optional("<AudioEncoder/>", nullptr) &&
            in.Optional("<VideoEncoder>", &f.VideoEncoder) && in.Optional("<VideoEncoder/>", nullptr) &&
-           in.OptionalInt("<Norm>", f.Norm) && in.OptionalInt("<Formate>", f.Formate) && in.Skip() &&
+           in.OptionalInt("<Norm>", f.Norm) && in.OptionalInt("<Formate>", f.Formate) &&
+           in.OptionalInt("<SizeCap>", f.SizeCap) && in.Skip() &&
            in.Skip() && (f.FrameRate = frameRateThousandths / 1000.0, true);
 }
 
@@ -246,8 +248,8 @@ const std::vector<std::string>& ProfileIconNames() {
     static const std::vector<std::string> names = {
         "3GP",        "3GP2",        "AAC",        "AC3",        "AIFF",       "APPLETV",
         "APPLETV2",   "ASF",         "AU",         "AVI",        "BOLD",       "CAPTIVATE",
-        "CURVE",      "DESIRE",      "DROID",      "DV",         "DVDNTSC",    "DVDPAL",
-        "E63",        "E7",          "E72",        "EPIC4G",     "EVO4G",      "FACEBOOK",
+        "CURVE",      "DESIRE",      "DISCORD",     "DROID",      "DV",         "DVDNTSC",    "DVDPAL",
+        "E63",        "E7",          "E72",        "EMAIL",      "EPIC4G",     "EVO4G",      "FACEBOOK",
         "FASCINSTE",  "FLAC",        "FLV",        "FLYER",      "GALAXYNOTE", "GALAXYS",
         "GALAXYS2",   "GALAXYS3",    "GALAXYTAB",  "HDAVI",      "HDMKV",      "HDMOV",
         "HDMP4",      "HDMPG",       "HDTS",       "HDWMV",      "HTCARIA",    "HTCONE",
@@ -260,7 +262,7 @@ const std::vector<std::string>& ProfileIconNames() {
         "PLAYBOOK",   "PS3",         "PSP",        "PSVITA",     "SENSATION",  "SNOKIA5230",
         "SPICA",      "STORM",       "SURFACEARM", "SURFACEX86", "SWF",        "TORCH",
         "TOUR",       "VCDNTSC",     "VCDPAL",     "VIVAZ",      "VIVID",      "WALKMAN",
-        "WAV",        "WILDFIRE",    "WMA",        "WMV",        "X3",         "X6",
+        "WAV",        "WHATSAPP",    "WILDFIRE",    "WMA",        "WMV",        "X3",         "X6",
         "XBOX",       "XMNOKIA5800", "XPERIAX10",  "XPERIAX8",   "YAHOO",      "YOUTUBE",
         "ZUNE"};
     return names;

@@ -38,6 +38,10 @@ struct TFormat {
     std::string VideoEncoder;
     int32_t Norm = 0;  // 0 Auto, 1 PAL, 2 NTSC
     int32_t Formate = 0;
+    // The size its outputs must fit into, bytes (a whole number as the
+    // others, so below 2 GiB); 0 none. Our own optional line after Formate,
+    // so catalogues without it read as before.
+    int64_t SizeCap = 0;
 };
 
 using TCatalogue = std::vector<TFormat>;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "sources/capsize.h"
 #include "sources/itemrules.h"
 #include "sources/tracks.h"
 
@@ -50,6 +51,11 @@ const std::vector<std::string>& NormEntries() {
 }
 const std::vector<std::string>& VbrEntries() {
     static const std::vector<std::string> entries = {"Highest", "Medium", "Lowest"};
+    return entries;
+}
+std::vector<std::string> FitIntoEntries() {
+    std::vector<std::string> entries = {"Off"};
+    for (const auto& c : FitChoices()) entries.push_back(c.Text);
     return entries;
 }
 
@@ -117,6 +123,7 @@ TFilledPanel FillPanel(TFormat& profile, TDVDItem& item) {
     if (item.AudioEncoder.empty()) item.AudioEncoder = "Default";
     panel.AudioEncoder = ChooseEntry(profile.AudioEnclist, item.AudioEncoder);
     panel.NormIndex = profile.Norm >= 0 && profile.Norm <= 2 ? profile.Norm : 0;
+    panel.FitInto = FitIntoText(item.SizeCap);
     return panel;
 }
 
@@ -162,6 +169,10 @@ void ApplyPanelTexts(TDVDItem& item, const TPanelTexts& t) {
     }
     long long volume = 0;
     item.Volume = ReadLong(t.Volume, volume) ? static_cast<int32_t>(volume) : -1;
+    if (t.FitInto.empty() || t.FitInto == "Off")
+        item.SizeCap = 0;
+    else if (auto cap = FitIntoBytes(t.FitInto))
+        item.SizeCap = *cap;
     item.OutputSizeText = OutputSizeText(item);
     item.StatusText = "Ready";
     // A done or failed row would speak of settings it no longer has.

@@ -21,6 +21,7 @@ struct TPanelTexts {
     std::string AudioBitrate;  // "128 kbps"
     std::string SampleRate;    // "44100 Hz"
     std::string Volume = "Keep original";
+    std::string FitInto = "Off";  // "Off", a choice ("25 MB") or a typed size
 };
 
 // The fixed entries of the boxes that no profile fills.
@@ -28,6 +29,8 @@ const std::vector<std::string>& AspectRatioEntries();
 const std::vector<std::string>& VolumeEntries();
 const std::vector<std::string>& NormEntries();
 const std::vector<std::string>& VbrEntries();
+// "Off", then the size choices ("10 MB" ... "4.7 GB DVD-R").
+std::vector<std::string> FitIntoEntries();
 
 // The forms an item's values take in the boxes.
 std::string SizeEntry(int width, int height);
@@ -56,10 +59,12 @@ std::vector<std::string> OfferedChannels(const TFormat& profile);
 struct TFilledPanel {
     TBoxChoice Size, VideoBitrate, FrameRate, VideoEncoder, AudioBitrate, SampleRate, Channels, AudioEncoder;
     int NormIndex = 0;
+    std::string FitInto;  // the item's cap as the "Fit into" box shows it
 };
 // Fills the profile's boxes for an item. An empty encoder list becomes
 // "Default" in the profile, and an empty encoder name "Default" in the item.
 TFilledPanel FillPanel(TFormat& profile, TDVDItem& item);
 
-// Writes every box's text into one item (the change handler, per item).
+// Writes every box's text into one item (the change handler, per item). A
+// "Fit into" text that is no size leaves the item's cap as it was.
 void ApplyPanelTexts(TDVDItem& item, const TPanelTexts& texts);

@@ -110,6 +110,10 @@ struct TDVDItem {
     int32_t Green = 0;
     int32_t Blue = 0;
 
+    // "Fit into": the output's cap in bytes, 0 none. The conversion keeps the
+    // file at or under it (conversion/sizecap.h).
+    int64_t SizeCap = 0;
+
     int64_t TrimStart = 0;  // microseconds
     int64_t TrimEnd = 0;
     bool CropEnabled = false;

@@ -110,6 +110,7 @@ void ApplyProfile(TDVDItem& item, const TFormat& profile, int profileIndex) {
     item.Norm = profile.Norm;
     item.AudioEncoder = profile.AudioEncoder;
     item.VideoEncoder = profile.VideoEncoder;
+    item.SizeCap = profile.SizeCap;
 }
 
 const char* LeftOutReason(TLeftOut why) {

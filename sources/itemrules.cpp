@@ -74,6 +74,8 @@ void MarkFailed(TDVDItem& item, const std::string& reason) {
 bool IsDvdItem(const TDVDItem& item) { return item.Title > 0; }
 
 std::string OutputSizeText(const TDVDItem& item) {
+    // A capped output is made to fill its cap, whatever the rates say.
+    if (item.SizeCap > 0) return "\u2264 " + SizeText(0, item.SizeCap * 8, 1000000);
     const int64_t audio = item.AudioBitrate == -1 ? item.SourceAudioBitrate : item.AudioBitrate;
     int64_t video = item.VideoBitrate;
     if (video == -1) {

@@ -20,7 +20,8 @@ std::string DvdOutputName(const std::string& volumeLabel, int title);
 std::string SizeText(int64_t audioBitrate, int64_t videoBitrate, int64_t durationMicroseconds);
 
 // The estimate of an item's output size from its output (or, when automatic,
-// its source) bit rates over the whole duration.
+// its source) bit rates over the whole duration; "≤ 25.0 MB" for an item
+// with a size cap.
 std::string OutputSizeText(const TDVDItem& item);
 
 // A DVD item's source size from its source bit rates.

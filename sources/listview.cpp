@@ -65,6 +65,8 @@ bool OnCheckBox(QPoint at, int scrollPos, int count) {
 }
 
 int ProgressWidth(int progress) {
+    // The bar stays inside its row whatever the item says.
+    progress = std::clamp(progress, 0, 100);
     // Ties go to the even neighbour, as every real-to-integer rounding here.
     return static_cast<int>(std::nearbyint(progress * 5.22));
 }
@@ -288,7 +290,8 @@ void PaintRow(QPainter& p, const TDVDItem& item, int i, bool current, bool dvdMo
     if (bar.width() > 0)
         p.drawImage(bar, Skin::Picture(item.Progress > 99 ? QStringLiteral("Progress_ok_image")
                                                           : QStringLiteral("Progress_image")));
-    if (item.Progress > 0) TextOut(p, 278, y + 55, QString::number(item.Progress) + "%");
+    if (item.Progress > 0)
+        TextOut(p, 278, y + 55, QString::number(std::min(item.Progress, 100)) + "%");
 
     p.setPen(Qt::white);
     TextOut(p, 220, y + 97, Q(item.ProgressText));

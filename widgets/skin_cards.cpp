@@ -43,7 +43,7 @@ struct CardInfo {
 };
 
 // Every icon name the program carries, with what its card shows.
-constexpr std::array<CardInfo, 109> kCards = {{
+constexpr std::array<CardInfo, 112> kCards = {{
     {"3GP", Kind::Video, 1, "3GP", "3GPP", "Mobile video"},
     {"3GP2", Kind::Video, 1, "3G2", "3GPP2", "Mobile video"},
     {"AAC", Kind::Audio, 2, "AAC", "AAC", "Audio"},
@@ -58,6 +58,7 @@ constexpr std::array<CardInfo, 109> kCards = {{
     {"CAPTIVATE", Kind::Phone, 7, "", "Captivate", "Samsung"},
     {"CURVE", Kind::Qwerty, 9, "", "Curve", "BlackBerry"},
     {"DESIRE", Kind::Phone, 8, "", "Desire", "HTC"},
+    {"DISCORD", Kind::Web, 5, "25", "Discord", "Fits 25 MB"},
     {"DROID", Kind::Phone, 8, "", "Incredible", "HTC Droid"},
     {"DV", Kind::Video, 1, "DV", "DV", "Digital video"},
     {"DVDNTSC", Kind::Disc, 4, "DVD", "DVD NTSC", "Video disc"},
@@ -65,6 +66,7 @@ constexpr std::array<CardInfo, 109> kCards = {{
     {"E63", Kind::Qwerty, 10, "", "E63", "Nokia"},
     {"E7", Kind::Slider, 10, "", "E7", "Nokia"},
     {"E72", Kind::Qwerty, 10, "", "E72", "Nokia"},
+    {"EMAIL", Kind::Web, 5, "@", "E-mail", "Fits 10 MB"},
     {"EPIC4G", Kind::Slider, 7, "", "Epic 4G", "Samsung"},
     {"EVO4G", Kind::PhoneBig, 8, "", "EVO 4G", "HTC"},
     {"FACEBOOK", Kind::Web, 5, "f", "Facebook", "Web video"},
@@ -141,6 +143,7 @@ constexpr std::array<CardInfo, 109> kCards = {{
     {"VIVID", Kind::PhoneBig, 8, "", "Vivid", "HTC"},
     {"WALKMAN", Kind::Walkman, 11, "", "Walkman", "Sony"},
     {"WAV", Kind::Audio, 2, "WAV", "Wave", "Audio"},
+    {"WHATSAPP", Kind::Web, 5, "16", "WhatsApp", "Fits 16 MB"},
     {"WILDFIRE", Kind::Phone, 8, "", "Wildfire", "HTC"},
     {"WMA", Kind::Audio, 2, "WMA", "Windows", "Media audio"},
     {"WMV", Kind::Video, 1, "WMV", "Windows", "Media video"},

@@ -4,10 +4,13 @@
 // tool) of each case, then one table of them all. The MP4 case is also run
 // against HandBrakeCLI, and as the qvconvert program beside the tool. Each
 // pair of outputs is checked with ffprobe. Also measures how long a waiting
-// stop takes on a running 1080p task.
+// stop takes on a running 1080p task. Then the size cap: clips of very
+// different difficulty fitted into a cap, with the encodes each needed and
+// the size reached as a share of the cap.
 //
 //   bench_transcode [runs | --quick]     (default 3 runs of each case and side;
 //                                         --quick: 1, a few minutes)
+//   bench_transcode --cap                (the size cap table only)
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -26,6 +29,7 @@
 #include <thread>
 #include <vector>
 
+#include "conversion/sizecap.h"
 #include "media/ffencoder.h"
 #include "media/optiontext.h"
 
@@ -300,6 +304,91 @@ double StopLatency(const std::string& in) {
 
 }  // namespace
 
+// The cap loop over clips of very different difficulty; a table of the
+// encodes each needed and the size reached, beside the wall time of the
+// ffmpeg tool's own two passes from the loop's first option text.
+void CapTable() {
+    struct Case {
+        const char* name;
+        const char* source;
+        int width, height;
+        double seconds;
+        const char* options;
+        int64_t cap;
+    };
+    const char* sound = " -f lavfi -i sine=f=330:sample_rate=48000";
+    const Case cases[] = {
+        {"still 640x360 10 s -> 1 MB",
+         "-f lavfi -i testsrc2=s=640x360:r=25,noise=alls=30,trim=end_frame=1,loop=-1:1", 640, 360,
+         10, " -b:a 96k -ac 2 -c:a aac -c:v libx264", 1000000},
+        {"high motion 640x360 10 s -> 1 MB",
+         "-f lavfi -i testsrc2=s=640x360:r=25,noise=alls=40:allf=t+u", 640, 360, 10,
+         " -b:a 96k -ac 2 -c:a aac -c:v libx264", 1000000},
+        {"1080p 10 s -> 5 MB", "-f lavfi -i testsrc2=s=1920x1080:r=25", 1920, 1080, 10,
+         " -b:a 128k -ac 2 -c:a aac -c:v libx264", 5000000},
+        {"720p 30 s -> 10 MB (E-mail)", "-f lavfi -i testsrc2=s=1280x720:r=25", 1280, 720, 30,
+         " -b:a 96k -ac 2 -c:a aac -c:v libx264 -s 640x360", 10000000},
+        {"high motion 720p 20 s vp8 webm -> 4 MB",
+         "-f lavfi -i testsrc2=s=1280x720:r=25,noise=alls=30:allf=t+u", 1280, 720, 20,
+         " -b:a 96k -ac 2 -c:a libvorbis -c:v libvpx -cpu-used 4 -f webm", 4000000},
+    };
+    const std::string out = std::string(QV_BENCH_DIR) + "/cap";
+    fs::create_directories(out);
+    std::printf("\n| size cap case | encodes | size | share of cap | ours s | tool 2-pass s |\n");
+    std::printf("|---|---|---|---|---|---|\n");
+    int index = 0;
+    for (const Case& c : cases) {
+        const std::string secs = std::to_string(c.seconds);
+        const std::string clip =
+            MakeClip("cap" + std::to_string(index++) + ".mp4",
+                     std::string(c.source) + sound + " -t " + secs +
+                         " -pix_fmt yuv420p -c:v libx264 -preset ultrafast -qp 0 -c:a aac -b:a 256k");
+        const std::string ext = std::string(c.options).find("webm") != std::string::npos ? ".webm" : ".mp4";
+        const std::string target = out + "/capped" + ext;
+        fs::remove(target);
+        TCapRequest request;
+        request.CapBytes = c.cap;
+        request.DurationUs = static_cast<int64_t>(c.seconds * 1e6);
+        request.AudioBitrate = ReadCapFacts(c.options).AudioBitrate;
+        request.Container = ext.substr(1);
+        request.Width = c.width;
+        request.Height = c.height;
+        request.FrameRate = 25;
+        TSizeCapLoop loop(request, c.options, target);
+        // The tool's two passes from the loop's first option text, for scale.
+        std::string pass1 = loop.Step().OptionText;
+        const auto started = Clock::now();
+        media::TInputOptions input;
+        input.FileName = clip;
+        std::atomic<bool> stop{false};
+        RunSizeCapLoop(loop, {input}, media::TOutputOptions{}, {}, stop);
+        const double ours = std::chrono::duration<double>(Clock::now() - started).count();
+        if (!loop.Succeeded()) {
+            std::printf("| %s | %d | failed: %s | | %.1f | |\n", c.name, loop.Encodes(),
+                        loop.Error().c_str(), ours);
+            continue;
+        }
+        double tool = 0;
+        if (pass1.find("-pass 1") != std::string::npos) {
+            const std::string log = out + "/toolpass";
+            std::string pass2 = pass1;
+            pass1 = pass1.substr(0, pass1.find(" -passlogfile"));
+            pass2 = pass1.substr(0, pass1.find(" -pass 1"));
+            const std::string common = "ffmpeg -nostdin -v error -y -i " + Quote(clip) + " ";
+            const auto t0 = Clock::now();
+            const std::string one = common + pass1 + " -passlogfile " + Quote(log) + " -an -f null /dev/null";
+            const std::string two = common + pass2 + " -pass 2 -passlogfile " + Quote(log) + " " +
+                                    Quote(out + "/tool" + ext);
+            if (std::system(one.c_str()) == 0 && std::system(two.c_str()) == 0)
+                tool = std::chrono::duration<double>(Clock::now() - t0).count();
+        }
+        std::printf("| %s | %d | %s | %.1f %% | %.1f | %.1f |\n", c.name, loop.Encodes(),
+                    CapSizeText(loop.FinalBytes()).c_str(), 100.0 * loop.FinalBytes() / c.cap,
+                    ours, tool);
+        std::fflush(stdout);
+    }
+}
+
 int main(int argc, char** argv) {
     if (argc >= 6 && argc % 2 == 0 && std::string(argv[1]) == "--ours") {
         std::vector<Input> inputs;
@@ -307,6 +396,10 @@ int main(int argc, char** argv) {
         return RunOurs(argv[2], argv[3], inputs);
     }
     std::string arg = argc > 1 ? argv[1] : "";
+    if (arg == "--cap") {
+        CapTable();
+        return 0;
+    }
     int runs = arg == "--quick" ? 1 : arg.empty() ? 3 : std::max(1, std::atoi(arg.c_str()));
     const std::string out = std::string(QV_BENCH_DIR) + "/out";
     fs::create_directories(out);
@@ -403,5 +496,6 @@ int main(int argc, char** argv) {
         std::printf("| %s | %.3f | %.3f | %.2f | %.2f | %.2f |\n", r.name.c_str(), r.wall, r.cpu,
                     r.memory, r.ours, r.reference);
     std::printf("stop with waiting on a running 1080p task: %.3f s\n", StopLatency(big));
+    CapTable();
     return 0;
 }

@@ -18,17 +18,8 @@ using testsupport::ShellQuote;
 
 namespace {
 
-const TCatalogue& Shipped() {
-    static const TCatalogue catalogue =
-        LoadCatalogue(std::string(QV_SOURCE_DIR) + "/assets/format.dat").formats;
-    return catalogue;
-}
-
-int ProfileIndex(const std::string& name) {
-    for (size_t i = 0; i < Shipped().size(); ++i)
-        if (Shipped()[i].Name == name) return static_cast<int>(i);
-    return -1;
-}
+using convtest::ProfileIndex;
+using convtest::Shipped;
 
 std::string Source(int width, int height) {
     const std::string size = std::to_string(width) + "x" + std::to_string(height);

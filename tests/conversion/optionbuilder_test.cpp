@@ -182,7 +182,20 @@ TEST_F(OptionBuilderTest, PieceRules) {
          {"-ar 22050"}, {}},
         {"flv moves 48000 to 44100", [](TDVDItem& i, TBatchValues&) { i.OutputExt = ".flv"; i.SampleRate = 48000; },
          {"-ar 44100"}, {}},
-        {"dv has no frame rate", [](TDVDItem& i, TBatchValues&) { i.OutputExt = ".dv"; }, {}, {"-r", "-target"}},
+        {"no span when no length is known",
+         [](TDVDItem& i, TBatchValues&) { i.Duration = i.TrimEnd = -1; }, {}, {"-t"}},
+        {"pal dv takes 25 frames a second",
+         [](TDVDItem& i, TBatchValues&) { i.OutputExt = ".dv"; i.OutputWidth = 720; i.OutputHeight = 576; i.FrameRate = 30; },
+         {"-r 25"}, {"-r 30", "-target"}},
+        {"ntsc dv takes 29.97 frames a second",
+         [](TDVDItem& i, TBatchValues&) { i.OutputExt = ".dv"; i.OutputWidth = 720; i.OutputHeight = 480; },
+         {"-r 30000/1001"}, {"-r 25", "-target"}},
+        {"mpeg-1 with the pal norm is a video cd",
+         [](TDVDItem& i, TBatchValues& b) { i.OutputExt = ".mpg"; i.VideoEncoder = "MPEG1VIDEO"; b.NormIndex = 1; },
+         {"-target pal-vcd", "-b:v 1150k"}, {"-target pal-dvd", "-c:v mpeg2video"}},
+        {"mpeg-1 with the ntsc norm is a video cd",
+         [](TDVDItem& i, TBatchValues& b) { i.OutputExt = ".mpg"; i.VideoEncoder = "MPEG1VIDEO"; b.NormIndex = 2; },
+         {"-target ntsc-vcd", "-b:v 1150k"}, {"-target ntsc-dvd", "-c:v mpeg2video"}},
         {"mov keeps a chosen audio encoder",
          [](TDVDItem& i, TBatchValues& b) { i.OutputExt = ".mov"; i.AudioEncoder = "MP3"; b.AudioEncoderIndex = 2; },
          {"-c:a libmp3lame"}, {}},
@@ -475,13 +488,17 @@ TEST_F(OptionBuilderTest, DiscRates) {
     }
 }
 
-TEST_F(OptionBuilderTest, DivxWithoutFrameRate) {
+// DivX takes 15000/1001 frames a second only when nothing fixed a rate; the
+// rate an output type needs (DV's, by its norm) stays the only one.
+TEST_F(OptionBuilderTest, DivxKeepsAFixedFrameRate) {
     TDVDItem item = ExampleItem();
-    item.OutputExt = ".dv";  // clears the frame rate
+    item.OutputExt = ".dv";
     item.VideoEncoder = "DIVX";
     auto out = Build(item);
-    EXPECT_NE(out.Options.find(" -c:v mpeg4 -tag:v DIVX -vstrict unofficial -r 15000/1001"), std::string::npos)
+    EXPECT_NE(out.Options.find(" -r 30000/1001 "), std::string::npos) << out.Options;
+    EXPECT_NE(out.Options.find(" -c:v mpeg4 -tag:v DIVX -vstrict unofficial"), std::string::npos)
         << out.Options;
+    EXPECT_EQ(out.Options.find("15000/1001"), std::string::npos) << out.Options;
     EXPECT_EQ(out.Options.find("-c:v divx"), std::string::npos);
 }
 

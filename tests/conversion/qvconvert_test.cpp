@@ -173,6 +173,53 @@ TEST(Qvconvert, MergeJoinsEachItemsOwnSpan) {
     EXPECT_EQ(files, 1);
 }
 
+// --max-size: each output (and a merge's one) at or under the cap, not far
+// below it; a cap too small is refused before anything is written.
+TEST(Qvconvert, MaxSizeKeepsEveryOutputUnderItsCap) {
+    const int mp4 = Mp4Profile();
+    const std::string a = Clip("qv_cap_a.avi", 4), b = Clip("qv_cap_b.avi", 3);
+    const struct {
+        const char* name;
+        const char* options;
+        int64_t cap;
+        int outputs;
+    } table[] = {
+        {"each", "--max-size 200KB", 200000, 2},
+        {"binary", "--max-size 0.2MiB", 209715, 2},
+        {"merged", "--merge --max-size 400KB", 400000, 1},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.name);
+        const std::string out = testsupport::FreshDir(std::string("qv_cap_") + row.name);
+        CliRun r = Qvconvert("-p " + std::to_string(mp4) + " --size 320x240 --abitrate 64 " +
+                             row.options + " --out " + ShellQuote(out) + " " + a + " " + b);
+        ASSERT_EQ(r.status, 0);
+        const auto names = testsupport::FileNames(out);
+        ASSERT_EQ(int(names.size()), row.outputs);
+        for (const auto& name : names) {
+            const int64_t bytes = int64_t(fs::file_size(out + "/" + name));
+            EXPECT_LE(bytes, row.cap) << name;
+            EXPECT_GT(bytes, 0.85 * row.cap) << name;
+            auto probe = testsupport::Probe(out + "/" + name);
+            ASSERT_TRUE(probe);
+            EXPECT_EQ(probe->First("video")->codecName, "h264");
+        }
+    }
+    // Refused: too small for the clip, or not a size at all.
+    const std::string out = testsupport::FreshDir("qv_cap_refused");
+    std::string said;
+    const int status = testsupport::RunCommand(std::string(QV_BIN_DIR) + "/qvconvert -p " +
+                                                   std::to_string(mp4) + " --max-size 10KB --out " +
+                                                   ShellQuote(out) + " " + a + " 2>&1",
+                                               &said);
+    EXPECT_EQ(status, 1) << said;
+    EXPECT_NE(said.find("cannot fit into 10 KB"), std::string::npos) << said;
+    EXPECT_NE(said.find("the smallest size that works is"), std::string::npos) << said;
+    EXPECT_TRUE(testsupport::FileNames(out).empty());
+    for (const char* bad : {"--max-size 25XB", "--max-size 0", "--max-size -3MB", "--max-size"})
+        EXPECT_EQ(Qvconvert(std::string("-p 0 ") + bad + " " + a).status, 2) << bad;
+}
+
 TEST(Qvconvert, AnUnreadableFileFailsTheRunButNotTheOthers) {
     const std::string dir = testsupport::FreshDir("qv_unreadable");
     std::ofstream(dir + "/broken.avi") << "not a video at all";

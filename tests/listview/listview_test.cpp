@@ -146,7 +146,9 @@ TEST(ListGeometry, CheckBoxHits) {
 TEST(ListGeometry, ProgressBar) {
     struct Case {
         int progress, width, end;
-    } cases[] = {{0, 0, 2}, {50, 261, 263}, {100, 522, 524}, {1, 5, 7}, {99, 517, 519}};
+    } cases[] = {{0, 0, 2},       {50, 261, 263},  {100, 522, 524}, {1, 5, 7}, {99, 517, 519},
+                 // An item that says more than done still ends at its row's end.
+                 {2544, 522, 524}, {-3, 0, 2}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.progress);
         EXPECT_EQ(ProgressWidth(c.progress), c.width);

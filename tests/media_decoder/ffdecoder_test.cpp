@@ -426,21 +426,62 @@ TEST(TFFDecoder, AudioOnlyFileYieldsNoPicture) {
     }
 }
 
-// A file without a container duration: a raw H.264 stream.
-TEST(TFFDecoder, MissingDurationReadsNotAvailable) {
-    std::string path =
-        MakeMedia("raw.h264", std::string(kVideo2s) + "-pix_fmt yuv420p -c:v libx264");
-    auto probe = testsupport::Probe(path);
-    ASSERT_TRUE(probe);
-    ASSERT_LT(probe->duration, 0);  // the premise: ffprobe knows none either
+// Files whose container gives no duration (a raw H.264 stream, a WebM as a
+// browser's recorder writes it, an AVI with damaged headers) last as far as
+// their stream goes: that is how long a conversion of them runs.
+TEST(TFFDecoder, UnknownDurationIsReadToTheEndOfTheStream) {
+    const struct {
+        const char* name;
+        std::string path;
+        double seconds;
+    } cases[] = {
+        {"raw h264", MakeMedia("raw.h264", std::string(kVideo2s) + "-pix_fmt yuv420p -c:v libx264"),
+         2},
+        {"live webm", MakeMedia("live.webm", std::string(kVideo2s) + kSine2s +
+                                                 "-pix_fmt yuv420p -c:v libvpx -b:v 200k "
+                                                 "-c:a libopus -live 1"),
+         2},
+        {"avi without lengths", testsupport::MakeDamagedAvi(testsupport::AviDamage::IndexAndLengths),
+         3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto probe = testsupport::Probe(c.path);
+        ASSERT_TRUE(probe);
+        ASSERT_LT(probe->duration, 0);  // the premise: ffprobe knows none either
+        media::TFFDecoder decoder;
+        ASSERT_TRUE(decoder.LoadFile(c.path)) << decoder.LastError();
+        EXPECT_NEAR(decoder.FileInfo().Duration / 1e6, c.seconds, 0.1);
+        EXPECT_EQ(decoder.FileInfoText().find("\r\nDuration: N/A"), std::string::npos)
+            << decoder.FileInfoText();
+        // The file is still read from its start.
+        int frames = 0;
+        while (decoder.Decode()) ++frames;
+        EXPECT_EQ(frames, int(c.seconds * 25));
+    }
+}
+
+// An AVI whose index is zeroed: the import's probe (seek, two pictures, a
+// copy) reads it as the tool does, the seek falling back to the start.
+TEST(TFFDecoder, DamagedAviIndexIsReadWithoutACrash) {
+    const std::string path = testsupport::MakeDamagedAvi(testsupport::AviDamage::Index);
+    const auto tool = ToolPictures(path, 160, 120);
+    ASSERT_GE(tool.size(), 70u);  // the premise: the tool reads it
     media::TFFDecoder decoder;
     ASSERT_TRUE(decoder.LoadFile(path)) << decoder.LastError();
-    EXPECT_EQ(decoder.FileInfo().Duration, -1);
-    EXPECT_NE(decoder.FileInfoText().find("\r\nDuration: N/A"), std::string::npos)
-        << decoder.FileInfoText();
-    int frames = 0;
-    while (decoder.Decode()) ++frames;
-    EXPECT_EQ(frames, 50);
+    decoder.Seek(100000, 0);
+    ASSERT_TRUE(decoder.Decode()) << decoder.LastError();
+    ASSERT_TRUE(decoder.Decode()) << decoder.LastError();
+    decoder.SetBitsPerPixel(32);
+    media::TBGRBitmap bgr;
+    ASSERT_TRUE(decoder.CopyToBitmap(bgr)) << decoder.LastError();
+    EXPECT_EQ(bgr.Width, 160);
+    EXPECT_EQ(bgr.Height, 120);
+    // Seeking on goes on working.
+    for (int64_t at : {2000000, 500000, 0}) {
+        ASSERT_TRUE(decoder.Seek(at)) << decoder.LastError();
+        EXPECT_TRUE(decoder.Decode()) << at;
+    }
 }
 
 // A transport stream cut in the middle of a group of pictures: the first

@@ -259,8 +259,8 @@ TEST(SplitValueList, FollowsTheQuotingRules) {
     for (const auto& c : cases) EXPECT_EQ(SplitValueList(c.list), c.entries) << c.list;
 }
 
-TEST(IconNames, AllHundredAndNineAreKnownWithoutCase) {
-    EXPECT_EQ(ProfileIconNames().size(), 109u);
+TEST(IconNames, AllAreKnownWithoutCase) {
+    EXPECT_EQ(ProfileIconNames().size(), 112u);
     EXPECT_TRUE(IsKnownIconName("iphone5"));
     EXPECT_TRUE(IsKnownIconName("XBOX"));
     EXPECT_FALSE(IsKnownIconName("IPHONE6"));

@@ -177,6 +177,47 @@ TEST(ApplyPanel, SmartFitSizeFollowsEachItem) {
     EXPECT_EQ(b.OutputHeight, 1080);
 }
 
+TEST(ApplyPanel, FitIntoSetsTheCapAndTheEstimateShowsIt) {
+    const struct {
+        const char* text;
+        int64_t cap;
+        const char* estimate;
+    } table[] = {
+        {"25 MB", 25000000, "\u2264 25.0 MB"},
+        {"4.7 GB DVD-R", 4700000000, "\u2264 4.7 GB"},
+        {"700 MB CD", 700000000, "\u2264 700.0 MB"},
+        {"12MiB", 12582912, "\u2264 12.6 MB"},
+        {"800KB", 800000, "\u2264 0.8 MB"},
+        {"junk", 16000000, "\u2264 16.0 MB"},  // not a size: the cap stays
+        {"Off", 0, "351.1 MB"},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.text);
+        TDVDItem item = Item();
+        item.SizeCap = 16000000;
+        TPanelTexts t;
+        t.Size = "320*240";
+        t.VideoBitrate = "768 kbps";
+        t.AudioBitrate = "12.2 kbps";
+        t.FitInto = row.text;
+        ApplyPanelTexts(item, t);
+        EXPECT_EQ(item.SizeCap, row.cap);
+        EXPECT_EQ(item.OutputSizeText, row.estimate);
+    }
+    // The box shows an item's cap as its entry, or as a size.
+    TFormat profile = Profile();
+    TDVDItem item = Item();
+    EXPECT_EQ(FillPanel(profile, item).FitInto, "Off");
+    item.SizeCap = 16000000;
+    EXPECT_EQ(FillPanel(profile, item).FitInto, "16 MB");
+    item.SizeCap = 12000000;
+    EXPECT_EQ(FillPanel(profile, item).FitInto, "12 MB");
+    item.SizeCap = 4700000000;
+    EXPECT_EQ(FillPanel(profile, item).FitInto, "4.7 GB DVD-R");
+    EXPECT_EQ(FitIntoEntries(), (std::vector<std::string>{"Off", "10 MB", "16 MB", "25 MB", "50 MB",
+                                                          "100 MB", "700 MB CD", "4.7 GB DVD-R"}));
+}
+
 TEST(Entries, TextForms) {
     EXPECT_EQ(FrameRateEntry(25), "25 fps");
     EXPECT_EQ(FrameRateEntry(29.97), "29.97 fps");

@@ -132,7 +132,7 @@ TEST_F(ShippedCatalogue, IconTableCoversExactlyTheProgramsIcons) {
     std::set<std::string> table;
     for (const auto& [icon, page] : IconPages()) table.insert(icon);
     EXPECT_EQ(program, table);
-    EXPECT_EQ(table.size(), 109u);
+    EXPECT_EQ(table.size(), 112u);
 }
 
 TEST_F(ShippedCatalogue, EveryIconHasAProfileOnItsPage) {
@@ -443,6 +443,24 @@ TEST_F(ShippedCatalogue, RatesSuitTheEncoders) {
                 EXPECT_TRUE(mpegFrameRates.count(ReadFrameRate(e).value_or(0))) << name << " at " << e;
         }
     }
+}
+
+TEST_F(ShippedCatalogue, TheCappedWebProfilesCarryTheirCaps) {
+    const std::map<std::string, int64_t> capped = {
+        {"Discord (25 MB)", 25000000}, {"WhatsApp (16 MB)", 16000000}, {"E-mail (10 MB)", 10000000}};
+    int found = 0;
+    for (const TFormat& f : formats()) {
+        auto it = capped.find(f.Name);
+        if (it == capped.end()) {
+            EXPECT_EQ(f.SizeCap, 0) << f.Name;
+            continue;
+        }
+        ++found;
+        EXPECT_EQ(f.SizeCap, it->second);
+        EXPECT_EQ(CategoryNames()[f.Category], "Web") << f.Name;
+        EXPECT_EQ(f.VideoEncoder, "H264") << "a two-pass encoder keeps the cap best";
+    }
+    EXPECT_EQ(found, 3);
 }
 
 }  // namespace

@@ -28,6 +28,7 @@ const std::map<std::string, int>& IconPages() {
         {"DVDNTSC", Disc},      {"DVDPAL", Disc},       {"VCDNTSC", Disc},      {"VCDPAL", Disc},
 
         {"FACEBOOK", Web},      {"MYSPACE", Web},       {"YAHOO", Web},         {"YOUTUBE", Web},
+        {"DISCORD", Web},       {"WHATSAPP", Web},      {"EMAIL", Web},
 
         {"APPLETV", Apple},     {"APPLETV2", Apple},    {"NEWAPPLETV", Apple},  {"IPAD", Apple},
         {"IPAD2", Apple},       {"NEWIPAD", Apple},     {"IPADMINI", Apple},    {"IPHONE3GS", Apple},

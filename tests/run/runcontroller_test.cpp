@@ -92,6 +92,11 @@ protected:
         return events.RunUntil([this] { return ended.load(); });
     }
 
+    // The end the host is told of: after every round of a capped output.
+    bool RunToBatchEnd() {
+        return events.RunUntil([this] { return !host.ends.empty(); });
+    }
+
     // Notes which tasks have hooked a frame; the encoder calls hooks one at
     // a time under its lock.
     void RecordHooks() {
@@ -225,6 +230,61 @@ TEST_F(RunFixture, MergingThreeItemsWritesOneFileOfTheirSummedLength) {
     EXPECT_NEAR(probe->duration, 6.5, 0.3);
     // The joined output takes the last item's options and name.
     EXPECT_EQ(fs::path(controller->LastOutputFile()).stem().string(), list[2]->OutputFileName);
+}
+
+// A capped item takes several rounds of tasks (its passes, maybe a second
+// encode); the batch ends once, with only the finished file under its name.
+TEST_F(RunFixture, ACappedItemFitsAndAnImpossibleCapIsRefusedBeforeEncoding) {
+    list.push_back(Item(Clip("run_cap_fits", 4, "320x240"), 1));
+    list.back()->SizeCap = 150000;
+    list.push_back(Item(Clip("run_cap_tiny", 4, "320x240"), 2));
+    list.back()->SizeCap = 5000;
+    list.push_back(Item(Clip("run_cap_none", 2), 3));
+    const std::string out = testsupport::FreshDir("run_cap");
+    controller->Run(Request(out));
+    ASSERT_TRUE(RunToBatchEnd());
+    EXPECT_TRUE(host.warnings.empty()) << host.warnings.front();
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_NE(host.messages[0].find("cannot fit into 5 KB"), std::string::npos) << host.messages[0];
+    EXPECT_NE(host.messages[0].find("the smallest size that works is"), std::string::npos);
+    EXPECT_TRUE(list[1]->Failed);
+    EXPECT_EQ(list[0]->Progress, 100);
+    EXPECT_EQ(list[2]->Progress, 100);
+    const std::string capped = list[0]->WrittenFile;
+    ASSERT_FALSE(capped.empty());
+    EXPECT_EQ(fs::path(capped).parent_path(), fs::path(out));
+    const auto bytes = fs::file_size(capped);
+    EXPECT_LE(bytes, 150000u);
+    EXPECT_GT(bytes, 0.85 * 150000);
+    auto probe = testsupport::Probe(capped);
+    ASSERT_TRUE(probe);
+    EXPECT_NEAR(probe->duration, 4, 0.2);
+    // The two outputs and nothing else: no attempt, no pass log.
+    EXPECT_EQ(FileNames(out).size(), 2u);
+    ASSERT_EQ(host.ends.size(), 1u);
+    EXPECT_EQ(host.ends[0].first, 2);
+    EXPECT_EQ(host.ends[0].second, 0);
+}
+
+TEST_F(RunFixture, AMergeCapsItsOneOutput) {
+    for (int i = 0; i < 2; ++i) {
+        list.push_back(Item(Clip("run_cap_merge_" + std::to_string(i), 3, "320x240"), i + 1));
+        list.back()->SizeCap = 300000;
+    }
+    const std::string out = testsupport::FreshDir("run_cap_merge");
+    controller->Run(Request(out, "5", true));
+    ASSERT_TRUE(RunToBatchEnd());
+    EXPECT_TRUE(host.messages.empty()) << host.messages.front();
+    EXPECT_TRUE(host.warnings.empty()) << host.warnings.front();
+    ASSERT_EQ(FileNames(out).size(), 1u);
+    const std::string file = out + "/" + FileNames(out)[0];
+    EXPECT_EQ(controller->LastOutputFile(), file);
+    EXPECT_LE(fs::file_size(file), 300000u);
+    EXPECT_GT(fs::file_size(file), 0.85 * 300000);
+    auto probe = testsupport::Probe(file);
+    ASSERT_TRUE(probe);
+    EXPECT_NEAR(probe->duration, 6, 0.3);
+    for (const auto& item : list) EXPECT_EQ(item->Progress, 100);
 }
 
 TEST_F(RunFixture, AnUnreadableFirstItemIsReportedAndTheOthersConvert) {

@@ -81,17 +81,22 @@ std::string MakeMedia(const std::string& fileName, const std::string& ffmpegArgs
     return target.string();
 }
 
-std::string MediaText(const std::string& fileName, const std::string& text) {
-    fs::path target = fs::path(MediaDir()) / fileName;
+// Writes `bytes` whole under a temporary name, then renames, so parallel
+// tests never see half a file.
+static std::string WriteWhole(const fs::path& target, const std::string& bytes) {
     fs::path partial = target;
     partial += ".part" + std::to_string(getpid());
     {
         std::ofstream out(partial, std::ios::binary);
-        out << text;
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         if (!out) throw std::runtime_error("cannot write " + partial.string());
     }
     fs::rename(partial, target);
     return target.string();
+}
+
+std::string MediaText(const std::string& fileName, const std::string& text) {
+    return WriteWhole(fs::path(MediaDir()) / fileName, text);
 }
 
 std::string TracksClip() {
@@ -129,42 +134,80 @@ std::string TracksClip() {
     return MakeMedia("tracks.mkv", args);
 }
 
+std::string MakePatchedMedia(const std::string& fileName, const std::string& source,
+                             const std::function<void(std::string&)>& patch) {
+    fs::path target = fs::path(MediaDir()) / fileName;
+    if (fs::exists(target) && fs::file_size(target) > 0) return target.string();
+    std::ifstream in(source, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (bytes.empty()) throw std::runtime_error("cannot read " + source);
+    patch(bytes);
+    return WriteWhole(target, bytes);
+}
+
 std::string MakeTurnedClip(int width, int height, int degrees, bool mirror) {
     const std::string size = std::to_string(width) + "x" + std::to_string(height);
     const std::string plain = MakeMedia("turn_source_" + size + ".mp4",
                                         "-f lavfi -i testsrc2=size=" + size +
                                             ":rate=25:duration=1 -f lavfi -i sine=duration=1 -pix_fmt yuv420p "
                                             "-c:v libx264 -c:a aac -ac 1");
-    fs::path target = fs::path(MediaDir()) /
-                      ("turned_" + size + "_" + std::to_string(degrees) + (mirror ? "_mirror" : "") + ".mp4");
-    if (fs::exists(target) && fs::file_size(target) > 0) return target.string();
+    const std::string name =
+        "turned_" + size + "_" + std::to_string(degrees) + (mirror ? "_mirror" : "") + ".mp4";
+    return MakePatchedMedia(name, plain, [&](std::string& bytes) {
+        // tkhd (version 0): 4 bytes version and flags, 20 of times, ids and
+        // duration, 16 of reserved, layer, group, volume; then the matrix.
+        const size_t box = bytes.find("tkhd");
+        if (box == std::string::npos || bytes[box + 4] != 0 || box + 4 + 40 + 36 > bytes.size())
+            throw std::runtime_error("no track header in " + plain);
+        // Counter-clockwise turns of a picture in 16.16 fixed point, as
+        // libavutil's av_display_rotation_set writes them.
+        const int c = degrees == 0 ? 1 : degrees == 180 ? -1 : 0;
+        const int s = degrees == 90 ? -1 : degrees == 270 ? 1 : 0;
+        int32_t matrix[9] = {c << 16, -s * (1 << 16), 0, s * (1 << 16), c << 16, 0, 0, 0, 1 << 30};
+        if (mirror) matrix[0] = -matrix[0], matrix[3] = -matrix[3];
+        for (int i = 0; i < 9; ++i) {
+            const uint32_t v = static_cast<uint32_t>(matrix[i]);
+            for (int b = 0; b < 4; ++b)
+                bytes[box + 44 + i * 4 + b] = static_cast<char>(v >> (24 - 8 * b));
+        }
+    });
+}
 
-    std::ifstream in(plain, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    // tkhd (version 0): 4 bytes version and flags, 20 of times, ids and
-    // duration, 16 of reserved, layer, group, volume; then the matrix.
-    const size_t box = bytes.find("tkhd");
-    if (box == std::string::npos || bytes[box + 4] != 0 || box + 4 + 40 + 36 > bytes.size())
-        throw std::runtime_error("no track header in " + plain);
-    // Counter-clockwise turns of a picture in 16.16 fixed point, as
-    // libavutil's av_display_rotation_set writes them.
-    const int c = degrees == 0 ? 1 : degrees == 180 ? -1 : 0;
-    const int s = degrees == 90 ? -1 : degrees == 270 ? 1 : 0;
-    int32_t matrix[9] = {c << 16, -s * (1 << 16), 0, s * (1 << 16), c << 16, 0, 0, 0, 1 << 30};
-    if (mirror) matrix[0] = -matrix[0], matrix[3] = -matrix[3];
-    for (int i = 0; i < 9; ++i) {
-        const uint32_t v = static_cast<uint32_t>(matrix[i]);
-        for (int b = 0; b < 4; ++b) bytes[box + 44 + i * 4 + b] = static_cast<char>(v >> (24 - 8 * b));
-    }
-    fs::path partial = target;
-    partial += ".part" + std::to_string(getpid());
-    {
-        std::ofstream out(partial, std::ios::binary);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        if (!out) throw std::runtime_error("cannot write " + partial.string());
-    }
-    fs::rename(partial, target);
-    return target.string();
+namespace {
+
+// Little-endian 32-bit field of a RIFF file.
+uint32_t RiffU32(const std::string& bytes, size_t at) {
+    uint32_t v = 0;
+    for (int b = 3; b >= 0; --b) v = v << 8 | static_cast<unsigned char>(bytes.at(at + b));
+    return v;
+}
+
+}  // namespace
+
+std::string MakeDamagedAvi(AviDamage damage) {
+    const std::string plain = MakeMedia(
+        "avi_source.avi",
+        "-f lavfi -i testsrc=size=160x120:rate=25:duration=3 -f lavfi -i sine=duration=3 "
+        "-pix_fmt yuv420p -c:v mpeg4 -g 25 -c:a libmp3lame");
+    const bool header = damage == AviDamage::IndexAndLengths;
+    return MakePatchedMedia(header ? "avi_no_lengths.avi" : "avi_zeroed_index.avi", plain,
+                            [&](std::string& bytes) {
+                                // The index chunk's entries, all zero.
+                                const size_t idx = bytes.rfind("idx1");
+                                if (idx == std::string::npos)
+                                    throw std::runtime_error("no index in " + plain);
+                                const size_t size = RiffU32(bytes, idx + 4);
+                                std::fill_n(bytes.begin() + idx + 8,
+                                            std::min(size, bytes.size() - idx - 8), '\0');
+                                if (!header) return;
+                                // The main header's frame count and each
+                                // stream header's length.
+                                const size_t avih = bytes.find("avih");
+                                std::fill_n(bytes.begin() + avih + 8 + 16, 4, '\0');
+                                for (size_t at = bytes.find("strh"); at != std::string::npos;
+                                     at = bytes.find("strh", at + 4))
+                                    std::fill_n(bytes.begin() + at + 8 + 32, 4, '\0');
+                            });
 }
 
 std::string FreshDir(const std::string& name) {

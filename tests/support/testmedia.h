@@ -43,6 +43,17 @@ inline constexpr double kTrackTones[3] = {300, 700, 1500};
 // three chapters "Opening", "Middle", "End" of one second each.
 std::string TracksClip();
 
+// A copy of `source` whose bytes `patch` changed, cached under `fileName`
+// (a name that says what the patch does) in the media folder.
+std::string MakePatchedMedia(const std::string& fileName, const std::string& source,
+                             const std::function<void(std::string&)>& patch);
+
+// A 3 s AVI (160x120 MPEG-4 at 25 fps, MP3) damaged as files in the wild
+// are: its index zeroed; or that and the lengths in its headers, so no
+// duration can be read from it.
+enum class AviDamage { Index, IndexAndLengths };
+std::string MakeDamagedAvi(AviDamage damage);
+
 // A fresh empty folder for one test's outputs, under the build tree.
 std::string FreshDir(const std::string& name);
 

@@ -1,0 +1,376 @@
+#include "conversion/sizecap.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <set>
+
+#include "media/optiontext.h"
+#include "media/partfile.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The first encode aims this far into the cap: two-pass rate control lands
+// within a few per cent, and the room left keeps most files to one encode.
+constexpr double kFirstFill = 0.96;
+// A re-encode aims lower, having seen how far the encoder missed.
+constexpr double kRetryFill = 0.93;
+// Below this share of the cap the budget was wasted: encode again higher
+// while encodes are left, keeping the smaller file should that overshoot.
+constexpr double kWastedBelow = 0.85;
+
+bool IsOneOf(const std::string& word, std::initializer_list<const char*> names) {
+    for (const char* n : names)
+        if (word == n) return true;
+    return false;
+}
+
+// Rate words the loop sets itself, each followed by its value.
+bool IsRateWord(const std::string& word) {
+    return IsOneOf(word, {"-b", "-b:v", "-vb", "-maxrate", "-maxrate:v", "-minrate",
+                          "-minrate:v", "-bufsize", "-bufsize:v", "-qscale", "-qscale:v", "-q",
+                          "-q:v", "-crf", "-crf:v", "-pass", "-pass:v", "-passlogfile",
+                          "-passlogfile:v"});
+}
+
+std::string JoinWords(const std::vector<std::string>& words) {
+    std::string text;
+    for (const auto& w : words) {
+        const bool quote = w.empty() || w.find_first_of(" \t") != std::string::npos;
+        text += " " + (quote ? "\"" + w + "\"" : w);
+    }
+    return text;
+}
+
+std::string Kilo(int64_t bitsPerSecond) {
+    return std::to_string(std::max<int64_t>(1, bitsPerSecond / 1000)) + "k";
+}
+
+// Gives `from` the name `to` unless `to` exists; never replaces a file.
+bool PublishNoReplace(const std::string& from, const std::string& to, std::string& error) {
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno == EINVAL || errno == ENOSYS) {
+        // A file system without the flag: a hard link fails on an existing name too.
+        if (link(from.c_str(), to.c_str()) == 0) {
+            unlink(from.c_str());
+            return true;
+        }
+    }
+    error = errno == EEXIST ? "output: '" + to + "' already exists"
+                            : "output: cannot name the finished file '" + to +
+                                  "': " + std::strerror(errno);
+    return false;
+}
+
+}  // namespace
+
+int64_t MinimumVideoBitrate(int width, int height, double frameRate) {
+    // A hundredth of a bit per pixel and frame still shows a recognisable
+    // picture with today's encoders; never below 48 kbit/s.
+    const double rate = frameRate > 0 ? frameRate : 30;
+    const double pixels = width > 0 && height > 0 ? double(width) * height : 640.0 * 360;
+    return std::max<int64_t>(48000, static_cast<int64_t>(0.01 * pixels * rate));
+}
+
+int64_t ContainerOverhead(const TCapRequest& r) {
+    std::string c = r.Container;
+    for (char& ch : c) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    const double seconds = r.DurationUs / 1e6;
+    const double packets =
+        seconds * ((r.FrameRate > 0 ? r.FrameRate : 30) + (r.AudioBitrate > 0 ? 48 : 0));
+    // Bytes each packet costs in the container's index and headers.
+    double perPacket = 24;
+    double share = 0;  // of the payload, for containers cut into fixed packs
+    if (IsOneOf(c, {"mp4", "m4v", "mov", "3gp", "3g2", "psp", "ipod"})) perPacket = 12;
+    if (IsOneOf(c, {"mkv", "webm", "matroska"})) perPacket = 16;
+    if (IsOneOf(c, {"avi", "wmv", "asf"})) perPacket = 40;
+    if (IsOneOf(c, {"flv", "ogg", "ogv"})) perPacket = 30;
+    if (IsOneOf(c, {"mpg", "mpeg", "vob", "dvd", "svcd", "vcd", "m2v"})) share = 0.03;
+    if (IsOneOf(c, {"ts", "m2ts", "mts", "mpegts"})) share = 0.06;
+    return static_cast<int64_t>(4096 + packets * perPacket + share * r.CapBytes);
+}
+
+TCapPlan PlanCap(const TCapRequest& r) {
+    TCapPlan plan;
+    const double seconds = std::max<int64_t>(r.DurationUs, 1) / 1e6;
+    const int64_t minimumVideo = MinimumVideoBitrate(r.Width, r.Height, r.FrameRate);
+    TCapRequest atMinimum = r;
+    atMinimum.CapBytes = 0;
+    double needed = (double(minimumVideo) + double(r.AudioBitrate)) * seconds / 8 +
+                    double(ContainerOverhead(atMinimum));
+    const bool packed = ContainerOverhead(r) - ContainerOverhead(atMinimum) > 0;
+    needed /= kFirstFill * (packed ? 0.94 : 1.0);
+    // Rounded up to a tenth of the unit the size is shown in.
+    const double step = needed >= 1e9 ? 1e8 : needed >= 1e6 ? 1e5 : 1e2;
+    plan.MinimumCap = static_cast<int64_t>(std::ceil(needed / step) * step);
+    const double videoBytes = r.CapBytes * kFirstFill - ContainerOverhead(r) -
+                              double(r.AudioBitrate) * seconds / 8;
+    plan.VideoBitrate = static_cast<int64_t>(videoBytes * 8 / seconds);
+    plan.Possible = r.DurationUs > 0 && r.CapBytes >= plan.MinimumCap &&
+                    plan.VideoBitrate >= minimumVideo;
+    return plan;
+}
+
+std::string CapRefusalText(const TCapRequest& r, const TCapPlan& plan) {
+    if (r.DurationUs <= 0)
+        return "The size cap needs the video's duration, which is not known.";
+    return "The video cannot fit into " + CapSizeText(r.CapBytes) +
+           " at this picture size; the smallest size that works is " + CapSizeText(plan.MinimumCap) +
+           ".";
+}
+
+bool EncoderTakesTwoPass(const std::string& encoder) {
+    // Encoders that fill and read the pass log through libavcodec's
+    // statistics (libx264 through its own "stats" file).
+    static const std::set<std::string> kTwoPass = {
+        "libx264", "libvpx",    "libvpx-vp9", "mpeg4",   "libxvid", "mpeg1video", "mpeg2video",
+        "msmpeg4", "msmpeg4v2", "wmv1",       "wmv2",    "flv",     "h263",       "h263p",
+        "libtheora"};
+    return kTwoPass.count(encoder) > 0;
+}
+
+TCapTextFacts ReadCapFacts(const std::string& optionText) {
+    TCapTextFacts facts;
+    const auto words = media::SplitOptionWords(optionText);
+    for (size_t i = 0; i < words.size(); ++i) {
+        const std::string& w = words[i];
+        const std::string next = i + 1 < words.size() ? words[i + 1] : "";
+        if (IsOneOf(w, {"-c:v", "-vcodec", "-codec:v"})) facts.VideoEncoder = next;
+        if (IsOneOf(w, {"-b:a", "-ab"})) facts.AudioBitrate = ParseRate(next);
+        if (w == "-f") facts.Format = next;
+        if (w == "-an") facts.AudioOff = true;
+        if (w == "-vn") facts.VideoOff = true;
+    }
+    return facts;
+}
+
+TSizeCapLoop::TSizeCapLoop(TCapRequest request, std::string optionText, std::string outputPath)
+    : request_(std::move(request)), outputPath_(std::move(outputPath)) {
+    const TCapTextFacts facts = ReadCapFacts(optionText);
+    // A disc target keeps its own rate limits; only the average moves.
+    const bool target = optionText.find("-target") != std::string::npos;
+    std::vector<std::string> kept;
+    const auto words = media::SplitOptionWords(optionText);
+    for (size_t i = 0; i < words.size(); ++i) {
+        if (IsRateWord(words[i]) && !(target && words[i].find("rate") != std::string::npos) &&
+            !(target && words[i].find("bufsize") != std::string::npos)) {
+            ++i;
+            continue;
+        }
+        kept.push_back(words[i]);
+    }
+    baseText_ = JoinWords(kept);
+    discTarget_ = target;
+    // DVD and (S)VCD targets choose MPEG video themselves.
+    const bool mpegTarget = target && (optionText.find("dvd") != std::string::npos ||
+                                       optionText.find("vcd") != std::string::npos);
+    twoPass_ = EncoderTakesTwoPass(facts.VideoEncoder) || (facts.VideoEncoder.empty() && mpegTarget);
+    plan_ = PlanCap(request_);
+    if (!plan_.Possible) {
+        done_ = true;
+        error_ = CapRefusalText(request_, plan_);
+        return;
+    }
+    BeginAttempt(1, plan_.VideoBitrate);
+}
+
+TSizeCapLoop::~TSizeCapLoop() { RemoveTemporaries(); }
+
+std::string TSizeCapLoop::NewTemporary() {
+    // Named as the encoder's own temporaries, so a later batch's clean-up
+    // finds them when this process died midway; a serial space of our own.
+    static std::atomic<unsigned> serial{0x40000000u};
+    std::string path = media::PartFilePath(outputPath_, getpid(), ++serial);
+    temporaries_.push_back(path);
+    return path;
+}
+
+void TSizeCapLoop::BeginAttempt(int attempt, int64_t videoBitrate) {
+    step_ = TCapStep{};
+    step_.Attempt = attempt;
+    step_.VideoBitrate = videoBitrate;
+    passLog_ = twoPass_ ? NewTemporary() : std::string();
+    SetStep(twoPass_ ? 1 : 0);
+}
+
+void TSizeCapLoop::SetStep(int pass) {
+    step_.Pass = pass;
+    step_.OutputPath = NewTemporary();
+    const int64_t rate = step_.VideoBitrate;
+    std::string text = baseText_ + " -b:v " + Kilo(rate);
+    // The rate cap keeps any stretch from spending much more than its share,
+    // so one hard scene cannot push the whole file over.
+    if (!discTarget_) text += " -maxrate:v " + Kilo(rate * 3 / 2) + " -bufsize:v " + Kilo(rate * 2);
+    // The temporary has no extension: the container is named outright,
+    // unless a disc target names it already.
+    const TCapTextFacts facts = ReadCapFacts(text);
+    if (facts.Format.empty() && !discTarget_) {
+        const std::string format = media::OutputFormatName(outputPath_);
+        if (!format.empty()) text += " -f " + format;
+    }
+    if (pass > 0) {
+        text += " -pass " + std::to_string(pass) + " -passlogfile " + JoinWords({passLog_}).substr(1);
+        // The first pass only gathers the picture's statistics.
+        if (pass == 1) text += " -an";
+    }
+    step_.OptionText = text;
+}
+
+void TSizeCapLoop::StepEnded(bool finished, const std::string& error) {
+    if (done_) return;
+    if (!finished) {
+        Finish(false, error);
+        return;
+    }
+    if (step_.Pass == 1) {
+        std::error_code ec;
+        fs::remove(step_.OutputPath, ec);
+        SetStep(2);
+        return;
+    }
+    std::error_code ec;
+    const int64_t bytes = static_cast<int64_t>(fs::file_size(step_.OutputPath, ec));
+    if (ec) {
+        Finish(false, "output: cannot measure '" + step_.OutputPath + "': " + ec.message());
+        return;
+    }
+    const int64_t cap = request_.CapBytes;
+    const double seconds = request_.DurationUs / 1e6;
+    const double others = double(request_.AudioBitrate) * seconds / 8 + ContainerOverhead(request_);
+    const double videoBytes = std::max(1.0, double(bytes) - others);
+    // The largest attempt at or under the cap is the one delivered; one
+    // well under it (the budget wasted) is kept while a higher one is tried.
+    if (bytes <= cap && bytes > bestBytes_) {
+        best_ = step_.OutputPath;
+        bestBytes_ = bytes;
+    }
+    if (bytes <= cap && bytes >= kWastedBelow * cap) {
+        Finish(true, {});
+        return;
+    }
+    if (step_.Attempt >= kMaxEncodes) {
+        Finish(!best_.empty(), "The video could not be made to fit into " + CapSizeText(cap) +
+                                   " (" + std::to_string(kMaxEncodes) + " encodes, the last " +
+                                   CapSizeText(bytes) + ").");
+        return;
+    }
+    const double target = kRetryFill * cap - others;
+    double scale = std::max(0.05, target / videoBytes);
+    // Over: always lower, at least by a little; under: never past the cap's room.
+    if (bytes > cap) scale = std::min(scale, 0.95);
+    const int64_t next = static_cast<int64_t>(step_.VideoBitrate * scale);
+    BeginAttempt(step_.Attempt + 1, next);
+}
+
+void TSizeCapLoop::Finish(bool succeeded, const std::string& error) {
+    done_ = true;
+    if (succeeded) {
+        std::string publishError;
+        if (PublishNoReplace(best_, outputPath_, publishError)) {
+            finalBytes_ = bestBytes_;
+            succeeded_ = true;
+        } else {
+            error_ = publishError;
+        }
+    } else {
+        error_ = error;
+    }
+    RemoveTemporaries();
+}
+
+void TSizeCapLoop::RemoveTemporaries() {
+    std::error_code ec;
+    for (const auto& path : temporaries_) {
+        // The path itself and every file an encoder made from it as a prefix
+        // (x264's "-0.log", ".temp" and ".mbtree" beside its pass log).
+        const fs::path p(path);
+        const std::string name = p.filename().string();
+        const fs::path folder = p.parent_path().empty() ? fs::path(".") : p.parent_path();
+        for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+            if (it->path().filename().string().rfind(name, 0) == 0) {
+                std::error_code removeError;
+                fs::remove(it->path(), removeError);
+            }
+        }
+        ec.clear();
+    }
+}
+
+int QueueCapStep(media::TFFEncoder& encoder, const std::vector<media::TInputOptions>& inputs,
+                 const media::TOutputOptions& output, const TSizeCapLoop& loop,
+                 std::string& error) {
+    int task = inputs.empty() ? -1 : encoder.AddTask(inputs[0].FileName, inputs[0]);
+    for (size_t i = 1; task >= 0 && i < inputs.size(); ++i) {
+        if (encoder.AddInput(task, inputs[i].FileName, inputs[i]) < 0) {
+            error = encoder.LastErrorMsg();
+            encoder.RemoveTask(task);
+            return -1;
+        }
+    }
+    if (task < 0) {
+        error = inputs.empty() ? "encoder: the task has no input" : encoder.LastErrorMsg();
+        return -1;
+    }
+    media::TOutputOptions step = output;
+    step.Options = loop.Step().OptionText;
+    step.FileName = loop.Step().OutputPath;
+    if (encoder.SetOutput(task, step.FileName, step) < 0) {
+        error = encoder.LastErrorMsg();
+        encoder.RemoveTask(task);
+        return -1;
+    }
+    return task;
+}
+
+void RunSizeCapLoop(TSizeCapLoop& loop, const std::vector<media::TInputOptions>& inputs,
+                    const media::TOutputOptions& output,
+                    const std::function<void(const media::TProgressInfo&)>& progress,
+                    const std::atomic<bool>& stop) {
+    while (!loop.Done()) {
+        if (stop.load()) {
+            loop.StepEnded(false, "stopped");
+            break;
+        }
+        media::TFFEncoder encoder;
+        std::mutex mutex;
+        std::condition_variable ended;
+        bool batchEnded = false;
+        media::TTerminateInfo result;
+        encoder.OnProgress = [&](media::PProgressInfo info) {
+            if (progress) progress(*info);
+        };
+        encoder.OnTerminate = [&](const media::TTerminateInfo& info) {
+            std::lock_guard lock(mutex);
+            if (info.TaskIndex >= 0) result = info;
+            else batchEnded = true;
+            ended.notify_all();
+        };
+        std::string error;
+        if (QueueCapStep(encoder, inputs, output, loop, error) < 0) {
+            loop.StepEnded(false, error);
+            break;
+        }
+        encoder.Start(1);
+        {
+            std::unique_lock lock(mutex);
+            // Stop is looked at while waiting: a long encode can be cut short.
+            while (!ended.wait_for(lock, std::chrono::milliseconds(200), [&] { return batchEnded; }))
+                if (stop.load()) encoder.Stop(false);
+        }
+        encoder.Stop(true);
+        loop.StepEnded(result.Finished, result.Failed ? result.ErrorText : "stopped");
+    }
+}

@@ -1,0 +1,146 @@
+// A size cap ("Fit into 25 MB") is a loop around the encoder, not an
+// encoder option: the video rate is planned from the duration, the sound's
+// rate and the container's overhead; the item is encoded (two passes where
+// the encoder keeps a pass log, always under a rate cap); the finished file
+// is measured and, when it is over the cap, encoded again at a lower rate,
+// at most twice. Only a file at or under the cap is given its name.
+//
+// TSizeCapLoop is plain logic: it hands out one encode step at a time (the
+// option text and the file to write) and is told how each ended. The run
+// controller and qvconvert each drive it with their encoder. It writes
+// nothing itself but renames its last attempt to the output name and
+// removes its attempts and pass logs, all named as the encoder's own
+// temporaries beside the output (media/partfile.h).
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "media/ffencoder.h"
+#include "sources/capsize.h"
+
+// What the planning needs to know of one output.
+struct TCapRequest {
+    int64_t CapBytes = 0;
+    int64_t DurationUs = 0;     // the (trimmed, or merged) length written
+    int64_t AudioBitrate = 0;   // bit/s, 0 without sound
+    std::string Container;      // the output's extension without the dot, or -f
+    int Width = 0;              // the written picture; 0 when unknown
+    int Height = 0;
+    double FrameRate = 0;       // 0 when unknown
+};
+
+struct TCapPlan {
+    bool Possible = false;
+    int64_t VideoBitrate = 0;  // bit/s for the first encode
+    int64_t MinimumCap = 0;    // the smallest cap that works, in bytes
+};
+
+// The lowest video rate worth making at that picture size and rate, bit/s.
+int64_t MinimumVideoBitrate(int width, int height, double frameRate);
+// Bytes the container adds to the streams' own over `durationUs`.
+int64_t ContainerOverhead(const TCapRequest& request);
+TCapPlan PlanCap(const TCapRequest& request);
+
+// "The file cannot fit into 1 MB: ... the smallest size that works is 3.2 MB."
+std::string CapRefusalText(const TCapRequest& request, const TCapPlan& plan);
+
+// Whether the encoder of that name keeps a two-pass log with -pass.
+bool EncoderTakesTwoPass(const std::string& encoder);
+
+// The values of an option text the loop reads: the last -c:v, -b:a, -f.
+struct TCapTextFacts {
+    std::string VideoEncoder;
+    int64_t AudioBitrate = -1;  // -1 not given
+    bool AudioOff = false;      // -an
+    bool VideoOff = false;      // -vn
+    std::string Format;
+};
+TCapTextFacts ReadCapFacts(const std::string& optionText);
+
+// One encode the driver must run: `OptionText` as the output options of
+// the item's task, written to `OutputPath`.
+struct TCapStep {
+    std::string OptionText;
+    std::string OutputPath;
+    int Attempt = 1;   // 1..3
+    int Pass = 0;      // 0 one pass, 1 or 2 of two
+    int64_t VideoBitrate = 0;
+};
+
+class TSizeCapLoop {
+public:
+    // `optionText` is the item's output option text without a cap;
+    // `outputPath` the name the finished file gets.
+    TSizeCapLoop(TCapRequest request, std::string optionText, std::string outputPath);
+    // Removes every attempt and pass log still on disk.
+    ~TSizeCapLoop();
+    TSizeCapLoop(const TSizeCapLoop&) = delete;
+    TSizeCapLoop& operator=(const TSizeCapLoop&) = delete;
+
+    // False (with Error() saying the smallest cap) when the cap cannot be met;
+    // nothing was written then.
+    bool Possible() const { return plan_.Possible; }
+    const TCapPlan& Plan() const { return plan_; }
+
+    // The next encode; call while !Done().
+    const TCapStep& Step() const { return step_; }
+    // The step ended: finished with its file written, or not (failed or
+    // stopped, `error` saying why). Moves to the next step or ends.
+    void StepEnded(bool finished, const std::string& error = {});
+
+    bool Done() const { return done_; }
+    // Done and the output holds a file at or under the cap.
+    bool Succeeded() const { return succeeded_; }
+    const std::string& Error() const { return error_; }
+    // How many encodes (not passes) were made, and the final size.
+    int Encodes() const { return step_.Attempt; }
+    int64_t FinalBytes() const { return finalBytes_; }
+    // Every step's path and log prefix this loop ever named.
+    const std::vector<std::string>& Temporaries() const { return temporaries_; }
+
+    static constexpr int kMaxEncodes = 3;
+
+private:
+    void BeginAttempt(int attempt, int64_t videoBitrate);
+    void SetStep(int pass);
+    void Finish(bool succeeded, const std::string& error);
+    void RemoveTemporaries();
+    std::string NewTemporary();
+
+    TCapRequest request_;
+    std::string baseText_;  // the item's text less every rate word
+    std::string outputPath_;
+    TCapPlan plan_;
+    bool twoPass_ = false;
+    bool discTarget_ = false;  // -target: the disc keeps its own rate limits and muxer
+    std::string best_;      // the largest attempt at or under the cap so far
+    int64_t bestBytes_ = 0;
+    std::string passLog_;  // prefix of this attempt's pass log
+    TCapStep step_;
+    bool done_ = false;
+    bool succeeded_ = false;
+    std::string error_;
+    int64_t finalBytes_ = 0;
+    std::vector<std::string> temporaries_;
+};
+
+// Queues `inputs` (joined when several) as a new task writing the loop's
+// current step. The task's index, or -1 with `error` set.
+int QueueCapStep(media::TFFEncoder& encoder, const std::vector<media::TInputOptions>& inputs,
+                 const media::TOutputOptions& output, const TSizeCapLoop& loop,
+                 std::string& error);
+
+// One capped output run to its end on an idle encoder of its own, each step
+// one task of `inputs` (joined when there are several) written as the step
+// says; blocks the calling thread. `progress` (may be empty) gets each
+// step's position and total, on the encoder's worker thread. `stop` ends it
+// early, leaving nothing behind. The loop is Done() afterwards.
+void RunSizeCapLoop(TSizeCapLoop& loop, const std::vector<media::TInputOptions>& inputs,
+                    const media::TOutputOptions& output,
+                    const std::function<void(const media::TProgressInfo&)>& progress,
+                    const std::atomic<bool>& stop);

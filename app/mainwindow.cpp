@@ -263,15 +263,14 @@ bool TForm1::Startup() {
     CatalogueResult catalogue = LoadCatalogue(programDir_ + "format.dat");
     if (!catalogue.ok || catalogue.formats.empty()) return Fail("Code=003");
     catalogue_ = std::move(catalogue.formats);
-    // 13.-15. The profile menu's pages and the current profile; stored
-    // indexes outside the catalogue are passed over.
-    const int catalogueSize = static_cast<int>(catalogue_.size());
+    // 13.-15. The profile menu's pages and the current profile, found by
+    // their stored index and name; ones the catalogue lacks are passed over.
     delete proMenu_;
-    proMenu_ = new TProfileMenu(catalogue_, RecentPageProfiles(settings_, catalogueSize), this);
+    proMenu_ = new TProfileMenu(catalogue_, RecentPageProfiles(settings_, catalogue_), this);
     proMenu_->setObjectName("PRO_MENU");
     proMenu_->move(7, 94);
     connect(proMenu_, &TProfileMenu::ProfileChosen, this, &TForm1::ProfileChosen);
-    currentProfile_ = StartProfile(settings_, catalogueSize);
+    currentProfile_ = StartProfile(settings_, catalogue_);
     currentProfileName_ = catalogue_[currentProfile_].Name;
     currentCategory_ = catalogue_[currentProfile_].Category;
     profileBar_->SetLook(4);

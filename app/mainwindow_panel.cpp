@@ -201,7 +201,7 @@ void TForm1::ProfileChosen(int profile, const QString& pageCaption) {
     profileBar_->SetProfile(currentProfileName_, currentCategory_);
     QCoreApplication::processEvents();
     if (choice.recentChanged)
-        proMenu_->RebuildRecent(RecentPageProfiles(settings_, static_cast<int>(catalogue_.size())));
+        proMenu_->RebuildRecent(RecentPageProfiles(settings_, catalogue_));
     proMenu_->CloseMenu();
     RepaintList();
 }

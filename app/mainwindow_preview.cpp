@@ -196,7 +196,6 @@ void TForm1::FFPlayerState(media::TPlayState state) {
             seekBar->setEnabled(true);
             break;
         case TPlayState::psPause:
-        case TPlayState::psStep:
             pause->hide();
             play->show();
             break;

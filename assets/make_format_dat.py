@@ -40,6 +40,13 @@ VB_WVGA = [1000, 1500, 2000, 2500, 3000]
 VB_XGA = [1500, 2000, 2500, 3000, 4000]
 VB_720 = [2000, 2500, 3000, 4000, 5000]
 VB_1080 = [4000, 5000, 6000, 8000, 10000]
+VB_2160 = [15000, 20000, 25000, 35000, 45000]
+# HEVC, AV1 and VP9 need about half of H.264's rate for the same picture.
+VB_MODERN = [500, 750, 1000, 1500, 2000, 3000, 4000]
+VB_HEVC_DEVICE = [2000, 3000, 4000, 6000, 8000, 12000, 16000]
+VB_HEVC_2160 = [8000, 12000, 16000, 20000, 25000]
+FPS_MODERN = FPS_FILM_TV + [50, 59.94, 60]
+SR_OPUS = [48000]  # the only rate Opus keeps at full band
 
 
 def num(value):
@@ -62,7 +69,7 @@ class Profile:
     def __init__(self, icon, page, ext, name, remark, *, sizes=(), size=(0, 0),
                  fps_list=(), fps=0, vb_list=(), vb=0, ab_list=(), ab=0,
                  sr_list=(), sr=0, ch_list=(), ch=0, aenc_list=(), aenc="",
-                 venc_list=(), venc="", norm=0, size_cap=0):
+                 venc_list=(), venc="", norm=0, traits="", size_cap=0):
         self.icon, self.page, self.ext = icon, PAGES[page], ext
         self.size_cap = size_cap  # bytes the output must fit into, 0 none
         self.name, self.remark = name, remark
@@ -75,13 +82,14 @@ class Profile:
         self.aenc_list, self.aenc = list(aenc_list), aenc
         self.venc_list, self.venc = list(venc_list), venc
         self.norm = norm
+        self.traits = traits
 
     def lines(self, ident):
         ch_text = {1: "1 Channel Mono", 2: "2 Channels Stereo", 6: "6 Channels"}
         w, h = self.size
         return [
-            '<Format Id="%d" Extension="%s" Text="" Icon="%s" Category="%d">'
-            % (ident, self.ext, self.icon, self.page),
+            '<Format Id="%d" Extension="%s" Text="%s" Icon="%s" Category="%d">'
+            % (ident, self.ext, self.traits, self.icon, self.page),
             "  <Name>%s</Name>" % self.name,
             "  <Page>%s</Page>" % [k for k, v in PAGES.items() if v == self.page][0],
             "  <Remark>%s</Remark>" % self.remark,
@@ -123,12 +131,12 @@ class Profile:
 def video(icon, page, ext, name, remark, *, sizes, size, vb_list, vb,
           venc_list, venc, fps_list=FPS_FILM_TV, fps=29.97, ab_list=AAC_RATES,
           ab=128, sr_list=SR_DEVICE, sr=44100, ch_list=CH_BOTH, ch=2,
-          aenc_list=("AAC",), aenc="AAC", norm=0, size_cap=0):
+          aenc_list=("AAC",), aenc="AAC", norm=0, traits="", size_cap=0):
     return Profile(icon, page, ext, name, remark, sizes=sizes, size=size,
                    fps_list=fps_list, fps=fps, vb_list=vb_list, vb=vb,
                    ab_list=ab_list, ab=ab, sr_list=sr_list, sr=sr,
                    ch_list=ch_list, ch=ch, aenc_list=aenc_list, aenc=aenc,
-                   venc_list=venc_list, venc=venc, norm=norm, size_cap=size_cap)
+                   venc_list=venc_list, venc=venc, norm=norm, traits=traits, size_cap=size_cap)
 
 
 def device(icon, page, name, remark, sizes, size, vb_list, vb,
@@ -136,6 +144,13 @@ def device(icon, page, name, remark, sizes, size, vb_list, vb,
     """An H.264 + AAC MP4 for a phone, tablet, player or console."""
     return video(icon, page, ".mp4", name, remark, sizes=sizes, size=size,
                  vb_list=vb_list, vb=vb, venc_list=venc_list, venc=venc, **kw)
+
+
+def current_device(icon, page, name, remark, sizes, size, vb, **kw):
+    """An HEVC (hvc1) + AAC MP4 for a device of today, H.264 as the fallback."""
+    return device(icon, page, name, remark, sizes, size, kw.pop("vb_list", VB_HEVC_DEVICE), vb,
+                  venc_list=("LIBX265", "H264"), venc="LIBX265", fps_list=FPS_MODERN,
+                  sr=48000, ab=160, **kw)
 
 
 def audio(icon, ext, name, remark, *, ab_list, ab, sr_list, sr, aenc_list,
@@ -182,18 +197,6 @@ PROFILES = [
           sizes=[(480, 320), (640, 360), (640, 480), (854, 480), (1280, 720)],
           size=(640, 480), vb_list=[768, 1000, 1200, 1500, 2000, 3000], vb=1500,
           venc_list=["H264", "MPEG4"], venc="H264"),
-    video("WMV", "Video", ".wmv", "WMV - Windows Media Video",
-          "Windows Media Video 8 with Windows Media Audio 2",
-          sizes=SD_SIZES + [SMART], size=(640, 480), vb_list=SD_VB, vb=1500,
-          venc_list=["WMV2"], venc="WMV2", fps_list=FPS_FILM_TV + [SMART],
-          ab_list=[64, 96, 128, 160, 192], sr_list=SR_AAC,
-          aenc_list=["WMAV2"], aenc="WMAV2"),
-    video("ASF", "Video", ".asf", "ASF - Advanced Systems Format",
-          "Windows Media Video 8 or 7 with WMA audio in an ASF file",
-          sizes=[(320, 240), (640, 360), (640, 480), (720, 480)], size=(640, 480),
-          vb_list=[512, 768, 1000, 1200, 1500, 2000], vb=1000,
-          venc_list=["WMV2", "WMV1"], venc="WMV2", sr_list=SR_AAC,
-          aenc_list=["WMAV2", "MP3"], aenc="WMAV2"),
     video("MPG", "Video", ".mpg", "MPG - MPEG-1 Video",
           "MPEG-1 video with MPEG-1 Layer 2 audio, for old players",
           sizes=[(320, 240), (352, 240), (352, 288), (640, 480)], size=(352, 240),
@@ -207,32 +210,6 @@ PROFILES = [
           venc_list=["MPEG2VIDEO"], venc="MPEG2VIDEO", fps_list=FPS_MPEG,
           ab_list=[128, 160, 192], ab=192, sr=48000,
           aenc_list=["MP2", "AC3"], aenc="MP2"),
-    video("FLV", "Video", ".flv", "FLV - Flash Video",
-          "H.264 or Sorenson Spark video with AAC or MP3 audio in a Flash Video file",
-          sizes=[(320, 240), (480, 360), (640, 360), (640, 480), (854, 480)],
-          size=(640, 480), vb_list=[400, 512, 768, 1000, 1500], vb=768,
-          venc_list=["H264", "FLV"], venc="H264", sr_list=[22050, 44100],
-          aenc_list=["AAC", "MP3"], aenc="AAC"),
-    video("SWF", "Video", ".swf", "SWF - Shockwave Flash",
-          "Sorenson Spark video with MP3 audio in a Flash movie",
-          sizes=[(320, 240), (480, 360), (640, 480)], size=(480, 360),
-          vb_list=[384, 512, 768, 1000], vb=768, venc_list=["FLV"], venc="FLV",
-          fps_list=[15, 24, 25, 29.97, 30], ab_list=[64, 96, 128], ab=96,
-          sr_list=[22050, 44100], aenc_list=["MP3"], aenc="MP3"),
-    video("3GP", "Video", ".3gp", "3GP - 3GPP Mobile Video",
-          "MPEG-4 or H.264 video for 3G mobile phones, mono AAC audio at 8 kHz",
-          sizes=[(176, 144), (320, 240), (352, 288)], size=(320, 240),
-          vb_list=[128, 192, 256, 384, 512], vb=384,
-          venc_list=["MPEG4", "H264"], venc="MPEG4", fps_list=[10, 12, 15, 20, 25],
-          fps=15, ab_list=[12.2], ab=12.2, sr_list=[8000], sr=8000,
-          ch_list=[1], ch=1),
-    video("3GP2", "Video", ".3g2", "3G2 - 3GPP2 Mobile Video",
-          "MPEG-4 or H.264 video for CDMA mobile phones, mono AAC audio at 8 kHz",
-          sizes=[(176, 144), (320, 240), (352, 288)], size=(320, 240),
-          vb_list=[128, 192, 256, 384, 512], vb=384,
-          venc_list=["MPEG4", "H264"], venc="MPEG4", fps_list=[10, 12, 15, 20, 25],
-          fps=15, ab_list=[12.2], ab=12.2, sr_list=[8000], sr=8000,
-          ch_list=[1], ch=1),
     video("OGG", "Video", ".ogg", "OGG - Theora Video",
           "Theora video with Vorbis audio in an Ogg file",
           sizes=SD_SIZES + [SMART], size=(640, 480), vb_list=SD_VB, vb=1500,
@@ -244,6 +221,41 @@ PROFILES = [
           venc_list=["DVVIDEO"], venc="DVVIDEO", fps_list=[25], fps=25,
           ab_list=[1536], ab=1536, sr_list=[48000], sr=48000, ch_list=[2],
           aenc_list=["PCM_S16LE"], aenc="PCM_S16LE"),
+
+    # Today's codecs: HEVC, VP9 and AV1 at half of H.264's rate.
+    video("HEVCMP4", "Video", ".mp4", "MP4 - HEVC Video (H.265)",
+          "HEVC video tagged hvc1 with AAC audio in an MP4 file, for Apple and Android devices",
+          sizes=SD_SIZES + [(1280, 720), (1920, 1080), SMART], size=(1280, 720),
+          vb_list=VB_MODERN + [SMART], vb=1500, venc_list=["LIBX265"], venc="LIBX265",
+          fps_list=FPS_MODERN + [SMART], sr_list=SR_AAC),
+    video("HEVCMKV", "Video", ".mkv", "MKV - HEVC Video (H.265)",
+          "HEVC video with AAC or AC3 audio in a Matroska file",
+          sizes=SD_SIZES + [(1280, 720), (1920, 1080), SMART], size=(1280, 720),
+          vb_list=VB_MODERN + [SMART], vb=1500, venc_list=["LIBX265"], venc="LIBX265",
+          fps_list=FPS_MODERN + [SMART], sr_list=SR_AC3, aenc_list=["AAC", "AC3"], aenc="AAC"),
+    video("VP9WEBM", "Video", ".webm", "WebM - VP9 Video",
+          "VP9 video with Opus audio in WebM, plays in every browser",
+          sizes=SD_SIZES + [(1280, 720), (1920, 1080), SMART], size=(1280, 720),
+          vb_list=VB_MODERN + [SMART], vb=1500, venc_list=["LIBVPX-VP9"], venc="LIBVPX-VP9",
+          fps_list=FPS_MODERN + [SMART], sr_list=SR_OPUS, sr=48000,
+          aenc_list=["LIBOPUS"], aenc="LIBOPUS"),
+    video("AV1WEBM", "Video", ".webm", "WebM - AV1 Video",
+          "AV1 video by SVT-AV1 with Opus audio in WebM, the smallest files for browsers",
+          sizes=SD_SIZES + [(1280, 720), (1920, 1080), SMART], size=(1280, 720),
+          vb_list=VB_MODERN + [SMART], vb=1000, venc_list=["LIBSVTAV1"], venc="LIBSVTAV1",
+          fps_list=FPS_MODERN + [SMART], sr_list=SR_OPUS, sr=48000,
+          aenc_list=["LIBOPUS"], aenc="LIBOPUS"),
+    video("AV1MP4", "Video", ".mp4", "MP4 - AV1 Video",
+          "AV1 video by SVT-AV1 with AAC audio in an MP4 file",
+          sizes=SD_SIZES + [(1280, 720), (1920, 1080), SMART], size=(1280, 720),
+          vb_list=VB_MODERN + [SMART], vb=1000, venc_list=["LIBSVTAV1"], venc="LIBSVTAV1",
+          fps_list=FPS_MODERN + [SMART], sr_list=SR_AAC),
+    video("AV1MKV", "Video", ".mkv", "MKV - AV1 Video",
+          "AV1 video by SVT-AV1 with Opus or AAC audio in a Matroska file",
+          sizes=SD_SIZES + [(1280, 720), (1920, 1080), SMART], size=(1280, 720),
+          vb_list=VB_MODERN + [SMART], vb=1000, venc_list=["LIBSVTAV1"], venc="LIBSVTAV1",
+          fps_list=FPS_MODERN + [SMART], sr_list=SR_OPUS, sr=48000,
+          aenc_list=["LIBOPUS", "AAC"], aenc="LIBOPUS"),
 
     # ---- Audio: sound only --------------------------------------------------
     audio("MP3", ".mp3", "MP3 - MPEG Layer-3 Audio",
@@ -339,6 +351,26 @@ PROFILES = [
           ab_list=[128, 160, 192], ab=192, sr_list=[48000], sr=48000,
           aenc_list=["MP2", "AC3"], aenc="MP2"),
 
+    video("UHDMP4", "HD", ".mp4", "HD MP4 - 4K 2160p (H.264)",
+          "3840x2160 H.264 video with AAC audio in an MP4 file, for 4K TVs and monitors",
+          sizes=[(1920, 1080), (2560, 1440), (3840, 2160)], size=(3840, 2160), vb_list=VB_2160,
+          vb=25000, venc_list=["H264"], venc="H264", fps_list=FPS_MODERN, sr=48000, ab=160),
+    video("UHDHEVC", "HD", ".mp4", "HD MP4 - 4K 2160p (HEVC)",
+          "3840x2160 HEVC video tagged hvc1 with AAC audio in an MP4 file",
+          sizes=[(1920, 1080), (2560, 1440), (3840, 2160)], size=(3840, 2160),
+          vb_list=VB_HEVC_2160, vb=16000, venc_list=["LIBX265", "H264"], venc="LIBX265",
+          fps_list=FPS_MODERN, sr=48000, ab=160),
+    video("HDRHEVC", "HD", ".mp4", "HD MP4 - HDR (HEVC 10-bit)",
+          "10-bit HEVC that keeps an HDR10 or HLG source as it is, with its colour tags",
+          sizes=[(1920, 1080), (3840, 2160)], size=(3840, 2160), vb_list=VB_HEVC_2160,
+          vb=16000, venc_list=["LIBX265"], venc="LIBX265", fps_list=FPS_MODERN, sr=48000,
+          ab=160, traits="HDR"),
+    video("ANDROIDTV", "HD", ".mp4", "Android TV / Chromecast 4K",
+          "HEVC 4K for Android and Google TV sets and Chromecast with Google TV",
+          sizes=[(1280, 720), (1920, 1080), (3840, 2160)], size=(3840, 2160),
+          vb_list=VB_HEVC_2160, vb=16000, venc_list=["LIBX265", "H264"], venc="LIBX265",
+          fps_list=FPS_MODERN, sr=48000, ab=160),
+
     # ---- DVD/VCD: disc standards -------------------------------------------
     video("DVDPAL", "DVD/VCD", ".dvd", "DVD Video - PAL",
           "MPEG-2 for DVD discs, 720x576 at 25 fps with Dolby Digital audio",
@@ -399,6 +431,32 @@ PROFILES = [
           vb_list=[768, 1000, 1500, 2000], vb=1500, venc_list=["H264"], venc="H264",
           ab_list=[96, 128, 160]),
 
+    video("YOUTUBE4K", "Web", ".mp4", "YouTube - 4K",
+          "3840x2160 H.264 with AAC in MP4 at the rate YouTube recommends for 2160p",
+          sizes=[(1920, 1080), (2560, 1440), (3840, 2160)], size=(3840, 2160),
+          vb_list=[20000, 35000, 45000], vb=35000, venc_list=["H264"], venc="H264",
+          fps_list=[24, 25, 29.97, 30, 50, 59.94, 60], ab_list=[128, 160, 192], ab=192,
+          sr=48000, traits="FastStart"),
+    video("WEBVP9", "Web", ".webm", "Web - fast start VP9",
+          "VP9 with Opus in WebM, index first so a page's video starts while it loads",
+          sizes=[(640, 360), (854, 480), (1280, 720), (1920, 1080)], size=(1280, 720),
+          vb_list=[500, 750, 1000, 1500, 2000, 3000], vb=1500, venc_list=["LIBVPX-VP9"],
+          venc="LIBVPX-VP9", fps_list=FPS_MODERN, sr_list=SR_OPUS, sr=48000,
+          ab_list=[64, 96, 128, 160], ab=128, aenc_list=["LIBOPUS"], aenc="LIBOPUS",
+          traits="FastStart"),
+    video("FLV", "Web", ".flv", "FLV - Flash Video",
+          "H.264 or Sorenson Spark video with AAC or MP3 audio in a Flash Video file",
+          sizes=[(320, 240), (480, 360), (640, 360), (640, 480), (854, 480)],
+          size=(640, 480), vb_list=[400, 512, 768, 1000, 1500], vb=768,
+          venc_list=["H264", "FLV"], venc="H264", sr_list=[22050, 44100],
+          aenc_list=["AAC", "MP3"], aenc="AAC"),
+    video("SWF", "Web", ".swf", "SWF - Shockwave Flash",
+          "Sorenson Spark video with MP3 audio in a Flash movie",
+          sizes=[(320, 240), (480, 360), (640, 480)], size=(480, 360),
+          vb_list=[384, 512, 768, 1000], vb=768, venc_list=["FLV"], venc="FLV",
+          fps_list=[15, 24, 25, 29.97, 30], ab_list=[64, 96, 128], ab=96,
+          sr_list=[22050, 44100], aenc_list=["MP3"], aenc="MP3"),
+
     # ---- Web: files that must fit where they are sent ---------------------
     # The video rate is worked out from the cap; the rate lists stay for the
     # panel's sake and are not used while the cap is on.
@@ -422,13 +480,21 @@ PROFILES = [
           size_cap=10000000),
 
     # ---- Apple --------------------------------------------------------------
-    device("IPHONE5", "Apple", "iPhone 5", "Fills the 4-inch Retina display; 720p and 1080p also play",
+    current_device("IPHONE15", "Apple", "iPhone 15",
+                   "HEVC 1080p for the 6.1-inch Super Retina display; 4K also plays",
+                   [(1280, 720), (1920, 1080), (3840, 2160)], (1920, 1080), 4000),
+    current_device("IPADPRO", "Apple", "iPad Pro",
+                   "HEVC for the Liquid Retina display; 4K also plays",
+                   [(1280, 720), (1920, 1080), (2388, 1668), (3840, 2160)], (1920, 1080), 6000),
+    current_device("APPLETV4K", "Apple", "Apple TV 4K", "HEVC 2160p for a 4K TV",
+                   [(1920, 1080), (3840, 2160)], (3840, 2160), 16000, vb_list=VB_HEVC_2160),
+    device("IPHONE5", "Apple", "iPhone 5", "Fills the 4-inch Retina display, as on the iPod touch 5G; 720p and 1080p also play",
            [(640, 360), (1136, 640), (1280, 720), (1920, 1080)], (1136, 640), VB_720, 2500),
     device("IPHONE4S", "Apple", "iPhone 4S", "Fills the 3.5-inch Retina display; 720p and 1080p also play",
            [(640, 480), (960, 640), (1280, 720), (1920, 1080)], (960, 640), VB_WVGA, 2000),
-    device("IPHONE4", "Apple", "iPhone 4", "Fills the 3.5-inch Retina display; 720p also plays",
+    device("IPHONE4", "Apple", "iPhone 4", "Fills the 3.5-inch Retina display, as on the iPod touch 4G; 720p also plays",
            [(640, 480), (960, 640), (1280, 720)], (960, 640), VB_WVGA, 2000),
-    device("IPHONE3GS", "Apple", "iPhone 3GS", "H.264 up to 640x480 for the 480x320 display",
+    device("IPHONE3GS", "Apple", "iPhone 3GS", "H.264 up to 640x480 for the 480x320 display, as on the iPod touch 3G",
            [(480, 320), (640, 480)], (480, 320), VB_HVGA, 1000),
     device("IPAD", "Apple", "iPad", "H.264 720p for the 1024x768 display",
            [(640, 480), (1024, 768), (1280, 720)], (1280, 720), VB_720, 3000),
@@ -438,12 +504,6 @@ PROFILES = [
            [(1024, 768), (1280, 720), (1920, 1080)], (1920, 1080), VB_1080, 6000),
     device("IPADMINI", "Apple", "iPad mini", "H.264 720p for the 1024x768 display; 1080p also plays",
            [(1024, 768), (1280, 720), (1920, 1080)], (1280, 720), VB_720, 3000),
-    device("ITOUCH5", "Apple", "iPod touch 5G", "Fills the 4-inch Retina display; 720p and 1080p also play",
-           [(640, 360), (1136, 640), (1280, 720), (1920, 1080)], (1136, 640), VB_720, 2500),
-    device("ITOUCH4", "Apple", "iPod touch 4G", "Fills the 3.5-inch Retina display; 720p also plays",
-           [(640, 480), (960, 640), (1280, 720)], (960, 640), VB_WVGA, 2000),
-    device("ITOUCH3", "Apple", "iPod touch 3G", "H.264 up to 640x480 for the 480x320 display",
-           [(480, 320), (640, 480)], (480, 320), VB_HVGA, 1000),
     device("IPODCLASSIC", "Apple", "iPod classic", "Up to 640x480 for TV out; 320x240 fills the display",
            [(320, 240), (640, 480)], (320, 240), VB_QVGA + [1000, 1500], 768,
            venc_list=("MPEG4", "H264"), venc="MPEG4"),
@@ -460,6 +520,12 @@ PROFILES = [
            [(1280, 720), (1920, 1080)], (1920, 1080), VB_1080, 8000, sr=48000, ab=160),
 
     # ---- Samsung ------------------------------------------------------------
+    current_device("GALAXYS24", "Samsung", "Galaxy S24",
+                   "HEVC 1080p for the 6.2-inch display; 4K also plays",
+                   [(1280, 720), (1920, 1080), (2340, 1080), (3840, 2160)], (1920, 1080), 4000),
+    current_device("GALAXYTABS9", "Samsung", "Galaxy Tab S9",
+                   "HEVC for the 2560x1600 display; 4K also plays",
+                   [(1280, 720), (1920, 1080), (2560, 1600), (3840, 2160)], (1920, 1080), 6000),
     device("GALAXYS3", "Samsung", "Galaxy S III", "H.264 720p for the 4.8-inch HD display",
            [(800, 480), (1280, 720), (1920, 1080)], (1280, 720), VB_720, 3000),
     device("GALAXYS2", "Samsung", "Galaxy S II", "H.264 for the 800x480 display; 720p also plays",
@@ -492,6 +558,9 @@ PROFILES = [
            venc_list=("MPEG4", "H264"), venc="MPEG4"),
 
     # ---- HTC ----------------------------------------------------------------
+    current_device("PIXEL", "HTC", "Pixel 8",
+                   "HEVC 1080p for Google's phone, heir of the Nexus One; 4K also plays",
+                   [(1280, 720), (1920, 1080), (2400, 1080), (3840, 2160)], (1920, 1080), 4000),
     device("HTCONE", "HTC", "HTC One", "H.264 1080p for the Full HD display",
            [(1280, 720), (1920, 1080)], (1920, 1080), VB_1080, 6000),
     device("EVO4G", "HTC", "EVO 4G", "H.264 for the 800x480 display; 720p also plays",
@@ -570,8 +639,26 @@ PROFILES = [
     device("X3", "Nokia", "X3", "MPEG-4 for the 320x240 display",
            [(176, 144), (320, 240)], (320, 240), VB_QVGA, 384,
            venc_list=("MPEG4", "H264"), venc="MPEG4", fps_list=(15, 25, 29.97), fps=15),
+    video("3GP", "Nokia", ".3gp", "3GP - 3GPP Mobile Video",
+          "MPEG-4 or H.264 video for 3G mobile phones, mono AAC audio at 8 kHz",
+          sizes=[(176, 144), (320, 240), (352, 288)], size=(320, 240),
+          vb_list=[128, 192, 256, 384, 512], vb=384,
+          venc_list=["MPEG4", "H264"], venc="MPEG4", fps_list=[10, 12, 15, 20, 25],
+          fps=15, ab_list=[12.2], ab=12.2, sr_list=[8000], sr=8000,
+          ch_list=[1], ch=1),
+    video("3GP2", "Nokia", ".3g2", "3G2 - 3GPP2 Mobile Video",
+          "MPEG-4 or H.264 video for CDMA mobile phones, mono AAC audio at 8 kHz",
+          sizes=[(176, 144), (320, 240), (352, 288)], size=(320, 240),
+          vb_list=[128, 192, 256, 384, 512], vb=384,
+          venc_list=["MPEG4", "H264"], venc="MPEG4", fps_list=[10, 12, 15, 20, 25],
+          fps=15, ab_list=[12.2], ab=12.2, sr_list=[8000], sr=8000,
+          ch_list=[1], ch=1),
 
     # ---- Sony ---------------------------------------------------------------
+    current_device("PS5", "Sony", "PlayStation 5", "HEVC 2160p for the PS5 media player on a 4K TV",
+                   [(1920, 1080), (3840, 2160)], (3840, 2160), 16000, vb_list=VB_HEVC_2160),
+    current_device("XPERIA1", "Sony", "Xperia 1", "HEVC 1080p for the 21:9 display; 4K also plays",
+                   [(1280, 720), (1920, 1080), (2520, 1080), (3840, 2160)], (1920, 1080), 4000),
     device("PS3", "Sony", "PlayStation 3", "H.264 HD video with AAC audio in MP4",
            [(1280, 720), (1920, 1080)], (1280, 720), VB_720 + [6000, 8000], 5000, sr=48000, ab=160),
     video("PS3", "Sony", ".avi", "PlayStation 3 - DivX",
@@ -600,6 +687,8 @@ PROFILES = [
            [(320, 240), (480, 272)], (320, 240), VB_QVGA, 512),
 
     # ---- Microsoft ------------------------------------------------------------
+    current_device("XBOXSERIES", "Microsoft", "Xbox Series X|S", "HEVC 2160p for the Xbox media player on a 4K TV",
+                   [(1920, 1080), (3840, 2160)], (3840, 2160), 16000, vb_list=VB_HEVC_2160),
     device("XBOX", "Microsoft", "Xbox 360 - H.264", "H.264 HD video with AAC audio in MP4",
            [(1280, 720), (1920, 1080)], (1280, 720), VB_720 + [6000, 8000], 5000, sr=48000, ab=160),
     video("XBOX", "Microsoft", ".wmv", "Xbox 360 - WMV",
@@ -616,6 +705,18 @@ PROFILES = [
            venc_list=("MPEG4", "H264"), venc="MPEG4"),
     device("ZUNE", "Microsoft", "Zune HD", "H.264 480x272 for the Zune HD display",
            [(480, 272), (720, 480)], (480, 272), VB_HVGA, 1000),
+    video("WMV", "Microsoft", ".wmv", "WMV - Windows Media Video",
+          "Windows Media Video 8 with Windows Media Audio 2",
+          sizes=SD_SIZES + [SMART], size=(640, 480), vb_list=SD_VB, vb=1500,
+          venc_list=["WMV2"], venc="WMV2", fps_list=FPS_FILM_TV + [SMART],
+          ab_list=[64, 96, 128, 160, 192], sr_list=SR_AAC,
+          aenc_list=["WMAV2"], aenc="WMAV2"),
+    video("ASF", "Microsoft", ".asf", "ASF - Advanced Systems Format",
+          "Windows Media Video 8 or 7 with WMA audio in an ASF file",
+          sizes=[(320, 240), (640, 360), (640, 480), (720, 480)], size=(640, 480),
+          vb_list=[512, 768, 1000, 1200, 1500, 2000], vb=1000,
+          venc_list=["WMV2", "WMV1"], venc="WMV2", sr_list=SR_AAC,
+          aenc_list=["WMAV2", "MP3"], aenc="WMAV2"),
 ]
 
 

@@ -80,7 +80,11 @@ const char* kUsage =
     "  --subtitle-mode burn|keep paint the subtitle into the picture, or keep it as a track (the\n"
     "                            default where the output type takes its kind)\n"
     "  --print-options           print each item's encoder options as JSON, convert nothing\n"
-    "  --probe                   print each imported item as JSON, convert nothing\n";
+    "  --probe                   print each imported item as JSON, convert nothing\n"
+    "  --                        the words after it are files, even when they start with '-'\n"
+    "\n"
+    "exit status: 0 all converted, 1 a file failed or was skipped, 2 bad arguments,\n"
+    "3 all converted but an output is incomplete (far shorter than its source).\n";
 
 // SIGINT, SIGTERM and SIGHUP stop the batch as a cancel does: the running
 // tasks end and take their unfinished outputs with them. Before the tasks
@@ -90,7 +94,10 @@ std::atomic<int> gStopSignal{0};
 std::atomic<bool> gConverting{false};
 
 extern "C" void OnStopSignal(int sig) {
-    if (!gConverting.load() || (sig == SIGINT && gStopSignal.load() == SIGINT)) _exit(128 + sig);
+    if (!gConverting.load() || (sig == SIGINT && gStopSignal.load() == SIGINT)) {
+        media::RemoveOwnTemporariesNow();
+        _exit(128 + sig);
+    }
     gStopSignal.store(sig);
 }
 
@@ -101,6 +108,9 @@ void InstallStopSignals() {
     sigemptyset(&action.sa_mask);
     for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &action, nullptr);
 }
+
+// Every item converted, but at least one output is far shorter than its item.
+constexpr int kIncompleteStatus = 3;
 
 struct UsageError {
     std::string text;
@@ -201,8 +211,18 @@ Options ParseArguments(int argc, char** argv) {
     Options o;
     static const char* kPanelOptions[] = {"--size", "--vbitrate", "--fps", "--aspect", "--channels", "--abitrate",
                                           "--rate", "--volume", "--vencoder", "--aencoder"};
+    bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
+        // After "--" every word is a file, also one that starts with '-'.
+        if (optionsEnded) {
+            o.files.push_back(a);
+            continue;
+        }
+        if (a == "--") {
+            optionsEnded = true;
+            continue;
+        }
         auto value = [&]() -> std::string {
             if (i + 1 >= argc) throw UsageError{a + " needs a value"};
             return argv[++i];
@@ -396,9 +416,49 @@ TPanelTexts PanelTexts(const Options& o, TFormat& profile, TDVDItem& first) {
     return t;
 }
 
+// The length of the UTF-8 character at `at`, or 0 when the bytes there are
+// none (a stray byte, an overlong form, a surrogate, past U+10FFFF).
+size_t Utf8Length(const std::string& s, size_t at) {
+    const auto byte = [&](size_t k) -> unsigned {
+        return at + k < s.size() ? static_cast<unsigned char>(s[at + k]) : 0;
+    };
+    const unsigned c = byte(0);
+    const auto follows = [&](size_t k, unsigned low, unsigned high) {
+        return byte(k) >= low && byte(k) <= high;
+    };
+    if (c < 0x80) return 1;
+    if (c >= 0xC2 && c <= 0xDF) return follows(1, 0x80, 0xBF) ? 2 : 0;
+    if (c >= 0xE0 && c <= 0xEF) {
+        const unsigned low = c == 0xE0 ? 0xA0 : 0x80, high = c == 0xED ? 0x9F : 0xBF;
+        return follows(1, low, high) && follows(2, 0x80, 0xBF) ? 3 : 0;
+    }
+    if (c >= 0xF0 && c <= 0xF4) {
+        const unsigned low = c == 0xF0 ? 0x90 : 0x80, high = c == 0xF4 ? 0x8F : 0xBF;
+        return follows(1, low, high) && follows(2, 0x80, 0xBF) && follows(3, 0x80, 0xBF) ? 4 : 0;
+    }
+    return 0;
+}
+
+// A file name may hold bytes that are no UTF-8; each is written as the code
+// point U+DC80..U+DCFF, as Python's "surrogateescape" reads such names, so
+// the line stays JSON and os.fsencode() gives the bytes back.
 std::string JsonText(const std::string& s) {
     std::string out = "\"";
-    for (unsigned char c : s) {
+    for (size_t at = 0; at < s.size();) {
+        const unsigned char c = static_cast<unsigned char>(s[at]);
+        const size_t length = Utf8Length(s, at);
+        if (length > 1) {
+            out.append(s, at, length);
+            at += length;
+            continue;
+        }
+        ++at;
+        if (length == 0) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\u%04x", 0xDC00 + c);
+            out += buf;
+            continue;
+        }
         switch (c) {
             case '"': out += "\\\""; break;
             case '\\': out += "\\\\"; break;
@@ -549,11 +609,19 @@ int ImportDvd(const Options& o, const std::string& programDir, const TFormat& pr
     request.Profile = &profile;
     request.ProfileIndex = profileIndex;
     import.AddTitles(request, count, list, quiet);
+    const std::vector<int> damaged = import.DamagedTitles(count);
+    for (int title : damaged)
+        std::cerr << "qvconvert: title " << title
+                  << " is damaged or missing on the disc: its IFO data cannot be read\n";
     if (!o.titles.empty()) {
         for (auto& item : list)
             item->Checked =
                 std::find(o.titles.begin(), o.titles.end(), item->Title) != o.titles.end();
         for (int wanted : o.titles) {
+            if (std::find(damaged.begin(), damaged.end(), wanted) != damaged.end()) {
+                std::cerr << "qvconvert: title " << wanted << " cannot be converted\n";
+                return 1;
+            }
             if (std::none_of(list.begin(), list.end(),
                              [&](const auto& item) { return item->Title == wanted; })) {
                 std::string listed;
@@ -601,6 +669,7 @@ int Convert(TJobList& list, const TBatchValues& batch, int jobs, const Options& 
 
     TQueueResult queued = QueueCheckedItems(encoder, list, batch);
     int failures = 0;
+    int incomplete = 0;  // finished far shorter than their items
     for (const auto& m : queued.Messages) {
         std::cerr << "qvconvert: " << m << "\n";
         ++failures;
@@ -713,7 +782,11 @@ int Convert(TJobList& list, const TBatchValues& batch, int jobs, const Options& 
             }
             return;
         }
-        if (t.Finished && !t.Failed) {
+        if (t.Finished && t.Incomplete) {
+            ++incomplete;
+            print("qvconvert: " + label(t.TaskIndex) + " incomplete: " + t.ErrorText + "; kept " +
+                  encoder.TaskOutputOptions(t.TaskIndex).FileName);
+        } else if (t.Finished && !t.Failed) {
             itemOf(t.TaskIndex).Progress = 100;
             print(label(t.TaskIndex) + ": done, " + encoder.TaskOutputOptions(t.TaskIndex).FileName);
         }
@@ -744,7 +817,8 @@ int Convert(TJobList& list, const TBatchValues& batch, int jobs, const Options& 
             redraw();
         }
     }
-    return failures == 0 ? 0 : 1;
+    if (failures > 0) return 1;
+    return incomplete > 0 ? kIncompleteStatus : 0;
 }
 
 int Run(int argc, char** argv) {
@@ -885,7 +959,8 @@ int Run(int argc, char** argv) {
     }
     media::RemoveStalePartFiles(batch.OutputFolder);
     int status = Convert(list, batch, o.jobs, o, dir);
-    return skipped ? std::max(status, 1) : status;
+    // A file left out is a failure, which outweighs an incomplete output.
+    return skipped && (status == 0 || status == kIncompleteStatus) ? 1 : status;
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <tuple>
 #include <utility>
 
+#include "conversion/codecoptions.h"
 #include "conversion/trackoptions.h"
 #include "media/avlibs.h"
 #include "media/partfile.h"
@@ -128,13 +129,21 @@ std::string DeviceH264Options(const TDVDItem& item) {
                                       "X3",
                                       "Xperia X8",
                                       "Vivaz",
-                                      "Zune"};
+                                      "Zune",
+                                      "3GP - 3GPP Mobile Video",
+                                      "3G2 - 3GPP2 Mobile Video"};
     static const char* kMain[] = {"iPhone 4", "iPod touch 4G", "iPad",
                                   "Apple TV", "Apple TV 2",    "PSP - H.264"};
     for (const char* name : kBaseline)
         if (item.ProfileName == name) return "-pix_fmt yuv420p -profile:v baseline -level 3.0";
     for (const char* name : kMain)
         if (item.ProfileName == name) return "-pix_fmt yuv420p -profile:v main -level 3.1";
+    // Today's devices decode 4K, which needs level 5.1.
+    static const char* kCurrent[] = {"iPhone 15",     "iPad Pro", "Apple TV 4K",
+                                     "Galaxy S24",    "Galaxy Tab S9", "Pixel 8",
+                                     "PlayStation 5", "Xperia 1", "Xbox Series X|S"};
+    for (const char* name : kCurrent)
+        if (item.ProfileName == name) return "-pix_fmt yuv420p -profile:v high -level 5.1";
     return "-pix_fmt yuv420p -profile:v high -level 4.1";
 }
 
@@ -175,15 +184,10 @@ std::string FileExtension(const std::string& path) {
 // The name's stem gives way (on a character boundary) so that the file name
 // with its suffix and any "_(new_n)" fits the file system's limit.
 std::string UniqueOutputPath(const std::string& folder, const std::string& name, const std::string& suffix) {
-    auto fitted = [&](const std::string& tail) {
-        const size_t fixed = tail.size() + suffix.size();
-        return folder +
-               media::CutUtf8(name, fixed < media::kFileNameMax ? media::kFileNameMax - fixed : 0) +
-               tail + suffix;
-    };
-    std::string path = fitted("");
+    std::string path = media::OutputNameCandidate(folder, name, suffix, 0);
     std::error_code ec;
-    for (int n = 1; fs::exists(path, ec); ++n) path = fitted("_(new_" + std::to_string(n) + ")");
+    for (int n = 1; fs::exists(path, ec); ++n)
+        path = media::OutputNameCandidate(folder, name, suffix, n);
     return path;
 }
 
@@ -448,13 +452,13 @@ void OutputSteps::ContainerRules() {
         suffix = "_rv20.rm";
     } else if (key == ".webm") {
         AppendOption(options, "-f webm");
-        videoCodec = "libvpx";
-        audioCodec = "libvorbis";
+        if (!IsTodaysVideoEncoder(videoCodec)) videoCodec = "libvpx";
+        audioCodec = WebmAudioEncoder(videoCodec);
     } else if (key == ".wmv") {
         videoCodec = "wmv2";
         audioCodec = "wmav2";
     } else if (key == ".mkv") {
-        videoCodec = "libx264";
+        if (!IsTodaysVideoEncoder(videoCodec)) videoCodec = "libx264";
     } else if (key == ".wma") {
         AppendOption(options, "-vn");
         audioCodec = "wmav2";
@@ -531,6 +535,12 @@ void OutputSteps::RatesAndCodecs() {
         const std::string device = DeviceH264Options(item);
         if (!device.empty()) AppendOption(options, device);
     }
+    if (hasVideo) {
+        const std::string encoder = VideoEncoderOptions(item, videoCodec, key);
+        if (!encoder.empty()) AppendOption(options, encoder);
+    }
+    if (const std::string start = FastStartOptions(item, key); !start.empty())
+        AppendOption(options, start);
 }
 
 // The crop, then the borders that keep the picture's display aspect inside the
@@ -643,6 +653,7 @@ void OutputSteps::FileName() {
     std::string name = fs::path(item.OutputFileName).filename().string();
     if (size_t dot = name.rfind('.'); dot != std::string::npos) name.erase(dot);
     out.FileName = UniqueOutputPath(folder, name, suffix);
+    out.NameSuffix = suffix;
     out.Join = batch.MergeEnabled;
 }
 
@@ -665,7 +676,8 @@ void OutputSteps::TrimAndSubtitles() {
 // The filter chain as "-vf", and the encoder's threads.
 void OutputSteps::FiltersAndThreads() {
     if (!chain.empty()) AppendOption(options, "-vf \"" + chain + "\"");
-    if (videoCodec == "libx264" && batch.Processors > 1)
+    if ((videoCodec == "libx264" || videoCodec == "libvpx" || IsTodaysVideoEncoder(videoCodec)) &&
+        batch.Processors > 1)
         AppendOption(options, "-threads " + std::to_string(batch.Processors));
 }
 

@@ -172,7 +172,7 @@ void TRunController::Tick() {
     if (state_ != State::Running) return;
     elapsedTime_ += 1000000;
     for (auto& item : list_) {
-        if (!item->Checked || item->Progress >= 100 || item->Failed) continue;
+        if (!item->Checked || item->Progress >= 100 || item->Failed || item->Incomplete) continue;
         item->ProgressText = ProgressTextFor(elapsedTime_, item->ProgressPosition, item->ProgressTotal);
     }
     host_.RepaintList();
@@ -213,8 +213,25 @@ void TRunController::OnTerminate(const media::TTerminateInfo& info) {
         return;
     }
     const int item = info.TaskIndex < static_cast<int>(taskItems_.size()) ? taskItems_[info.TaskIndex] : -1;
-    OutputEnded(item, info.Finished, info.Failed, info.ErrorText,
-                encoder_.TaskOutputOptions(info.TaskIndex).FileName);
+    const std::string file = encoder_.TaskOutputOptions(info.TaskIndex).FileName;
+    if (info.Finished && info.Incomplete) {
+        OutputIncomplete(item, info, file);
+        return;
+    }
+    OutputEnded(item, info.Finished, info.Failed, info.ErrorText, file);
+}
+
+void TRunController::OutputIncomplete(int itemIndex, const media::TTerminateInfo& info,
+                                      const std::string& file) {
+    ++failed_;
+    lastOutputFile_ = file;
+    std::vector<int> items = joinedItems_;
+    items.push_back(itemIndex);
+    for (int index : items)
+        if (index >= 0 && index < static_cast<int>(list_.size()))
+            MarkIncomplete(*list_[index], file, info.ErrorText,
+                           ProgressPercent(info.OutputDuration, info.ExpectedDuration));
+    host_.RepaintList();
 }
 
 void TRunController::OutputEnded(int itemIndex, bool finished, bool failed,
@@ -273,7 +290,7 @@ void TRunController::Cancel() {
     ReleaseSleep();
     host_.ProcessMessages();
     for (auto& item : list_) {
-        if (!item->Checked || item->Progress >= 100 || item->Failed) continue;
+        if (!item->Checked || item->Progress >= 100 || item->Failed || item->Incomplete) continue;
         item->Progress = 0;
         item->ProgressText.clear();
     }

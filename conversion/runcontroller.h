@@ -158,6 +158,8 @@ private:
     // A task's output ended: its item (and a merge's parts) done or failed.
     void OutputEnded(int item, bool finished, bool failed, const std::string& error,
                      const std::string& file);
+    // A task's output ended far shorter than its item: kept, and called so.
+    void OutputIncomplete(int item, const media::TTerminateInfo& info, const std::string& file);
 
     media::TFFEncoder& encoder_;
     TJobList& list_;

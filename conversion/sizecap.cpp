@@ -193,7 +193,7 @@ std::string TSizeCapLoop::NewTemporary() {
     // Named as the encoder's own temporaries, so a later batch's clean-up
     // finds them when this process died midway; a serial space of our own.
     static std::atomic<unsigned> serial{0x40000000u};
-    std::string path = media::PartFilePath(outputPath_, getpid(), ++serial);
+    std::string path = media::PartFilePath(outputPath_, {media::ThisWriter(), ++serial, 0});
     temporaries_.push_back(path);
     return path;
 }

@@ -1,10 +1,9 @@
 #include "dvddec/discreader.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 
 #include "dvddec/dvdowners.h"
+#include "dvddec/sourcecheck.h"
 
 namespace dvddec {
 namespace {
@@ -39,10 +38,10 @@ const Buffer& InfoFiles::Get(int titleSet, bool backup) {
 
 TitleList ReadTitles(const std::string& sourcePath, const dvd_logger_cb* logger,
                      const NoteSink& note) {
-    // libdvdread reports a missing path on stderr itself; we say it here.
-    struct stat status {};
-    if (stat(sourcePath.c_str(), &status) != 0) {
-        if (note) note(DVDDEC_LOG_ERROR, "cannot find " + sourcePath);
+    // libdvdread reports a missing path on stderr itself, and would wait
+    // for ever on a FIFO: we look first and say it here.
+    if (std::string problem = DiscSourceProblem(sourcePath); !problem.empty()) {
+        if (note) note(DVDDEC_LOG_ERROR, sourcePath + " " + problem);
         return {};
     }
     ReaderPtr reader(DVDOpen2(nullptr, logger, sourcePath.c_str()));

@@ -16,6 +16,7 @@
 
 #include "dvddec/discreader.h"
 #include "dvddec/dvdowners.h"
+#include "dvddec/sourcecheck.h"
 #include "media/avlibs.h"
 #include "media/fftask_filter.h"
 
@@ -274,6 +275,10 @@ bool TitleReader::OpenDemuxer(size_t cell, uint32_t sector) {
 bool TitleReader::Open(std::string& error) {
     if (loc_.audioChannels <= 0) loc_.audioId = kNoAudioId;
     wantAudio_ = loc_.audioId != kNoAudioId;
+    if (std::string problem = dvddec::DiscSourceProblem(loc_.path); !problem.empty()) {
+        error = "dvd: " + loc_.path + " " + problem;
+        return false;
+    }
     disc_.reset(DVDOpen2(nullptr, &kSilent, loc_.path.c_str()));
     if (!disc_) {
         error = "dvd: cannot open " + loc_.path;

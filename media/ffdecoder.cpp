@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string_view>
 
+#include "dvddec/sourcecheck.h"
 #include "media/avlibs.h"
 #include "media/avowners.h"
 #include "media/displayturn.h"
@@ -236,6 +237,9 @@ bool TFFDecoder::OpenContainer(const std::string& fileName, const std::string& f
         format = av_find_input_format(forcedFormat.c_str());
         if (!format) return Fail("decoder: unknown input format \"" + forcedFormat + "\"");
     }
+    // Opening a FIFO would wait for a writer for ever.
+    if (std::string problem = dvddec::SpecialFileProblem(fileName); !problem.empty())
+        return Fail("decoder: \"" + fileName + "\" " + problem);
     AVFormatContext* raw = nullptr;
     int ret = avformat_open_input(&raw, fileName.c_str(), format, nullptr);
     if (ret < 0) return FailAv("cannot open \"" + fileName + "\"", ret);

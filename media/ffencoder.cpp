@@ -121,10 +121,20 @@ struct TFFEncoder::Impl {
         info.TaskIndex = index;
         info.Finished = outcome.finished;
         info.Failed = outcome.failed;
-        info.ErrorText = outcome.error;
+        info.ErrorText = outcome.failed ? outcome.error : outcome.incomplete;
+        info.Incomplete = outcome.finished && !outcome.incomplete.empty();
+        info.OutputFile = outcome.output;
+        info.OutputDuration = outcome.writtenUs;
+        info.ExpectedDuration = outcome.expectedUs;
+        if (info.Incomplete)
+            Log(LogLevel::Warning, "task " + std::to_string(index) + ": " + outcome.incomplete);
         if (outcome.failed)
             Log(LogLevel::Error, "task " + std::to_string(index) + ": " + outcome.error);
         Dispatch([this, info] {
+            if (!info.OutputFile.empty()) {
+                std::lock_guard lock(mutex);
+                tasks[info.TaskIndex].outputOptions.FileName = info.OutputFile;
+            }
             if (owner->OnTerminate) owner->OnTerminate(info);
         });
 
@@ -253,6 +263,7 @@ int TFFEncoder::SetOutput(int taskIndex, const std::string& fileName,
     task.plan.outputSet = true;
     task.plan.videoInputHook = options.VideoInputHook;
     task.plan.videoOutputHook = options.VideoOutputHook;
+    task.plan.output.nameSuffix = options.NameSuffix;
     task.outputOptions = options;
     task.outputOptions.FileName = fileName;
     return 0;
@@ -268,6 +279,7 @@ int TFFEncoder::TasksCount() const { return static_cast<int>(impl_->tasks.size()
 
 TOutputOptions TFFEncoder::TaskOutputOptions(int taskIndex, int) const {
     if (!impl_->ValidIndex(taskIndex)) return TOutputOptions{};
+    std::lock_guard lock(impl_->mutex);
     return impl_->tasks[taskIndex].outputOptions;
 }
 

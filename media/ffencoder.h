@@ -48,15 +48,26 @@ struct TOutputOptions {
     bool FrameInputHook = false;
     bool FrameOutputHook = false;
     bool Join = false;  // the task's inputs are joined into this output
+    // The name's fixed end ("_psp.mp4"): when the name is taken by the time
+    // the task starts, "_(new_n)" goes before it. Empty: the extension.
+    std::string NameSuffix;
     int Param1 = 0;     // carried for the caller, not read
     int Param2 = 0;
 };
 
 struct TTerminateInfo {
     int TaskIndex = -1;     // -1: the whole batch has ended
-    bool Finished = false;  // the task ran to its end and its output is complete
+    bool Finished = false;  // the task ran to its end and its output is in place
     bool Failed = false;    // the task ended with an error
+    // Finished, but the output is far shorter than its inputs promised (the
+    // source ended early or could not be read): ErrorText says how much.
+    bool Incomplete = false;
     std::string ErrorText;
+    // Finished: the file written, which TaskOutputOptions names from now
+    // on too (another name when the chosen one was taken meanwhile).
+    std::string OutputFile;
+    int64_t OutputDuration = 0;    // finished: µs written
+    int64_t ExpectedDuration = 0;  // µs the inputs promised; 0 unknown
 };
 
 struct TProgressInfo {

@@ -31,7 +31,8 @@
 
 namespace media {
 
-enum class TPlayState { psPlay, psPause, psResume, psStep, psStop, psEnd };
+// The player never steps frame by frame, so it has no step state.
+enum class TPlayState { psPlay, psPause, psResume, psStop, psEnd };
 
 // A picture in plain memory, rows from top to bottom `Stride` bytes apart.
 // 8 bits: 3-3-2 palette-free colour; 15 and 16 bits: little-endian 5-5-5 and

@@ -148,10 +148,22 @@ public:
           work_(kWorkItems, cancel_),
           encodeFrames_(kFilteredFrames, cancel_),
           encodeThread_(cancel_) {
-        for (const auto& in : plan.inputs) total_ += InputSpan(in);
+        bool spansKnown = true;
+        for (const auto& in : plan.inputs) {
+            const int64_t span = InputSpan(in);
+            total_ += span;
+            spansKnown = spansKnown && span > 0;
+        }
         if (out_.options.durationUs && (total_ == 0 || *out_.options.durationUs < total_))
             total_ = *out_.options.durationUs;
+        // A cut (-t) alone promises nothing about how much the inputs hold.
+        expected_ = spansKnown ? total_ : 0;
     }
+
+    // After Run: the file written, how long it is, and how long it should be.
+    std::string OutputPath() const { return muxer_ ? muxer_->OutputPath() : out_.path; }
+    int64_t WrittenUs() const { return muxer_ ? muxer_->WrittenUs() : 0; }
+    int64_t ExpectedUs() const { return expected_; }
 
     // Throws TaskFailure with the first failure of any stage, or TaskStopped.
     void Run() {
@@ -926,6 +938,7 @@ private:
             int64_t gap = f->pts - nextAudioOut_;
             if (gap > e->frame_size) gap = e->frame_size - held % e->frame_size;
             WriteSilence(int(gap));
+            SendFifoFrames(false);
         }
         if (av_audio_fifo_size(audioFifo_.get()) == 0) nextAudioOut_ = f->pts;
         if (av_audio_fifo_write(audioFifo_.get(), reinterpret_cast<void**>(f->extended_data),
@@ -1130,6 +1143,7 @@ private:
     int64_t nextAudioIn_ = 0;
     int64_t nextAudioOut_ = 0;  // in the encoder's 1/sample rate
     int64_t total_ = 0;
+    int64_t expected_ = 0;  // total_ when every input's length is known, else 0
     std::chrono::steady_clock::time_point started_, lastReport_;
 
     // The filter thread's (one input's after another's).
@@ -1155,6 +1169,18 @@ private:
 
 }  // namespace
 
+std::string ShortOutputReason(int64_t writtenUs, int64_t expectedUs) {
+    if (expectedUs <= 0) return {};
+    // 2 % of the length, but never more than 1 s, nor less than the half
+    // second that frame and packet sizes may take off a whole output.
+    const int64_t allowed = std::max<int64_t>(std::min<int64_t>(expectedUs / 50, 1000000), 500000);
+    if (expectedUs - writtenUs <= allowed) return {};
+    char text[96];
+    std::snprintf(text, sizeof text, "only %.1f s of %.1f s could be read and written",
+                  writtenUs / 1e6, expectedUs / 1e6);
+    return text;
+}
+
 TaskOutcome RunTask(const TaskPlan& plan, int taskIndex, const std::atomic<bool>& stop,
                     const TaskHooks& hooks,
                     const std::function<void(int64_t, int64_t, double)>& progress) {
@@ -1165,6 +1191,10 @@ TaskOutcome RunTask(const TaskPlan& plan, int taskIndex, const std::atomic<bool>
         TaskRunner runner(plan, taskIndex, stop, hooks, progress);
         runner.Run();
         outcome.finished = true;
+        outcome.output = runner.OutputPath();
+        outcome.writtenUs = runner.WrittenUs();
+        outcome.expectedUs = runner.ExpectedUs();
+        outcome.incomplete = ShortOutputReason(outcome.writtenUs, outcome.expectedUs);
     } catch (const TaskStopped&) {
         // Stopped: neither finished nor failed.
     } catch (const TaskFailure& failure) {

@@ -1,12 +1,10 @@
 #include "media/fftask_mux.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <stdexcept>
 
 #include "media/partfile.h"
 
@@ -35,16 +33,21 @@ MuxerStage::MuxerStage(const OutputPlan& plan, const AVIOInterruptCB& interrupt)
     direct_ = (plan.format->flags & AVFMT_NOFILE) ||
               (fs::exists(plan.path, ec) && !fs::is_regular_file(plan.path, ec));
     if (!direct_) {
-        static std::atomic<unsigned> serial{0};
-        writePath_ = PartFilePath(plan.path, getpid(), ++serial);
+        try {
+            reservation_.emplace(plan.path, plan.nameSuffix);
+        } catch (const std::runtime_error& e) {
+            Fail(std::string("muxer: ") + e.what());
+        }
+        writePath_ = reservation_->NewPartPath();
     } else {
         writePath_ = plan.path;
     }
     // Index in front, so a player can start before the whole file has
-    // arrived. The muxer reads the file back by its name to move the index,
-    // so the name must be the one written.
+    // arrived. Muxers read the file back by its name to move the index (MP4
+    // always, Matroska when asked with cues_to_front), so the name must be
+    // the one written.
     faststart_ = IsQuickTimeFamily(plan.format) && !direct_;
-    if (faststart_) {
+    if (!direct_) {
         char* url = av_strdup(writePath_.c_str());
         if (!url) Fail("muxer", AVERROR(ENOMEM));
         av_freep(&ctx_->url);
@@ -150,10 +153,12 @@ void MuxerStage::Finish() {
         ret = avio_closep(&ctx_->pb);
         if (ret < 0) Fail("muxer", ret);
     }
-    if (!direct_) {
-        std::error_code ec;
-        fs::rename(writePath_, plan_.path, ec);
-        if (ec) Fail("muxer: cannot rename the finished output: " + ec.message());
+    if (reservation_) {
+        try {
+            reservation_->Publish(writePath_);
+        } catch (const std::runtime_error& e) {
+            Fail(std::string("muxer: ") + e.what());
+        }
     }
     done_ = true;
 }
@@ -231,6 +236,12 @@ void MuxerStage::WriteNow(AVPacket* pkt) {
     AVStream* st = ctx_->streams[pkt->stream_index];
     av_packet_rescale_ts(pkt, pkt->time_base, st->time_base);
     pkt->time_base = st->time_base;
+    if (pkt->pts != AV_NOPTS_VALUE) {
+        const int64_t start = av_rescale_q(pkt->pts, st->time_base, AV_TIME_BASE_Q);
+        const int64_t end = av_rescale_q(pkt->pts + pkt->duration, st->time_base, AV_TIME_BASE_Q);
+        writtenStartUs_ = std::min(writtenStartUs_, start);
+        writtenEndUs_ = std::max(writtenEndUs_, end);
+    }
     int ret = av_interleaved_write_frame(ctx_.get(), pkt);
     if (ret < 0) Fail("muxer", ret);
     if (ctx_->pb && ctx_->pb->error < 0) Fail("muxer", ctx_->pb->error);

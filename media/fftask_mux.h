@@ -1,18 +1,21 @@
 // The mux stage of an encoder task: the output file. Streams are declared
 // first and described as their encoders open; packets that come before
 // every stream is ready are held, then the header is written and the held
-// packets follow. The file is written under a temporary name beside the
-// target and renamed only by Finish(), so a failed or stopped task leaves no
-// file posing as a good one. Owned and used by the task's worker thread,
+// packets follow. The output's name is reserved when the stage is made; the
+// file is written under a temporary name beside it and published only by
+// Finish(), so a failed or stopped task leaves no file posing as a good one
+// and nothing that appeared at the name meanwhile is replaced (partfile.h). Owned and used by the task's worker thread,
 // which also runs the sound's stages.
 #pragma once
 
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "media/fftask_stage.h"
+#include "media/partfile.h"
 
 namespace media {
 
@@ -49,6 +52,15 @@ public:
 
     // Writes the trailer and gives the file its final name.
     void Finish();
+    // The output's name: the one reserved, after Finish the file's.
+    const std::string& OutputPath() const {
+        return reservation_ ? reservation_->Path() : plan_.path;
+    }
+    // How long the written packets last (µs), first start to last end over
+    // all streams; 0 when nothing was written.
+    int64_t WrittenUs() const {
+        return writtenEndUs_ > writtenStartUs_ ? writtenEndUs_ - writtenStartUs_ : 0;
+    }
 
 private:
     void MaybeStart();
@@ -60,7 +72,10 @@ private:
     const OutputPlan& plan_;
     AVIOInterruptCB interrupt_;
     OutputFormatPtr ctx_;
+    std::optional<TOutputReservation> reservation_;  // none when written in place
     std::string writePath_;
+    int64_t writtenStartUs_ = INT64_MAX;
+    int64_t writtenEndUs_ = INT64_MIN;
     bool direct_ = false;
     bool faststart_ = false;  // the index goes in front of the media data
     bool opened_ = false;

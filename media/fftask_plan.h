@@ -56,6 +56,7 @@ using OptionMap = std::map<std::string, std::string>;
 
 struct OutputPlan {
     std::string path;
+    std::string nameSuffix;  // a taken name gets "_(new_n)" before it; empty: the extension
     ParsedOptions options;
     const AVOutputFormat* format = nullptr;
     bool video = false;

@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "dvddec/sourcecheck.h"
 #include "media/avlibs.h"
 #include "media/dvdreader.h"
 
@@ -69,6 +70,11 @@ std::unique_ptr<InputSource> OpenInputSource(const std::string& locator,
             error = "input: unknown input format '" + formatName + "'";
             return nullptr;
         }
+    }
+    // Opening a FIFO would wait for a writer for ever.
+    if (std::string problem = dvddec::SpecialFileProblem(locator); !problem.empty()) {
+        error = "input: " + locator + " " + problem;
+        return nullptr;
     }
     AVFormatContext* raw = avformat_alloc_context();
     if (!raw) {

@@ -1,10 +1,25 @@
-// The temporaries an output is written to before it is renamed into place:
-// "<output name>.qvpart<pid>-<serial>" beside the output. The pid names the
-// writing process, so a later batch can tell the leftovers of a process that
-// died (killed, power cut) from the files of one that still writes.
+// An output's way into its folder. When its task starts, the output's name
+// is reserved: created exclusively as an empty file, so that no other
+// writer (another task, another qvconvert, the user) can take it. The file
+// is written under a temporary name beside it,
+//   "<output name>.qvpart<pid>-<start>-<serial>-<inode>-<proof>"   (hex)
+// and published onto the reserved name at the end without replacing
+// anything: a file that appeared there meanwhile stays, and the output takes
+// the next free "_(new_n)" name instead.
+//
+// A temporary names its writer (process number and start time, so a later
+// process with the same number is not taken for it) and the inode of the
+// name it reserved; the proof is a check sum over the name and those
+// numbers. Clean-up removes only names whose proof holds, owned by this
+// user, whose writer no longer runs: a user's "notes.txt.qvpart999999-1"
+// is never ours.
 #pragma once
 
+#include <sys/types.h>
+
+#include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,23 +28,90 @@ namespace media {
 // The longest file name (not path) the file systems we write to take, in bytes.
 constexpr size_t kFileNameMax = 255;
 
-// The temporary of `path` for process `pid`; its name is cut (on a UTF-8
-// character boundary) so that it stays within the file system's 255 bytes.
-std::string PartFilePath(const std::string& path, long pid, unsigned serial);
-
-// The writing process of a temporary's file name, or -1 when the name is
-// none of ours.
-long PartFileOwner(const std::string& fileName);
-
-// Whether process `pid` still runs (also when it belongs to someone else).
-bool ProcessRuns(long pid);
-
-// Removes the temporaries in `folder` (not below it) whose process no longer
-// runs, and returns their paths. `runs` stands in for ProcessRuns in tests.
-std::vector<std::string> RemoveStalePartFiles(const std::string& folder,
-                                              const std::function<bool(long)>& runs = ProcessRuns);
-
 // `name` cut to at most `maxBytes` bytes without splitting a UTF-8 character.
 std::string CutUtf8(const std::string& name, size_t maxBytes);
+
+// "<folder><stem><suffix>", or with "_(new_n)" before the suffix for n > 0;
+// the stem is cut so that the name fits the file system's 255 bytes.
+// `folder` ends with its separator.
+std::string OutputNameCandidate(const std::string& folder, const std::string& stem,
+                                const std::string& suffix, int n);
+
+// A process, told apart from a later one with the same number by its start
+// time (clock ticks since boot).
+struct TPartWriter {
+    long Pid = 0;
+    unsigned long long Start = 0;
+};
+TPartWriter ThisWriter();
+// Whether that very process still runs (also when it belongs to someone else).
+bool WriterRuns(const TPartWriter& writer);
+
+struct TPartName {
+    TPartWriter Writer;
+    unsigned Serial = 0;
+    unsigned long long Placeholder = 0;  // inode of the reserved output name; 0 none
+};
+
+// The temporary of `path` (the reserved output); its name is cut (on a UTF-8
+// character boundary) so that it stays within the file system's 255 bytes.
+std::string PartFilePath(const std::string& path, const TPartName& part);
+
+// What the name of one of our temporaries says, or nothing when the name is
+// not one this program made.
+std::optional<TPartName> ReadPartFileName(const std::string& fileName);
+
+// Removes from `folder` (not below it) the temporaries this program made,
+// owned by this user, whose writer no longer runs, with the empty names they
+// had reserved; returns the temporaries' paths. `runs` stands in for
+// WriterRuns in tests.
+std::vector<std::string> RemoveStalePartFiles(
+    const std::string& folder, const std::function<bool(const TPartWriter&)>& runs = WriterRuns);
+
+// For a process that must end at once (a second Ctrl-C): removes the
+// temporaries of this process's reservations and the empty names they
+// hold. Async-signal-safe.
+void RemoveOwnTemporariesNow();
+
+// Moves `from` to `to` unless `to` exists; false with errno set (EEXIST when
+// it does). Nothing at `to` is ever replaced.
+bool MoveNoReplace(const std::string& from, const std::string& to);
+
+// An output's name from the start of its task until the finished file holds
+// it. Used by one thread at a time.
+class TOutputReservation {
+public:
+    // Reserves `path`, or when that is taken the first free "_(new_n)" name
+    // (before `suffix` when the name ends with it, else before the
+    // extension). Throws std::runtime_error naming the path.
+    TOutputReservation(const std::string& path, const std::string& suffix);
+    // Gives the name back unless a file was published onto it.
+    ~TOutputReservation();
+    TOutputReservation(const TOutputReservation&) = delete;
+    TOutputReservation& operator=(const TOutputReservation&) = delete;
+
+    // The name held; once published, the finished file's.
+    const std::string& Path() const { return path_; }
+    // A fresh temporary name beside it, for this process.
+    std::string NewPartPath();
+    // Gives the finished temporary `part` the reserved name without
+    // replacing anything; when another file took the name meanwhile, the
+    // next free one. Throws std::runtime_error naming both paths.
+    void Publish(const std::string& part);
+
+private:
+    bool Create(const std::string& path);
+    void DropPlaceholder();
+    void Forget();  // out of the list RemoveOwnTemporariesNow works through
+
+    std::string folder_, stem_, suffix_;
+    int n_ = 0;  // the "_(new_n)" of path_
+    std::string path_;
+    dev_t dev_ = 0;
+    ino_t ino_ = 0;
+    bool held_ = false;  // the empty placeholder at path_ is ours
+    bool published_ = false;
+    std::vector<int> slots_;  // this reservation's entries in that list
+};
 
 }  // namespace media

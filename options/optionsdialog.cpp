@@ -300,13 +300,17 @@ void TForm_option::ApplyAction(int action) {
 // ---- Handlers --------------------------------------------------------------
 
 void TForm_option::FormCreate() {
+    // Each control stores what it shows: held, so the file is read once and
+    // written at most once, however large it is.
     Compound([this] {
+        settings_.File().HoldWrites();
         ApplySoundFile(FromStd(settings_.SoundFile()));
         ApplyBatch(FromStd(settings_.BatchCount()));
         ApplyPriority(settings_.ThreadMode());
         ApplySound(settings_.Sound());
         ApplyUpdate(settings_.Updata());
         ApplyFrequency(settings_.Autoupdata());
+        Store([this] { settings_.File().ReleaseWrites(); });
     });
     // Cancel before the first showing puts back what was loaded.
     FormActivate();

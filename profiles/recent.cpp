@@ -5,28 +5,41 @@
 
 namespace {
 bool InCatalogue(int index, int catalogueSize) { return index >= 0 && index < catalogueSize; }
+
+// The name written beside an index; empty for an empty slot.
+std::string NameOf(const TCatalogue& catalogue, int index) {
+    return InCatalogue(index, static_cast<int>(catalogue.size())) ? catalogue[index].Name
+                                                                   : std::string();
+}
 }  // namespace
 
-std::vector<int> ReadRecentSlots(const Settings& settings, int catalogueSize) {
+int StoredProfile(const TCatalogue& catalogue, int index, const std::string& name) {
+    const int size = static_cast<int>(catalogue.size());
+    if (name.empty()) return InCatalogue(index, size) ? index : -1;
+    if (InCatalogue(index, size) && catalogue[index].Name == name) return index;
+    for (int i = 0; i < size; ++i)
+        if (catalogue[i].Name == name) return i;
+    return -1;
+}
+
+std::vector<int> ReadRecentSlots(const Settings& settings, const TCatalogue& catalogue) {
     std::vector<int> entries;
     entries.reserve(Settings::kRecentSlots);
-    for (int n = 1; n <= Settings::kRecentSlots; ++n) {
-        int v = settings.Recent(n);
-        entries.push_back(InCatalogue(v, catalogueSize) ? v : -1);
-    }
+    for (int n = 1; n <= Settings::kRecentSlots; ++n)
+        entries.push_back(StoredProfile(catalogue, settings.Recent(n), settings.RecentName(n)));
     return entries;
 }
 
-std::vector<int> RecentPageProfiles(const Settings& settings, int catalogueSize) {
+std::vector<int> RecentPageProfiles(const Settings& settings, const TCatalogue& catalogue) {
     std::vector<int> shown;
-    for (int v : ReadRecentSlots(settings, catalogueSize))
+    for (int v : ReadRecentSlots(settings, catalogue))
         if (v != -1) shown.push_back(v);
     return shown;
 }
 
-int StartProfile(const Settings& settings, int catalogueSize) {
-    int p = settings.DefaultProfile();
-    return InCatalogue(p, catalogueSize) ? p : 0;
+int StartProfile(const Settings& settings, const TCatalogue& catalogue) {
+    int p = StoredProfile(catalogue, settings.DefaultProfile(), settings.DefaultProfileName());
+    return p == -1 ? 0 : p;
 }
 
 std::vector<int> ShiftedRecent(const std::vector<int>& entries, int profile) {
@@ -39,12 +52,17 @@ std::vector<int> ShiftedRecent(const std::vector<int>& entries, int profile) {
     return out;
 }
 
-bool RecordProfileChoice(Settings& settings, int catalogueSize, int currentProfile, int profile) {
+bool RecordProfileChoice(Settings& settings, const TCatalogue& catalogue, int currentProfile,
+                         int profile) {
     if (profile == currentProfile) return false;
     settings.SetDefaultProfile(profile);
+    settings.SetDefaultProfileName(NameOf(catalogue, profile));
     // Rewritten from the cleaned entries, so a stale index never moves down the list.
-    std::vector<int> entries = ShiftedRecent(ReadRecentSlots(settings, catalogueSize), profile);
-    for (int n = Settings::kRecentSlots; n >= 1; --n) settings.SetRecent(n, entries[n - 1]);
+    std::vector<int> entries = ShiftedRecent(ReadRecentSlots(settings, catalogue), profile);
+    for (int n = Settings::kRecentSlots; n >= 1; --n) {
+        settings.SetRecent(n, entries[n - 1]);
+        settings.SetRecentName(n, NameOf(catalogue, entries[n - 1]));
+    }
     return true;
 }
 
@@ -67,7 +85,7 @@ TProfileChoice ChooseProfile(Settings& settings, TJobList& list, const TCatalogu
     ApplyProfileToAll(list, catalogue, profile);
     done.applied = true;
     settings.SetLastClick(pageCaption, profile);
-    if (RecordProfileChoice(settings, size, currentProfile, profile)) {
+    if (RecordProfileChoice(settings, catalogue, currentProfile, profile)) {
         currentProfile = profile;
         done.recentChanged = true;
     }

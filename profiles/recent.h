@@ -1,6 +1,13 @@
 // The recent profiles kept in Se001.ini: up to 16 catalogue indexes, newest
 // first, -1 for an empty slot. Indexes outside the catalogue (a hand-edited
 // or stale file) are treated as empty rather than trusted.
+//
+// Each index is written with the profile's name beside it, so a catalogue that
+// gained or lost profiles since (which shifts every index after the change)
+// still finds what the user chose: where the name at the stored index differs,
+// the profile of that name is taken; a name the catalogue no longer has gives
+// an empty slot (profile 0 for Default). A file without names (written before
+// the names were kept) is read by index alone.
 #pragma once
 
 #include <string>
@@ -11,22 +18,27 @@
 
 class Settings;
 
-// The 16 slots as stored; an index outside 0..catalogueSize-1 reads as -1.
-std::vector<int> ReadRecentSlots(const Settings& settings, int catalogueSize);
+// The catalogue index a stored index and name stand for, or -1 (see above).
+int StoredProfile(const TCatalogue& catalogue, int index, const std::string& name);
+
+// The 16 slots as stored, each found as StoredProfile does.
+std::vector<int> ReadRecentSlots(const Settings& settings, const TCatalogue& catalogue);
 
 // The profiles the Recent page shows: the filled entries in order.
-std::vector<int> RecentPageProfiles(const Settings& settings, int catalogueSize);
+std::vector<int> RecentPageProfiles(const Settings& settings, const TCatalogue& catalogue);
 
-// The profile to start with: ProFiles/Default, or 0 when it is outside the catalogue.
-int StartProfile(const Settings& settings, int catalogueSize);
+// The profile to start with: ProFiles/Default as StoredProfile finds it, or 0.
+int StartProfile(const Settings& settings, const TCatalogue& catalogue);
 
 // The entries after choosing `profile`: it goes first, the others move down
 // one slot and the 16th drops out; an older entry equal to it becomes -1.
 std::vector<int> ShiftedRecent(const std::vector<int>& entries, int profile);
 
 // Records a profile choice. Choosing the current profile changes nothing and
-// returns false; otherwise writes Default and the recent entries and returns true.
-bool RecordProfileChoice(Settings& settings, int catalogueSize, int currentProfile, int profile);
+// returns false; otherwise writes Default and the recent entries, each with
+// its profile's name, and returns true.
+bool RecordProfileChoice(Settings& settings, const TCatalogue& catalogue, int currentProfile,
+                         int profile);
 
 // Applies catalogue profile `profile` to every item of `list` in order: its
 // output values, a fresh output size estimate and the status "Ready". Trim,

@@ -137,6 +137,12 @@ bool ReplaceFile(const std::string& path, const std::string& content) {
     return ok;
 }
 
+std::string Content(const IniText& text) {
+    std::string content;
+    for (const auto& l : text.lines) content += l + text.newline;
+    return content;
+}
+
 std::string OneLine(std::string value) {
     for (char& c : value)
         if (c == '\r' || c == '\n') c = ' ';
@@ -147,11 +153,28 @@ std::string OneLine(std::string value) {
 
 IniWriteError::IniWriteError(const std::string& path) : std::runtime_error("Unable to write to " + path) {}
 
+struct IniFile::Held {
+    IniText text;
+    int depth = 0;
+    bool changed = false;
+};
+
 IniFile::IniFile(std::string path) : path_(std::move(path)) {}
+
+void IniFile::HoldWrites() {
+    if (!held_) held_ = std::make_shared<Held>(Held{ReadLines(path_), 0, false});
+    ++held_->depth;
+}
+
+void IniFile::ReleaseWrites() {
+    if (!held_ || --held_->depth > 0) return;
+    const std::shared_ptr<Held> held = std::move(held_);
+    if (held->changed && !ReplaceFile(path_, Content(held->text))) throw IniWriteError(path_);
+}
 
 std::string IniFile::ReadString(const std::string& section, const std::string& key,
                                 const std::string& fallback) const {
-    return FindValue(ReadLines(path_), section, key).value_or(fallback);
+    return FindValue(held_ ? held_->text : ReadLines(path_), section, key).value_or(fallback);
 }
 
 int DecodeIniInteger(const std::string& raw, int fallback) {
@@ -186,7 +209,7 @@ int DecodeIniInteger(const std::string& raw, int fallback) {
 }
 
 int IniFile::ReadInteger(const std::string& section, const std::string& key, int fallback) const {
-    auto value = FindValue(ReadLines(path_), section, key);
+    auto value = FindValue(held_ ? held_->text : ReadLines(path_), section, key);
     return value ? DecodeIniInteger(*value, fallback) : fallback;
 }
 
@@ -195,7 +218,7 @@ bool IniFile::ReadBool(const std::string& section, const std::string& key, bool 
 }
 
 void IniFile::WriteString(const std::string& section, const std::string& key, const std::string& value) {
-    IniText text = ReadLines(path_);
+    IniText text = held_ ? held_->text : ReadLines(path_);
     const std::string line = key + "=" + OneLine(value);
     bool inSection = false;
     std::optional<size_t> sectionEnd;  // the line after the section's last non-blank line
@@ -210,6 +233,7 @@ void IniFile::WriteString(const std::string& section, const std::string& key, co
         if (!inSection) continue;
         std::string k, v;
         if (SplitKey(text.lines[i], k, v) && SameName(k, key)) {
+            if (text.lines[i] == line) return;  // already so: the file stays as it is
             text.lines[i] = line;
             written = true;
         } else if (!Trim(text.lines[i]).empty()) {
@@ -224,9 +248,12 @@ void IniFile::WriteString(const std::string& section, const std::string& key, co
             text.lines.push_back(line);
         }
     }
-    std::string content;
-    for (const auto& l : text.lines) content += l + text.newline;
-    if (!ReplaceFile(path_, content)) throw IniWriteError(path_);
+    if (held_) {
+        held_->text = std::move(text);
+        held_->changed = true;
+        return;
+    }
+    if (!ReplaceFile(path_, Content(text))) throw IniWriteError(path_);
 }
 
 void IniFile::WriteInteger(const std::string& section, const std::string& key, int value) {

@@ -1,8 +1,12 @@
 // Access to an INI settings file in the Windows private-profile format.
 // Every call opens the file, reads or writes, and closes it again: nothing is
-// cached, so two IniFile objects on one path always agree.
+// cached, so two IniFile objects on one path always agree. The one exception
+// is a hold (HoldWrites .. ReleaseWrites) around a run of writes, such as a
+// dialog storing every value it loads: the file is read once and written at
+// most once. A write that changes nothing does not touch the file.
 #pragma once
 
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -30,8 +34,17 @@ public:
     void WriteInteger(const std::string& section, const std::string& key, int value);
     void WriteBool(const std::string& section, const std::string& key, bool value);
 
+    // From here until the matching ReleaseWrites, reads and writes use a
+    // copy of the file held in memory. Holds nest.
+    void HoldWrites();
+    // Ends a hold; the outermost writes what changed, once. Raises
+    // IniWriteError when that write is refused.
+    void ReleaseWrites();
+
 private:
+    struct Held;
     std::string path_;
+    std::shared_ptr<Held> held_;  // during a hold
 };
 
 // The integer reading rule on its own: `fallback` for text that is not a number.

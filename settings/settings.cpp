@@ -48,6 +48,16 @@ int Settings::Recent(int slot) const { return ini_.ReadInteger(kProfiles, "Recen
 void Settings::SetRecent(int slot, int index) {
     ini_.WriteInteger(kProfiles, "Recent_" + std::to_string(slot), index);
 }
+std::string Settings::DefaultProfileName() const { return ini_.ReadString(kProfiles, "DefaultName", ""); }
+void Settings::SetDefaultProfileName(const std::string& name) {
+    ini_.WriteString(kProfiles, "DefaultName", name);
+}
+std::string Settings::RecentName(int slot) const {
+    return ini_.ReadString(kProfiles, "RecentName_" + std::to_string(slot), "");
+}
+void Settings::SetRecentName(int slot, const std::string& name) {
+    ini_.WriteString(kProfiles, "RecentName_" + std::to_string(slot), name);
+}
 
 void Settings::SetLastClick(const std::string& root, int subitem) {
     ini_.WriteString(kLastClick, "Root", root);

@@ -1,6 +1,10 @@
 // Every key of Se001.ini with its type and default. Each accessor opens the
 // file, reads or writes its key, and closes it again; writes raise
 // IniWriteError when the file can't be written.
+// Plain C++ below every room that reads a setting (the window, the options
+// dialog, the profile menu's recent list). Nothing is cached and nothing is
+// locked: an object is used on one thread (the UI thread), and two objects on
+// one file always agree.
 #pragma once
 
 #include <string>
@@ -49,6 +53,12 @@ public:
     void SetDefaultProfile(int index);
     int Recent(int slot) const;  // slot 1..16; -1 = empty
     void SetRecent(int slot, int index);
+    // The names of those profiles, beside their indexes (DefaultName,
+    // RecentName_n); empty when not written.
+    std::string DefaultProfileName() const;
+    void SetDefaultProfileName(const std::string& name);
+    std::string RecentName(int slot) const;
+    void SetRecentName(int slot, const std::string& name);
 
     // [LastClick]
     void SetLastClick(const std::string& root, int subitem);

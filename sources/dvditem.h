@@ -67,9 +67,12 @@ struct TDVDItem {
     int64_t ProgressTotal = 0;
     std::string ProgressText;
     // The last batch's outcome: the file it wrote, or that it failed (its
-    // ProgressText says why). Both go when the item's settings change.
+    // ProgressText says why), or that the file it wrote is far shorter than
+    // the item (incomplete; ProgressText says by how much). All go when the
+    // item's settings change.
     std::string WrittenFile;
     bool Failed = false;
+    bool Incomplete = false;
     // The file name (no folder) the next conversion would write; the window
     // refreshes it while no batch runs.
     std::string NextOutputFile;

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <filesystem>
 
+#include "dvddec/sourcecheck.h"
 #include "sources/itemrules.h"
 #include "sources/tracks.h"
 
@@ -123,6 +124,14 @@ const char* LeftOutReason(TLeftOut why) {
             return "a still picture";
         case TLeftOut::Unreadable:
             return "cannot be read";
+        case TLeftOut::Missing:
+            return "not found";
+        case TLeftOut::Folder:
+            return "a folder";
+        case TLeftOut::BrokenLink:
+            return "a broken link";
+        case TLeftOut::NotAFile:
+            return "not a regular file";
         case TLeftOut::None:
             break;
     }
@@ -145,6 +154,23 @@ std::unique_ptr<TDVDItem> ImportVideoFile(media::TFFDecoder& decoder, const std:
         return nullptr;
     };
     if (why) *why = TLeftOut::None;
+    // A locator ("opendvd:...") is the decoder's to judge.
+    const size_t colon = path.find(':');
+    const bool locator = colon != std::string::npos && colon > 1 &&
+                         path.find_first_not_of("abcdefghijklmnopqrstuvwxyz") == colon;
+    switch (locator ? dvddec::PathKind::Readable : dvddec::KindOfPath(path)) {
+        case dvddec::PathKind::Readable:
+        case dvddec::PathKind::Inaccessible:  // the decoder says why
+            break;
+        case dvddec::PathKind::Missing:
+            return leftOut(TLeftOut::Missing);
+        case dvddec::PathKind::Folder:
+            return leftOut(TLeftOut::Folder);
+        case dvddec::PathKind::DanglingLink:
+            return leftOut(TLeftOut::BrokenLink);
+        default:
+            return leftOut(TLeftOut::NotAFile);
+    }
     if (!decoder.LoadFile(path)) return leftOut(TLeftOut::Unreadable);
     decoder.Seek(100000, 0);
     if (!decoder.Decode())

@@ -16,9 +16,20 @@ using TJobList = std::vector<std::unique_ptr<TDVDItem>>;
 bool ListHasSource(const TJobList& list, const std::string& path);
 
 // Why an import left a file out of the list.
-enum class TLeftOut { None, AlreadyListed, NoVideo, StillPicture, Unreadable };
+enum class TLeftOut {
+    None,
+    AlreadyListed,
+    NoVideo,
+    StillPicture,
+    Unreadable,
+    Missing,
+    Folder,
+    BrokenLink,
+    NotAFile,  // a FIFO, a socket, a device: opening it could wait for ever
+};
 
-// "already in the list", "no video", "a still picture", "cannot be read".
+// "already in the list", "no video", "a still picture", "cannot be read",
+// "not found", "a folder", "a broken link", "not a regular file".
 const char* LeftOutReason(TLeftOut why);
 
 struct TLeftOutFile {

@@ -63,12 +63,22 @@ void ForgetLastRun(TDVDItem& item) {
     item.ProgressText.clear();
     item.WrittenFile.clear();
     item.Failed = false;
+    item.Incomplete = false;
 }
 
 void MarkFailed(TDVDItem& item, const std::string& reason) {
     ForgetLastRun(item);
     item.Failed = true;
     item.ProgressText = "Failed: " + reason;
+}
+
+void MarkIncomplete(TDVDItem& item, const std::string& written, const std::string& reason,
+                    int percent) {
+    ForgetLastRun(item);
+    item.Incomplete = true;
+    item.WrittenFile = written;
+    item.Progress = std::clamp(percent, 0, 99);
+    item.ProgressText = "Incomplete: " + reason;
 }
 
 bool IsDvdItem(const TDVDItem& item) { return item.Title > 0; }

@@ -34,6 +34,11 @@ void ForgetLastRun(TDVDItem& item);
 // The item could not be converted: its row says so, with the reason.
 void MarkFailed(TDVDItem& item, const std::string& reason);
 
+// The item's file `written` ended far short of the item: its row says
+// "Incomplete" with the reason, its bar how much was written.
+void MarkIncomplete(TDVDItem& item, const std::string& written, const std::string& reason,
+                    int percent);
+
 // True for items that stand for a DVD title (titles count from 1) rather than a file.
 bool IsDvdItem(const TDVDItem& item);
 

@@ -54,7 +54,7 @@ public:
     static QSize PictureSize(const QString& name);
     static QStringList PictureNames();
 
-    // Profile icons: 82 x 107, for the 109 icon names the program carries.
+    // Profile icons: 82 x 107, for every icon name the program carries.
     static QImage ProfileIcon(const QString& iconName);
     static QStringList ProfileIconNames();
     static QSize ProfileIconSize() { return {82, 107}; }

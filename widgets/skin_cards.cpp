@@ -3,6 +3,7 @@
 #include <QLinearGradient>
 #include <QPainterPath>
 #include <array>
+#include <string_view>
 
 namespace skin {
 namespace {
@@ -16,6 +17,7 @@ enum class Kind {
     Phone,
     PhoneHome,
     PhoneBig,
+    PhoneEdge,  // edge to edge glass with a camera cut-out, as phones are made today
     Qwerty,
     Slider,
     Candybar,
@@ -30,6 +32,7 @@ enum class Kind {
     Zune,
     TvBox,
     Console,
+    ConsoleLight,  // a white pad, as today's PlayStation
     Handheld,
 };
 
@@ -43,16 +46,21 @@ struct CardInfo {
 };
 
 // Every icon name the program carries, with what its card shows.
-constexpr std::array<CardInfo, 112> kCards = {{
-    {"3GP", Kind::Video, 1, "3GP", "3GPP", "Mobile video"},
-    {"3GP2", Kind::Video, 1, "3G2", "3GPP2", "Mobile video"},
+constexpr std::array<CardInfo, 133> kCards = {{
+    {"3GP", Kind::Video, 10, "3GP", "3GPP", "Mobile video"},
+    {"3GP2", Kind::Video, 10, "3G2", "3GPP2", "Mobile video"},
     {"AAC", Kind::Audio, 2, "AAC", "AAC", "Audio"},
     {"AC3", Kind::Audio, 2, "AC3", "Dolby Digital", "Audio"},
     {"AIFF", Kind::Audio, 2, "AIFF", "AIFF", "Audio"},
+    {"ANDROIDTV", Kind::TvBox, 3, "4K", "Android TV", "Chromecast"},
     {"APPLETV", Kind::TvBox, 6, "", "Apple TV", "Apple"},
     {"APPLETV2", Kind::TvBox, 6, "2", "Apple TV 2", "Apple"},
-    {"ASF", Kind::Video, 1, "ASF", "ASF", "Windows video"},
+    {"APPLETV4K", Kind::TvBox, 6, "4K", "Apple TV 4K", "Apple"},
+    {"ASF", Kind::Video, 12, "ASF", "ASF", "Windows video"},
     {"AU", Kind::Audio, 2, "AU", "Sun AU", "Audio"},
+    {"AV1MKV", Kind::Video, 1, "AV1", "AV1 MKV", "Matroska"},
+    {"AV1MP4", Kind::Video, 1, "AV1", "AV1 MP4", "MPEG-4"},
+    {"AV1WEBM", Kind::Video, 1, "AV1", "WebM AV1", "Web video"},
     {"AVI", Kind::Video, 1, "AVI", "AVI", "Video"},
     {"BOLD", Kind::Qwerty, 9, "", "Bold", "BlackBerry"},
     {"CAPTIVATE", Kind::Phone, 7, "", "Captivate", "Samsung"},
@@ -72,20 +80,25 @@ constexpr std::array<CardInfo, 112> kCards = {{
     {"FACEBOOK", Kind::Web, 5, "f", "Facebook", "Web video"},
     {"FASCINSTE", Kind::Phone, 7, "", "Fascinate", "Samsung"},
     {"FLAC", Kind::Audio, 2, "FLAC", "FLAC", "Lossless audio"},
-    {"FLV", Kind::Video, 1, "FLV", "Flash video", "Video"},
+    {"FLV", Kind::Video, 5, "FLV", "Flash video", "Video"},
     {"FLYER", Kind::Tablet, 8, "", "Flyer", "HTC"},
     {"GALAXYNOTE", Kind::PhoneBig, 7, "", "Galaxy Note", "Samsung"},
     {"GALAXYS", Kind::Phone, 7, "", "Galaxy S", "Samsung"},
     {"GALAXYS2", Kind::Phone, 7, "", "Galaxy S II", "Samsung"},
+    {"GALAXYS24", Kind::PhoneEdge, 7, "", "Galaxy S24", "Samsung"},
     {"GALAXYS3", Kind::PhoneBig, 7, "", "Galaxy S III", "Samsung"},
     {"GALAXYTAB", Kind::Tablet, 7, "", "Galaxy Tab", "Samsung"},
+    {"GALAXYTABS9", Kind::Tablet, 7, "", "Galaxy Tab S9", "Samsung"},
     {"HDAVI", Kind::HD, 3, "AVI", "HD AVI", "XviD HD"},
     {"HDMKV", Kind::HD, 3, "MKV", "HD MKV", "H.264 HD"},
     {"HDMOV", Kind::HD, 3, "MOV", "HD MOV", "QuickTime HD"},
     {"HDMP4", Kind::HD, 3, "MP4", "HD MP4", "H.264 HD"},
     {"HDMPG", Kind::HD, 3, "MPG", "HD MPG", "MPEG-2 HD"},
+    {"HDRHEVC", Kind::HD, 3, "HDR", "HDR HEVC", "10-bit HDR"},
     {"HDTS", Kind::HD, 3, "TS", "HD TS", "MPEG-TS H.264"},
     {"HDWMV", Kind::HD, 3, "WMV", "HD WMV", "Windows Media"},
+    {"HEVCMKV", Kind::Video, 1, "HEVC", "HEVC MKV", "Matroska"},
+    {"HEVCMP4", Kind::Video, 1, "HEVC", "HEVC MP4", "H.265 video"},
     {"HTCARIA", Kind::Phone, 8, "", "Aria", "HTC"},
     {"HTCONE", Kind::PhoneBig, 8, "", "One", "HTC"},
     {"I7500", Kind::Phone, 7, "", "Galaxy i7500", "Samsung"},
@@ -94,6 +107,8 @@ constexpr std::array<CardInfo, 112> kCards = {{
     {"IPAD", Kind::TabletHome, 6, "", "iPad", "Apple"},
     {"IPAD2", Kind::TabletHome, 6, "", "iPad 2", "Apple"},
     {"IPADMINI", Kind::TabletMini, 6, "", "iPad mini", "Apple"},
+    {"IPADPRO", Kind::Tablet, 6, "", "iPad Pro", "Apple"},
+    {"IPHONE15", Kind::PhoneEdge, 6, "", "iPhone 15", "Apple"},
     {"IPHONE3GS", Kind::PhoneHome, 6, "", "iPhone 3GS", "Apple"},
     {"IPHONE4", Kind::PhoneHome, 6, "", "iPhone 4", "Apple"},
     {"IPHONE4S", Kind::PhoneHome, 6, "", "iPhone 4S", "Apple"},
@@ -124,8 +139,10 @@ constexpr std::array<CardInfo, 112> kCards = {{
     {"NEWIPAD", Kind::TabletHome, 6, "", "The new iPad", "Apple"},
     {"NEXUS", Kind::Phone, 8, "", "Nexus One", "HTC"},
     {"OGG", Kind::Video, 1, "OGG", "Ogg Theora", "Video"},
+    {"PIXEL", Kind::PhoneEdge, 8, "", "Pixel 8", "Google"},
     {"PLAYBOOK", Kind::TabletWide, 9, "", "PlayBook", "BlackBerry"},
     {"PS3", Kind::Console, 11, "", "PS3", "PlayStation"},
+    {"PS5", Kind::ConsoleLight, 11, "", "PS5", "PlayStation"},
     {"PSP", Kind::Handheld, 11, "", "PSP", "Sony"},
     {"PSVITA", Kind::Handheld, 11, "", "PS Vita", "Sony"},
     {"SENSATION", Kind::PhoneBig, 8, "", "Sensation", "HTC"},
@@ -134,27 +151,34 @@ constexpr std::array<CardInfo, 112> kCards = {{
     {"STORM", Kind::Phone, 9, "", "Storm", "BlackBerry"},
     {"SURFACEARM", Kind::Surface, 12, "", "Surface RT", "Microsoft"},
     {"SURFACEX86", Kind::Surface, 12, "", "Surface Pro", "Microsoft"},
-    {"SWF", Kind::Video, 1, "SWF", "Shockwave", "Flash"},
+    {"SWF", Kind::Video, 5, "SWF", "Shockwave", "Flash"},
     {"TORCH", Kind::Slider, 9, "", "Torch", "BlackBerry"},
     {"TOUR", Kind::Qwerty, 9, "", "Tour", "BlackBerry"},
+    {"UHDHEVC", Kind::HD, 3, "4K", "4K HEVC", "H.265 2160p"},
+    {"UHDMP4", Kind::HD, 3, "4K", "4K MP4", "H.264 2160p"},
     {"VCDNTSC", Kind::Disc, 4, "VCD", "VCD NTSC", "Video CD"},
     {"VCDPAL", Kind::Disc, 4, "VCD", "VCD PAL", "Video CD"},
     {"VIVAZ", Kind::Phone, 11, "", "Vivaz", "Sony Ericsson"},
     {"VIVID", Kind::PhoneBig, 8, "", "Vivid", "HTC"},
+    {"VP9WEBM", Kind::Video, 1, "VP9", "WebM VP9", "Web video"},
     {"WALKMAN", Kind::Walkman, 11, "", "Walkman", "Sony"},
     {"WAV", Kind::Audio, 2, "WAV", "Wave", "Audio"},
+    {"WEBVP9", Kind::Web, 5, "VP9", "Fast start", "Web VP9"},
     {"WHATSAPP", Kind::Web, 5, "16", "WhatsApp", "Fits 16 MB"},
     {"WILDFIRE", Kind::Phone, 8, "", "Wildfire", "HTC"},
     {"WMA", Kind::Audio, 2, "WMA", "Windows", "Media audio"},
-    {"WMV", Kind::Video, 1, "WMV", "Windows", "Media video"},
+    {"WMV", Kind::Video, 12, "WMV", "Windows", "Media video"},
     {"X3", Kind::Candybar, 10, "", "X3", "Nokia"},
     {"X6", Kind::Phone, 10, "", "X6", "Nokia"},
     {"XBOX", Kind::Console, 12, "", "Xbox 360", "Microsoft"},
+    {"XBOXSERIES", Kind::Console, 12, "", "Xbox Series", "Microsoft"},
     {"XMNOKIA5800", Kind::Phone, 10, "", "5800", "Nokia"},
+    {"XPERIA1", Kind::PhoneEdge, 11, "", "Xperia 1", "Sony"},
     {"XPERIAX10", Kind::Phone, 11, "", "Xperia X10", "Sony Ericsson"},
     {"XPERIAX8", Kind::Phone, 11, "", "Xperia X8", "Sony Ericsson"},
     {"YAHOO", Kind::Web, 5, "Y!", "Yahoo!", "Web video"},
     {"YOUTUBE", Kind::Web, 5, "", "YouTube", "Web video"},
+    {"YOUTUBE4K", Kind::Web, 5, "4K", "YouTube 4K", "Web video"},
     {"ZUNE", Kind::Zune, 12, "", "Zune", "Microsoft"},
 }};
 
@@ -253,6 +277,15 @@ void Device(QPainter& p, const CardInfo& c, const QColor& hue, double cx, double
                 for (int i = -1; i <= 1; ++i)
                     p.drawEllipse(QPointF(cx + i * 6, b.bottom() - 3), 0.9, 0.9);
             }
+            break;
+        }
+        case Kind::PhoneEdge: {
+            const QRectF b = Centered(cx, cy, 29, 57);
+            Body(p, b, 7);
+            Screen(p, b.adjusted(2, 2, -2, -2), hue, 5);
+            p.setPen(Qt::NoPen);
+            p.setBrush(kInk);
+            p.drawRoundedRect(Centered(cx, b.top() + 5.5, 9, 2.8), 1.4, 1.4);
             break;
         }
         case Kind::Qwerty: {
@@ -372,8 +405,11 @@ void Device(QPainter& p, const CardInfo& c, const QColor& hue, double cx, double
                          UiFont(10, true), hue.darker(110));
             break;
         }
-        case Kind::Console: {
+        case Kind::Console:
+        case Kind::ConsoleLight: {
             // A game pad.
+            const QColor pale(0xe9, 0xec, 0xf1);
+            const QColor body = c.kind == Kind::ConsoleLight ? pale : kInk;
             QPainterPath pad;
             pad.moveTo(cx - 22, cy - 9);
             pad.cubicTo(cx - 10, cy - 14, cx + 10, cy - 14, cx + 22, cy - 9);
@@ -383,13 +419,13 @@ void Device(QPainter& p, const CardInfo& c, const QColor& hue, double cx, double
             pad.cubicTo(cx - 15, cy + 9, cx - 20, cy + 19, cx - 26, cy + 17);
             pad.cubicTo(cx - 34, cy + 14, cx - 30, cy - 6, cx - 22, cy - 9);
             QLinearGradient g(cx, cy - 14, cx, cy + 18);
-            g.setColorAt(0, kInk.lighter(140));
-            g.setColorAt(1, kInk);
-            p.setPen(QPen(kInk.darker(140), 1));
+            g.setColorAt(0, body.lighter(140));
+            g.setColorAt(1, body);
+            p.setPen(QPen(body.darker(140), 1));
             p.setBrush(g);
             p.drawPath(pad);
             p.setPen(Qt::NoPen);
-            p.setBrush(QColor(255, 255, 255, 150));
+            p.setBrush(c.kind == Kind::ConsoleLight ? QColor(0x5a, 0x63, 0x72) : QColor(255, 255, 255, 150));
             p.drawRect(Centered(cx - 16, cy - 1, 10, 3));
             p.drawRect(Centered(cx - 16, cy - 1, 3, 10));
             const QColor buttons[4] = {hue.lighter(170), QColor(0x4c, 0xd6, 0x8a),
@@ -467,7 +503,10 @@ void Badge(QPainter& p, const CardInfo& c, const QColor& hue, double cx, double 
         p.setPen(Qt::NoPen);
         p.setBrush(QColor(255, 255, 255, 230));
         p.drawRoundedRect(tag, 3, 3);
-        DrawText(p, tag, QStringLiteral("HD"), UiFont(9, true), hue.darker(120));
+        // Beyond 1080p the tag says so.
+        const bool ultra = c.big == std::string_view("4K") || c.big == std::string_view("HDR");
+        DrawText(p, tag, ultra ? QStringLiteral("UHD") : QStringLiteral("HD"), UiFont(9, true),
+                 hue.darker(120));
     } else {
         p.setPen(QPen(QColor(255, 255, 255, 120), 1.2, Qt::SolidLine, Qt::RoundCap));
         for (int i = 0; i < 2; ++i)

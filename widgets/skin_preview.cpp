@@ -330,8 +330,8 @@ int main(int argc, char** argv) {
     std::printf("after Prewarm and 150 ms of other work, every picture took %lld ms more\n",
                 (long long)timer.elapsed());
     std::printf(
-        "main window pictures (%d): %lld ms; 109 profile icons: %lld ms; other windows: %lld ms\n",
-        count, (long long)mainMs, (long long)iconMs, (long long)restMs);
+        "main window pictures (%d): %lld ms; %d profile icons: %lld ms; other windows: %lld ms\n",
+        count, (long long)mainMs, static_cast<int>(Skin::ProfileIconNames().size()), (long long)iconMs, (long long)restMs);
 
     Windows().save(dir + QStringLiteral("/skin_windows.png"));
     Controls().save(dir + QStringLiteral("/skin_controls.png"));

@@ -6,11 +6,14 @@
 // pair of outputs is checked with ffprobe. Also measures how long a waiting
 // stop takes on a running 1080p task. Then the size cap: clips of very
 // different difficulty fitted into a cap, with the encodes each needed and
-// the size reached as a share of the cap.
+// the size reached as a share of the cap. Today's encoders (HEVC, AV1, VP9
+// and VP8) are timed at 720p30 with the option text their profiles give
+// them: their speed in times real time and their wall ratio against the tool.
 //
 //   bench_transcode [runs | --quick]     (default 3 runs of each case and side;
 //                                         --quick: 1, a few minutes)
 //   bench_transcode --cap                (the size cap table only)
+//   bench_transcode --codecs [runs]      (today's encoders only; default 1 run)
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -302,6 +305,79 @@ double StopLatency(const std::string& in) {
     return s;
 }
 
+// The load average over the last minute: the speeds below are only as good
+// as the machine was idle.
+double LoadAverage() {
+    double load = -1;
+    if (FILE* f = std::fopen("/proc/loadavg", "r")) {
+        if (std::fscanf(f, "%lf", &load) != 1) load = -1;
+        std::fclose(f);
+    }
+    return load;
+}
+
+std::string QuoteAll(const Args& args) {
+    std::string cmd;
+    for (const auto& a : args) cmd += Quote(a) + " ";
+    return cmd;
+}
+
+// One of today's encoders at 720p30 with its profile's option text, as
+// qvconvert writes it, ours against the tool.
+struct CodecRow {
+    std::string codec;
+    std::string options;
+    double seconds;  // the clip's length
+    Row row;
+};
+
+std::vector<CodecRow> TodaysEncoders(const char* self, const std::string& out, int runs) {
+    const double seconds = 10;
+    std::string clip = MakeClip(
+        "clip720p30fps10s.mp4",
+        "-f lavfi -i testsrc2=d=10:s=1280x720:r=30 -f lavfi -i sine=f=440:d=10:sample_rate=48000 "
+        "-ac 2 -pix_fmt yuv420p -c:v libx264 -preset ultrafast -b:v 4000k -c:a aac -b:a 128k");
+    struct Codec {
+        const char* name;
+        const char* profile;
+        const char* ext;
+    };
+    const Codec codecs[] = {{"HEVC (x265)", "MP4 - HEVC Video (H.265)", ".mp4"},
+                            {"HEVC 10-bit HDR (x265)", "HD MP4 - HDR (HEVC 10-bit)", ".mp4"},
+                            {"AV1 (SVT-AV1)", "WebM - AV1 Video", ".webm"},
+                            {"VP9 (libvpx-vp9)", "WebM - VP9 Video", ".webm"},
+                            {"VP8 (libvpx)", "YouTube - WebM (VP8)", ".webm"}};
+    std::vector<CodecRow> rows;
+    for (const Codec& c : codecs) {
+        std::string json = ReadCommand(QuoteAll({QV_QVCONVERT, "-p", c.profile, "--size", "1280x720",
+                                                 "--fps", "30", "--print-options", clip}));
+        std::string options = JsonField(json, "output_options");
+        if (options.empty()) {
+            std::fprintf(stderr, "qvconvert printed no options for %s: %s\n", c.profile, json.c_str());
+            std::exit(1);
+        }
+        std::printf("%s (%s):%s\n", c.name, c.profile, options.c_str());
+        Input in{JsonField(json, "input_options"), clip};
+        std::string ours = out + "/codec_ours" + c.ext, tool = out + "/codec_tool" + c.ext;
+        rows.push_back({c.name, options, seconds,
+                        Race(c.name, {OurArgs(self, ours, options, {in}), ours},
+                             {ToolArgs(in, options, tool), tool}, "tool", runs)});
+    }
+    return rows;
+}
+
+void PrintCodecTable(const std::vector<CodecRow>& rows, int runs, double loadBefore) {
+    std::printf("\nToday's encoders, 1280x720 at 30 fps, %d run(s) of each side, medians;\n", runs);
+    std::printf("load average %.1f before and %.1f after on %u cores: the speeds are the share\n",
+                loadBefore, LoadAverage(), std::max(1u, std::thread::hardware_concurrency()));
+    std::printf("of a shared machine these runs got, the wall ratio compares like with like\n");
+    std::printf("| encoder | ours, x real time | tool, x real time | wall ratio | ours s | tool s |\n");
+    std::printf("|---|---|---|---|---|---|\n");
+    for (const CodecRow& c : rows)
+        std::printf("| %s | %.2f | %.2f | %.3f | %.2f | %.2f |\n", c.codec.c_str(), c.seconds / c.row.ours,
+                    c.seconds / c.row.reference, c.row.wall, c.row.ours, c.row.reference);
+}
+
 }  // namespace
 
 // The cap loop over clips of very different difficulty; a table of the
@@ -400,9 +476,15 @@ int main(int argc, char** argv) {
         CapTable();
         return 0;
     }
-    int runs = arg == "--quick" ? 1 : arg.empty() ? 3 : std::max(1, std::atoi(arg.c_str()));
     const std::string out = std::string(QV_BENCH_DIR) + "/out";
     fs::create_directories(out);
+    const double loadBefore = LoadAverage();
+    if (arg == "--codecs") {
+        const int codecRuns = argc > 2 ? std::max(1, std::atoi(argv[2])) : 1;
+        PrintCodecTable(TodaysEncoders(argv[0], out, codecRuns), codecRuns, loadBefore);
+        return 0;
+    }
+    int runs = arg == "--quick" ? 1 : arg.empty() ? 3 : std::max(1, std::atoi(arg.c_str()));
     std::string clip = MakeClip(
         "clip720p30s.mp4",
         "-f lavfi -i testsrc2=d=30:s=1280x720:r=25 -f lavfi -i sine=f=440:d=30:sample_rate=48000 "
@@ -497,5 +579,6 @@ int main(int argc, char** argv) {
                     r.memory, r.ours, r.reference);
     std::printf("stop with waiting on a running 1080p task: %.3f s\n", StopLatency(big));
     CapTable();
+    PrintCodecTable(TodaysEncoders(argv[0], out, runs), runs, loadBefore);
     return 0;
 }

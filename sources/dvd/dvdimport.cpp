@@ -111,6 +111,16 @@ double TDvdImport::LongestLength(int count) {
     return longest;
 }
 
+std::vector<int> TDvdImport::DamagedTitles(int count) {
+    std::vector<int> damaged;
+    for (int i = 0; i < count; ++i) {
+        TDVDTitleInfo info;
+        std::memset(&info, 0, sizeof info);
+        if (!titles_.GetTitle(i, info)) damaged.push_back(i + 1);
+    }
+    return damaged;
+}
+
 std::unique_ptr<TDVDItem> TDvdImport::MakeItem(const ImportRequest& request, int titleIndex,
                                                const TDVDTitleInfo& info, double longest,
                                                IImportProgress& progress) {

@@ -15,6 +15,7 @@
 #include <QImage>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "dvddec/dvdtitleinfo.h"
 #include "media/ffdecoder.h"
@@ -107,6 +108,10 @@ public:
 
     // The largest length of the `count` titles that the source describes.
     double LongestLength(int count);
+
+    // The titles (numbered from 1) among the `count` that the source counts
+    // but cannot describe: their IFO data is damaged or missing.
+    std::vector<int> DamagedTitles(int count);
 
     // Appends one item per kept title of the `count` titles, in disc order,
     // until the progress says the user cancelled: what was added stays.

@@ -73,6 +73,65 @@ TEST_F(OptionBuilderTest, TheMp4Example) {
     EXPECT_EQ(out.VideoHookBitsPixel, 24);
 }
 
+// Today's encoders keep their container, take their speed preset, the
+// pixel format players decode and Apple's tag; the profile's traits add HDR
+// and a fast start.
+TEST_F(OptionBuilderTest, TodaysEncoders) {
+    struct Case {
+        const char* ext;
+        const char* video;
+        const char* audio;
+        const char* traits;
+        const char* codecs;  // from -c:a on, up to -aspect
+        const char* tail;    // from -t on
+    };
+    const Case cases[] = {
+        {".mp4", "LIBX265", "AAC", "",
+         "-c:a aac -astrict experimental -c:v libx265 -pix_fmt yuv420p -profile:v main -preset faster"
+         " -x265-params log-level=error -tag:v hvc1",
+         "-t 10 -vf \"scale=640:480\" -threads 4"},
+        {".mp4", "LIBX265", "AAC", "HDR",
+         "-c:a aac -astrict experimental -c:v libx265 -pix_fmt yuv420p10le -profile:v main10 -preset faster"
+         " -x265-params log-level=error -tag:v hvc1",
+         "-t 10 -vf \"scale=640:480\" -threads 4"},
+        {".mkv", "LIBX265", "AC3", "",
+         "-c:a ac3 -c:v libx265 -pix_fmt yuv420p -profile:v main -preset faster -x265-params log-level=error",
+         "-t 10 -c:s copy -vf \"scale=640:480\" -threads 4"},
+        {".mkv", "LIBSVTAV1", "LIBOPUS", "", "-c:a libopus -c:v libsvtav1 -pix_fmt yuv420p -preset 8",
+         "-t 10 -c:s copy -vf \"scale=640:480\" -threads 4"},
+        {".mkv", "MPEG4", "AAC", "", "-c:a aac -astrict experimental -c:v libx264",
+         "-t 10 -c:s copy -vf \"scale=640:480\" -threads 4"},
+        {".mp4", "LIBSVTAV1", "AAC", "", "-c:a aac -astrict experimental -c:v libsvtav1 -pix_fmt yuv420p -preset 8",
+         "-t 10 -vf \"scale=640:480\" -threads 4"},
+        {".webm", "LIBSVTAV1", "LIBOPUS", "", "-c:a libopus -c:v libsvtav1 -pix_fmt yuv420p -preset 8",
+         "-t 10 -vf \"scale=640:480\" -threads 4"},
+        {".webm", "LIBVPX-VP9", "LIBOPUS", "",
+         "-c:a libopus -c:v libvpx-vp9 -pix_fmt yuv420p -deadline good -cpu-used 4 -row-mt 1",
+         "-t 10 -vf \"scale=640:480\" -threads 4"},
+        {".webm", "LIBVPX-VP9", "LIBOPUS", "FastStart",
+         "-c:a libopus -c:v libvpx-vp9 -pix_fmt yuv420p -deadline good -cpu-used 4 -row-mt 1 -cues_to_front 1",
+         "-t 10 -vf \"scale=640:480\" -threads 4"},
+        {".webm", "LIBVPX", "LIBVORBIS", "", "-c:a libvorbis -c:v libvpx -deadline good -cpu-used 4 -auto-alt-ref 0 -lag-in-frames 0",
+         "-t 10 -vf \"scale=640:480\" -threads 4"},
+        {".mp4", "H264", "AAC", "FastStart", "-c:a aac -astrict experimental -c:v libx264 -movflags +faststart",
+         "-t 10 -vf \"scale=640:480\" -threads 4"},
+    };
+    for (const Case& c : cases) {
+        TDVDItem item = ExampleItem();
+        item.OutputExt = c.ext;
+        item.VideoEncoder = c.video;
+        item.AudioEncoder = c.audio;
+        item.ExtraText = c.traits;
+        const std::string options = Build(item).Options;
+        SCOPED_TRACE(std::string(c.ext) + " " + c.video + " " + c.traits + ":" + options);
+        const size_t codecs = options.find(" -c:a "), aspect = options.find(" -aspect ");
+        ASSERT_NE(codecs, std::string::npos);
+        ASSERT_NE(aspect, std::string::npos);
+        EXPECT_EQ(options.substr(codecs + 1, aspect - codecs - 1), c.codecs);
+        EXPECT_EQ(options.substr(options.find(" -t ") + 1), c.tail);
+    }
+}
+
 TEST_F(OptionBuilderTest, NumbersUseAPointWhateverTheLocale) {
     if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) GTEST_SKIP() << "no German locale here";
     TDVDItem item = ExampleItem();

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -33,8 +35,12 @@ long DeadPid() {
 
 bool HasPartFile(const std::string& dir) {
     for (const auto& name : FileNames(dir))
-        if (media::PartFileOwner(name) > 0) return true;
+        if (media::ReadPartFileName(name)) return true;
     return false;
+}
+
+media::TPartName DeadWriter(unsigned serial, unsigned long long placeholder = 0) {
+    return {{DeadPid(), 1234567}, serial, placeholder};
 }
 
 // "é" is two bytes, "字" three: cuts must not split them.
@@ -47,12 +53,18 @@ TEST(PartFiles, NamesStayWithinTheLimitAndNameTheirWriter) {
     std::string longTwo, longThree;
     while (longTwo.size() < 249) longTwo += twoByte;
     while (longThree.size() < 254) longThree += threeByte;
+    const media::TPartName written{{4194303, 18446744073709551615ull}, 4294967295u, 1ull << 40};
     for (const Case& c : {Case{"clip.mp4", 8}, Case{longTwo + ".mp4", longTwo.size() + 4},
                           Case{longThree + ".mp4", longThree.size() + 4}}) {
-        const std::string part = media::PartFilePath("/out/" + c.name, 4194303, 4294967295u);
+        const std::string part = media::PartFilePath("/out/" + c.name, written);
         const std::string name = fs::path(part).filename().string();
         EXPECT_LE(name.size(), 255u) << c.bytes;
-        EXPECT_EQ(media::PartFileOwner(name), 4194303);
+        const auto read = media::ReadPartFileName(name);
+        ASSERT_TRUE(read) << name;
+        EXPECT_EQ(read->Writer.Pid, written.Writer.Pid);
+        EXPECT_EQ(read->Writer.Start, written.Writer.Start);
+        EXPECT_EQ(read->Serial, written.Serial);
+        EXPECT_EQ(read->Placeholder, written.Placeholder);
         EXPECT_EQ(fs::path(part).parent_path(), "/out");
         // Whole characters only: the name reads back as valid UTF-8 in Qt.
         const std::string stem = name.substr(0, name.rfind(".qvpart"));
@@ -60,27 +72,59 @@ TEST(PartFiles, NamesStayWithinTheLimitAndNameTheirWriter) {
         EXPECT_TRUE(stem.empty() ||
                     (static_cast<unsigned char>(c.name[stem.size()]) & 0xC0) != 0x80);
     }
-    for (const char* other :
-         {"clip.mp4", "a.qvpart", "a.qvpart12", "a.qvpartx-1", "a.qvpart12-", "a.qvpart0-1"})
-        EXPECT_EQ(media::PartFileOwner(other), -1) << other;
+    // Names a user may well have, and ours with a changed digit: none is ours.
+    std::string forged = fs::path(media::PartFilePath("/out/clip.mp4", written)).filename();
+    forged[forged.rfind('-') - 1] ^= 1;
+    for (const std::string& other :
+         {std::string("clip.mp4"), std::string("a.qvpart"), std::string("a.qvpart12"),
+          std::string("a.qvpartx-1"), std::string("a.qvpart12-"), std::string("a.qvpart0-1"),
+          std::string("notes.txt.qvpart999999-1"), forged})
+        EXPECT_FALSE(media::ReadPartFileName(other)) << other;
 }
 
-TEST(PartFiles, OnlyTemporariesOfEndedWritersAreRemoved) {
+TEST(PartFiles, OnlyTemporariesThisProgramMadeOfEndedWritersAreRemoved) {
     const std::string dir = testsupport::FreshDir("stale_parts");
-    const long dead = DeadPid();
-    const std::string stale = media::PartFilePath(dir + "/a.mp4", dead, 1);
-    const std::string live = media::PartFilePath(dir + "/b.mp4", getpid(), 1);
-    for (const std::string& f : {stale, live, dir + "/c.mp4", dir + "/d.qvpart"})
+    const std::string stale = media::PartFilePath(dir + "/a.mp4", DeadWriter(1));
+    const std::string live = media::PartFilePath(dir + "/b.mp4", {media::ThisWriter(), 1, 0});
+    // A process that now has the dead writer's number is another one.
+    const media::TPartName reused{{getpid(), media::ThisWriter().Start + 1}, 2, 0};
+    const std::string reusedPid = media::PartFilePath(dir + "/f.mp4", reused);
+    const std::string decoy = dir + "/notes.txt.qvpart999999-1";
+    for (const std::string& f : {stale, live, reusedPid, dir + "/c.mp4", dir + "/d.qvpart", decoy})
         std::ofstream(f) << "x";
     fs::create_directories(dir + "/sub");
-    std::ofstream(media::PartFilePath(dir + "/sub/e.mp4", dead, 1)) << "x";
+    std::ofstream(media::PartFilePath(dir + "/sub/e.mp4", DeadWriter(1))) << "x";
 
-    EXPECT_EQ(media::RemoveStalePartFiles(dir), std::vector<std::string>{stale});
-    EXPECT_FALSE(fs::exists(stale));
+    auto removed = media::RemoveStalePartFiles(dir);
+    std::sort(removed.begin(), removed.end());
+    EXPECT_EQ(removed, (std::vector<std::string>{stale, reusedPid}));
     EXPECT_TRUE(fs::exists(live)) << "its writer still runs";
     EXPECT_TRUE(fs::exists(dir + "/c.mp4"));
     EXPECT_TRUE(fs::exists(dir + "/d.qvpart"));
+    EXPECT_TRUE(fs::exists(decoy)) << "a user's file named like a temporary";
     EXPECT_EQ(FileNames(dir + "/sub").size(), 1u) << "only the folder itself is cleared";
+}
+
+// A writer that died leaves its temporary and the empty file that held the
+// output's name; a file that took the name since is someone else's.
+TEST(PartFiles, TheNameADeadWriterHeldGoesWhileItIsStillItsEmptyFile) {
+    for (bool replaced : {false, true}) {
+        SCOPED_TRACE(replaced);
+        const std::string dir =
+            testsupport::FreshDir("stale_placeholder_" + std::to_string(replaced));
+        const std::string out = dir + "/clip.mp4";
+        std::ofstream(out).flush();
+        struct stat st {};
+        ASSERT_EQ(stat(out.c_str(), &st), 0);
+        const std::string part = media::PartFilePath(out, DeadWriter(3, st.st_ino));
+        std::ofstream(part) << "half";
+        if (replaced) {
+            fs::remove(out);
+            std::ofstream(out) << "the user's";
+        }
+        EXPECT_EQ(media::RemoveStalePartFiles(dir), std::vector<std::string>{part});
+        EXPECT_EQ(fs::exists(out), replaced);
+    }
 }
 
 TEST(OutputFolder, AMissingFolderIsMadeAndAnUnwritableOneSaysWhy) {
@@ -174,8 +218,8 @@ TEST(QvconvertFolders, AFolderDeletedBeforeTheRunIsMade) {
 
 TEST(QvconvertFolders, ADeadWritersTemporaryGoesWhenTheNextRunStarts) {
     const std::string out = testsupport::FreshDir("qv_stale");
-    const std::string stale = media::PartFilePath(out + "/old.mp4", DeadPid(), 7);
-    const std::string live = media::PartFilePath(out + "/other.mp4", getpid(), 7);
+    const std::string stale = media::PartFilePath(out + "/old.mp4", DeadWriter(7));
+    const std::string live = media::PartFilePath(out + "/other.mp4", {media::ThisWriter(), 7, 0});
     std::ofstream(stale) << "half";
     std::ofstream(live) << "busy";
     const std::string a = Clip("outputs_a.avi", 1, "160x120");
@@ -223,7 +267,11 @@ TEST(QvconvertSignals, AStoppedRunLeavesOnlyFinishedOutputs) {
             out + "/" + fs::path(shortClip).stem().string() + "_avi_Output_1.mp4";
         pid_t child = StartQvconvert("-p " + std::to_string(Mp4Profile()) + " --jobs 1 --out " +
                                      ShellQuote(out) + " " + shortClip + " " + longClip);
-        ASSERT_TRUE(WaitFor([&] { return fs::exists(done) && HasPartFile(out); }));
+        // The name is held by an empty file from the start; it fills when published.
+        ASSERT_TRUE(WaitFor([&] {
+            std::error_code ec;
+            return fs::file_size(done, ec) > 0 && !ec && HasPartFile(out);
+        }));
         kill(child, sig);
         EXPECT_EQ(ExitStatus(child), 128 + sig);
         EXPECT_EQ(FileNames(out), std::vector<std::string>{fs::path(done).filename().string()});
@@ -231,6 +279,30 @@ TEST(QvconvertSignals, AStoppedRunLeavesOnlyFinishedOutputs) {
         ASSERT_TRUE(probe);
         EXPECT_NEAR(probe->duration, 1.0, 0.15);
     }
+}
+
+// Whether a signal sent to the whole process still waits to be taken.
+bool SignalPending(pid_t child) {
+    std::ifstream status("/proc/" + std::to_string(child) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("ShdPnd:", 0) == 0) return std::stoull(line.substr(7), nullptr, 16) != 0;
+    return false;
+}
+
+// A second Ctrl-C ends the run at once, without waiting for its tasks: it
+// still takes its temporaries and the names it held along.
+TEST(QvconvertSignals, TwoQuickInterruptsLeaveNothingBehind) {
+    const std::string longClip = Clip("outputs_long.avi", 40, "320x240");
+    const std::string out = testsupport::FreshDir("qv_signal_twice");
+    pid_t child = StartQvconvert("-p " + std::to_string(Mp4Profile()) + " --out " +
+                                 ShellQuote(out) + " " + longClip);
+    ASSERT_TRUE(WaitFor([&] { return HasPartFile(out); }));
+    kill(child, SIGINT);
+    ASSERT_TRUE(WaitFor([&] { return !SignalPending(child); }));
+    kill(child, SIGINT);
+    EXPECT_EQ(ExitStatus(child), 128 + SIGINT);
+    EXPECT_EQ(FileNames(out), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -236,6 +236,68 @@ TEST(Qvconvert, AFailingOutputIsReported) {
     EXPECT_EQ(r.status, 1);
 }
 
+// "--" ends the options: a file whose name starts with '-' is a file.
+TEST(Qvconvert, DoubleDashEndsTheOptions) {
+    const std::string dir = testsupport::FreshDir("qv_dashdash");
+    fs::copy_file(Clip("qv_a.avi", 1), dir + "/-a.avi");
+    std::string out;
+    const int status = testsupport::RunCommand(
+        "cd " + ShellQuote(dir) + " && " + std::string(QV_BIN_DIR) + "/qvconvert -p " +
+            std::to_string(Mp4Profile()) + " --print-options -- -a.avi 2>/dev/null",
+        &out);
+    ASSERT_EQ(status, 0) << out;
+    std::vector<QJsonObject> tasks = JsonLines(out);
+    ASSERT_EQ(tasks.size(), 1u);
+    EXPECT_EQ(tasks[0]["input_file"].toString().toStdString(), dir + "/-a.avi");
+}
+
+// A file name is bytes; one that is no UTF-8 still gives JSON lines, and
+// Python's own reading of such names (surrogateescape) gives the bytes back.
+TEST(Qvconvert, NamesThatAreNoUtf8PrintAsJson) {
+    const std::string dir = testsupport::FreshDir("qv_bytes");
+    const std::string name = dir + "/clip\xff\xe9t\xc3.avi";
+    fs::copy_file(Clip("qv_a.avi", 1), name);
+    struct Case {
+        const char* flag;
+        const char* field;
+    };
+    for (const Case& c : {Case{"--probe", "SourceFile"}, Case{"--print-options", "input_file"}}) {
+        SCOPED_TRACE(c.flag);
+        CliRun r = Qvconvert("-p " + std::to_string(Mp4Profile()) + " --out " +
+                             ShellQuote(dir) + " " + c.flag + " " + ShellQuote(name));
+        ASSERT_EQ(r.status, 0);
+        ASSERT_EQ(JsonLines(r.out).size(), 1u);
+        std::string exists;
+        const std::string python =
+            "import json, os, sys; "
+            "print(os.path.exists(os.fsencode(json.loads(sys.stdin.read())[\"" +
+            std::string(c.field) + "\"])))";
+        testsupport::RunCommand(
+            "printf '%s' " + ShellQuote(r.out) + " | python3 -c " + ShellQuote(python), &exists);
+        EXPECT_EQ(exists, "True\n") << r.out;
+    }
+}
+
+// A source cut short after it was made: the output is kept, but the run
+// says it is incomplete, with a status of its own.
+TEST(Qvconvert, AnIncompleteOutputHasItsOwnStatus) {
+    const std::string dir = testsupport::FreshDir("qv_incomplete");
+    const std::string half = testsupport::HalfCopy(Clip("qv_six.mkv", 6));
+    std::string said;
+    const int status = testsupport::RunCommand(
+        std::string(QV_BIN_DIR) + "/qvconvert -p " + std::to_string(Mp4Profile()) + " --out " +
+            ShellQuote(dir) + " " + ShellQuote(half) + " 2>&1",
+        &said);
+    EXPECT_EQ(status, 3) << said;
+    EXPECT_NE(said.find("incomplete: only "), std::string::npos) << said;
+    EXPECT_NE(said.find("of 6.0 s"), std::string::npos) << said;
+    std::vector<std::string> files = testsupport::FileNames(dir);
+    ASSERT_EQ(files.size(), 1u);
+    auto probe = testsupport::Probe(dir + "/" + files[0]);
+    ASSERT_TRUE(probe) << "what could be read is kept";
+    EXPECT_LT(probe->duration, 4.5);
+}
+
 }  // namespace
 
 namespace {

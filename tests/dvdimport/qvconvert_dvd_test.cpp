@@ -5,8 +5,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "tests/support/dvdfixture.h"
@@ -157,6 +159,47 @@ TEST(QvconvertDvd, RefusesWhatIsNoDisc) {
         CliRun r = Qvconvert(u.args, true);
         EXPECT_EQ(r.status, 2) << u.args;
         EXPECT_NE(r.out.find(u.says), std::string::npos) << u.args << "\n" << r.out;
+    }
+}
+
+// An image cut in half, as an interrupted copy leaves it: every title the
+// disc counts is either listed or named as damaged, and what converts from
+// it is not called complete. A title that was lost is no bad argument.
+TEST(QvconvertDvd, AHalfImageSaysWhatItLost) {
+    const dvdtest::TestDisc& disc = dvdtest::Disc();
+    const std::string half = testsupport::HalfCopy(disc.iso);
+    const std::string dir = testsupport::FreshDir("qvconvert_dvd_half");
+    std::string listed, said;
+    const std::string probe = std::string(QV_BIN_DIR) + "/qvconvert -p 0 --probe --dvd " +
+                              ShellQuote(half) + " 2>" + ShellQuote(dir + "/said");
+    ASSERT_EQ(testsupport::RunCommand(probe, &listed), 0);
+    {
+        std::ifstream in(dir + "/said");
+        said.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    std::vector<int> damaged, convertible;
+    for (const QJsonObject& item : JsonLines(listed)) convertible.push_back(item["Title"].toInt());
+    for (int title = 1; title <= static_cast<int>(disc.titles.size()); ++title) {
+        const bool named = said.find("title " + std::to_string(title) +
+                                     " is damaged or missing") != std::string::npos;
+        const bool isListed =
+            std::find(convertible.begin(), convertible.end(), title) != convertible.end();
+        EXPECT_TRUE(named != isListed) << "title " << title << "\n" << said;
+        if (named) damaged.push_back(title);
+    }
+    EXPECT_FALSE(damaged.empty()) << said;
+    for (int title : convertible) {
+        const std::string out = dir + "/title" + std::to_string(title);
+        CliRun r = Qvconvert("-p 0 --title " + std::to_string(title) + " --out " +
+                                 ShellQuote(out) + " --dvd " + ShellQuote(half),
+                             true);
+        EXPECT_TRUE(r.status == 1 || r.status == 3) << "title " << title << ": " << r.out;
+    }
+    for (int title : damaged) {
+        CliRun r = Qvconvert("-p 0 --title " + std::to_string(title) + " --out " +
+                                 ShellQuote(dir) + " --dvd " + ShellQuote(half),
+                             true);
+        EXPECT_EQ(r.status, 1) << "title " << title << ": " << r.out;
     }
 }
 

@@ -16,10 +16,11 @@ Harness::Harness() {
     });
     encoder.OnProgress = [this](media::PProgressInfo p) {
         events.push_back({Event::Progress, p->TaskIndex, false, false, "", p->CurrentDuration,
-                          p->TotalDuration});
+                          p->TotalDuration, false, ""});
     };
     encoder.OnTerminate = [this](const media::TTerminateInfo& t) {
-        events.push_back({Event::Terminate, t.TaskIndex, t.Finished, t.Failed, t.ErrorText, 0, 0});
+        events.push_back({Event::Terminate, t.TaskIndex, t.Finished, t.Failed, t.ErrorText, 0, 0,
+                          t.Incomplete, t.OutputFile});
     };
 }
 
@@ -80,11 +81,11 @@ Event Harness::RunOne(const std::string& input, const std::string& inputOptions,
     encoder.ClearTasks();
     events.clear();
     int task = Queue(input, inputOptions, output, outputOptions);
-    if (task < 0) return {Event::Terminate, -2, false, true, encoder.LastErrorMsg(), 0, 0};
+    if (task < 0) return {Event::Terminate, -2, false, true, encoder.LastErrorMsg(), 0, 0, false, ""};
     encoder.Start(1);
     PumpUntilBatchEnd();
     const Event* t = TerminationOf(task);
-    return t ? *t : Event{Event::Terminate, -2, false, true, "no termination event", 0, 0};
+    return t ? *t : Event{Event::Terminate, -2, false, true, "no termination event", 0, 0, false, ""};
 }
 
 std::set<std::string> Files(const std::string& dir) {

@@ -22,6 +22,8 @@ struct Event {
     std::string error;
     int64_t position = 0;
     int64_t total = 0;
+    bool incomplete = false;
+    std::string output;  // the file a finished task wrote
 };
 
 class Harness {

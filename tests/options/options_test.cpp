@@ -1,6 +1,8 @@
 // The options dialog: loading from Se001.ini, each change written at once,
 // the 1..10 arrows, Cancel and Default, and refused writes.
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -405,6 +407,44 @@ TEST_F(OptionsTest, CompletionActionIsNotStored) {
     EXPECT_EQ(f.CompletionAction(), 3);
     EXPECT_EQ(menu, (std::vector<int>{0, 5, 3}));  // outside 0..5 changes nothing
     EXPECT_EQ(ReadAll(ini), before);
+}
+
+// How often `file` in `folder` was put in place (written and renamed, as
+// settings are) while `act` ran, as the kernel saw it.
+int Replacements(const std::string& folder, const std::string& file,
+                 const std::function<void()>& act) {
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (watch < 0 || inotify_add_watch(watch, folder.c_str(), IN_MOVED_TO | IN_CLOSE_WRITE) < 0)
+        return -1;
+    act();
+    int count = 0;
+    alignas(inotify_event) char buffer[64 * 1024];
+    for (ssize_t got; (got = read(watch, buffer, sizeof buffer)) > 0;)
+        for (char* at = buffer; at < buffer + got;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(at);
+            if (event->len > 0 && file == event->name) ++count;
+            at += sizeof(inotify_event) + event->len;
+        }
+    close(watch);
+    return count;
+}
+
+// A large settings file (people keep notes in it) with none of the dialog's
+// keys: loading stores all six, in one write of the file.
+TEST_F(OptionsTest, LoadingWritesTheFileOnce) {
+    std::string notes = "; notes\n";
+    while (notes.size() < (4u << 20)) notes += "; " + std::string(100, 'x') + "\n";
+    WriteIni(notes + "[Other]\nKey=1\n");
+    Settings settings(dir);
+    const auto load = [&] { TForm_option f(settings, dialogs); };
+    EXPECT_EQ(Replacements(dir, Settings::kFileName, load), 1);
+    EXPECT_TRUE(dialogs.messages.empty());
+    for (const char* key :
+         {"SoundFile", "BatchCount", "ThreadMode", "Sound", "Updata", "Autoupdata"})
+        EXPECT_NE(Stored(key), "<missing>") << key;
+    EXPECT_EQ(ReadAll(ini).rfind(notes, 0), 0u) << "the notes stay";
+    // A second loading finds every value stored: nothing to write.
+    EXPECT_EQ(Replacements(dir, Settings::kFileName, load), 0);
 }
 
 TEST_F(OptionsTest, RefusedWritesAreShownAndTheDialogCarriesOn) {

@@ -98,7 +98,7 @@ TEST(ProfileChoice, ChoosingAnotherProfileRecordsItEverywhere) {
     EXPECT_TRUE(done.recentChanged);
     EXPECT_EQ(current, 7);
     EXPECT_EQ(s.DefaultProfile(), 7);
-    EXPECT_EQ(RecentPageProfiles(s, 10), (std::vector<int>{7, 3, 5}));
+    EXPECT_EQ(RecentPageProfiles(s, cat), (std::vector<int>{7, 3, 5}));
     EXPECT_EQ(s.File().ReadString("LastClick", "Root", ""), "Audio");
     EXPECT_EQ(s.File().ReadInteger("LastClick", "Subitem", -9), 7);
     EXPECT_EQ(list[1]->ProfileIndex, 7);
@@ -117,7 +117,7 @@ TEST(ProfileChoice, ChoosingTheCurrentProfileAppliesItButKeepsTheRecentList) {
     EXPECT_FALSE(done.recentChanged);
     EXPECT_EQ(list[0]->ProfileIndex, 3);
     EXPECT_EQ(list[0]->StatusText, "Ready");
-    EXPECT_EQ(RecentPageProfiles(s, 10), (std::vector<int>{3, 7}));
+    EXPECT_EQ(RecentPageProfiles(s, cat), (std::vector<int>{3, 7}));
     EXPECT_EQ(s.File().ReadString("LastClick", "Root", ""), "Recent");
 }
 

@@ -260,8 +260,12 @@ TEST(SplitValueList, FollowsTheQuotingRules) {
 }
 
 TEST(IconNames, AllAreKnownWithoutCase) {
-    EXPECT_EQ(ProfileIconNames().size(), 112u);
+    // The 109 of the first catalogue, 21 for today's codecs and devices, 3 for
+    // capped sizes.
+    EXPECT_EQ(ProfileIconNames().size(), 133u);
     EXPECT_TRUE(IsKnownIconName("iphone5"));
+    EXPECT_TRUE(IsKnownIconName("Iphone15"));
+    EXPECT_TRUE(IsKnownIconName("xboxseries"));
     EXPECT_TRUE(IsKnownIconName("XBOX"));
     EXPECT_FALSE(IsKnownIconName("IPHONE6"));
     EXPECT_EQ(CategoryNames().at(4), "DVD/VCD");

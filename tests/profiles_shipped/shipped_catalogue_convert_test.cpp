@@ -68,7 +68,8 @@ std::string TestName(const ::testing::TestParamInfo<Choice>& info) {
 std::string CodecOf(const std::string& encoder) {
     static const std::map<std::string, std::string> names = {
         {"libx264", "h264"}, {"libxvid", "mpeg4"}, {"libtheora", "theora"},   {"libvpx", "vp8"},
-        {"flv", "flv1"},     {"libmp3lame", "mp3"}, {"libvorbis", "vorbis"}};
+        {"flv", "flv1"},     {"libmp3lame", "mp3"}, {"libvorbis", "vorbis"},      {"libx265", "hevc"},
+        {"libsvtav1", "av1"}, {"libvpx-vp9", "vp9"}, {"libopus", "opus"}};
     auto it = names.find(encoder);
     return it == names.end() ? encoder : it->second;
 }

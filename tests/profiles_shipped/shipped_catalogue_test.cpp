@@ -132,7 +132,7 @@ TEST_F(ShippedCatalogue, IconTableCoversExactlyTheProgramsIcons) {
     std::set<std::string> table;
     for (const auto& [icon, page] : IconPages()) table.insert(icon);
     EXPECT_EQ(program, table);
-    EXPECT_EQ(table.size(), 112u);
+    EXPECT_EQ(table.size(), 133u);
 }
 
 TEST_F(ShippedCatalogue, EveryIconHasAProfileOnItsPage) {
@@ -148,7 +148,15 @@ TEST_F(ShippedCatalogue, EveryIconHasAProfileOnItsPage) {
             << (f.Category >= 1 && f.Category <= 12 ? CategoryNames()[f.Category] : std::to_string(f.Category));
         ++seen[icon];
     }
-    for (const auto& [icon, page] : IconPages()) EXPECT_GT(seen[icon], 0) << "no profile for " << icon;
+    // The iPod touch plays what the iPhone of the same screen plays; its
+    // profiles went to make room for today's devices, its pictures stay.
+    const std::set<std::string> retired = {"ITOUCH3", "ITOUCH4", "ITOUCH5"};
+    for (const auto& [icon, page] : IconPages()) {
+        if (retired.count(icon))
+            EXPECT_EQ(seen[icon], 0) << icon;
+        else
+            EXPECT_GT(seen[icon], 0) << "no profile for " << icon;
+    }
 }
 
 // The menu shows two rows of eight icons per page; a 17th would be out of sight.
@@ -185,7 +193,7 @@ TEST_F(ShippedCatalogue, EveryListEntryIsInItsBoxsForm) {
             EXPECT_EQ(SizeText(size->first, size->second), e);
             EXPECT_TRUE(size->first > 0 && size->second > 0 && size->first % 2 == 0 && size->second % 2 == 0)
                 << "4:2:0 encoders need even sizes: " << e;
-            EXPECT_LE(int64_t{size->first} * size->second, 1920 * 1080) << e;
+            EXPECT_LE(int64_t{size->first} * size->second, 3840 * 2160) << "nothing beyond 4K: " << e;
         }
         for (const auto& e : Entries(f.VideoBitrateList)) {
             if (e == "Smart Fit") continue;
@@ -346,8 +354,12 @@ TEST_F(ShippedCatalogue, ListsOfferOnlyWhatTheOutputTypeKeeps) {
             EXPECT_TRUE(only(f.AudioEnclist, {"LIBVORBIS"}));
         }
         if (key == ".webm") {
-            EXPECT_TRUE(only(f.VideoEnclist, {"LIBVPX"}));
-            EXPECT_TRUE(only(f.AudioEnclist, {"LIBVORBIS"}));
+            // VP8 goes with Vorbis, VP9 and AV1 with Opus.
+            EXPECT_TRUE(only(f.VideoEnclist, {"LIBVPX"}) || only(f.VideoEnclist, {"LIBVPX-VP9"}) ||
+                        only(f.VideoEnclist, {"LIBSVTAV1"}))
+                << f.VideoEnclist;
+            EXPECT_TRUE(only(f.AudioEnclist, {only(f.VideoEnclist, {"LIBVPX"}) ? "LIBVORBIS" : "LIBOPUS"}))
+                << f.AudioEnclist;
         }
         if (key == ".wmv") {
             EXPECT_TRUE(only(f.VideoEnclist, {"WMV2"}));
@@ -357,7 +369,9 @@ TEST_F(ShippedCatalogue, ListsOfferOnlyWhatTheOutputTypeKeeps) {
             EXPECT_TRUE(only(f.AudioEnclist, {"WMAV2"}));
         }
         if (key == ".mkv") {
-            EXPECT_TRUE(only(f.VideoEnclist, {"H264"}));
+            EXPECT_TRUE(only(f.VideoEnclist, {"H264"}) || only(f.VideoEnclist, {"LIBX265"}) ||
+                        only(f.VideoEnclist, {"LIBSVTAV1"}))
+                << f.VideoEnclist;
         }
         if (key == ".3gp" || key == ".3g2") {
             EXPECT_TRUE(only(f.ChannelsList, {"1 Channel Mono"}));
@@ -426,6 +440,7 @@ TEST_F(ShippedCatalogue, RatesSuitTheEncoders) {
         {"libmp3lame", {8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000}},
         {"aac", {8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000, 64000, 88200, 96000}},
         {"wmav2", {8000, 11025, 16000, 22050, 32000, 44100, 48000}},
+        {"libopus", {8000, 12000, 16000, 24000, 48000}},
     };
     const std::set<double> mpegFrameRates = {23.976, 24, 25, 29.97, 30, 50, 59.94, 60};
     for (const TFormat& f : formats()) {

@@ -13,36 +13,39 @@ std::string CataloguePath() { return std::string(QV_SOURCE_DIR) + "/assets/forma
 const std::map<std::string, int>& IconPages() {
     enum { Video = 1, Audio, HD, Disc, Web, Apple, Samsung, HTC, Blackberry, Nokia, Sony, Microsoft };
     static const std::map<std::string, int> pages = {
-        {"3GP", Video},         {"3GP2", Video},        {"ASF", Video},         {"AVI", Video},
-        {"DV", Video},          {"FLV", Video},         {"M4V", Video},         {"MKV", Video},
+        {"AVI", Video},         {"DV", Video},          {"M4V", Video},         {"MKV", Video},
         {"MOV", Video},         {"MP4", Video},         {"MPG", Video},         {"OGG", Video},
-        {"SWF", Video},         {"WMV", Video},
+        {"HEVCMP4", Video},     {"HEVCMKV", Video},     {"VP9WEBM", Video},     {"AV1WEBM", Video},
+        {"AV1MP4", Video},      {"AV1MKV", Video},
 
         {"AAC", Audio},         {"AC3", Audio},         {"AIFF", Audio},        {"AU", Audio},
         {"FLAC", Audio},        {"M4A", Audio},         {"MKA", Audio},         {"MP3", Audio},
         {"WAV", Audio},         {"WMA", Audio},
 
         {"HDAVI", HD},          {"HDMKV", HD},          {"HDMOV", HD},          {"HDMP4", HD},
-        {"HDMPG", HD},          {"HDTS", HD},           {"HDWMV", HD},
+        {"HDMPG", HD},          {"HDTS", HD},           {"HDWMV", HD},          {"UHDMP4", HD},
+        {"UHDHEVC", HD},        {"HDRHEVC", HD},        {"ANDROIDTV", HD},
 
         {"DVDNTSC", Disc},      {"DVDPAL", Disc},       {"VCDNTSC", Disc},      {"VCDPAL", Disc},
 
         {"FACEBOOK", Web},      {"MYSPACE", Web},       {"YAHOO", Web},         {"YOUTUBE", Web},
+        {"YOUTUBE4K", Web},     {"WEBVP9", Web},        {"FLV", Web},           {"SWF", Web},
         {"DISCORD", Web},       {"WHATSAPP", Web},      {"EMAIL", Web},
 
         {"APPLETV", Apple},     {"APPLETV2", Apple},    {"NEWAPPLETV", Apple},  {"IPAD", Apple},
         {"IPAD2", Apple},       {"NEWIPAD", Apple},     {"IPADMINI", Apple},    {"IPHONE3GS", Apple},
         {"IPHONE4", Apple},     {"IPHONE4S", Apple},    {"IPHONE5", Apple},     {"IPODCLASSIC", Apple},
         {"IPODNANO", Apple},    {"ITOUCH3", Apple},     {"ITOUCH4", Apple},     {"ITOUCH5", Apple},
+        {"IPHONE15", Apple},    {"IPADPRO", Apple},     {"APPLETV4K", Apple},
 
         {"CAPTIVATE", Samsung}, {"EPIC4G", Samsung},    {"FASCINSTE", Samsung}, {"GALAXYNOTE", Samsung},
         {"GALAXYS", Samsung},   {"GALAXYS2", Samsung},  {"GALAXYS3", Samsung},  {"GALAXYTAB", Samsung},
         {"I7500", Samsung},     {"INTERCEPT", Samsung}, {"MESMERIZE", Samsung}, {"MOMENT", Samsung},
-        {"SPICA", Samsung},
+        {"SPICA", Samsung},     {"GALAXYS24", Samsung}, {"GALAXYTABS9", Samsung},
 
         {"DESIRE", HTC},        {"DROID", HTC},         {"EVO4G", HTC},         {"FLYER", HTC},
         {"HTCARIA", HTC},       {"HTCONE", HTC},        {"NEXUS", HTC},         {"SENSATION", HTC},
-        {"VIVID", HTC},         {"WILDFIRE", HTC},
+        {"VIVID", HTC},         {"WILDFIRE", HTC},      {"PIXEL", HTC},
 
         {"BOLD", Blackberry},   {"CURVE", Blackberry},  {"PLAYBOOK", Blackberry}, {"STORM", Blackberry},
         {"TORCH", Blackberry},  {"TOUR", Blackberry},
@@ -50,12 +53,14 @@ const std::map<std::string, int>& IconPages() {
         {"E63", Nokia},         {"E7", Nokia},          {"E72", Nokia},         {"INOKIA5530", Nokia},
         {"LUMIA900", Nokia},    {"N8", Nokia},          {"N9", Nokia},          {"N900", Nokia},
         {"N97", Nokia},         {"N98", Nokia},         {"SNOKIA5230", Nokia},  {"X3", Nokia},
-        {"X6", Nokia},          {"XMNOKIA5800", Nokia},
+        {"X6", Nokia},          {"XMNOKIA5800", Nokia}, {"3GP", Nokia},         {"3GP2", Nokia},
 
         {"PS3", Sony},          {"PSP", Sony},          {"PSVITA", Sony},       {"VIVAZ", Sony},
-        {"WALKMAN", Sony},      {"XPERIAX10", Sony},    {"XPERIAX8", Sony},
+        {"WALKMAN", Sony},      {"XPERIAX10", Sony},    {"XPERIAX8", Sony},     {"PS5", Sony},
+        {"XPERIA1", Sony},
 
         {"SURFACEARM", Microsoft}, {"SURFACEX86", Microsoft}, {"XBOX", Microsoft}, {"ZUNE", Microsoft},
+        {"XBOXSERIES", Microsoft}, {"ASF", Microsoft}, {"WMV", Microsoft},
     };
     return pages;
 }
@@ -172,13 +177,15 @@ std::string AudioEncoderFor(const std::string& name) {
 const std::set<std::string>& UsableVideoEncoders() {
     static const std::set<std::string> names = {"libx264",   "libxvid", "mpeg4", "mpeg1video", "mpeg2video",
                                                 "wmv1",      "wmv2",    "flv",   "libtheora",  "libvpx",
-                                                "dvvideo",   "rv10",    "rv20"};
+                                                "dvvideo",   "rv10",    "rv20",  "libx265",    "libsvtav1",
+                                                "libvpx-vp9"};
     return names;
 }
 
 const std::set<std::string>& UsableAudioEncoders() {
     static const std::set<std::string> names = {"aac",       "ac3",       "mp2",       "libmp3lame", "wmav2",
-                                                "libvorbis", "flac",      "alac",      "pcm_s16le",  "pcm_s16be"};
+                                                "libvorbis", "flac",      "alac",      "pcm_s16le",  "pcm_s16be",
+                                                "libopus"};
     return names;
 }
 

@@ -606,6 +606,31 @@ TEST_F(RunFixture, ADeletedSourceFailsItsRowAndReRunsNameWhatTheyWrote) {
     EXPECT_TRUE(list[0]->Failed) << "an item outside the batch keeps its row";
 }
 
+// A source cut in half after it was made still promises its whole length:
+// its row ends "Incomplete" with the reason, beside a whole one that is done.
+TEST_F(RunFixture, AnOutputFarShorterThanItsItemEndsIncomplete) {
+    const std::string args =
+        "-f lavfi -i testsrc=size=160x120:rate=25:duration=6 -f lavfi -i sine=duration=6 "
+        "-pix_fmt yuv420p -c:v mpeg4 -c:a mp2";
+    list.push_back(Item(testsupport::HalfCopy(testsupport::MakeMedia("run_cut.mkv", args)), 1));
+    list.push_back(Item(testsupport::MakeMedia("run_cut.mkv", args), 2));
+    const std::string out = testsupport::FreshDir("run_incomplete");
+    controller->Run(Request(out));
+    ASSERT_TRUE(RunToEnd());
+    const TDVDItem& cut = *list[0];
+    EXPECT_TRUE(cut.Incomplete);
+    EXPECT_FALSE(cut.Failed);
+    EXPECT_LT(cut.Progress, 100);
+    EXPECT_EQ(cut.ProgressText.rfind("Incomplete: only ", 0), 0u) << cut.ProgressText;
+    EXPECT_NE(cut.ProgressText.find("of 6.0 s"), std::string::npos) << cut.ProgressText;
+    auto probe = testsupport::Probe(cut.WrittenFile);
+    ASSERT_TRUE(probe) << "what could be read is kept";
+    EXPECT_LT(probe->duration, 4.5);
+    EXPECT_FALSE(list[1]->Incomplete);
+    EXPECT_EQ(list[1]->Progress, 100);
+    EXPECT_EQ(host.ends, (std::vector<std::pair<int, int>>{{1, 1}})) << "converted, not complete";
+}
+
 // Temporaries left by a writer that died go when the next batch starts in
 // the folder; one of a process that still runs stays.
 TEST_F(RunFixture, TheBatchClearsTemporariesOfEndedWritersOnly) {
@@ -614,8 +639,8 @@ TEST_F(RunFixture, TheBatchClearsTemporariesOfEndedWritersOnly) {
     pid_t child = fork();
     if (child == 0) _exit(0);
     waitpid(child, nullptr, 0);
-    const std::string stale = media::PartFilePath(out + "/x.mp4", child, 3);
-    const std::string live = media::PartFilePath(out + "/y.mp4", getpid(), 999999);
+    const std::string stale = media::PartFilePath(out + "/x.mp4", {{child, 1}, 3, 0});
+    const std::string live = media::PartFilePath(out + "/y.mp4", {media::ThisWriter(), 999999, 0});
     std::ofstream(stale) << "half";
     std::ofstream(live) << "busy";
     controller->Run(Request(out));

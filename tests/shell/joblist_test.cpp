@@ -237,7 +237,7 @@ TEST(AddVideo, NothingConvertibleLeavesTheEmptyList) {
     ASSERT_EQ(w.dialogs.messages.size(), 1u) << "one message for all the files left out";
     EXPECT_EQ(w.dialogs.messages[0].toStdString(),
               "These files were left out:\n" + AudioOnly() + ": no video\n" + Still() +
-                  ": a still picture\n" + w.dir + "missing.avi: cannot be read\n" + junk +
+                  ": a still picture\n" + w.dir + "missing.avi: not found\n" + junk +
                   ": cannot be read");
 
     w.Add({});  // cancelled

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QImage>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "sources/fileimport.h"
 #include "tests/support/testmedia.h"
@@ -145,20 +147,40 @@ TEST(FileImport, SkipsWhatCannotBeConverted) {
         std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         std::ofstream(dir + "/truncated.mp4", std::ios::binary) << data.substr(0, data.size() / 3);
     }
+    fs::create_directories(dir + "/folder.mp4");
+    fs::create_symlink(dir + "/gone.mp4", dir + "/link.mp4");
+    ASSERT_EQ(mkfifo((dir + "/fifo.mp4").c_str(), 0600), 0);
     struct Case {
         const char* what;
         std::string path;
+        TLeftOut why;
     } cases[] = {
-        {"audio only", MakeMedia("import_audio.mp3", "-f lavfi -i sine=duration=2 -c:a libmp3lame")},
-        {"still picture", MakeMedia("import_still.png", "-f lavfi -i testsrc=size=64x48 -frames:v 1")},
-        {"still jpeg", MakeMedia("import_still.jpg", "-f lavfi -i testsrc=size=64x48 -frames:v 1")},
-        {"zero bytes", dir + "/empty.mp4"},
-        {"random bytes", dir + "/random.avi"},
-        {"truncated mp4", dir + "/truncated.mp4"},
-        {"missing", dir + "/missing.mp4"},
+        {"audio only", MakeMedia("import_audio.mp3", "-f lavfi -i sine=duration=2 -c:a libmp3lame"),
+         TLeftOut::NoVideo},
+        {"still picture", MakeMedia("import_still.png", "-f lavfi -i testsrc=size=64x48 -frames:v 1"),
+         TLeftOut::StillPicture},
+        {"still jpeg", MakeMedia("import_still.jpg", "-f lavfi -i testsrc=size=64x48 -frames:v 1"),
+         TLeftOut::StillPicture},
+        {"zero bytes", dir + "/empty.mp4", TLeftOut::Unreadable},
+        {"random bytes", dir + "/random.avi", TLeftOut::Unreadable},
+        {"truncated mp4", dir + "/truncated.mp4", TLeftOut::Unreadable},
+        {"missing", dir + "/missing.mp4", TLeftOut::Missing},
+        {"folder", dir + "/folder.mp4", TLeftOut::Folder},
+        {"link to nothing", dir + "/link.mp4", TLeftOut::BrokenLink},
+        {"FIFO", dir + "/fifo.mp4", TLeftOut::NotAFile},  // opening it would wait for a writer
     };
     media::TFFDecoder decoder;
-    for (const auto& c : cases) EXPECT_FALSE(ImportVideoFile(decoder, c.path, Mp4Profile(), 0, 1)) << c.what;
+    for (const auto& c : cases) {
+        TLeftOut why = TLeftOut::None;
+        EXPECT_FALSE(ImportVideoFile(decoder, c.path, Mp4Profile(), 0, 1, &why)) << c.what;
+        EXPECT_EQ(why, c.why) << c.what << ": " << LeftOutReason(why);
+    }
+    EXPECT_EQ(std::set<std::string>({LeftOutReason(TLeftOut::Missing), LeftOutReason(TLeftOut::Folder),
+                                     LeftOutReason(TLeftOut::BrokenLink), LeftOutReason(TLeftOut::NotAFile),
+                                     LeftOutReason(TLeftOut::Unreadable)})
+                  .size(),
+              5u)
+        << "each its own words";
     // the decoder is left closed and ready for the next file
     EXPECT_FALSE(decoder.IsOpen());
     EXPECT_TRUE(ImportVideoFile(decoder, Clip(), Mp4Profile(), 0, 1));

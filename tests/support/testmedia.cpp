@@ -145,6 +145,11 @@ std::string MakePatchedMedia(const std::string& fileName, const std::string& sou
     return WriteWhole(target, bytes);
 }
 
+std::string HalfCopy(const std::string& path) {
+    return MakePatchedMedia("half_" + fs::path(path).filename().string(), path,
+                            [](std::string& bytes) { bytes.resize(bytes.size() / 2); });
+}
+
 std::string MakeTurnedClip(int width, int height, int degrees, bool mirror) {
     const std::string size = std::to_string(width) + "x" + std::to_string(height);
     const std::string plain = MakeMedia("turn_source_" + size + ".mp4",

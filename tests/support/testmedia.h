@@ -23,6 +23,11 @@ std::string ShellQuote(const std::string& text);
 // Sources from lavfi should ask for "-pix_fmt yuv420p" as real files have.
 std::string MakeMedia(const std::string& fileName, const std::string& ffmpegArgs);
 
+// The first half of the file at `path` (one MakeMedia made, a disc image),
+// as a copy cut short leaves it: its header still promises the whole.
+// Made beside the media once per build tree.
+std::string HalfCopy(const std::string& path);
+
 // An MP4 clip of `width` x `height` pictures whose video track header holds
 // a display matrix that ffprobe reads as a rotation of -`degrees` (0, 90,
 // 180, 270; 90 is how phones store portrait video), its first column

@@ -148,8 +148,8 @@ TEST_F(SkinTest, ButtonLooksDifferFromEachOther) {
 TEST_F(SkinTest, EveryCatalogueIconHasACard) {
     // The names the catalogue may give, from the catalogue itself.
     const std::vector<std::string>& names = ProfileIconNames();
-    ASSERT_EQ(names.size(), 112u);
-    EXPECT_EQ(Skin::ProfileIconNames().size(), 112);
+    ASSERT_EQ(names.size(), 133u);
+    EXPECT_EQ(Skin::ProfileIconNames().size(), 133);
     QSet<QByteArray> seen;
     for (const std::string& n : names) {
         const QString name = QString::fromStdString(n);

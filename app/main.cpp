@@ -25,6 +25,21 @@ std::string ProgramDir() {
     if (ec) return "./";
     return exe.parent_path().string() + "/";
 }
+// Files a later start could not hand over are never dropped without a
+// word: on standard error always, and in a box when there is a screen to
+// show one on (a start from a file manager has no terminal).
+void ReportUndelivered(const QStringList& files, int argc, char** argv) {
+    const QString text = UndeliveredText(files);
+    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    const bool screen =
+        (qEnvironmentVariableIsSet("DISPLAY") || qEnvironmentVariableIsSet("WAYLAND_DISPLAY")) &&
+        platform != "offscreen" && platform != "minimal";
+    if (!screen) return;
+    QApplication app(argc, argv);
+    QtDialogs dialogs;
+    dialogs.ShowMessage(nullptr, text, "Qovinta", Dialogs::Icon::Warning);
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -33,10 +48,19 @@ int main(int argc, char** argv) {
     // no thread and opened no window.
     SingleInstance guard("Marrowick");
     if (!guard.TryLock()) {
-        QCoreApplication app(argc, argv);
-        if (!guard.AskFirstToRaise(FilesFromArguments(QCoreApplication::arguments())))
-            std::fprintf(stderr, "Qovinta: the running copy did not answer\n");
-        return 0;
+        QStringList files;
+        SingleInstance::THandOver handed;
+        {
+            QCoreApplication app(argc, argv);
+            files = FilesFromArguments(QCoreApplication::arguments());
+            handed = guard.HandOver(files);
+        }
+        if (handed == SingleInstance::THandOver::Delivered) return 0;
+        if (handed == SingleInstance::THandOver::NoAnswer) {
+            ReportUndelivered(files, argc, argv);
+            return 1;
+        }
+        // The first copy ended meanwhile: this one goes on as the first.
     }
 
     QApplication app(argc, argv);

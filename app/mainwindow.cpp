@@ -127,6 +127,8 @@ void TForm1::buildUi() {
 
     listView_ = new TJobListView(jobList_, currentIndex_, dvdMode_, this);
     listView_->move(315, 100);
+    openWaiting_ = addLabel("OpenWaiting", "", 318, 372);
+    openWaiting_->hide();
 
     logoPanel_ = new QLabel(this);
     logoPanel_->setObjectName("LOGO_panel");
@@ -244,14 +246,22 @@ bool TForm1::Startup() {
     } else {
         QMenu* devices = dvdSourceMenu_->addMenu("Select DVD Device");
         for (const auto& root : roots) {
-            devices->addAction(QString::fromStdString(root), this,
-                               [this, root] { dvdSourcePath_ = root; });
+            devices->addAction(QString::fromStdString(root), this, [this, root] {
+                dvdSourcePath_ = root;
+                DVD_ButtonClick();
+            });
         }
         dvdSourcePath_ = roots.front();
     }
     dvdSourceMenu_->addSeparator();
-    dvdSourceMenu_->addAction("Select DVD Folder", this, &TForm1::SelectDvdFolder);
-    dvdSourceMenu_->addAction("Select ISO File", this, &TForm1::SelectIsoFile);
+    // A source chosen from the menu is loaded at once: choosing it is asking
+    // for its titles.
+    dvdSourceMenu_->addAction("Select DVD Folder", this, [this] {
+        if (SelectDvdFolder()) DVD_ButtonClick();
+    });
+    dvdSourceMenu_->addAction("Select ISO File", this, [this] {
+        if (SelectIsoFile()) DVD_ButtonClick();
+    });
     // 9. The empty job list.
     jobList_.clear();
     currentIndex_ = -1;
@@ -356,18 +366,21 @@ bool TForm1::BrowseForFolder(const QString& title, std::string& folder) {
     return true;
 }
 
-void TForm1::SelectDvdFolder() {
+bool TForm1::SelectDvdFolder() {
     std::string folder = chosenDvdFolder_;
-    if (BrowseForFolder("Select DVD Folder", folder) && !folder.empty() && folder.back() == '/') {
-        chosenDvdFolder_ = folder;
-        dvdSourcePath_ = folder;
-    }
+    if (!BrowseForFolder("Select DVD Folder", folder) || folder.empty() || folder.back() != '/')
+        return false;
+    chosenDvdFolder_ = folder;
+    dvdSourcePath_ = folder;
+    return true;
 }
 
-void TForm1::SelectIsoFile() {
+bool TForm1::SelectIsoFile() {
     const QString file = dialogs_.PickOpenFile(this, "Select ISO File",
                                                "ISO Files(*.iso) (*.iso);;All Files(*.*) (*)");
-    if (!file.isEmpty()) dvdSourcePath_ = file.toStdString();
+    if (file.isEmpty()) return false;
+    dvdSourcePath_ = file.toStdString();
+    return true;
 }
 
 void TForm1::Option_buttonClick() {

@@ -82,8 +82,11 @@ public:
     // on OK; a start that is no existing folder is cleared first.
     bool BrowseForFolder(const QString& title, std::string& folder);
     // The DVD source menu's two choices.
-    void SelectDvdFolder();
-    void SelectIsoFile();
+    // The DVD source menu's choices; true when a source was chosen (the
+    // menu then loads it).
+    bool SelectDvdFolder();
+    bool SelectIsoFile();
+    QMenu* DvdSourceMenu() const { return dvdSourceMenu_; }
     // "Load DVD": the question, the load-mode dialog, then the import of the
     // DVD source's titles with the progress window.
     void DVD_ButtonClick();
@@ -221,6 +224,8 @@ private:
     void AfterImport();
     void SetListActionsEnabled(bool on);
     void SetPanelEnabled(bool on, bool withTracks);
+    // The Language and Subtitle boxes enabled exactly when they hold entries.
+    void SettleTrackBoxes();
     void SetVideoBoxesEnabled(bool on);
     void FillPanel(int profile, TDVDItem& item);
     void RepaintList();
@@ -249,6 +254,8 @@ private:
     // Stops the preview without waiting (a new selection, loading, deleting,
     // clearing, a batch).
     void StopPreview();
+    // The selected item's first picture on the panel while nothing plays.
+    void ShowStillPicture();
     void SeekFromBar(int value, int flags, bool wait);
     void SaveSnapshotOf(const media::TFrameBitmap& frame);
     TKuvButton* addButton(const char* name, const char* picture, int x, int y, bool enabled = true);
@@ -313,6 +320,7 @@ private:
 
     QStringList pendingFiles_;  // OpenFiles waiting for the window
     bool openRetryQueued_ = false;
+    QLabel* openWaiting_ = nullptr;  // the sign of files waiting for a batch
 
     TForm_option* options_ = nullptr;
     TForm_about* about_ = nullptr;

@@ -3,6 +3,7 @@
 // progress window (the import itself is dvd::TDvdImport); and the preview
 // opened again when a playing title's track choice changes.
 #include <QApplication>
+#include <QMenu>
 #include <QString>
 
 #include "settings/inifile.h"
@@ -15,6 +16,7 @@
 #include "sources/dvd/loaddvddialogs.h"
 #include "sources/itemrules.h"
 #include "sources/listview.h"
+#include "widgets/kuvbutton.h"
 
 namespace {
 
@@ -47,6 +49,13 @@ TForm_loaddvdprogress* TForm1::LoadDvdProgress() {
 
 void TForm1::DVD_ButtonClick() {
     if (busy_ || listView_->Running()) return;
+    // No drive and nothing chosen yet: where the titles could come from is
+    // the question, not their absence.
+    if (dvdSourcePath_.empty()) {
+        if (auto* select = findChild<TKuvButton*>("select_Button"))
+            dvdSourceMenu_->popup(select->mapToGlobal(QPoint(0, select->height())));
+        return;
+    }
     // A list of DVD titles is replaced without asking.
     if (!jobList_.empty() && !dvdMode_ && !dialogs_.AskOkCancel(this, dvd::kReplaceQuestion, "Tip"))
         return;

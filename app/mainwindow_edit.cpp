@@ -43,9 +43,14 @@ void TForm1::Edit_buttonClick() {
     // The renderer state belongs to the conversion while a batch runs.
     if (!edit_ || busy_ || run_->Running() || jobList_.empty()) return;
     const int before = currentIndex_;
+    // Shown again where it was: a window manager may place a window that
+    // comes back anew.
+    const QPoint place = pos();
     hide();
     edit_->Open();
+    move(place);
     show();
+    move(place);
     findChild<TKuvButton*>("RUN_Button")->SetEnabled(true);
     // The strip may have made another item current; the list follows it, and the marks of trimmed,
     // cropped and effected items show.

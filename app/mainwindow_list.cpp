@@ -111,6 +111,7 @@ TForm1::BusyLock::BusyLock(TForm1& form) : form_(form) {
 
 TForm1::BusyLock::~BusyLock() {
     RestoreControls(saved_);
+    form_.SettleTrackBoxes();
     QCoreApplication::processEvents();
     if (form_.wait_) {
         form_.wait_->SetProgressText({});
@@ -209,6 +210,20 @@ void TForm1::ApplyEmptyListState() {
         findChild<TKuvButton*>(name)->SetEnabled(false);
     SetListActionsEnabled(false);
     SetPanelEnabled(false, false);
+    // Nothing listed, no tracks to choose: the last list's go with it.
+    panel_.subtitle->clear();
+    panel_.audioTrack->clear();
+    SettleTrackBoxes();
+    findChild<QLabel*>("Label8")->setText(QString::fromStdString(FormatDuration(0)));
+    ShowStillPicture();
+}
+
+void TForm1::SettleTrackBoxes() {
+    // A box is usable when there is something in it to choose; a state
+    // remembered from before an import or a batch does not count.
+    const bool listed = !jobList_.empty();
+    panel_.subtitle->setEnabled(listed && panel_.subtitle->count() > 0);
+    panel_.audioTrack->setEnabled(listed && panel_.audioTrack->count() > 0);
 }
 
 // ---------------------------------------------------------------- adding files
@@ -293,6 +308,7 @@ void TForm1::AfterImport() {
     currentDuration_ = listview::PreviewDuration(first, dvdMode_);
     findChild<QLabel*>("Label7")->setText(QString::fromStdString(FormatDuration(currentDuration_)));
     ShowPlayButton();
+    ShowStillPicture();
 
     for (const char* name : {"Clear_button", "Edit_button", "RUN_Button"})
         findChild<TKuvButton*>(name)->SetEnabled(true);
@@ -333,6 +349,11 @@ void TForm1::RowSelected(int index) {
         findChild<QLabel*>("Label7")->setText(QString::fromStdString(item.DurationText));
     }
     ShowPlayButton();
+    // A new item starts at its start: no position of the last one stays.
+    if (!player_ || !player_->IsOpen()) {
+        findChild<QLabel*>("Label8")->setText(QString::fromStdString(FormatDuration(0)));
+        ShowStillPicture();
+    }
     RepaintList();
 
     const listview::TrackBoxes boxes = listview::TrackBoxesFor(item, dvdMode_);
@@ -413,6 +434,15 @@ void TForm1::closeEvent(QCloseEvent* event) {
     if (busy_) {
         event->ignore();
         return;
+    }
+    // A running batch ends only when the user says so; its partial files go.
+    if (run_ && run_->Running()) {
+        if (!dialogs_.AskOkCancel(this, "A conversion is running. Stop it and exit?",
+                                  QApplication::applicationName())) {
+            event->ignore();
+            return;
+        }
+        run_->Cancel();
     }
     QWidget::closeEvent(event);
 }

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "app/mainwindow.h"
+#include "conversion/completion.h"
 #include "preview/previewdisplay.h"
 #include "preview/previewmath.h"
 #include "preview/snapshot.h"
@@ -23,7 +24,8 @@ namespace {
 
 constexpr const char* kSnapshotError = "Error, picture has not been saved.";
 
-// A click on the volume bar puts the thumb where the click was.
+// A click on a bar's groove puts the thumb where the click was, as a drag
+// there and back would: the bar is down while it moves.
 class JumpOnClick : public QObject {
 public:
     using QObject::QObject;
@@ -45,9 +47,11 @@ protected:
         if (handle.contains(press->position().toPoint())) return false;  // a drag starts
         const int span = slider->width() - handle.width();
         const int at = static_cast<int>(press->position().x()) - handle.width() / 2;
+        slider->setSliderDown(true);
         slider->setValue(QStyle::sliderValueFromPosition(slider->minimum(), slider->maximum(), at,
                                                          span, slider->invertedAppearance()));
-        return false;
+        slider->setSliderDown(false);
+        return true;
     }
 };
 
@@ -81,8 +85,9 @@ void TForm1::buildPreview() {
 
     auto* seekBar = findChild<QSlider*>("bsSkinTrackBar1");
     seekBar->setFocusPolicy(Qt::NoFocus);
-    seekBar->setPageStep(0);  // a click beside the thumb does not move it
+    seekBar->setPageStep(0);  // no paging: a click beside the thumb jumps there
     seekBar->setValue(0);
+    seekBar->installEventFilter(new JumpOnClick(seekBar));
     MakeGauge(this, "Gauge1", QRect(19, 294, 0, 3));
     auto* volumeBar = findChild<QSlider*>("bsSkinTrackBar2");
     volumeBar->installEventFilter(new JumpOnClick(volumeBar));
@@ -201,7 +206,8 @@ void TForm1::FFPlayerState(media::TPlayState state) {
             break;
         case TPlayState::psStop:
             playerStopped_ = true;
-            picture_->update();
+            findChild<QLabel*>("Label8")->setText(QString::fromStdString(FormatDuration(0)));
+            ShowStillPicture();
             play->SetEnabled(true);
             play->show();
             pause->hide();
@@ -287,20 +293,40 @@ void TForm1::seek_timerTimer() {
 void TForm1::bsSkinTrackBar2Change(int value) {
     findChild<QFrame*>("Gauge2")->resize(preview::VolumeGaugeWidth(value), 3);
     player_->SetAudioVolume(value);
+    // Turning the volume while muted means the user wants to hear it.
+    if (findChild<QSlider*>("bsSkinTrackBar2")->isSliderDown() &&
+        findChild<TKuvButton*>("SOUND_button")->isHidden())
+        Mute_buttonClick();
 }
 
 void TForm1::SOUND_buttonClick() {
     findChild<TKuvButton*>("SOUND_button")->hide();
     findChild<TKuvButton*>("Mute_button")->show();
     player_->SetMute(true);
-    findChild<QSlider*>("bsSkinTrackBar2")->setEnabled(false);
 }
 
 void TForm1::Mute_buttonClick() {
     findChild<TKuvButton*>("SOUND_button")->show();
     findChild<TKuvButton*>("Mute_button")->hide();
     player_->SetMute(false);
-    findChild<QSlider*>("bsSkinTrackBar2")->setEnabled(true);
+}
+
+void TForm1::ShowStillPicture() {
+    if (!picture_ || (player_ && player_->IsOpen())) return;
+    QImage still;
+    double pixelAspect = 1;
+    if (!jobList_.empty() && !currentLocator_.empty()) {
+        media::TFFDecoder decoder;
+        media::TBGRBitmap frame;
+        if (decoder.LoadFile(currentLocator_) && decoder.VideoStreamCount() > 0 &&
+            decoder.Decode() && decoder.CopyToBitmap(frame) && frame.Width > 0) {
+            still = QImage(frame.Pixels.data(), frame.Width, frame.Height, frame.Stride,
+                           QImage::Format_BGR888)
+                        .copy();
+            pixelAspect = decoder.PixelAspect();
+        }
+    }
+    picture_->ShowStill(still, pixelAspect);
 }
 
 // ---------------------------------------------------------------- snapshots
@@ -389,5 +415,6 @@ void TForm1::Selectoutputfolder1Click() {
 void TForm1::Openoutputfolder1Click() {
     std::string folder = settings_.SnapDir();
     if (folder.empty()) folder = settings_.FolderDefault("OutputPicture");
-    if (services_.Files) services_.Files->OpenFolder(folder);
+    if (services_.Files && !services_.Files->OpenFolder(folder))
+        dialogs_.ShowMessage(this, QString::fromStdString(FolderNotShownMessage(folder)));
 }

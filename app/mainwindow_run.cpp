@@ -79,7 +79,10 @@ public:
                    widget == form_.listView_;
         });
     }
-    void RestoreWindowAfterBatch() override { RestoreControls(form_.runSaved_); }
+    void RestoreWindowAfterBatch() override {
+        RestoreControls(form_.runSaved_);
+        form_.SettleTrackBoxes();
+    }
     void RepaintList() override { form_.RepaintList(); }
     void SetTimerActive(bool active) override {
         if (active)
@@ -259,8 +262,7 @@ void TForm1::KuvButton2Click() {
     if (!services_.Files) return;
     const std::string folder = settings_.OutputDir();
     if (!OpenOutputFolder(*services_.Files, folder, run_->LastOutputFile()))
-        dialogs_.ShowMessage(this, QString::fromStdString("Cannot open the folder \"" + folder +
-                                                          "\": no file manager answered"));
+        dialogs_.ShowMessage(this, QString::fromStdString(FolderNotShownMessage(folder)));
 }
 
 // A batch still running stops (its controller waits for the encoder's

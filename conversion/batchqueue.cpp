@@ -18,9 +18,12 @@ void MoveSpanToInput(media::TInputOptions& input, const TDVDItem& item) {
 }
 
 // The encoder's words with the file they are about: "input: No such file or
-// directory (/videos/a.mp4)".
+// directory (/videos/a.mp4)". A DVD title's locator is the program's own
+// notation: the user is shown the disc it reads, the error names the title.
 std::string AboutFile(const std::string& error, const std::string& file) {
-    return error + " (" + file + ")";
+    std::string shown = file;
+    if (shown.rfind("opendvd:", 0) == 0) shown = shown.substr(8, shown.find('|') - 8);
+    return error + " (" + shown + ")";
 }
 
 // Each part of a merged output keeps its own picture geometry: the chain
@@ -161,6 +164,7 @@ TQueueResult QueueCheckedItems(media::TFFEncoder& encoder, TJobList& list, const
     int joinTask = -1;
     bool joinHasOutput = false;
     std::string joinedMaps;
+    std::string joinFileName;  // a merged file is named after its first item, as the list shows it
     std::vector<media::TInputOptions> joinInputs;
     int64_t joinSpan = 0;
     for (int i = 0; i <= lastChecked; ++i) {
@@ -198,7 +202,10 @@ TQueueResult QueueCheckedItems(media::TFFEncoder& encoder, TJobList& list, const
         } else {
             joinTask = encoder.AddTask(input.FileName, input);
             added = joinTask >= 0;
-            if (added) result.TaskItems.push_back(i);
+            if (added) {
+                result.TaskItems.push_back(i);
+                joinFileName = output.FileName;
+            }
         }
         if (added) {
             result.JoinedItems.push_back(i);
@@ -214,6 +221,12 @@ TQueueResult QueueCheckedItems(media::TFFEncoder& encoder, TJobList& list, const
         }
         if (last) {
             output.Join = true;
+            // The first item's name with the extension of the format written.
+            if (!joinFileName.empty())
+                output.FileName =
+                    std::filesystem::path(joinFileName)
+                        .replace_extension(std::filesystem::path(output.FileName).extension())
+                        .string();
             DropOutputSpan(output);
             DropMaps(output.Options);
             output.Options += joinedMaps;

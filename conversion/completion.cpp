@@ -12,10 +12,16 @@ bool OpenOutputFolder(platform::IFileManager& files, const std::string& folder,
     return files.OpenFolder(folder);
 }
 
+std::string FolderNotShownMessage(const std::string& folder) {
+    return "Cannot open the folder \"" + folder + "\": no file manager answered";
+}
+
 void CarryOutCompletion(int action, const std::string& folder, const std::string& lastOutputFile,
                         const TCompletionPorts& ports) {
     auto open = [&] {
-        if (ports.Files) OpenOutputFolder(*ports.Files, folder, lastOutputFile);
+        if (ports.Files && !OpenOutputFolder(*ports.Files, folder, lastOutputFile) &&
+            ports.FolderNotShown)
+            ports.FolderNotShown(folder);
     };
     auto close = [&] {
         if (ports.CloseInASecond) ports.CloseInASecond();

@@ -24,7 +24,12 @@ struct TCompletionPorts {
     platform::IPower* Power = nullptr;
     // Enables the window's one-second close timer.
     std::function<void()> CloseInASecond;
+    // Nothing took the request to show the folder: the user is told where it is.
+    std::function<void(const std::string& folder)> FolderNotShown;
 };
+
+// What the user is told when no file manager showed `folder`.
+std::string FolderNotShownMessage(const std::string& folder);
 
 // The last written file selected in its folder when it still exists,
 // else the folder opened; false when nothing took the request.

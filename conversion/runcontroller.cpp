@@ -103,7 +103,8 @@ void TRunController::Run(const TRunRequest& request) {
     joinedItems_ = std::move(queued.JoinedItems);
     capped_ = TCapRounds(std::move(queued.CappedTasks));
     batchCount_ = request.BatchCount;
-    for (const auto& message : queued.Messages) host_.ShowMessage(message);
+    // Items that cannot be converted are a warning, not news.
+    for (const auto& message : queued.Messages) host_.ShowWarning(message);
 
     host_.SetBusyCursor(false);
     host_.ProcessMessages();
@@ -126,7 +127,10 @@ void TRunController::Run(const TRunRequest& request) {
         host_.SetRunButton(true, true);
         host_.SetCancelButton(false, false);
         state_ = State::Idle;
-        host_.ShowMessage("Please select the files you want to rip!");
+        // Checked items that were refused have been reported: none was
+        // missing.
+        if (queued.RefusedItems.empty())
+            host_.ShowMessage("Please select the files you want to rip!");
         return;
     }
 
@@ -200,6 +204,9 @@ void TRunController::OnTerminate(const media::TTerminateInfo& info) {
             ports.Files = services_.Files;
             ports.Power = services_.Power;
             ports.CloseInASecond = [this] { host_.CloseInASecond(); };
+            ports.FolderNotShown = [this](const std::string& folder) {
+                host_.ShowMessage(FolderNotShownMessage(folder));
+            };
             CarryOutCompletion(host_.CompletionAction(), host_.CompletionFolder(), lastFile, ports);
         }
         return;

@@ -9,16 +9,18 @@
 
 namespace edit {
 
-TPictureFit FitPicture(int frameWidth, int frameHeight, int viewWidth, int viewHeight) {
+TPictureFit FitPicture(int frameWidth, int frameHeight, int viewWidth, int viewHeight,
+                       double pixelAspect) {
     TPictureFit fit;
     if (frameWidth < 1 || frameHeight < 1 || viewWidth < 1 || viewHeight < 1) return fit;
+    if (!(pixelAspect > 0)) pixelAspect = 1;
+    const double shownWidth = frameWidth * pixelAspect;
     int w = viewWidth, h = viewHeight;
     // The side that fills the view keeps the view's size; the other follows.
-    if (static_cast<int64_t>(frameWidth) * viewHeight >
-        static_cast<int64_t>(frameHeight) * viewWidth)
-        h = static_cast<int>(RoundEven(static_cast<double>(frameHeight) * viewWidth / frameWidth));
+    if (shownWidth * viewHeight > static_cast<double>(frameHeight) * viewWidth)
+        h = static_cast<int>(RoundEven(static_cast<double>(frameHeight) * viewWidth / shownWidth));
     else
-        w = static_cast<int>(RoundEven(static_cast<double>(frameWidth) * viewHeight / frameHeight));
+        w = static_cast<int>(RoundEven(shownWidth * viewHeight / frameHeight));
     w = std::max(w, 1);
     h = std::max(h, 1);
     fit.Left = (viewWidth - w) / 2;

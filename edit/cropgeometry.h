@@ -17,13 +17,16 @@ struct TRealRect {
 };
 
 // The frame fitted into a view, keeping its aspect, enlarged or reduced, and
-// centred: its place in view pixels and source pixels per view pixel.
+// centred: its place in view pixels and source pixels per view pixel. A
+// frame of pixels that are not square (`pixelAspect` = pixel width over
+// height, a DVD's) is fitted at the shape it is shown with.
 struct TPictureFit {
     int Left = 0, Top = 0, Right = 0, Bottom = 0;
     double ScaleX = 1, ScaleY = 1;
     bool Valid() const { return Right > Left && Bottom > Top; }
 };
-TPictureFit FitPicture(int frameWidth, int frameHeight, int viewWidth, int viewHeight);
+TPictureFit FitPicture(int frameWidth, int frameHeight, int viewWidth, int viewHeight,
+                       double pixelAspect = 1);
 
 // The crop in source pixels, as the item's groups keep it.
 using TCrop = TRectInts;

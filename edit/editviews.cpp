@@ -1,9 +1,11 @@
 #include "edit/editviews.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "edit/effectsliders.h"
 #include "widgets/skin.h"
@@ -13,9 +15,9 @@ namespace edit {
 namespace {
 
 // Where a picture lies in a view of the given size.
-QRect FittedRect(QSize picture, QSize view) {
+QRect FittedRect(QSize picture, QSize view, double pixelAspect) {
     const TPictureFit fit =
-        FitPicture(picture.width(), picture.height(), view.width(), view.height());
+        FitPicture(picture.width(), picture.height(), view.width(), view.height(), pixelAspect);
     return QRect(QPoint(fit.Left, fit.Top), QPoint(fit.Right - 1, fit.Bottom - 1));
 }
 
@@ -30,15 +32,16 @@ TPictureView::TPictureView(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-QImage FittedForView(const QImage& picture, QSize view) {
+QImage FittedForView(const QImage& picture, QSize view, double pixelAspect) {
     if (picture.isNull()) return picture;
-    const QRect r = FittedRect(picture.size(), view);
+    const QRect r = FittedRect(picture.size(), view, pixelAspect);
     if (r.size() == picture.size()) return picture;
     return picture.scaled(r.size(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
 }
 
-void TPictureView::SetPicture(QImage picture, QSize sourceSize) {
+void TPictureView::SetPicture(QImage picture, QSize sourceSize, double pixelAspect) {
     sourceSize_ = sourceSize.isEmpty() ? picture.size() : sourceSize;
+    pixelAspect_ = pixelAspect;
     picture_ = std::move(picture);
     notice_.clear();
     update();
@@ -54,7 +57,7 @@ void TPictureView::paintEvent(QPaintEvent*) {
     p.fillRect(rect(), Qt::black);
     if (!picture_.isNull()) {
         p.setRenderHint(QPainter::SmoothPixmapTransform, false);
-        p.drawImage(FittedRect(picture_.size(), size()), picture_);
+        p.drawImage(FittedRect(picture_.size(), size(), pixelAspect_), picture_);
     }
     if (!notice_.isEmpty()) {
         QFont font = Skin::Font(12, true);
@@ -201,7 +204,9 @@ void TStripView::mousePressEvent(QMouseEvent* event) {
 TNumberField::TNumberField(int min, int max, QWidget* parent)
     : QLineEdit(parent), min_(min), max_(max) {
     setText("0");
-    connect(this, &QLineEdit::textEdited, this, &TNumberField::Type);
+    connect(this, &QLineEdit::textEdited, this, [this](const QString& text) {
+        if (live_) Commit(text);
+    });
 }
 
 void TNumberField::SetRange(int min, int max) {
@@ -220,14 +225,50 @@ void TNumberField::Type(const QString& text) {
         const QSignalBlocker quiet(this);
         setText(text);
     }
+    Commit(text);
+}
+
+void TNumberField::Commit(const QString& text) {
     const std::optional<int> v = FieldValue(text.toStdString(), min_, max_);
-    if (!v) return;  // "-" or "" on the way to a number
+    if (!v) {
+        // "-" or "" on the way to a number; a field left that way shows
+        // its value again.
+        if (!live_ || !hasFocus()) SetValue(value_);
+        return;
+    }
     value_ = *v;
     if (QString::number(value_) != text.trimmed()) {
         const QSignalBlocker quiet(this);
         setText(QString::number(value_));
     }
     emit Typed(value_);
+}
+
+void TNumberField::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (!isReadOnly()) Commit(text());
+            selectAll();
+            event->accept();
+            return;
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+            if (!isReadOnly()) {
+                const int step = event->key() == Qt::Key_Up ? 1 : -1;
+                const std::optional<int> now = FieldValue(text().toStdString(), min_, max_);
+                Type(QString::number(now.value_or(value_) + step));
+            }
+            event->accept();
+            return;
+        default:
+            QLineEdit::keyPressEvent(event);
+    }
+}
+
+void TNumberField::focusOutEvent(QFocusEvent* event) {
+    if (!live_ && !isReadOnly() && text() != QString::number(value_)) Commit(text());
+    QLineEdit::focusOutEvent(event);
 }
 
 }  // namespace edit

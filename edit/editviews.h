@@ -19,8 +19,9 @@ class TPictureView : public QWidget {
 public:
     explicit TPictureView(QWidget* parent = nullptr);
     // `picture` may come already fitted to the view; `sourceSize` is the
-    // size of the frame it shows (empty: the picture's own).
-    void SetPicture(QImage picture, QSize sourceSize = {});
+    // size of the frame it shows (empty: the picture's own). `pixelAspect`:
+    // the width of one of its pixels over its height, as it is shown.
+    void SetPicture(QImage picture, QSize sourceSize = {}, double pixelAspect = 1);
     const QImage& Picture() const { return picture_; }
     QSize SourceSize() const { return sourceSize_; }
     // "Seeking please wait..." in bold lime, until the next picture.
@@ -33,11 +34,12 @@ protected:
 private:
     QImage picture_;
     QSize sourceSize_;
+    double pixelAspect_ = 1;
     QString notice_;
 };
 
 // A picture resampled (nearest) to the size it takes when fitted into a view.
-QImage FittedForView(const QImage& picture, QSize view);
+QImage FittedForView(const QImage& picture, QSize view, double pixelAspect = 1);
 
 // The left view with the crop rectangle: a dashed frame of 4 red and 3
 // yellow pixels with eight handles. Dragging inside moves it, a handle or an
@@ -99,9 +101,12 @@ private:
     QImage buffer_;
 };
 
-// An integer field with a range: a typed number is taken to the nearest
+// An integer field with a range: an entered number is taken to the nearest
 // integer and clamped to the range (the field then shows the clamped value);
-// a value set by the program reports nothing.
+// a value set by the program reports nothing. Up and Down step by one. A
+// live field takes each keystroke; otherwise a value counts when Enter is
+// pressed or the field is left, so typing over a number passes through no
+// half-typed values. Enter stays in the field (no default button fires).
 class TNumberField : public QLineEdit {
     Q_OBJECT
 public:
@@ -109,18 +114,27 @@ public:
     void SetRange(int min, int max);
     int Min() const { return min_; }
     int Max() const { return max_; }
+    void SetLive(bool live) { live_ = live; }
     // Set by the program: shown, clamped, not reported.
     void SetValue(int value);
     int Value() const { return value_; }
-    // What typing `text` does: the same as the keyboard.
+    // A whole value entered, as typing `text` and pressing Enter does.
     void Type(const QString& text);
 
 signals:
     void Typed(int value);
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
 private:
+    // The text entered: taken, shown as taken, and reported.
+    void Commit(const QString& text);
+
     int min_, max_;
     int value_ = 0;
+    bool live_ = true;
 };
 
 }  // namespace edit

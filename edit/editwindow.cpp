@@ -72,10 +72,11 @@ TKuvButton* TForm_EDIT::addButton(const char* name, int x, int y) {
 }
 
 QLabel* TForm_EDIT::addLabel(const char* name, const QString& text, int x, int y) {
-    auto* label = new QLabel(text, this);
+    auto* label = new QLabel(this);
     label->setObjectName(name);
     label->move(x, y);
     label->setFont(Skin::Font(11));
+    label->setText(Skin::Drawable(text, label->font()));
     label->setStyleSheet(
         QString("color: %1; background: transparent;").arg(Skin::Palette().text.name()));
     label->adjustSize();
@@ -310,11 +311,12 @@ void TForm_EDIT::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (!renderer_) {
         renderer_ = std::make_unique<edit::TPreviewRenderer>(
-            state_, [this, view = image_->size()](effects::TFastBMP&& picture, uint64_t serial) {
+            state_, [this, view = image_->size()](effects::TFastBMP&& picture, uint64_t serial,
+                                                  double pixelAspect) {
                 // Resampled here, off the window's thread: the view only
                 // copies it to the screen.
                 const QSize size(picture.Width, picture.Height);
-                QImage image = edit::FittedForView(ImageOf(picture), view);
+                QImage image = edit::FittedForView(ImageOf(picture), view, pixelAspect);
                 QMetaObject::invokeMethod(
                     this, [this, image, size, serial] { PreviewDone(image, size, serial); },
                     Qt::QueuedConnection);
@@ -447,7 +449,7 @@ int TForm_EDIT::EndMarkerLeft() const { return markerEnd_->x(); }
 
 void TForm_EDIT::SetTimeText(QLineEdit* field, int64_t t) {
     timeTextSync_ = true;
-    field->setText(QString::fromStdString(FormatDuration(t)));
+    field->setText(QString::fromStdString(edit::TimeTenthsText(t)));
     timeTextSync_ = false;
 }
 
@@ -476,7 +478,11 @@ bool TForm_EDIT::OpenAtWorkStart(const TDVDItem& item, bool& shown) {
     }
     SeekToWorkStart();
     shown = DecodeToWorking();
-    if (shown) image_->SetPicture(ImageOf(working_));
+    if (shown) {
+        image_->SetPicture(ImageOf(working_), {}, pixelAspect_);
+        // The position shown is this item's, not where the last one stood.
+        label8_->setText(QString::fromStdString(FormatDuration(workStart_)));
+    }
     return true;
 }
 
@@ -485,9 +491,13 @@ void TForm_EDIT::SeekToWorkStart() {
     // an item is 0.2 s in. The item's TrimStart stays as it is.
     if (workStart_ == 0) workStart_ = 200'000;
     decoder_.Seek(workStart_);
+    playFrom_ = workStart_;
+    playClock_.start();
 }
 
 void TForm_EDIT::SeekAndSettle(int64_t target) {
+    playFrom_ = target;
+    playClock_.start();
     decoder_.Seek(target);
     frameLoaded_ = decoder_.Decode();
     if (!frameLoaded_) return;
@@ -504,6 +514,7 @@ bool TForm_EDIT::CopyToWorking() {
     if (!decoder_.HasFrame() || !decoder_.CopyToBitmap(decoded_)) return false;
     if (decoded_.Width < 1 || decoded_.Height < 1) return false;
     workingShared_.reset();
+    pixelAspect_ = decoder_.PixelAspect();
     working_.SetSize(decoded_.Width, decoded_.Height, false);
     for (int y = 0; y < decoded_.Height; ++y)
         std::memcpy(working_.Rows[y], decoded_.Row(y), 3 * static_cast<size_t>(decoded_.Width));
@@ -518,7 +529,10 @@ bool TForm_EDIT::DecodeToWorking(bool show) {
     return true;
 }
 
-void TForm_EDIT::ShowWorkingFrame() { image32_->SetPicture(ImageOf(working_)); }
+void TForm_EDIT::ShowWorkingFrame() {
+    pairedLeft_ = {};  // a picture shown now outdates one waiting for its render
+    image32_->SetPicture(ImageOf(working_), {}, pixelAspect_);
+}
 
 void TForm_EDIT::ShowSeeking() {
     for (edit::TPictureView* view : {static_cast<edit::TPictureView*>(image32_), image_})
@@ -541,6 +555,7 @@ void TForm_EDIT::Play_ButtonClick() {
         QCoreApplication::processEvents();
         return;
     }
+    AnchorPlayClock();
     timer1_.start();
     playButton_->hide();
     pauseButton_->show();
@@ -570,32 +585,46 @@ void TForm_EDIT::stop_buttonClick() {
     SetPlayBar(0, false);
 }
 
+void TForm_EDIT::AnchorPlayClock() {
+    playFrom_ = decoder_.FramePosition();
+    playClock_.start();
+}
+
 void TForm_EDIT::Timer1Timer() {
     if (renderer_ && renderer_->Busy()) return;
-    if (!DecodeToWorking(false)) {
-        // Nothing more to read: playing ends here rather than ticking on.
-        if (decoder_.Eof()) stop_buttonClick();
-        return;
-    }
-    // Two frames a tick, the first one shown.
-    const bool second = decoder_.Decode();
+    // Playing keeps to the clock: the picture due now is shown, the ones
+    // passed meanwhile are decoded and dropped, and a tick that comes early
+    // waits for the next.
+    const int64_t due = playFrom_ + playClock_.nsecsElapsed() / 1000;
+    if (frameLoaded_ && decoder_.FramePosition() > due) return;
+    QElapsedTimer budget;
+    budget.start();
+    do {
+        if (!decoder_.Decode()) {
+            // Nothing more to read: playing ends here rather than ticking on.
+            if (decoder_.Eof()) stop_buttonClick();
+            return;
+        }
+        frameLoaded_ = true;
+    } while (decoder_.FramePosition() < due && decoder_.FramePosition() < workEnd_ &&
+             budget.elapsed() < kTickBudgetMs);
     const int64_t p = decoder_.FramePosition();
-    if (second && p < workEnd_) {
-        ShowWorkingFrame();
-        label8_->setText(QString::fromStdString(FormatDuration(p)));
-        RenderPreview();
-        const TTimeline line(editDuration_);
-        SetPlayBar(line.PlayWidth(p, workStart_), !markerDragging_);
-        startButton_->SetEnabled(true);
-        endButton_->SetEnabled(true);
-        return;
-    }
-    if (p > workEnd_) {
+    if (p >= workEnd_) {
+        // The picture at the end is read, never shown.
         stop_buttonClick();
         return;
     }
-    // No second frame, or exactly at the end: one more frame, or stop.
-    if (!decoder_.Decode()) stop_buttonClick();
+    if (!CopyToWorking()) return;
+    label8_->setText(QString::fromStdString(FormatDuration(p)));
+    RenderPreview();
+    // The left picture waits for its render, so both sides change together.
+    pairedLeft_ = ImageOf(working_);
+    pairedSerial_ = requestSerial_;
+    if (!renderer_) ShowWorkingFrame();
+    const TTimeline line(editDuration_);
+    SetPlayBar(line.PlayWidth(p, workStart_), !markerDragging_);
+    startButton_->SetEnabled(true);
+    endButton_->SetEnabled(true);
 }
 
 // ---------------------------------------------------------------- markers
@@ -792,7 +821,7 @@ void TForm_EDIT::SwitchToItem(int index) {
     LoadSpan(item);
     SeekToWorkStart();
     if (DecodeToWorking()) {
-        image_->SetPicture(ImageOf(working_));
+        image_->SetPicture(ImageOf(working_), {}, pixelAspect_);
         label8_->setText(QString::fromStdString(FormatDuration(workStart_)));
         startButton_->SetEnabled(false);
         endButton_->SetEnabled(false);
@@ -854,6 +883,7 @@ void TForm_EDIT::FlushPreview() {
 
 const QImage& TForm_EDIT::PreviewPicture() const { return image_->Picture(); }
 QSize TForm_EDIT::PreviewSize() const { return image_->SourceSize(); }
+const QImage& TForm_EDIT::OriginalPicture() const { return image32_->Picture(); }
 
 void TForm_EDIT::PreviewDone(QImage picture, QSize frameSize, uint64_t serial) {
     // Pictures come in request order; an older one never covers a newer.
@@ -861,4 +891,6 @@ void TForm_EDIT::PreviewDone(QImage picture, QSize frameSize, uint64_t serial) {
     shownSerial_ = serial;
     image32_->SetNotice({});
     image_->SetPicture(std::move(picture), frameSize);
+    if (serial == pairedSerial_ && !pairedLeft_.isNull())
+        image32_->SetPicture(std::exchange(pairedLeft_, {}), {}, pixelAspect_);
 }

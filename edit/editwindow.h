@@ -14,12 +14,14 @@
 #pragma once
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPointer>
 #include <QTimer>
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -98,6 +100,8 @@ public:
     void Effect_buttonMouseDown();
     // The crop fields typed by the user (0 Left, 1 Right, 2 Top, 3 Bottom).
     void NEditChange(edit::TCropField field);
+    // The Width (true) or Height field typed.
+    void SizeFieldChange(bool width);
     void bsSkinButton6Click();
     // An effect row's slider moved, its field typed, its Restore pressed.
     void SliderChange(int row);
@@ -124,6 +128,10 @@ public:
     int EndMarkerLeft() const;
     const effects::TFastBMP& WorkingFrame() const { return working_; }
     const edit::TPictureFit& Fit() const { return fit_; }
+    // Pixel width over height of the frame on show (16/15 for a 4:3 PAL DVD).
+    double PixelAspect() const { return pixelAspect_; }
+    // The left view's picture as last set.
+    const QImage& OriginalPicture() const;
     edit::TRealRect CropBand() const;
     // The right view's picture (fitted to the view), the size of the frame
     // it shows, and the serial of its render request.
@@ -192,6 +200,8 @@ private:
     void ShowWorkingFrame();
     void ShowSeeking();
     void MarkerReleased(bool startMarker);
+    // Playing counts time from the frame on show now.
+    void AnchorPlayClock();
     void StopTimers();
     void UpdateCutLength();
     void LoadSliders(const TDVDItem& item);
@@ -202,6 +212,8 @@ private:
     void PrepareCrop(const TDVDItem& item);
     void ComputeAndStoreCrop();
     void PlaceBand(const edit::TRealRect& rect);
+    // The rectangle where the item's crop is, its values kept exact.
+    void PlaceStoredBand(const TDVDItem& item);
     void SetCropRanges();
     // The preview render of the frame on screen: the crop is computed and
     // stored, and the request goes to the worker.
@@ -239,10 +251,22 @@ private:
     std::shared_ptr<const effects::TFastBMP> workingShared_;
     edit::TPictureFit fit_;
     edit::TCrop computed_;
+    // The crop as typed or stored, in source pixels, while the rectangle
+    // stands where those values put it; any other placing drops it.
+    std::optional<edit::TCrop> exactCrop_;
     std::unique_ptr<edit::TPreviewRenderer> renderer_;
     uint64_t requestSerial_ = 0;
     uint64_t shownSerial_ = 0;
     std::array<int, edit::kEffectCount> lastSlider_{};
+    double pixelAspect_ = 1;  // of the working frame
+    // Playback's clock: the position playing started from, and since when.
+    static constexpr int kTickBudgetMs = 25;  // decoding to catch up, per tick
+    int64_t playFrom_ = 0;
+    QElapsedTimer playClock_;
+    // The frame shown on the left once the render of request pairedSerial_
+    // reaches the right.
+    QImage pairedLeft_;
+    uint64_t pairedSerial_ = 0;
 
     // Controls.
     QLabel* mainBack_ = nullptr;

@@ -37,6 +37,7 @@ void TForm_EDIT::buildCropPage() {
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         auto* field = new edit::TNumberField(0, 0, cropPage_);
         field->setObjectName(name);
+        field->SetLive(false);
         field->setGeometry(x - 111, y - 465, 58, 20);
         return field;
     };
@@ -48,12 +49,11 @@ void TForm_EDIT::buildCropPage() {
     }
     neditX_ = add("nedit_x", "Width:", 229, 505);
     neditY_ = add("nedit_y", "Height:", 325, 505);
-    for (edit::TNumberField* f : {neditX_, neditY_}) {
-        f->SetRange(0, 1 << 30);
-        f->setReadOnly(true);
-    }
+    connect(neditX_, &edit::TNumberField::Typed, this, [this] { SizeFieldChange(true); });
+    connect(neditY_, &edit::TNumberField::Typed, this, [this] { SizeFieldChange(false); });
     auto* restore = new QPushButton("Restore", cropPage_);
     restore->setObjectName("bsSkinButton6");
+    restore->setAutoDefault(false);  // Enter in a field must not throw the crop away
     restore->setGeometry(541 - 111, 503 - 465, 70, 24);
     connect(restore, &QPushButton::clicked, this, &TForm_EDIT::bsSkinButton6Click);
     cropPage_->hide();
@@ -77,12 +77,13 @@ void TForm_EDIT::Crop_buttonMouseDown() {
     image32_->SetBandInteractive(true);
     if (!working_.Width) return;
     MeasurePicture();
-    if (TDVDItem* item = Item()) PlaceBand(edit::RectFor(*item, fit_));
+    if (TDVDItem* item = Item()) PlaceStoredBand(*item);
     ComputeAndStoreCrop();
 }
 
 void TForm_EDIT::MeasurePicture() {
-    fit_ = edit::FitPicture(working_.Width, working_.Height, image32_->width(), image32_->height());
+    fit_ = edit::FitPicture(working_.Width, working_.Height, image32_->width(), image32_->height(),
+                            pixelAspect_);
 }
 
 void TForm_EDIT::SetCropRanges() {
@@ -90,15 +91,25 @@ void TForm_EDIT::SetCropRanges() {
     nedit_[static_cast<int>(TCropField::Right)]->SetRange(0, working_.Width);
     nedit_[static_cast<int>(TCropField::Top)]->SetRange(0, working_.Height);
     nedit_[static_cast<int>(TCropField::Bottom)]->SetRange(0, working_.Height);
+    neditX_->SetRange(0, working_.Width);
+    neditY_->SetRange(0, working_.Height);
 }
 
 void TForm_EDIT::PrepareCrop(const TDVDItem& item) {
     SetCropRanges();
     MeasurePicture();
+    PlaceStoredBand(item);
+}
+
+void TForm_EDIT::PlaceStoredBand(const TDVDItem& item) {
     PlaceBand(edit::RectFor(item, fit_));
+    // The stored values are exact; the rectangle on screen is only as fine
+    // as a view pixel, so opening the window again changes no crop.
+    if (edit::HasStoredCrop(item)) exactCrop_ = item.CropRect;
 }
 
 void TForm_EDIT::PlaceBand(const edit::TRealRect& rect) {
+    exactCrop_.reset();
     image32_->SetBand(edit::KeepInside(rect, fit_));
 }
 
@@ -107,7 +118,7 @@ edit::TRealRect TForm_EDIT::CropBand() const { return image32_->Band(); }
 void TForm_EDIT::ComputeAndStoreCrop() {
     if (!fit_.Valid()) return;
     const edit::TRealRect band = image32_->Band();
-    computed_ = edit::ComputeCrop(band, fit_);
+    computed_ = exactCrop_ ? *exactCrop_ : edit::ComputeCrop(band, fit_);
     const edit::TCropFields fields = edit::FieldsOf(computed_, working_.Width, working_.Height);
     nedit_[static_cast<int>(TCropField::Left)]->SetValue(fields.Values.Left);
     nedit_[static_cast<int>(TCropField::Right)]->SetValue(fields.Values.Right);
@@ -133,7 +144,22 @@ void TForm_EDIT::NEditChange(TCropField which) {
     nedit_[static_cast<int>(TCropField::Top)]->SetValue(f.Top);
     nedit_[static_cast<int>(TCropField::Bottom)]->SetValue(f.Bottom);
     PlaceBand(edit::RectFromFields(f, fit_));
-    if (!Playing()) RenderPreview();
+    exactCrop_ = f;
+    if (Playing())
+        ComputeAndStoreCrop();
+    else
+        RenderPreview();
+}
+
+void TForm_EDIT::SizeFieldChange(bool width) {
+    if (!fit_.Valid()) return;
+    // A size is its far edge moved: Right = Left + Width, Bottom = Top + Height.
+    const TCropField far = width ? TCropField::Right : TCropField::Bottom;
+    const TCropField near = width ? TCropField::Left : TCropField::Top;
+    edit::TNumberField* size = width ? neditX_ : neditY_;
+    const int edge = nedit_[static_cast<int>(near)]->Value() + size->Value();
+    nedit_[static_cast<int>(far)]->SetValue(edge);
+    NEditChange(far);
 }
 
 void TForm_EDIT::bsSkinButton6Click() {
@@ -144,6 +170,7 @@ void TForm_EDIT::bsSkinButton6Click() {
 void TForm_EDIT::CropBandDragged(const edit::TRealRect& proposed, bool resize, bool movedLeft,
                                  bool movedTop) {
     if (!fit_.Valid()) return;
+    exactCrop_.reset();
     image32_->SetBand(resize ? edit::ClipInside(proposed, fit_, movedLeft, movedTop)
                              : edit::KeepInside(proposed, fit_));
     if (!Playing()) RenderPreview();
@@ -165,5 +192,6 @@ void TForm_EDIT::RenderPreview() {
     request.Settings = edit::SettingsOf(SliderValues());
     request.FlipVertical = speed1_->isChecked();
     request.MirrorHorizontal = speed2_->isChecked();
+    request.PixelAspect = pixelAspect_;
     requestSerial_ = renderer_->Submit(std::move(request));
 }

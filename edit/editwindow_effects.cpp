@@ -19,7 +19,8 @@ void TForm_EDIT::buildEffectPage() {
     for (int row = 0; row < edit::kEffectCount; ++row) {
         const edit::TEffectRow& r = rows[row];
         auto* tab = new QWidget;
-        auto* label = new QLabel(QString::fromUtf8(r.Label), tab);
+        auto* label = new QLabel(tab);
+        label->setText(Skin::Drawable(QString::fromUtf8(r.Label), effectPage_->font()));
         label->setGeometry(8, 14, 90, 20);
         auto* field = new edit::TNumberField(edit::kFieldMin, edit::kFieldMax, tab);
         field->setObjectName(r.Field);
@@ -32,6 +33,7 @@ void TForm_EDIT::buildEffectPage() {
         slider->setPageStep(r.Step);
         slider->setValue(0);
         auto* restore = new QPushButton("Restore", tab);
+        restore->setAutoDefault(false);
         restore->setObjectName(r.Restore);
         restore->setGeometry(530, 12, 70, 24);
         effectPage_->addTab(tab, r.Tab);

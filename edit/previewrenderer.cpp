@@ -97,7 +97,7 @@ void TPreviewRenderer::Run() {
             if (rewind && state_.Clip) state_.Clip->Seek(0);
             if (request) {
                 effects::TFastBMP picture = Render(state_, *request);
-                if (done_) done_(std::move(picture), serial);
+                if (done_) done_(std::move(picture), serial, request->PixelAspect);
             }
         } catch (const std::exception&) {
             // Out of memory for one picture: the view keeps the last one.

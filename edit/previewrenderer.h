@@ -37,12 +37,15 @@ struct TPreviewRequest {
     effects::TEffectSettings Settings;
     bool FlipVertical = false;
     bool MirrorHorizontal = false;
+    double PixelAspect = 1;  // of the frame, as it is shown; the render keeps it
 };
 
 class TPreviewRenderer {
 public:
     // `serial` counts requests from 1; a later serial is a later request.
-    using Done = std::function<void(effects::TFastBMP&& picture, uint64_t serial)>;
+    // `pixelAspect` is the request's.
+    using Done =
+        std::function<void(effects::TFastBMP&& picture, uint64_t serial, double pixelAspect)>;
 
     TPreviewRenderer(effects::TRendererState& state, Done done);
     ~TPreviewRenderer();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -82,6 +83,15 @@ std::optional<int64_t> ParseTimeText(const std::string& text) {
         value += RoundEven(product);
     }
     return value;
+}
+
+std::string TimeTenthsText(int64_t microseconds) {
+    const int64_t tenths = std::max<int64_t>(microseconds, 0) / 100'000;
+    char text[32];
+    std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld.%lld",
+                  static_cast<long long>(tenths / 36000), static_cast<long long>(tenths / 600 % 60),
+                  static_cast<long long>(tenths / 10 % 60), static_cast<long long>(tenths % 10));
+    return text;
 }
 
 }  // namespace edit

@@ -71,5 +71,9 @@ private:
 // µs; nothing when the text is invalid: 7 characters or fewer, not exactly
 // three parts, a part that is no number, or a value out of all reason.
 std::optional<int64_t> ParseTimeText(const std::string& text);
+// A time as the Start and End fields show it: "hh:mm:ss.t", the tenths cut
+// (never rounded up past the time itself), so a span set to a fraction of a
+// second by the markers shows as it will be cut.
+std::string TimeTenthsText(int64_t microseconds);
 
 }  // namespace edit

@@ -76,16 +76,17 @@ bool TurnSwapsSides(const TTurn& turn) {
     return swapped;
 }
 
-void TurnBitmap(TBGRBitmap& bitmap, const TTurn& turn) {
-    const int bytes = bitmap.BitsPerPixel / 8;
+void TurnPixels(int& width, int& height, int& stride, std::vector<uint8_t>& pixels,
+                int bytesPerPixel, const TTurn& turn) {
+    const int bytes = bytesPerPixel;
     for (TTurnStep step : turn) {
-        const int w = bitmap.Width, h = bitmap.Height;
+        const int w = width, h = height;
         const bool swap = step != TTurnStep::HFlip && step != TTurnStep::VFlip;
         const int ow = swap ? h : w, oh = swap ? w : h;
-        const int stride = (ow * bytes + 3) / 4 * 4;
-        std::vector<uint8_t> pixels(static_cast<size_t>(stride) * oh);
+        const int outStride = (ow * bytes + 3) / 4 * 4;
+        std::vector<uint8_t> out(static_cast<size_t>(outStride) * oh);
         for (int y = 0; y < oh; ++y) {
-            uint8_t* out = pixels.data() + static_cast<size_t>(y) * stride;
+            uint8_t* row = out.data() + static_cast<size_t>(y) * outStride;
             for (int x = 0; x < ow; ++x) {
                 // Where the output pixel comes from, as libavfilter's
                 // transpose and flip filters take it.
@@ -110,14 +111,20 @@ void TurnBitmap(TBGRBitmap& bitmap, const TTurn& turn) {
                         sy = h - 1 - y;
                         break;
                 }
-                std::memcpy(out + x * bytes, bitmap.Row(sy) + sx * bytes, bytes);
+                std::memcpy(row + x * bytes,
+                            pixels.data() + static_cast<size_t>(sy) * stride + sx * bytes, bytes);
             }
         }
-        bitmap.Width = ow;
-        bitmap.Height = oh;
-        bitmap.Stride = stride;
-        bitmap.Pixels = std::move(pixels);
+        width = ow;
+        height = oh;
+        stride = outStride;
+        pixels = std::move(out);
     }
+}
+
+void TurnBitmap(TBGRBitmap& bitmap, const TTurn& turn) {
+    TurnPixels(bitmap.Width, bitmap.Height, bitmap.Stride, bitmap.Pixels, bitmap.BitsPerPixel / 8,
+               turn);
 }
 
 FramePtr TurnedBgrFrame(const AVFrame* bgr, const TTurn& turn) {

@@ -31,6 +31,10 @@ std::string TurnFilterText(const TTurn& turn);
 bool TurnSwapsSides(const TTurn& turn);
 // Applies the steps to a picture in place.
 void TurnBitmap(TBGRBitmap& bitmap, const TTurn& turn);
+// The same on any packed picture of `bytesPerPixel`; rows of the turned
+// picture are padded to 4 bytes.
+void TurnPixels(int& width, int& height, int& stride, std::vector<uint8_t>& pixels,
+                int bytesPerPixel, const TTurn& turn);
 // A packed BGR24 frame turned by the steps, with the frame's properties.
 FramePtr TurnedBgrFrame(const AVFrame* bgr, const TTurn& turn);
 

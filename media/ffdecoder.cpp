@@ -647,6 +647,17 @@ int TFFDecoder::PictureHeight() const {
     return StoredHeight();
 }
 
+double TFFDecoder::PixelAspect() const {
+    AVRational sar{0, 1};
+    if (hasFrame_) sar = s_->lastFrame->sample_aspect_ratio;
+    if ((sar.num <= 0 || sar.den <= 0) && s_->input && s_->videoStream >= 0)
+        sar = av_guess_sample_aspect_ratio(s_->input.get(), s_->input->streams[s_->videoStream],
+                                           nullptr);
+    if (sar.num <= 0 || sar.den <= 0) return 1;
+    const double aspect = av_q2d(sar);
+    return TurnSwapsSides(s_->turn) ? 1 / aspect : aspect;
+}
+
 int TFFDecoder::StoredWidth() const {
     if (hasFrame_) return s_->lastFrame->width;
     if (s_->input && s_->videoStream >= 0)

@@ -145,6 +145,11 @@ public:
     bool HasFrame() const { return hasFrame_; }
     int PictureWidth() const;
     int PictureHeight() const;
+    // Width of one pixel of the upright picture over its height, as shown:
+    // the picture's own sample aspect, else the stream's, else 1 (a 4:3 PAL
+    // DVD gives 16/15). PictureWidth() * this / PictureHeight() is the shape
+    // the picture is meant to have.
+    double PixelAspect() const;
     // True once the file is read to its end and the decoder holds no more
     // pictures, and whenever no picture can come (nothing open, no video).
     bool Eof() const { return eof_; }

@@ -15,12 +15,12 @@
 #include <thread>
 
 extern "C" {
-#include <libavutil/display.h>
 #include <libavutil/imgutils.h>
 }
 
 #include "media/avlibs.h"
 #include "media/avowners.h"
+#include "media/displayturn.h"
 #include "media/fftask_source.h"
 
 namespace media {
@@ -246,38 +246,12 @@ void SizeBitmap(TFrameBitmap& b, int width, int height, int bits) {
     b.Pixels.assign(static_cast<size_t>(b.Stride) * height, 0);
 }
 
-// Turns `src` clockwise by `degrees` (90, 180 or 270).
-TFrameBitmap Rotated(const TFrameBitmap& src, int degrees) {
-    TFrameBitmap dst;
-    const bool swap = degrees == 90 || degrees == 270;
-    SizeBitmap(dst, swap ? src.Height : src.Width, swap ? src.Width : src.Height, src.BitsPerPixel);
-    const int bpp = BytesPerPixel(src.BitsPerPixel);
-    for (int dy = 0; dy < dst.Height; ++dy) {
-        uint8_t* out = dst.Row(dy);
-        for (int dx = 0; dx < dst.Width; ++dx) {
-            int sx = dx, sy = dy;
-            if (degrees == 90) {
-                sx = dy;
-                sy = src.Height - 1 - dx;
-            } else if (degrees == 180) {
-                sx = src.Width - 1 - dx;
-                sy = src.Height - 1 - dy;
-            } else if (degrees == 270) {
-                sx = src.Width - 1 - dy;
-                sy = dx;
-            }
-            std::memcpy(out + dx * bpp, src.Row(sy) + sx * bpp, bpp);
-        }
-    }
-    return dst;
-}
-
 // Converts `frame` into `out` at width x height and `bits`, then turns it.
-bool ConvertFrame(const AVFrame* frame, int width, int height, int bits, int rotation,
+bool ConvertFrame(const AVFrame* frame, int width, int height, int bits, const TTurn& turn,
                   SwsContext*& cache, TFrameBitmap& out) {
     if (!frame || frame->width <= 0 || frame->height <= 0 || width <= 0 || height <= 0)
         return false;
-    const bool swap = rotation == 90 || rotation == 270;
+    const bool swap = TurnSwapsSides(turn);
     const int w = swap ? height : width;
     const int h = swap ? width : height;
     cache = sws_getCachedContext(cache, frame->width, frame->height,
@@ -296,19 +270,11 @@ bool ConvertFrame(const AVFrame* frame, int width, int height, int bits, int rot
     }
     if (sws_scale(cache, frame->data, frame->linesize, 0, frame->height, planes, strides) <= 0)
         return false;
-    out = rotation ? Rotated(scaled, rotation) : std::move(scaled);
+    // The same turn as the decoder's and the conversions' (mirrors too).
+    TurnPixels(scaled.Width, scaled.Height, scaled.Stride, scaled.Pixels, BytesPerPixel(bits),
+               turn);
+    out = std::move(scaled);
     return true;
-}
-
-// Clockwise turn of a stream's display matrix: 0, 90, 180 or 270.
-int StreamRotation(const AVStream* stream) {
-    const uint8_t* matrix = av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, nullptr);
-    if (!matrix) return 0;
-    const double theta = -av_display_rotation_get(reinterpret_cast<const int32_t*>(matrix));
-    if (std::isnan(theta)) return 0;
-    int degrees = static_cast<int>(std::lround(theta / 90.0)) * 90 % 360;
-    if (degrees < 0) degrees += 360;
-    return degrees;
 }
 
 }  // namespace
@@ -334,7 +300,7 @@ struct TFFPlayer::Session {
     CodecContextPtr audio;
     int64_t startTime = 0;  // µs, the container's clock at position 0
     int64_t duration = 0;
-    int rotation = 0;
+    TTurn turn;  // brings the pictures upright
     IPlayerSurface* surface = nullptr;
     int screenWidth = 0;
     int screenHeight = 0;
@@ -561,7 +527,7 @@ struct TFFPlayer::Session {
                                                           const_cast<AVFrame*>(frame));
             double aspect = static_cast<double>(frame->width) / frame->height;
             if (sar.num > 0 && sar.den > 0) aspect *= av_q2d(sar);
-            if (rotation == 90 || rotation == 270) aspect = 1.0 / aspect;
+            if (TurnSwapsSides(turn)) aspect = 1.0 / aspect;
             int w = screenWidth;
             int h = screenHeight;
             if (static_cast<double>(screenWidth) / screenHeight > aspect)
@@ -571,7 +537,7 @@ struct TFFPlayer::Session {
                 h = std::clamp(static_cast<int>(std::lround(screenWidth / aspect)), 1,
                                screenHeight);
             TFrameBitmap picture;
-            if (ConvertFrame(frame, w, h, 32, rotation, sws, picture))
+            if (ConvertFrame(frame, w, h, 32, turn, sws, picture))
                 surface->Present(picture, (screenWidth - w) / 2, (screenHeight - h) / 2);
         }
         PostPosition(pts);
@@ -863,7 +829,7 @@ bool TFFPlayer::Open(const std::string& locator, IPlayerSurface* surface, bool o
     s->duration = s->format->duration > 0 ? s->format->duration : 0;
     int frameWidth = 0, frameHeight = 0;
     if (s->video) {
-        s->rotation = StreamRotation(s->format->streams[video]);
+        s->turn = StreamTurn(s->format->streams[video]);
         frameWidth = s->video->width;
         frameHeight = s->video->height;
     }
@@ -1019,11 +985,11 @@ bool TFFPlayer::CurrentFrame(TFrameBitmap& bitmap) const {
     }
     if (!frame) return false;
     SwsContext* sws = nullptr;
-    const int rotation = session_->rotation;
-    const bool swap = rotation == 90 || rotation == 270;
+    const TTurn& turn = session_->turn;
+    const bool swap = TurnSwapsSides(turn);
     const bool ok =
         ConvertFrame(frame.get(), swap ? frame->height : frame->width,
-                     swap ? frame->width : frame->height, bitsPixel_, rotation, sws, bitmap);
+                     swap ? frame->width : frame->height, bitsPixel_, turn, sws, bitmap);
     sws_freeContext(sws);
     if (!ok) bitmap = TFrameBitmap{};
     return ok;

@@ -6,6 +6,8 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QGuiApplication>
+#include <QIntValidator>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -17,6 +19,7 @@
 #include <QWindow>
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 
 #include "settings/inifile.h"
 #include "widgets/kuvbutton.h"
@@ -34,6 +37,26 @@ constexpr const char* kActionNames[] = {
     "No Action",        "Exit",     "Open Destination Folder", "Exit and Open Destinaltion Folder",
     "Restart Computer", "Shut Down"};
 constexpr const char* kDefaultBatch = "5";
+
+// The batch count's digits: 1 to 10; a box left empty shows the stored
+// count again.
+class BatchValidator : public QIntValidator {
+public:
+    BatchValidator(int min, int max, QObject* parent, std::function<QString()> stored)
+        : QIntValidator(min, max, parent), stored_(std::move(stored)) {}
+    // Every keystroke leaves a count of the range, or nothing yet: "80" is
+    // refused as it is typed rather than left for later.
+    State validate(QString& input, int& pos) const override {
+        if (input.isEmpty()) return Intermediate;
+        const State state = QIntValidator::validate(input, pos);
+        return state == Acceptable ? Acceptable : Invalid;
+    }
+    void fixup(QString& input) const override { input = stored_(); }
+
+private:
+    std::function<QString()> stored_;
+};
+
 constexpr int kBatchWhenNotANumber = 5;
 
 QString FromStd(const std::string& s) { return QString::fromStdString(s); }
@@ -124,19 +147,28 @@ void TForm_option::buildUi() {
     priorityButtons_->button(kNormalPriority)->setChecked(true);
     connect(priorityButtons_, &QButtonGroup::idClicked, this, [this] { grpPriorityClick(); });
 
-    // Batch conversion: read-only count with arrows.
+    // Batch conversion: a count from 1 to 10, typed or stepped with the
+    // arrows (also the Up and Down keys).
     QGroupBox* batch = group("GroupBox2", "Batch Conversion", 98, 56);
     auto* label = new QLabel("The maximum number of batch conversion (1-10) :", batch);
     label->setObjectName("Label1");
     label->setGeometry(12, 24, label->sizeHint().width(), 24);
     edit1_ = new QLineEdit(QString::fromLatin1(kDefaultBatch), batch);
     edit1_->setObjectName("Edit1");
-    edit1_->setReadOnly(true);
+    edit1_->setValidator(new BatchValidator(kMinBatch, kMaxBatch, edit1_, [this] {
+        const int64_t stored = DecodeIniInteger(settings_.BatchCount(), kBatchWhenNotANumber);
+        return QString::number(std::clamp<int64_t>(stored, kMinBatch, kMaxBatch));
+    }));
+    edit1_->installEventFilter(this);
     edit1_->setAlignment(Qt::AlignCenter);
     edit1_->setGeometry(label->geometry().right() + 8, 24, 40, 24);
     upDown1_ = new TUpDown(batch);
     upDown1_->setObjectName("UpDown1");
     upDown1_->move(edit1_->geometry().right() + 2, 24);
+    // A count typed whole is stored at once.
+    connect(edit1_, &QLineEdit::textEdited, this, [this] {
+        if (edit1_->hasAcceptableInput()) Edit1Change();
+    });
     connect(upDown1_, &TUpDown::Click, this,
             [this](bool up) { UpDown1Click(up ? UpDownButton::Up : UpDownButton::Down); });
 
@@ -336,6 +368,17 @@ void TForm_option::Edit1Change() {
     Store([&] { settings_.SetBatchCount(text); });
 }
 
+bool TForm_option::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == edit1_ && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Up || key == Qt::Key_Down) {
+            UpDown1Click(key == Qt::Key_Up ? UpDownButton::Up : UpDownButton::Down);
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
 void TForm_option::UpDown1Click(UpDownButton button) {
     // 64 bits: a stored count near the integer limit must not wrap.
     int64_t n = BatchCount();
@@ -387,6 +430,9 @@ void TForm_option::RESETALL_BUTTONClick() {
         ApplySound(true);
         ApplyUpdate(true);
         ApplyFrequency(kEveryWeek);
+        // The DVD load dialog, once told not to show, shows again: without
+        // it Main Movie could never be chosen again.
+        Store([&] { settings_.SetLoadDVDTip(false); });
     });
 }
 

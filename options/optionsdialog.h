@@ -98,6 +98,8 @@ signals:
     void CompletionActionChanged(int action);
 
 protected:
+    // Up and Down in the batch count step it as the arrows do.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
 

@@ -2,6 +2,8 @@
 
 #include <QMetaObject>
 #include <QPainter>
+#include <algorithm>
+#include <cmath>
 
 TPreviewDisplay::TPreviewDisplay(QWidget* parent) : QWidget(parent) {
     setObjectName("PreviewPicture");
@@ -38,6 +40,28 @@ void TPreviewDisplay::Clear() {
     {
         std::lock_guard lock(mutex_);
         picture_ = QImage();
+    }
+    update();
+}
+
+void TPreviewDisplay::ShowStill(const QImage& frame, double pixelAspect) {
+    QImage fitted;
+    QPoint origin;
+    if (!frame.isNull() && width() > 0 && height() > 0) {
+        const double shown = frame.width() * (pixelAspect > 0 ? pixelAspect : 1.0) / frame.height();
+        QSize size(width(), height());
+        if (shown > double(width()) / height())
+            size.setHeight(std::max(1, static_cast<int>(std::lround(width() / shown))));
+        else
+            size.setWidth(std::max(1, static_cast<int>(std::lround(height() * shown))));
+        fitted = frame.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                     .convertToFormat(QImage::Format_RGB32);
+        origin = QPoint((width() - size.width()) / 2, (height() - size.height()) / 2);
+    }
+    {
+        std::lock_guard lock(mutex_);
+        picture_ = fitted;
+        origin_ = origin;
     }
     update();
 }

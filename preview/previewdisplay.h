@@ -19,6 +19,10 @@ public:
     void Present(const media::TFrameBitmap& picture, int left, int top) override;
     void Clear() override;
 
+    // A still picture while nothing plays (the selected item's first), fitted
+    // into the panel at the shape it is shown with (`pixelAspect`: pixel
+    // width over height); a null picture leaves the panel black.
+    void ShowStill(const QImage& frame, double pixelAspect);
     // The picture on the panel now (a copy), and how many were presented.
     QImage Picture() const;
     QPoint PictureOrigin() const;

@@ -1,5 +1,7 @@
 #include "profiles/profilemenu.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -202,9 +204,30 @@ void TProfileMenu::Open() {
     pages_[currentPage_].Engine->ResetAnimation();
     PaintMenu();
     Ani.start();
+    qApp->installEventFilter(this);
+}
+
+bool TProfileMenu::eventFilter(QObject* watched, QEvent* event) {
+    if (!isVisible()) return false;
+    if (event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        CloseMenu();
+        return true;
+    }
+    if (event->type() == QEvent::MouseButtonPress) {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        const auto* press = static_cast<QMouseEvent*>(event);
+        if (!widget) return false;
+        const QPoint at = mapFromGlobal(press->globalPosition().toPoint());
+        if (rect().contains(at) && widget->window() == window()) return false;
+        CloseMenu();
+        return true;
+    }
+    return false;
 }
 
 void TProfileMenu::CloseMenu() {
+    qApp->removeEventFilter(this);
     hide();
     Ani.stop();
     menuArmed_ = false;

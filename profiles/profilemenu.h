@@ -131,7 +131,10 @@ public:
                  QWidget* parent = nullptr);
     ~TProfileMenu() override;
 
-    void Open();       // show at (7, 94), restart the current page's unfolding, paint, start Ani
+    // Show at (7, 94), restart the current page's unfolding, paint, start
+    // Ani. While open, Escape or a press anywhere outside the menu closes it
+    // (that press does nothing else), as a drop-down menu closes.
+    void Open();
     void CloseMenu();  // hide, stop Ani, clear MenuArmed
     void RebuildRecent(const std::vector<int>& recent);
 
@@ -155,6 +158,7 @@ signals:
 
 protected:
     void mouseMoveEvent(QMouseEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildUi();

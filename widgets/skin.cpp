@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHash>
 #include <QMutex>
@@ -255,6 +256,14 @@ const Skin::Colours& Skin::Palette() {
 }
 
 QFont Skin::Font(int pixelSize, bool bold) { return skin::UiFont(pixelSize, bold); }
+
+QString Skin::Drawable(const QString& caption, const QFont& font) {
+    constexpr char32_t kWideColon = 0xFF1A;
+    if (!caption.contains(QChar(kWideColon)) || QFontMetrics(font).inFontUcs4(kWideColon))
+        return caption;
+    QString drawn = caption;
+    return drawn.replace(QChar(kWideColon), QStringLiteral(": "));
+}
 
 QPalette Skin::WidgetPalette() {
     using skin::colour::kAccent;

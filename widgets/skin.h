@@ -76,6 +76,10 @@ public:
     };
     static const Colours& Palette();
     static QFont Font(int pixelSize, bool bold = false);
+    // A caption as it can be drawn in `font`: the full-width colon of some
+    // captions ("Brightness：") becomes ": " where no font on the machine
+    // has that glyph, instead of an empty box.
+    static QString Drawable(const QString& caption, const QFont& font);
 
     // The standard controls (drop-down boxes, track bars, check boxes, menus,
     // edits, progress bars, scroll bars) in the same dark look: the Fusion

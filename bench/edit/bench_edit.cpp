@@ -9,6 +9,10 @@
 // window without the preview worker would; the figures are given as ratios
 // of the two.
 //
+// Then Play runs the item from its start to its end, the video shown
+// measured against the wall clock ("edit playback: 1.00 x real time" is the
+// goal, within 0.05).
+//
 //     QT_QPA_PLATFORM=offscreen bench_edit
 #include <QApplication>
 #include <QElapsedTimer>
@@ -109,6 +113,28 @@ Figures Sweep(QSlider* slider, const std::function<void()>& afterStep,
     return f;
 }
 
+// Plays the item from the start marker until playing stops by itself;
+// the video shown over the wall time it took.
+double PlaybackRate(TForm_EDIT& edit) {
+    edit.stop_buttonClick();
+    edit.FlushPreview();
+    edit.Play_ButtonClick();
+    QElapsedTimer clock;
+    clock.start();
+    const int64_t from = edit.DecoderPosition();
+    int64_t last = from;
+    qint64 lastAt = 0;
+    while (edit.Playing() && clock.elapsed() < 60000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (edit.Playing() && edit.DecoderPosition() != last) {
+            last = edit.DecoderPosition();
+            lastAt = clock.nsecsElapsed();
+        }
+    }
+    if (lastAt <= 0) return 0;
+    return (last - from) / 1e6 / (lastAt / 1e9);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -176,6 +202,8 @@ int main(int argc, char** argv) {
         },
         [&] { return refRenders; });
     edit.FlushPreview();
+    slider->setValue(0);
+    const double playback = PlaybackRate(edit);
 
     std::printf("edit window, 1280x720, slider sweep 0-255-0 in %d steps\n", 103);
     std::printf("  longest stall: ours %.1f ms, inline render %.1f ms, ratio %.3f\n",
@@ -191,6 +219,7 @@ int main(int argc, char** argv) {
     std::printf("  sweep time: ours %.2f s, inline render %.2f s\n", ours.seconds,
                 reference.seconds);
     std::printf("  right view ends on the final value: %s\n", endsOnFinal ? "yes" : "NO");
+    std::printf("edit playback: %.2f x real time\n", playback);
     double load[1] = {0};
     getloadavg(load, 1);
     std::printf("  goal: no stall above 40 ms: %s (load average %.1f on %u cores)\n",

@@ -24,6 +24,17 @@ constexpr int kOkY = TDvdPictureDialog::kHeight - 25 - 12;
 QString LightText() {
     return QString("color: %1; background: transparent;").arg(Skin::Palette().text.name());
 }
+
+// A radio button or check box in light text on the dark picture: through the
+// palette, since a style sheet on it would have its empty circle or box
+// drawn dark on dark (unseen).
+void LightIndicatorText(QWidget* button) {
+    QPalette palette = button->palette();
+    palette.setColor(QPalette::WindowText, Skin::Palette().text);
+    palette.setColor(QPalette::ButtonText, Skin::Palette().text);
+    button->setPalette(palette);
+    button->setAutoFillBackground(false);
+}
 }  // namespace
 
 // ---------------------------------------------------------------- the picture window
@@ -94,7 +105,7 @@ TForm_loaddvd::TForm_loaddvd(bool allMovies, QWidget* parent)
         auto* radio = new QRadioButton(caption, this);
         radio->setObjectName(name);
         radio->setFont(Skin::Font(11));
-        radio->setStyleSheet(LightText());
+        LightIndicatorText(radio);
         radio->setGeometry(kLeft, y, 200, 20);
         return radio;
     };
@@ -104,7 +115,7 @@ TForm_loaddvd::TForm_loaddvd(bool allMovies, QWidget* parent)
     dontShow_ = new QCheckBox("Don't Show it Again", this);
     dontShow_->setObjectName("CheckBox1");
     dontShow_->setFont(Skin::Font(11));
-    dontShow_->setStyleSheet(LightText());
+    LightIndicatorText(dontShow_);
     dontShow_->setGeometry(kLeft, kOkY + 3, 200, 20);
     close_ = addButton("sys_max", kWidth - 49 - 4, 3);
     ok_ = addButton("Ok_button", kOkX, kOkY);

@@ -119,6 +119,20 @@ TEST(TypedTime, Texts) {
     for (const Case& c : cases) EXPECT_EQ(ParseTimeText(c.text), c.value) << c.text;
 }
 
+// The Start and End fields show tenths, cut, and read back as shown.
+TEST(Timeline, TimesShowTenths) {
+    const struct {
+        int64_t time;
+        const char* text;
+    } cases[] = {{0, "00:00:00.0"},         {7'908'000, "00:00:07.9"},
+                 {7'999'999, "00:00:07.9"}, {3'723'400'000LL, "01:02:03.4"},
+                 {-5, "00:00:00.0"},        {100'000, "00:00:00.1"}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(TimeTenthsText(c.time), c.text) << c.time;
+        EXPECT_EQ(ParseTimeText(c.text), std::max<int64_t>(c.time, 0) / 100'000 * 100'000);
+    }
+}
+
 TEST(CropGeometry, FitsAndCentresTheFrame) {
     const TPictureFit fit = FitPicture(720, 576, 362, 227);
     EXPECT_EQ(fit.Left, 39);
@@ -278,7 +292,7 @@ TEST(PreviewRenderer, TheLastRequestIsAlwaysRendered) {
     std::mutex lock;
     std::vector<uint64_t> serials;
     effects::TFastBMP last;
-    TPreviewRenderer renderer(state, [&](effects::TFastBMP&& picture, uint64_t serial) {
+    TPreviewRenderer renderer(state, [&](effects::TFastBMP&& picture, uint64_t serial, double) {
         std::lock_guard<std::mutex> guard(lock);
         serials.push_back(serial);
         last = std::move(picture);
@@ -313,7 +327,8 @@ TEST(PreviewRenderer, TheLastRequestIsAlwaysRendered) {
 TEST(PreviewRenderer, FlipsAndLinesReachTheState) {
     effects::TRendererState state;
     effects::TFastBMP got;
-    TPreviewRenderer renderer(state, [&](effects::TFastBMP&& p, uint64_t) { got = std::move(p); });
+    TPreviewRenderer renderer(state,
+                              [&](effects::TFastBMP&& p, uint64_t, double) { got = std::move(p); });
     renderer.RebuildLines(30, 64);
     TPreviewRequest request;
     request.Frame = std::make_shared<effects::TFastBMP>(Gradient(64, 48));

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
@@ -21,6 +22,7 @@
 #include "edit/editviews.h"
 #include "tests/run/fakes.h"
 #include "tests/shell/shellfixture.h"
+#include "tests/support/dvdfixture.h"
 #include "widgets/kuvbutton.h"
 
 namespace fs = std::filesystem;
@@ -38,6 +40,38 @@ std::string Clip(const std::string& name, double seconds, const std::string& siz
 }
 
 using testsupport::RunUntil;
+
+const char kQuietDvd[] = "LoadDVDTip=1\nLoadDVDMode=1\n";
+
+// Keys as the keyboard sends them to `widget` (and on to its parents when
+// it leaves them).
+void PressKey(QWidget* widget, int key, const QString& text = {}) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(widget, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QApplication::sendEvent(widget, &release);
+}
+
+// Selects what the field holds, types `digits` over it and presses Enter.
+void TypeOver(QLineEdit* field, const QString& digits) {
+    field->selectAll();
+    for (QChar c : digits) PressKey(field, Qt::Key_0 + (c.unicode() - '0'), QString(c));
+    PressKey(field, Qt::Key_Return);
+}
+
+// How far apart two pictures are: the mean difference of their grey levels,
+// the first fitted to the second's size.
+double PictureDistance(const QImage& a, const QImage& b) {
+    if (a.isNull() || b.isNull()) return 1e9;
+    const QImage x = edit::FittedForView(a, b.size()).convertToFormat(QImage::Format_Grayscale8);
+    const QImage y = b.convertToFormat(QImage::Format_Grayscale8);
+    if (x.size() != y.size()) return 1e9;
+    double sum = 0;
+    for (int r = 0; r < y.height(); ++r)
+        for (int c = 0; c < y.width(); ++c)
+            sum += std::abs(int(x.constScanLine(r)[c]) - int(y.constScanLine(r)[c]));
+    return sum / (y.width() * y.height());
+}
 
 // The mean of ffmpeg's per-frame average luma over a file's video.
 double MeanLuma(const std::string& file, const std::string& filters = {}) {
@@ -105,14 +139,15 @@ double MeanGrey(const QImage& image) {
 }
 
 struct EditFixture {
-    explicit EditFixture(const std::string& name) {
+    // `setup` adds lines to the settings file's [Setup] section.
+    explicit EditFixture(const std::string& name, const std::string& setup = {}) {
         App();
         dir = ProgramFolder("edit_" + name, true, true, true);
         fs::create_directories(dir + "data");
         fs::copy_file(std::string(QV_BIN_DIR) + "/data/oldfilm.dat", dir + "data/oldfilm.dat");
         out = dir + "out/";
         fs::create_directories(out);
-        std::ofstream(dir + "Se001.ini") << "[Setup]\nOutputDIR=" << out << "\n";
+        std::ofstream(dir + "Se001.ini") << "[Setup]\nOutputDIR=" << out << "\n" << setup;
         form = std::make_unique<TForm1>(dir, dialogs);
         started = form->Startup();
         form->SetRunServices({&sound, &inhibitor, &files, &power});
@@ -136,6 +171,13 @@ struct EditFixture {
         edit->FlushPreview();
     }
     TDVDItem& Item(int i) { return *form->JobList().at(i); }
+    // The titles of a DVD folder into the list, no questions asked (the
+    // fixture needs `setup` = kQuietDvd).
+    void LoadDvd(const std::string& folder) {
+        dialogs.folderAnswer = QString::fromStdString(folder);
+        form->SelectDvdFolder();
+        form->DVD_ButtonClick();
+    }
     template <typename T>
     T* Find(const char* name) {
         return edit->findChild<T*>(name);
@@ -184,8 +226,8 @@ TEST(EditWindow, AFreshItemOpensAtTheStartShowingTheFrameAtATenthOfFive) {
     EXPECT_TRUE(w.dialogs.messages.empty());
     EXPECT_EQ(w.edit->StartMarkerLeft(), 11);
     EXPECT_EQ(w.edit->EndMarkerLeft(), 722);
-    EXPECT_EQ(w.Edit1()->text(), "00:00:00");
-    EXPECT_EQ(w.Edit2()->text(), "00:00:05");
+    EXPECT_EQ(w.Edit1()->text(), "00:00:00.0");
+    EXPECT_EQ(w.Edit2()->text(), "00:00:05.0");
     EXPECT_EQ(w.edit->WorkStart(), 200'000);
     EXPECT_EQ(w.Item(0).TrimStart, 0) << "the 0.2 s rule leaves the item alone";
     EXPECT_EQ(w.edit->DecoderPosition(), 200'000);
@@ -232,7 +274,7 @@ TEST(EditWindow, MarkersKeepTheirLimitsAndTrimTheItem) {
     w.edit->KuvButton_startMouseUp();
     const int64_t start = w.Item(0).TrimStart;
     EXPECT_NEAR(start, 200 * 5'000'000.0 / 703, 1);
-    EXPECT_EQ(w.Edit1()->text(), "00:00:01");
+    EXPECT_EQ(w.Edit1()->text(), "00:00:01.4") << "tenths, as the marker set it";
     EXPECT_NEAR(w.edit->DecoderPosition(), start, 40'000) << "seeks to the new start";
 
     w.edit->KuvButoon_endMouseDown(500);
@@ -286,21 +328,55 @@ TEST(EditWindow, PlaybackStopsAfterTheEnd) {
     w.edit->stop_buttonClick();
     w.edit->Play_ButtonClick();
     ASSERT_TRUE(w.edit->Playing());
-    int ticks = 0;
     int64_t lastShown = 0;
-    while (w.edit->Playing() && ticks < 500) {
+    const auto end = Clock::now() + std::chrono::seconds(60);
+    while (w.edit->Playing() && Clock::now() < end) {
         w.edit->FlushPreview();
         w.edit->Timer1Timer();
         if (w.edit->Playing()) lastShown = w.edit->DecoderPosition();
-        ++ticks;
+        QThread::msleep(5);
     }
     EXPECT_FALSE(w.edit->Playing());
-    // Two frames a tick from 0.2 s to 1 s at 25 frames a second: about 10.
-    EXPECT_GE(ticks, 8);
-    EXPECT_LE(ticks, 14);
+    EXPECT_GT(lastShown, 200'000) << "it played";
     // The frame that shows the end is read, never shown.
-    EXPECT_LE(lastShown, 1'000'000 + 40'000);
+    EXPECT_LT(lastShown, 1'000'000);
     EXPECT_NEAR(w.edit->DecoderPosition(), 200'000, 40'000) << "stop goes back to the start";
+}
+
+// Play keeps to the clock: the video shown in a stretch of wall time is as
+// long as that stretch (not two frames a tick), and the two pictures change
+// together.
+TEST(EditWindow, PlaybackKeepsToTheClock) {
+    EditFixture w("clock");
+    ASSERT_TRUE(w.started && w.created);
+    w.Add({Clip("12s", 12, "160x120")});
+    w.Show();
+    w.edit->stop_buttonClick();
+    w.edit->FlushPreview();
+    w.edit->Play_ButtonClick();
+    ASSERT_TRUE(w.edit->Playing());
+    // Past the first ticks, then measure three seconds of wall time.
+    RunUntil([&] { return w.edit->DecoderPosition() > 600'000; });
+    const int64_t from = w.edit->DecoderPosition();
+    const auto start = Clock::now();
+    int samples = 0, apart = 0;
+    while (Clock::now() - start < std::chrono::seconds(3) && w.edit->Playing()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        const QImage& left = w.edit->OriginalPicture();
+        const QImage& right = w.edit->PreviewPicture();
+        ++samples;
+        if (PictureDistance(left, right) > 1.0) ++apart;
+    }
+    const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+    const double shown = (w.edit->DecoderPosition() - from) / 1e6;
+    ASSERT_TRUE(w.edit->Playing());
+    w.edit->pause_buttonClick();
+    const double rate = shown / wall;
+    EXPECT_LE(rate, 1.10) << shown << " s of video in " << wall << " s";
+    // A loaded machine may fall behind, never this far for so small a picture.
+    EXPECT_GE(rate, 0.5) << shown << " s of video in " << wall << " s";
+    EXPECT_GT(samples, 10);
+    EXPECT_EQ(apart, 0) << "of " << samples << " looks, the pictures differed in " << apart;
 }
 
 TEST(EditWindow, TheStripSwitchesItemsAndKeepsEachOnesValues) {
@@ -321,7 +397,7 @@ TEST(EditWindow, TheStripSwitchesItemsAndKeepsEachOnesValues) {
     EXPECT_EQ(w.edit->EditDuration(), w.Item(1).Duration);
     EXPECT_EQ(w.Slider("bsSkinSlider1")->value(), 0) << "the new item's own value";
     EXPECT_EQ(w.edit->WorkingFrame().Width, 160);
-    EXPECT_EQ(w.Edit2()->text(), "00:00:03");
+    EXPECT_EQ(w.Edit2()->text(), "00:00:03.0");
     w.edit->file_samll_bmpMouseDown(Qt::LeftButton, 20);
     EXPECT_EQ(w.Slider("bsSkinSlider1")->value(), 100);
     EXPECT_TRUE(w.dialogs.messages.empty());
@@ -379,6 +455,88 @@ TEST(EditWindow, Cropping) {
     EXPECT_EQ(w.Item(0).CropRect.Right, 720);
     w.edit->FlushPreview();
     EXPECT_EQ(w.edit->PreviewSize(), QSize(720, 576));
+}
+
+// The crop fields as the keyboard drives them: a value counts when Enter is
+// pressed, exactly as typed; Width and Height move the far edge; Up and
+// Down step; Enter never presses Restore.
+TEST(EditWindow, CropFieldsTakeTheKeyboard) {
+    EditFixture w("cropkeys");
+    ASSERT_TRUE(w.started && w.created);
+    w.Add({Clip("pal", 2, "720x576"), Clip("3s", 3, "160x120")});
+    w.Show();
+    w.edit->Crop_buttonMouseDown();
+    struct Case {
+        const char* field;
+        const char* typed;
+        int TRectInts::*stored;
+        int expected;
+    } cases[] = {
+        {"NEdit2", "600", &TRectInts::Right, 600},   // typed over 720
+        {"NEdit3", "40", &TRectInts::Top, 40},       // even stays even
+        {"NEdit4", "500", &TRectInts::Bottom, 500},  // typed over 576
+        {"NEdit1", "100", &TRectInts::Left, 100},
+        {"nedit_x", "300", &TRectInts::Right, 400},   // Right = Left + Width
+        {"nedit_y", "200", &TRectInts::Bottom, 240},  // Bottom = Top + Height
+    };
+    for (const Case& c : cases) {
+        TypeOver(w.Field(c.field), c.typed);
+        w.edit->FlushPreview();
+        EXPECT_EQ(w.Item(0).CropRect.*c.stored, c.expected) << c.field << " " << c.typed;
+        EXPECT_TRUE(w.Item(0).CropEnabled) << "Enter in " << c.field << " pressed Restore";
+    }
+    EXPECT_EQ(w.Field("nedit_x")->Value(), 300);
+    EXPECT_EQ(w.Field("nedit_y")->Value(), 200);
+    PressKey(w.Field("NEdit2"), Qt::Key_Up);
+    PressKey(w.Field("NEdit3"), Qt::Key_Down);
+    w.edit->FlushPreview();
+    EXPECT_EQ(w.Item(0).CropRect.Right, 401);
+    EXPECT_EQ(w.Item(0).CropRect.Top, 39);
+    EXPECT_EQ(w.edit->PreviewSize(), QSize(301, 201));
+    // The values come back exactly when the item is opened again.
+    const TRectInts kept = w.Item(0).CropRect;
+    w.edit->file_samll_bmpMouseDown(Qt::LeftButton, 5000);
+    ASSERT_EQ(w.form->CurrentIndex(), 1);
+    w.edit->file_samll_bmpMouseDown(Qt::LeftButton, 10);
+    ASSERT_EQ(w.form->CurrentIndex(), 0);
+    w.edit->Crop_buttonMouseDown();
+    w.edit->FlushPreview();
+    EXPECT_EQ(w.Item(0).CropRect.Left, kept.Left);
+    EXPECT_EQ(w.Item(0).CropRect.Right, kept.Right);
+    EXPECT_EQ(w.Item(0).CropRect.Top, kept.Top);
+    EXPECT_EQ(w.Item(0).CropRect.Bottom, kept.Bottom);
+}
+
+// DVD pictures are drawn at the shape they are shown with (4:3 and 16:9
+// from 720 x 576 pixels), on both sides, and the crop still counts in the
+// title's own pixels.
+TEST(EditWindow, DvdTitlesKeepTheirShape) {
+    const dvdtest::TestDisc& disc = dvdtest::Disc();
+    EditFixture w("dvdshape", kQuietDvd);
+    ASSERT_TRUE(w.started && w.created);
+    w.LoadDvd(disc.root);
+    ASSERT_EQ(w.form->JobList().size(), 3u);
+    w.Show();
+    ASSERT_TRUE(w.dialogs.messages.empty()) << w.dialogs.messages.front().toStdString();
+    struct Shape {
+        double aspect;
+        int index;
+    };
+    for (const Shape& s : {Shape{4.0 / 3, 0}, Shape{16.0 / 9, 2}}) {
+        if (s.index) w.edit->file_samll_bmpMouseDown(Qt::LeftButton, 5000);  // the last title
+        ASSERT_EQ(w.form->CurrentIndex(), s.index);
+        w.edit->FlushPreview();
+        ASSERT_EQ(w.edit->WorkingFrame().Width, 720);
+        ASSERT_EQ(w.edit->WorkingFrame().Height, 576);
+        w.edit->Crop_buttonMouseDown();
+        const edit::TPictureFit fit = w.edit->Fit();
+        EXPECT_NEAR(double(fit.Right - fit.Left) / (fit.Bottom - fit.Top), s.aspect, 0.02);
+        const QImage right = w.edit->PreviewPicture();
+        EXPECT_NEAR(double(right.width()) / right.height(), s.aspect, 0.02);
+        EXPECT_EQ(w.Field("NEdit2")->Value(), 720);
+        EXPECT_EQ(w.Field("NEdit4")->Value(), 576);
+        w.edit->Effect_buttonMouseDown();
+    }
 }
 
 TEST(EditWindow, EffectRows) {

@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -129,7 +130,7 @@ TEST_F(OptionsTest, ControlsCarryTheirNamesAndTexts) {
     for (const char* g : {"Batch Conversion", "Sound", "Update"})
         EXPECT_TRUE(groups.contains(g)) << g;
     ASSERT_NE(f.findChild<QWidget*>("UpDown1"), nullptr);
-    EXPECT_TRUE(Edit(f, "Edit1")->isReadOnly());
+    EXPECT_FALSE(Edit(f, "Edit1")->isReadOnly()) << "the count can be typed";
     EXPECT_TRUE(Edit(f, "Edit3")->isReadOnly());
     EXPECT_EQ(Check(f, "Sound_complete")->text(),
               "Play sound when the converting process finished.");
@@ -303,6 +304,43 @@ TEST_F(OptionsTest, ArrowsHoldTheCountWithinOneToTen) {
     }
 }
 
+// The count typed and stepped from the keyboard: digits within 1..10 are
+// stored as typed, others refused; Up and Down step as the arrows do; a box
+// left empty shows the stored count again.
+TEST_F(OptionsTest, TheBatchCountTakesTheKeyboard) {
+    WriteIni("[Setup]\nBatchCount=5\n");
+    Settings settings(dir);
+    TForm_option f(settings, dialogs);
+    QLineEdit* edit = Edit(f, "Edit1");
+    auto key = [edit](int code, const QString& text = {}) {
+        QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier, text);
+        QApplication::sendEvent(edit, &press);
+    };
+    struct Step {
+        int key;
+        const char* text;
+        const char* shown;
+        const char* stored;
+    } steps[] = {
+        {Qt::Key_8, "8", "8", "8"},  // over the selected 5
+        {Qt::Key_0, "0", "8", "8"},  // 80 is refused
+        {Qt::Key_Up, "", "9", "9"},       {Qt::Key_Up, "", "10", "10"},
+        {Qt::Key_Up, "", "10", "10"},     {Qt::Key_Down, "", "9", "9"},
+        {Qt::Key_Backspace, "", "", "9"}, {Qt::Key_3, "3", "3", "3"},
+    };
+    edit->setFocus();
+    edit->selectAll();
+    for (const Step& s : steps) {
+        key(s.key, QString::fromLatin1(s.text));
+        EXPECT_EQ(edit->text().toStdString(), s.shown) << s.key;
+        EXPECT_EQ(Stored("BatchCount"), s.stored) << s.key;
+    }
+    key(Qt::Key_Backspace);
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(edit, &out);
+    EXPECT_EQ(edit->text().toStdString(), "3") << "an empty box shows the stored count";
+}
+
 TEST_F(OptionsTest, CancelPutsBackWhatHeldWhenShown) {
     WriteIni(
         "[Setup]\nThreadMode=1\nBatchCount=7\nSoundFile=/snd/"
@@ -368,7 +406,7 @@ TEST_F(OptionsTest, CancelRemembersAtEachShowing) {
 TEST_F(OptionsTest, DefaultResetsEverythingAndStaysOpen) {
     WriteIni(
         "[Setup]\nThreadMode=0\nBatchCount=9\nSoundFile=/snd/"
-        "a.wav\nSound=0\nUpdata=0\nAutoupdata=2\n");
+        "a.wav\nSound=0\nUpdata=0\nAutoupdata=2\nLoadDVDTip=1\n");
     Settings settings(dir);
     TForm_option f(settings, dialogs);
     std::vector<int> menu;
@@ -394,6 +432,7 @@ TEST_F(OptionsTest, DefaultResetsEverythingAndStaysOpen) {
     EXPECT_EQ(Stored("Sound"), "1");
     EXPECT_EQ(Stored("Updata"), "1");
     EXPECT_EQ(Stored("Autoupdata"), "1");
+    EXPECT_EQ(Stored("LoadDVDTip"), "0") << "the DVD load dialog shows again";
     f.hide();
 }
 

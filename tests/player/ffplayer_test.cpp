@@ -47,26 +47,30 @@ std::string SoundOnly() {
     return testsupport::MakeMedia("player_sound.m4a",
                                   "-f lavfi -i sine=frequency=300:duration=2 -c:a aac");
 }
-// A clip whose track header turns it a quarter clockwise, as a phone
-// records upright video. The tool of this FFmpeg version has no option for
-// that, so the header's matrix is written into the made file.
-std::string RotatedClip() {
+// A clip whose track header carries `matrix` (a phone's quarter turn, a
+// mirror). The tool of this FFmpeg version has no option for that, so the
+// header's matrix is written into the made file.
+std::string MatrixClip(const std::string& name, const uint32_t (&matrix)[9]) {
     const std::string plain = testsupport::MakeMedia(
         "player_unturned.mp4",
         "-f lavfi -i testsrc=size=160x120:rate=25:duration=1 -pix_fmt yuv420p -c:v mpeg4");
-    const std::string path = testsupport::MediaDir() + "/player_rotated.mp4";
+    const std::string path = testsupport::MediaDir() + "/player_" + name + ".mp4";
     std::ifstream in(plain, std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const size_t tkhd = bytes.find("tkhd");
     if (tkhd == std::string::npos) throw std::runtime_error("no track header");
     // After 'tkhd': version+flags 4, times 8, id 4, reserved 4, duration 4,
     // reserved 8, layer 2, group 2, volume 2, reserved 2, then the matrix.
-    const size_t matrix = tkhd + 4 + 4 + 8 + 4 + 4 + 4 + 8 + 8;
-    const uint32_t turned[9] = {0, 0x10000, 0, 0xFFFF0000u, 0, 0, 0, 0, 0x40000000};
+    const size_t at = tkhd + 4 + 4 + 8 + 4 + 4 + 4 + 8 + 8;
     for (int i = 0; i < 9; ++i)
-        for (int b = 0; b < 4; ++b) bytes[matrix + i * 4 + b] = char(turned[i] >> (24 - 8 * b));
+        for (int b = 0; b < 4; ++b) bytes[at + i * 4 + b] = char(matrix[i] >> (24 - 8 * b));
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
     return path;
+}
+// Turned a quarter clockwise, as a phone records upright video.
+std::string RotatedClip() {
+    static const uint32_t kTurned[9] = {0, 0x10000, 0, 0xFFFF0000u, 0, 0, 0, 0, 0x40000000};
+    return MatrixClip("rotated", kTurned);
 }
 std::string WideDvdFrames() {
     // Stored 720 x 576, shown 16:9, as a DVD title is.
@@ -410,6 +414,33 @@ TEST(Player, PicturesFitTheSurfaceKeepingTheirShapeAndStandUpright) {
         EXPECT_EQ(frame.Width, c.frameWidth);
         EXPECT_EQ(frame.Height, c.frameHeight);
     }
+}
+
+// Mirrored sources are shown as the tool shows them: the first picture is
+// the tool's first picture, pixel for pixel near enough.
+TEST(Player, AMirroredSourceShowsAsTheToolShowsIt) {
+    static const uint32_t kMirrored[9] = {0x10000, 0, 0, 0, 0xFFFF0000u, 0, 0, 0, 0x40000000};
+    const std::string clip = MatrixClip("mirrored", kMirrored);
+    std::string tool;
+    testsupport::RunCommand("ffmpeg -v error -i " + testsupport::ShellQuote(clip) +
+                                " -frames:v 1 -f rawvideo -pix_fmt bgr24 -",
+                            &tool);
+    ASSERT_EQ(tool.size(), 160u * 120 * 3);
+    TFFPlayer player;
+    Recorder rec(player);
+    FakeSurface surface(290, 166);
+    player.SetBitsPixel(24);
+    ASSERT_TRUE(player.Open(clip, &surface, true)) << player.LastError();
+    ASSERT_TRUE(rec.WaitFor([&] { return surface.presents > 0; }, 10s));
+    TFrameBitmap frame;
+    ASSERT_TRUE(player.CurrentFrame(frame));
+    ASSERT_EQ(frame.Width, 160);
+    ASSERT_EQ(frame.Height, 120);
+    double difference = 0;
+    for (int y = 0; y < 120; ++y)
+        for (int x = 0; x < 160 * 3; ++x)
+            difference += std::abs(int(frame.Row(y)[x]) - int(uint8_t(tool[(y * 160) * 3 + x])));
+    EXPECT_LT(difference / tool.size(), 6.0) << "the picture is upside down";
 }
 
 TEST(Player, FileOpenEventCanSetTheScreenSize) {

@@ -6,6 +6,7 @@
 
 #include <QFrame>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QSlider>
 #include <chrono>
 #include <cstdlib>
@@ -181,6 +182,9 @@ TEST(PreviewWindow, PlayPauseResumeStop) {
     ASSERT_TRUE(w.started);
     w.Add({Clip(5)});
     ASSERT_TRUE(w.Enabled("Play_Button"));
+    // Before Play the panel shows the item's first picture, fitted.
+    EXPECT_EQ(w.form->PreviewPicture()->Picture().size(), QSize(221, 166));
+    EXPECT_EQ(w.form->PreviewPicture()->PresentCount(), 0);
     w.form->Play_ButtonClick();
     ASSERT_TRUE(w.Playing());
     EXPECT_FALSE(w.Visible("Play_Button"));
@@ -229,8 +233,33 @@ TEST(PreviewWindow, PlayPauseResumeStop) {
     EXPECT_FALSE(w.Enabled("snap_button"));
     EXPECT_FALSE(w.SeekBar()->isEnabled());
     EXPECT_EQ(w.SeekBar()->value(), 0);
+    EXPECT_EQ(w.Position(), "00:00:00") << "stopped: back at the start";
+    // The panel shows the item's first picture again.
     w.Settle(50ms);
-    EXPECT_EQ(w.form->grab().toImage().pixelColor(middle), QColor(Qt::black));
+    EXPECT_NE(w.form->grab().toImage().pixelColor(middle), QColor(Qt::black));
+}
+
+// A click on the seek bar's groove jumps there and plays on; another item
+// starts at its own start.
+TEST(PreviewWindow, AClickOnTheGrooveJumpsThere) {
+    Window w("preview_groove");
+    ASSERT_TRUE(w.started);
+    w.Add({Clip(5), Clip(2)});
+    w.form->Play_ButtonClick();
+    ASSERT_TRUE(w.Playing());
+    QSlider* bar = w.SeekBar();
+    const QPoint at(bar->width() * 3 / 4, bar->height() / 2);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), bar->mapToGlobal(QPointF(at)),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(bar, &press);
+    EXPECT_NEAR(bar->value(), bar->maximum() * 3 / 4, 15);
+    ASSERT_TRUE(w.Playing());
+    ASSERT_TRUE(w.Until([&] { return w.Position() >= "00:00:03"; }));
+    w.form->Stop_ButtonClick();
+    ASSERT_TRUE(w.Until([&] { return w.form->PlayerStopped(); }));
+    w.form->ListView()->RowSelected(1);
+    EXPECT_EQ(w.Position(), "00:00:00");
+    EXPECT_FALSE(w.form->PreviewPicture()->Picture().isNull());
 }
 
 TEST(PreviewWindow, ShortDurationsOnlyFlickerThePlayButton) {
@@ -335,19 +364,28 @@ TEST(PreviewWindow, VolumeAndMute) {
     EXPECT_EQ(w.Child<QFrame>("Gauge2")->width(), 71);
     EXPECT_EQ(w.form->Player().AudioVolume(), 128);
     volume->setValue(100);
-    // Muted before play: the player opens muted, the bar stays off.
+    // Muted before play: the player opens muted; the bar can still be moved.
     w.form->SOUND_buttonClick();
     EXPECT_FALSE(w.Visible("SOUND_button"));
     EXPECT_TRUE(w.Visible("Mute_button"));
-    EXPECT_FALSE(volume->isEnabled());
+    EXPECT_TRUE(volume->isEnabled());
     w.form->Play_ButtonClick();
     ASSERT_TRUE(w.Playing());
     EXPECT_TRUE(w.form->Player().Mute());
     EXPECT_EQ(w.form->Player().AudioVolume(), 100);
-    EXPECT_FALSE(volume->isEnabled());
     w.form->Mute_buttonClick();
     EXPECT_FALSE(w.form->Player().Mute());
-    EXPECT_TRUE(volume->isEnabled());
+    EXPECT_TRUE(w.Visible("SOUND_button"));
+    // Moving the bar while muted turns the sound back on at the new volume.
+    w.form->SOUND_buttonClick();
+    ASSERT_TRUE(w.form->Player().Mute());
+    const QPoint at(volume->width() / 4, volume->height() / 2);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), volume->mapToGlobal(QPointF(at)),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(volume, &press);
+    EXPECT_LT(volume->value(), 60);
+    EXPECT_FALSE(w.form->Player().Mute());
+    EXPECT_EQ(w.form->Player().AudioVolume(), volume->value());
     EXPECT_TRUE(w.Visible("SOUND_button"));
 }
 

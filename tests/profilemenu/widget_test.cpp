@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <utility>
 #include <vector>
@@ -43,6 +45,46 @@ protected:
     void SetUp() override { TestApp(); }
     TCatalogue cat = MenuCatalogue();
 };
+
+// The menu closes without a choice as a drop-down does: Escape, or a press
+// anywhere outside it (which then does nothing else).
+TEST_F(ProfileMenuTest, EscapeOrAPressOutsideClosesItWithoutAChoice) {
+    QWidget window;
+    window.resize(877, 680);
+    auto* menu = new TProfileMenu(cat, {3}, &window);
+    auto* bar = new QWidget(&window);
+    bar->setGeometry(97, 404 + 200, 400, 30);  // below the menu
+    window.show();
+    Chosen chosen(menu);
+    int barPresses = 0;
+    struct Count : QObject {
+        int& n;
+        explicit Count(int& c) : n(c) {}
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::MouseButtonPress) ++n;
+            return false;
+        }
+    } counter(barPresses);
+    bar->installEventFilter(&counter);
+
+    menu->Open();
+    ASSERT_TRUE(menu->isVisible());
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(&window, &escape);
+    EXPECT_FALSE(menu->isVisible());
+    EXPECT_FALSE(menu->Animating());
+
+    menu->Open();
+    const QPointF at(10, 10);
+    QMouseEvent press(QEvent::MouseButtonPress, at, bar->mapToGlobal(at), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(bar, &press);
+    EXPECT_FALSE(menu->isVisible());
+    EXPECT_EQ(barPresses, 0) << "the closing press does nothing else";
+    QApplication::sendEvent(bar, &press);
+    EXPECT_EQ(barPresses, 1) << "once closed, presses reach the window again";
+    EXPECT_EQ(chosen.count(), 0);
+}
 
 TEST_F(ProfileMenuTest, OpeningRestartsTheUnfoldingAndAniStepsIt) {
     TProfileMenu menu(cat, {3});

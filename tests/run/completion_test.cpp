@@ -1,11 +1,12 @@
 // The completion actions reach the right desktop and power calls, and the
 // output folder follows the stored setting and its defaults.
+#include "conversion/completion.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
 
-#include "conversion/completion.h"
 #include "tests/run/fakes.h"
 #include "tests/support/testmedia.h"
 
@@ -34,11 +35,12 @@ TEST_P(Completion, ReachesItsInterfaces) {
     FakeFiles files;
     FakePower power;
     int closes = 0;
-    TCompletionPorts ports{&files, &power, [&] { ++closes; }};
+    TCompletionPorts ports{&files, &power, [&] { ++closes; }, {}};
     CarryOutCompletion(c.action, dir + "/", last, ports);
 
     std::vector<std::string> expectedFiles;
-    for (const auto& call : c.files) expectedFiles.push_back(call == "reveal" ? "reveal " + last : call);
+    for (const auto& call : c.files)
+        expectedFiles.push_back(call == "reveal" ? "reveal " + last : call);
     EXPECT_EQ(files.calls, expectedFiles);
     EXPECT_EQ(power.calls, c.power);
     EXPECT_EQ(closes, c.closes);
@@ -49,8 +51,29 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ActionCase{kNoAction, {}, {}, 0}, ActionCase{kExit, {}, {}, 1},
                       ActionCase{kOpenDestinationFolder, {"reveal"}, {}, 0},
                       ActionCase{kExitAndOpenDestinationFolder, {"reveal"}, {}, 1},
-                      ActionCase{kRestartComputer, {}, {"reboot"}, 0}, ActionCase{kShutDown, {}, {"poweroff"}, 0},
-                      ActionCase{6, {}, {}, 0}, ActionCase{-1, {}, {}, 0}));
+                      ActionCase{kRestartComputer, {}, {"reboot"}, 0},
+                      ActionCase{kShutDown, {}, {"poweroff"}, 0}, ActionCase{6, {}, {}, 0},
+                      ActionCase{-1, {}, {}, 0}));
+
+// Where no file manager takes the request, the user is told, with the path.
+TEST(OpenOutputFolder, NoFileManagerIsReportedWithThePath) {
+    const std::string dir = testsupport::FreshDir("completion_nofm") + "/";
+    for (int action : {kOpenDestinationFolder, kExitAndOpenDestinationFolder, kNoAction}) {
+        FakeFiles files;
+        files.present = false;
+        std::vector<std::string> told;
+        TCompletionPorts ports{
+            &files, nullptr, [] {},
+            [&](const std::string& folder) { told.push_back(FolderNotShownMessage(folder)); }};
+        CarryOutCompletion(action, dir, "", ports);
+        if (action == kNoAction) {
+            EXPECT_TRUE(told.empty());
+            continue;
+        }
+        ASSERT_EQ(told.size(), 1u) << action;
+        EXPECT_NE(told[0].find("\"" + dir + "\""), std::string::npos) << told[0];
+    }
+}
 
 TEST(OpenOutputFolder, SelectsTheLastFileOnlyWhileItExists) {
     const std::string dir = testsupport::FreshDir("completion_open");

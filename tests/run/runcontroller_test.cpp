@@ -228,8 +228,9 @@ TEST_F(RunFixture, MergingThreeItemsWritesOneFileOfTheirSummedLength) {
     auto probe = testsupport::Probe(out + "/" + FileNames(out)[0]);
     ASSERT_TRUE(probe);
     EXPECT_NEAR(probe->duration, 6.5, 0.3);
-    // The joined output takes the last item's options and name.
-    EXPECT_EQ(fs::path(controller->LastOutputFile()).stem().string(), list[2]->OutputFileName);
+    // The joined output takes the last item's options and the first one's
+    // name, as the list and the progress show the first.
+    EXPECT_EQ(fs::path(controller->LastOutputFile()).stem().string(), list[0]->OutputFileName);
 }
 
 // A capped item takes several rounds of tasks (its passes, maybe a second
@@ -243,10 +244,11 @@ TEST_F(RunFixture, ACappedItemFitsAndAnImpossibleCapIsRefusedBeforeEncoding) {
     const std::string out = testsupport::FreshDir("run_cap");
     controller->Run(Request(out));
     ASSERT_TRUE(RunToBatchEnd());
-    EXPECT_TRUE(host.warnings.empty()) << host.warnings.front();
-    ASSERT_EQ(host.messages.size(), 1u);
-    EXPECT_NE(host.messages[0].find("cannot fit into 5 KB"), std::string::npos) << host.messages[0];
-    EXPECT_NE(host.messages[0].find("the smallest size that works is"), std::string::npos);
+    // The refused item is a warning, as every item that cannot be converted.
+    EXPECT_TRUE(host.messages.empty()) << host.messages.front();
+    ASSERT_EQ(host.warnings.size(), 1u);
+    EXPECT_NE(host.warnings[0].find("cannot fit into 5 KB"), std::string::npos) << host.warnings[0];
+    EXPECT_NE(host.warnings[0].find("the smallest size that works is"), std::string::npos);
     EXPECT_TRUE(list[1]->Failed);
     EXPECT_EQ(list[0]->Progress, 100);
     EXPECT_EQ(list[2]->Progress, 100);
@@ -299,9 +301,10 @@ TEST_F(RunFixture, AnUnreadableFirstItemIsReportedAndTheOthersConvert) {
     host.soundOn = false;
     const std::string out = testsupport::FreshDir("run_unreadable");
     controller->Run(Request(out));
-    ASSERT_EQ(host.messages.size(), 1u);
-    EXPECT_EQ(host.messages[0].rfind("Title open error: ", 0), 0u) << host.messages[0];
-    EXPECT_GT(host.messages[0].size(), std::string("Title open error: ").size());
+    EXPECT_TRUE(host.messages.empty());
+    ASSERT_EQ(host.warnings.size(), 1u);
+    EXPECT_EQ(host.warnings[0].rfind("Title open error: ", 0), 0u) << host.warnings[0];
+    EXPECT_GT(host.warnings[0].size(), std::string("Title open error: ").size());
     ASSERT_TRUE(RunToEnd());
     EXPECT_EQ(controller->TaskItems(), (std::vector<int>{1, 2}));
     EXPECT_EQ(list[0]->Progress, 0);
@@ -482,10 +485,16 @@ TEST_F(RunFixture, DvdProbeTakesTheFirstChapterThatDecodes) {
     EXPECT_EQ(list[1]->SourceFile, tried[4]);
     EXPECT_EQ(list[2]->SourceFile, "before");
     EXPECT_EQ(list[3]->SourceFile, "before");
-    // There is no disc: each checked title is reported, and nothing starts.
-    ASSERT_EQ(host.messages.size(), 4u);
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(host.messages[i].rfind("Title open error: ", 0), 0u) << host.messages[i];
-    EXPECT_EQ(host.messages[3], "Please select the files you want to rip!");
+    // There is no disc: each checked title is reported as a warning naming
+    // the disc (not the reader's locator), and nothing starts; no word of
+    // "select the files" follows, since titles were checked.
+    EXPECT_TRUE(host.messages.empty()) << host.messages.front();
+    ASSERT_EQ(host.warnings.size(), 3u);
+    for (const std::string& w : host.warnings) {
+        EXPECT_EQ(w.rfind("Title open error: ", 0), 0u) << w;
+        EXPECT_EQ(w.find("opendvd:"), std::string::npos) << w;
+    }
+    EXPECT_NE(host.warnings[0].find("(/media/disc)"), std::string::npos) << host.warnings[0];
 }
 
 // The real probe: the decoder opens each locator through the DVD reader.
@@ -586,8 +595,8 @@ TEST_F(RunFixture, ADeletedSourceFailsItsRowAndReRunsNameWhatTheyWrote) {
     host.soundOn = false;
     const std::string out = testsupport::FreshDir("run_deleted");
     controller->Run(Request(out));
-    ASSERT_EQ(host.messages.size(), 1u);
-    EXPECT_NE(host.messages[0].find(src), std::string::npos) << host.messages[0];
+    ASSERT_EQ(host.warnings.size(), 1u);
+    EXPECT_NE(host.warnings[0].find(src), std::string::npos) << host.warnings[0];
     EXPECT_TRUE(list[0]->Failed);
     EXPECT_EQ(list[0]->ProgressText.rfind("Failed: ", 0), 0u) << list[0]->ProgressText;
     controller->Tick();

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QThread>
@@ -162,6 +163,48 @@ TEST(Batch, MergingJoinsTheItemsAndTheTipShowsOnce) {
     EXPECT_TRUE(w.files.calls.empty()) << "No Action";
 }
 
+// Files opened from outside while a batch runs: a sign says they wait, and
+// they join the list when the batch ends.
+TEST(Batch, FilesOpenedDuringABatchShowASignAndAreAdded) {
+    BatchWindow w("batch_openwith");
+    ASSERT_TRUE(w.started);
+    w.Add(Paths({Clip("a", 2)}));
+    w.form->RUN_ButtonClick();
+    ASSERT_TRUE(w.form->Batch().Running());
+    const QString late = QString::fromStdString(Clip("b", 3));
+    w.form->OpenFiles({late});
+    auto* sign = w.form->findChild<QLabel*>("OpenWaiting");
+    ASSERT_NE(sign, nullptr);
+    EXPECT_FALSE(sign->isHidden());
+    EXPECT_TRUE(sign->text().startsWith("1 file")) << sign->text().toStdString();
+    EXPECT_EQ(w.form->JobList().size(), 1u);
+    ASSERT_TRUE(RunUntil([&] { return w.Finished() && w.form->JobList().size() == 2; }));
+    EXPECT_EQ(w.Item(1).SourceFile, late.toStdString());
+    EXPECT_TRUE(sign->isHidden());
+}
+
+// Closing the window mid-batch asks first; "Cancel" keeps both running.
+TEST(Batch, ClosingMidBatchAsksFirst) {
+    BatchWindow w("batch_closeask");
+    ASSERT_TRUE(w.started);
+    w.Add(Paths({Clip("long", 8, "640x480")}));
+    w.form->show();
+    w.form->RUN_ButtonClick();
+    ASSERT_TRUE(w.form->Batch().Running());
+    w.dialogs.okAnswer = false;
+    EXPECT_FALSE(w.form->close());
+    ASSERT_EQ(w.dialogs.questions.size(), 1u);
+    EXPECT_TRUE(w.dialogs.questions[0].endsWith(": A conversion is running. Stop it and exit?"))
+        << w.dialogs.questions[0].toStdString();
+    EXPECT_TRUE(w.form->Batch().Running());
+    EXPECT_TRUE(w.form->isVisible());
+    w.dialogs.okAnswer = true;
+    EXPECT_TRUE(w.form->close());
+    EXPECT_FALSE(w.form->Batch().Running());
+    EXPECT_EQ(w.dialogs.questions.size(), 2u);
+    EXPECT_TRUE(FilesIn(w.out).empty()) << "the stopped item leaves nothing";
+}
+
 TEST(Batch, AnUnreadableItemIsReportedAndTheOthersConvert) {
     BatchWindow w("batch_unreadable");
     ASSERT_TRUE(w.started);
@@ -177,6 +220,7 @@ TEST(Batch, AnUnreadableItemIsReportedAndTheOthersConvert) {
         << w.dialogs.messages[0].toStdString();
     EXPECT_TRUE(w.dialogs.messages[0].contains(QString::fromStdString(gone)))
         << "names the file: " << w.dialogs.messages[0].toStdString();
+    EXPECT_EQ(w.dialogs.icons[0], Dialogs::Icon::Warning);
     ASSERT_TRUE(RunUntil([&] { return w.Finished(); }));
     EXPECT_EQ(FilesIn(w.out).size(), 2u);
     EXPECT_EQ(w.Item(1).Progress, 100);

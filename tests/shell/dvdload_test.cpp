@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QMenu>
 #include <QRadioButton>
 #include <QTimer>
 #include <chrono>
@@ -164,6 +165,22 @@ TEST(DvdLoad, AFoldersTitlesFillTheListAndTheTrackBoxes) {
     EXPECT_FALSE(w.Item(0).Deinterlace) << "a fresh title";
 }
 
+// Clear takes the last disc's tracks with the list: the boxes are empty
+// and cannot be used.
+TEST(DvdLoad, ClearEmptiesTheTrackBoxes) {
+    const dvdtest::TestDisc& disc = dvdtest::Disc();
+    DvdWindow w("clear", kQuiet);
+    ASSERT_TRUE(w.started);
+    w.UseFolder(disc.root);
+    w.form->DVD_ButtonClick();
+    ASSERT_EQ(w.Count(), 3);
+    w.form->Clear_buttonClick();
+    for (const char* name : {"Subtitle_item", "audiochannels_item"}) {
+        EXPECT_FALSE(w.Child<QWidget>(name)->isEnabled()) << name;
+        EXPECT_EQ(w.Child<QComboBox>(name)->count(), 0) << name;
+    }
+}
+
 TEST(DvdLoad, AChangedTrackReopensThePlayingTitle) {
     const dvdtest::TestDisc& disc = dvdtest::Disc();
     // A copy of the disc, to take away under the player.
@@ -244,6 +261,29 @@ TEST(DvdLoad, TheLoadModeDialogAsksUntilToldNotTo) {
     IniFile(w.dir + "Se001.ini").WriteBool("Setup", "LoadDVDMode", true);
     w.form->DVD_ButtonClick();
     EXPECT_EQ(w.Count(), 3);
+}
+
+// A source chosen from the DVD source menu is loaded at once; Load DVD with
+// no source at all offers the menu instead of saying no titles were found.
+TEST(DvdLoad, TheSourceMenuLoadsWhatIsChosen) {
+    const dvdtest::TestDisc& disc = dvdtest::Disc();
+    DvdWindow w("menu", kQuiet);
+    ASSERT_TRUE(w.started);
+    QMenu* menu = w.form->DvdSourceMenu();
+    if (w.form->DvdSourcePath().empty()) {  // no optical drive here
+        w.form->DVD_ButtonClick();
+        EXPECT_TRUE(w.dialogs.messages.empty()) << w.dialogs.messages.front().toStdString();
+        EXPECT_TRUE(menu->isVisible());
+        menu->close();
+    }
+    QAction* folder = nullptr;
+    for (QAction* action : menu->actions())
+        if (action->text() == "Select DVD Folder") folder = action;
+    ASSERT_NE(folder, nullptr);
+    w.dialogs.folderAnswer = QString::fromStdString(disc.root);
+    folder->trigger();
+    EXPECT_EQ(w.Count(), 3);
+    EXPECT_TRUE(w.dialogs.messages.empty());
 }
 
 TEST(DvdLoad, NoTitlesChangeNothing) {

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QLocalSocket>
 #include <QThread>
 #include <atomic>
 #include <chrono>
@@ -37,14 +38,61 @@ std::string Clip(const std::string& name) {
 
 using testsupport::RunUntil;
 
-// The guard's lock and socket live in a temporary folder of the test's own,
-// so no copy of the program running elsewhere on the machine takes part.
+// The real program started as a later start with `clip` given by its
+// relative name from the clip's folder, as a file manager may give it; its
+// standard error goes to `errFile`. With `display` false it has no display
+// at all (QT_QPA_PLATFORM=xcb with no DISPLAY), else the offscreen one.
+pid_t StartSecond(const std::string& clip, const std::string& errFile, bool display) {
+    const pid_t pid = fork();
+    if (pid != 0) return pid;
+    if (chdir(fs::path(clip).parent_path().c_str()) != 0) _exit(126);
+    const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (err >= 0) dup2(err, 2);
+    if (!display) {
+        unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
+        setenv("QT_QPA_PLATFORM", "xcb", 1);
+    } else {
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    }
+    const std::string program = std::string(QV_BIN_DIR) + "/Brenlowe";
+    const std::string file = fs::path(clip).filename().string();
+    execl(program.c_str(), "Brenlowe", file.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+}
+
+// Its exit status, waiting at most `bound` (then it is killed and the test
+// fails); `pump` lets this process's events run meanwhile.
+int WaitForEnd(pid_t pid, std::chrono::seconds bound, bool pump) {
+    int status = -1;
+    const auto end = Clock::now() + bound;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (Clock::now() > end) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            ADD_FAILURE() << "the second start did not end";
+            break;
+        }
+        if (pump) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(10);
+    }
+    return status;
+}
+
+// The guard's lock and socket belong to a temporary folder of the test's
+// own, so no copy of the program running elsewhere on the machine takes
+// part. Its name is long, as under a build at a deep path: far more than the
+// 107 bytes a socket's file name may have.
 struct PrivateTemp {
     PrivateTemp() {
         App();
         // One per test: CTest runs them side by side.
-        dir = testsupport::FreshDir(std::string("openwith_tmp_") +
-                                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir =
+            testsupport::FreshDir(std::string("openwith_tmp_") +
+                                  ::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+            "/src-0123456789abcdef0123456789abcdef01234567/build/with-a-long-temporary-folder";
+        fs::create_directories(dir);
+        EXPECT_GT(dir.size(), 120u);
         old = qgetenv("TMPDIR");
         qputenv("TMPDIR", dir.c_str());
     }
@@ -136,42 +184,13 @@ TEST(OpenWith, ASecondStartOfTheProgramEndsCleanlyUnderLoad) {
     constexpr int kStarts = 5;
     for (int n = 0; n < kStarts; ++n) {
         const std::string errFile = temp.dir + "/second" + std::to_string(n) + ".err";
-        const pid_t pid = fork();
-        if (pid == 0) {
-            // A relative name, from the clip's folder, as a file manager may give.
-            if (chdir(fs::path(clip).parent_path().c_str()) != 0) _exit(126);
-            const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (err >= 0) dup2(err, 2);
-            // Every other start has no display at all: a later start must
-            // not need one, since it makes no window before knowing it is
-            // second.
-            if (n % 2 == 0) {
-                unsetenv("DISPLAY");
-                unsetenv("WAYLAND_DISPLAY");
-                setenv("QT_QPA_PLATFORM", "xcb", 1);
-            } else {
-                setenv("QT_QPA_PLATFORM", "offscreen", 1);
-            }
-            const std::string program = std::string(QV_BIN_DIR) + "/Brenlowe";
-            const std::string file = fs::path(clip).filename().string();
-            execl(program.c_str(), "Brenlowe", file.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
+        // Every other start has no display at all: a later start must not
+        // need one, since it makes no window before knowing it is second.
+        const pid_t pid = StartSecond(clip, errFile, n % 2 == 1);
         ASSERT_GT(pid, 0);
         // The first copy is busy: it reads nothing for a while.
         if (n % 2 == 0) QThread::msleep(1500);
-        int status = -1;
-        const auto end = Clock::now() + std::chrono::seconds(60);
-        while (waitpid(pid, &status, WNOHANG) == 0) {
-            if (Clock::now() > end) {
-                kill(pid, SIGKILL);
-                waitpid(pid, &status, 0);
-                ADD_FAILURE() << "the second start did not end";
-                break;
-            }
-            if (n % 2 == 1) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            QThread::msleep(10);
-        }
+        const int status = WaitForEnd(pid, std::chrono::seconds(60), n % 2 == 1);
         std::ifstream in(errFile);
         const std::string err((std::istreambuf_iterator<char>(in)), {});
         EXPECT_TRUE(WIFEXITED(status))
@@ -186,6 +205,96 @@ TEST(OpenWith, ASecondStartOfTheProgramEndsCleanlyUnderLoad) {
     ASSERT_TRUE(RunUntil([&] { return received.size() == kStarts; }));
     for (const QStringList& files : received)
         EXPECT_EQ(files, QStringList{QString::fromStdString(clip)});
+}
+
+// A first copy still starting (it holds the lock but listens only after a
+// while) and then too busy to read: the later start keeps trying and its
+// files arrive.
+TEST(OpenWith, ALaterStartWaitsForAFirstCopyStillStarting) {
+    PrivateTemp temp;
+    const QString name = "QovintaSlow" + QString::number(QCoreApplication::applicationPid());
+    SingleInstance first(name);
+    ASSERT_TRUE(first.TryLock());
+    std::vector<QStringList> received;
+    QObject::connect(&first, &SingleInstance::FilesRequested,
+                     [&](const QStringList& f) { received.push_back(f); });
+    std::atomic<bool> done{false};
+    SingleInstance::THandOver result = SingleInstance::THandOver::NoAnswer;
+    std::thread later([&] {
+        SingleInstance second(name);
+        result = second.HandOver({"/v/late.mp4"});
+        done = true;
+    });
+    QThread::msleep(2500);  // starting: no socket yet
+    ASSERT_TRUE(first.Listen());
+    QThread::msleep(1500);  // busy: the event loop reads nothing
+    ASSERT_TRUE(RunUntil([&] { return done && !received.empty(); }));
+    later.join();
+    EXPECT_EQ(result, SingleInstance::THandOver::Delivered);
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0], QStringList{"/v/late.mp4"});
+}
+
+// No first copy to hand over to: a later start takes its place when the
+// lock comes free, and says so when the holder never answers; a message cut
+// short counts for nothing.
+TEST(OpenWith, AHandOverThatCannotHappenIsReported) {
+    PrivateTemp temp;
+    const QString name = "QovintaDeaf" + QString::number(QCoreApplication::applicationPid());
+    {
+        auto holder = std::make_unique<SingleInstance>(name);
+        ASSERT_TRUE(holder->TryLock());  // never listens
+        SingleInstance second(name);
+        const auto start = Clock::now();
+        EXPECT_EQ(second.HandOver({"/v/a.mp4"}, std::chrono::milliseconds(1500)),
+                  SingleInstance::THandOver::NoAnswer);
+        EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(1400)) << "it kept trying";
+        std::thread release([&] {
+            QThread::msleep(500);
+            holder.reset();
+        });
+        EXPECT_EQ(second.HandOver({"/v/a.mp4"}), SingleInstance::THandOver::TookOver);
+        release.join();
+        EXPECT_FALSE(SingleInstance(name).TryLock()) << "the later start holds the lock now";
+    }
+    EXPECT_TRUE(UndeliveredText({"/v/a.mp4", "/v/b c.mkv"}).contains("/v/a.mp4\n/v/b c.mkv"));
+
+    SingleInstance first(name);
+    ASSERT_TRUE(first.TryBecomeFirst());
+    int heard = 0;
+    QObject::connect(&first, &SingleInstance::FilesRequested, [&] { ++heard; });
+    QObject::connect(&first, &SingleInstance::RaiseRequested, [&] { ++heard; });
+    QLocalSocket cut;
+    cut.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
+    cut.connectToServer(first.ServerName());
+    ASSERT_TRUE(cut.waitForConnected(30000));
+    cut.write("raise\nfile %2Fv%2Fhalf.mp4\n");
+    cut.waitForBytesWritten(30000);
+    cut.disconnectFromServer();
+    const auto until = Clock::now() + std::chrono::milliseconds(800);
+    RunUntil([&] { return Clock::now() > until; });
+    EXPECT_EQ(heard, 0);
+}
+
+// The real program, with a running copy that never answers: it keeps
+// trying for a while, then ends with a failure status, naming the files
+// (no screen here, so no box).
+TEST(OpenWith, TheProgramNamesTheFilesItCouldNotHandOver) {
+    PrivateTemp temp;
+    SingleInstance deaf("Marrowick");
+    ASSERT_TRUE(deaf.TryLock());
+    const std::string clip = Clip("lost");
+    const std::string errFile = temp.dir + "/lost.err";
+    const auto start = Clock::now();
+    const pid_t pid = StartSecond(clip, errFile, false);
+    ASSERT_GT(pid, 0);
+    const int status = WaitForEnd(pid, std::chrono::seconds(120), false);
+    std::ifstream in(errFile);
+    const std::string err((std::istreambuf_iterator<char>(in)), {});
+    ASSERT_TRUE(WIFEXITED(status)) << err;
+    EXPECT_EQ(WEXITSTATUS(status), 1) << err;
+    EXPECT_NE(err.find(clip), std::string::npos) << err;
+    EXPECT_GE(Clock::now() - start, std::chrono::seconds(10)) << "it gave up early";
 }
 
 TEST(OpenWith, FilesReachTheJobListOfTheRunningWindow) {

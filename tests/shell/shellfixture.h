@@ -29,8 +29,9 @@ inline QApplication& App() {
 
 class RecordingDialogs : public Dialogs {
 public:
-    void ShowMessage(QWidget*, const QString& text, const QString&, Icon) override {
+    void ShowMessage(QWidget*, const QString& text, const QString&, Icon icon) override {
         messages.push_back(text);
+        icons.push_back(icon);
     }
     bool AskOkCancel(QWidget*, const QString& text, const QString& caption) override {
         questions.push_back(caption + ": " + text);
@@ -54,6 +55,7 @@ public:
         return filesAnswer;
     }
     std::vector<QString> messages, questions, titles, starts, filters;
+    std::vector<Icon> icons;  // one per message
     QString folderAnswer, fileAnswer;
     bool okAnswer = true;
     QStringList filesAnswer, fileFilters;

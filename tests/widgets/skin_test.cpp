@@ -5,6 +5,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
 #include <QImageReader>
 #include <QMovie>
 #include <QSet>
@@ -109,6 +110,18 @@ TEST_F(SkinTest, EveryPictureIsDrawnAtItsListedSizeAndIsNotBlank) {
             EXPECT_GT(DistinctColours(img), 2) << name.toStdString();
         }
     }
+}
+
+// A caption with a full-width colon is drawn with glyphs the font has: as it
+// is, or with an ordinary colon where no glyph for it exists.
+TEST_F(SkinTest, CaptionsAreDrawnWithGlyphsTheFontHas) {
+    const QFont font = Skin::Font(10);
+    const QString caption = QString::fromUtf8("Brightness\xEF\xBC\x9A");
+    const QString drawn = Skin::Drawable(caption, font);
+    const QFontMetrics metrics(font);
+    for (const QChar c : drawn) EXPECT_TRUE(metrics.inFont(c)) << int(c.unicode());
+    EXPECT_TRUE(drawn == caption || drawn == "Brightness: ") << drawn.toStdString();
+    EXPECT_EQ(Skin::Drawable("Left:", font), "Left:");
 }
 
 TEST_F(SkinTest, NamesMatchWithoutCaseAndUnknownNamesAreEmpty) {

@@ -23,6 +23,7 @@
 #include "conversion/batchqueue.h"
 #include "conversion/effecthooks.h"
 #include "conversion/optionbuilder.h"
+#include "conversion/trackoptions.h"
 #include "conversion/outputfolder.h"
 #include "edit/effects/filmclip.h"
 #include "media/partfile.h"
@@ -33,6 +34,8 @@
 #include "sources/dvd/dvdimport.h"
 #include "sources/fileimport.h"
 #include "sources/itemrules.h"
+#include "sources/languages.h"
+#include "sources/tracks.h"
 
 namespace fs = std::filesystem;
 
@@ -55,7 +58,7 @@ const char* kUsage =
     "  --vbr highest|medium|lowest  quality-based video rate instead\n"
     "  --fps F|smart             frame rate\n"
     "  --aspect TEXT             Auto, 4:3, 16:9, 37:20, 47:20 or a number\n"
-    "  --channels N|smart        audio channels (1, 2, 6)\n"
+    "  --channels N|smart        audio channels, as the profile offers them (1, 2, 6)\n"
     "  --abitrate KBPS|smart     audio bit rate\n"
     "  --rate HZ|smart           audio sample rate\n"
     "  --volume N                audio volume (256 = unchanged)\n"
@@ -74,6 +77,10 @@ const char* kUsage =
     "  --flip, --mirror          turn the picture upside down, left to right (with an --effect)\n"
     "  --deinterlace auto|on|off  deinterlace interlaced files (auto, the default), every\n"
     "                            picture, or none; on and off set a disc title's Deinterlace\n"
+    "  --audio N|LANG            the audio track: its place (1 = first) or language (de, ger, German)\n"
+    "  --subtitle N|LANG|none|all  the subtitle track; all keeps every track the output type takes\n"
+    "  --subtitle-mode burn|keep paint the subtitle into the picture, or keep it as a track (the\n"
+    "                            default where the output type takes its kind)\n"
     "  --print-options           print each item's encoder options as JSON, convert nothing\n"
     "  --probe                   print each imported item as JSON, convert nothing\n"
     "  --                        the words after it are files, even when they start with '-'\n"
@@ -197,6 +204,9 @@ struct Options {
     std::optional<std::string> dvd;  // disc device, VIDEO_TS folder or ISO file
     bool mainMovie = false;
     std::vector<int> titles;  // 1-based; empty: the checked (longest) titles
+    std::optional<std::string> audio;         // --audio
+    std::optional<std::string> subtitle;      // --subtitle
+    std::optional<std::string> subtitleMode;  // --subtitle-mode
     int64_t maxSize = 0;      // bytes; 0 no cap
 };
 
@@ -276,6 +286,14 @@ Options ParseArguments(int argc, char** argv) {
             o.mirror = true;
         } else if (a == "--dvd") {
             o.dvd = value();
+        } else if (a == "--audio") {
+            o.audio = value();
+        } else if (a == "--subtitle") {
+            o.subtitle = value();
+        } else if (a == "--subtitle-mode") {
+            o.subtitleMode = Lower(value());
+            if (*o.subtitleMode != "burn" && *o.subtitleMode != "keep")
+                throw UsageError{"--subtitle-mode wants burn or keep"};
         } else if (a == "--main-movie") {
             o.mainMovie = true;
         } else if (a == "--title") {
@@ -305,6 +323,30 @@ Options ParseArguments(int argc, char** argv) {
         if (o.files.empty() && !o.dvd) throw UsageError{"name at least one file"};
     }
     return o;
+}
+
+// --audio, --subtitle and --subtitle-mode on one item; the reason when it
+// cannot take them, else empty.
+std::string ApplyTrackChoices(const Options& o, TDVDItem& item) {
+    std::string error;
+    if (o.audio && !ChooseAudioTrack(item, *o.audio, error)) return error;
+    if (o.subtitle && !ChooseSubtitleTrack(item, *o.subtitle, error)) return error;
+    const TTrack* chosen = ChosenSubtitle(item);
+    if (item.SourceFormat == "DVD") {
+        if (o.subtitleMode == "keep") return "a disc's subtitles are painted into the picture";
+        return "";
+    }
+    if (!chosen) return "";
+    std::string key = item.OutputExt;
+    for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const bool keeps = !KeptSubtitleCodec(key, *chosen).empty();
+    if (o.subtitleMode == "keep" && !keeps)
+        return "a " + key + " output keeps no " + (chosen->Picture ? "picture" : "text") +
+               " subtitle track; use --subtitle-mode burn";
+    if (o.subtitleMode == "burn" && chosen->Picture)
+        return "picture subtitles (" + chosen->Codec + ") cannot be painted into the picture yet";
+    item.SubtitleBurn = o.subtitleMode ? *o.subtitleMode == "burn" : !keeps;
+    return "";
 }
 
 int FindProfile(const TCatalogue& catalogue, const std::string& wanted) {
@@ -354,6 +396,16 @@ TPanelTexts PanelTexts(const Options& o, TFormat& profile, TDVDItem& first) {
             t.AspectRatio = v;
         } else if (option == "--channels") {
             t.Channels = smart(v) ? "Smart Fit" : ChannelsEntry(static_cast<int>(IntArg(option, v, 1, 8)));
+            // Only what the panel offers for this profile.
+            const auto& offered = filled.Channels.Entries;
+            if (!smart(v) && std::find(offered.begin(), offered.end(), t.Channels) == offered.end()) {
+                std::string choices;
+                for (const auto& e : offered)
+                    if (e != "Smart Fit") choices += (choices.empty() ? "" : ", ") + e.substr(0, 1);
+                throw UsageError{"--channels " + v + ": the profile \"" + profile.Name + "\" offers " +
+                                 (choices.empty() ? std::string("no channel choice") : choices) +
+                                 (offered.empty() ? "" : " or smart")};
+            }
         } else if (option == "--abitrate") {
             double kbps = 0;
             if (!smart(v) && (!ParseDouble(v, kbps) || kbps <= 0 || kbps > 10000))
@@ -440,6 +492,11 @@ public:
     JsonLine& Int(const char* key, long long v) { return Raw(key, std::to_string(v)); }
     JsonLine& Real(const char* key, double v) { return Raw(key, std::isfinite(v) ? DecimalText(v) : "null"); }
     JsonLine& Bool(const char* key, bool v) { return Raw(key, v ? "true" : "false"); }
+    JsonLine& Array(const char* key, const std::vector<JsonLine>& items) {
+        std::string list;
+        for (const auto& item : items) list += (list.empty() ? "" : ", ") + item.str();
+        return Raw(key, "[" + list + "]");
+    }
     std::string str() const { return "{" + body_ + "}"; }
 
 private:
@@ -492,7 +549,34 @@ JsonLine ProbeFields(const TDVDItem& i) {
     return j;
 }
 
-std::string ProbeLine(const TDVDItem& i) { return ProbeFields(i).str(); }
+
+// The source's tracks and chapters, as --audio and --subtitle count them.
+void AddTracks(JsonLine& j, const TDVDItem& i) {
+    std::vector<JsonLine> audio, subtitles;
+    for (size_t k = 0; k < i.AudioTracks.size(); ++k) {
+        const TTrack& t = i.AudioTracks[k];
+        JsonLine a;
+        a.Int("Number", static_cast<long long>(k + 1)).Text("Language", LanguageName(t.Language)).Text("Codec", t.Codec)
+            .Int("Channels", t.Channels).Bool("Default", t.Default).Bool("Chosen", t.Stream == i.AudioStream)
+            .Text("Text", TrackText(t));
+        audio.push_back(a);
+    }
+    for (size_t k = 0; k < i.SubtitleTracks.size(); ++k) {
+        const TTrack& t = i.SubtitleTracks[k];
+        JsonLine s;
+        s.Int("Number", static_cast<long long>(k + 1)).Text("Language", LanguageName(t.Language))
+            .Text("Kind", t.Picture ? "picture" : "text").Text("Codec", t.Codec).Bool("Forced", t.Forced)
+            .Bool("Chosen", t.Stream == i.SubtitleStream).Text("Text", TrackText(t));
+        subtitles.push_back(s);
+    }
+    j.Array("AudioTracks", audio).Array("SubtitleTracks", subtitles).Int("Chapters", i.SourceChapters);
+}
+
+std::string ProbeLine(const TDVDItem& i) {
+    JsonLine j = ProbeFields(i);
+    AddTracks(j, i);
+    return j.str();
+}
 
 // A DVD title: the file fields, then its title and the locator it is read by.
 std::string DvdProbeLine(const TDVDItem& i, const std::string& dvdPath) {
@@ -507,6 +591,7 @@ std::string DvdProbeLine(const TDVDItem& i, const std::string& dvdPath) {
         .Bool("Deinterlace", i.Deinterlace)
         .Real("Length", i.Info.Length)
         .Text("Locator", DvdLocator(dvdPath, i, i.FromChapter));
+    AddTracks(j, i);
     return j.str();
 }
 
@@ -840,6 +925,16 @@ int Run(int argc, char** argv) {
             }
             item->CropEnabled = true;
             item->CropRect = item->CropView = r;
+        }
+    }
+
+    for (auto& item : list) {
+        if (!item->Checked) continue;
+        if (std::string error = ApplyTrackChoices(o, *item); !error.empty()) {
+            std::cerr << "qvconvert: "
+                      << (o.dvd ? "title " + std::to_string(item->Title) : item->SourceFile) << ": "
+                      << error << "\n";
+            return 2;
         }
     }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "media/optiontext.h"
 #include "sources/itemrules.h"
 
 namespace {
@@ -36,6 +37,27 @@ void MoveChainToInput(media::TInputOptions& input, const media::TOutputOptions& 
         input.VideoFilter = "null";
     else
         input.VideoFilter = output.Options.substr(at + marker.size(), end - at - marker.size());
+}
+
+// A joined part's own "-map" pieces, renumbered for its input of the task,
+// so each part keeps the tracks chosen for it.
+std::string PartMaps(const std::string& options, int input) {
+    std::string maps;
+    const std::vector<std::string> words = media::SplitOptionWords(options);
+    for (size_t i = 0; i + 1 < words.size(); ++i) {
+        if (words[i] != "-map") continue;
+        const size_t colon = words[i + 1].find(':');
+        maps += " -map " + std::to_string(input) +
+                (colon == std::string::npos ? std::string() : words[i + 1].substr(colon));
+    }
+    return maps;
+}
+
+void DropMaps(std::string& options) {
+    for (size_t at = options.find(" -map "); at != std::string::npos; at = options.find(" -map ", at)) {
+        const size_t end = options.find(' ', at + 6);
+        options.erase(at, end == std::string::npos ? std::string::npos : end - at);
+    }
 }
 
 void DropOutputSpan(media::TOutputOptions& output) {
@@ -141,6 +163,7 @@ TQueueResult QueueCheckedItems(media::TFFEncoder& encoder, TJobList& list, const
 
     int joinTask = -1;
     bool joinHasOutput = false;
+    std::string joinedMaps;
     std::string joinFileName;  // a merged file is named after its first item, as the list shows it
     std::vector<media::TInputOptions> joinInputs;
     int64_t joinSpan = 0;
@@ -186,6 +209,7 @@ TQueueResult QueueCheckedItems(media::TFFEncoder& encoder, TJobList& list, const
         }
         if (added) {
             result.JoinedItems.push_back(i);
+            joinedMaps += PartMaps(output.Options, int(joinInputs.size()));
             joinInputs.push_back(input);
             joinSpan += WrittenSpan(item);
         }
@@ -204,6 +228,8 @@ TQueueResult QueueCheckedItems(media::TFFEncoder& encoder, TJobList& list, const
                         .replace_extension(std::filesystem::path(output.FileName).extension())
                         .string();
             DropOutputSpan(output);
+            DropMaps(output.Options);
+            output.Options += joinedMaps;
             // The one output of a merge takes the cap, over the parts' spans.
             std::string error;
             if (!SetTaskOutput(encoder, joinTask, result.TaskItems.front(), output, item.SizeCap,

@@ -11,9 +11,11 @@
 
 #include "conversion/codecoptions.h"
 #include "conversion/sourcepicture.h"
+#include "conversion/trackoptions.h"
 #include "media/avlibs.h"
 #include "media/partfile.h"
 #include "sources/itemrules.h"
+#include "sources/tracks.h"
 
 namespace fs = std::filesystem;
 
@@ -517,6 +519,10 @@ void OutputSteps::DiscRules() {
 
 // "-ac", "-ar", "-r" and the codecs by their library names.
 void OutputSteps::RatesAndCodecs() {
+    // "6 Channels" keeps 5.1 where the source has it and the target's codec holds it.
+    if (item.Channels > 2 && item.SourceChannels >= 6 && channels == "2" &&
+        TargetHoldsSurround(key, audioCodec))
+        channels = "6";
     if (!channels.empty()) AppendOption(options, "-ac " + channels);
     if (!sampleRate.empty()) AppendOption(options, "-ar " + sampleRate);
     if (!frameRate.empty()) AppendOption(options, "-r " + frameRate);
@@ -708,12 +714,16 @@ void OutputSteps::FileName() {
 void OutputSteps::TrimAndSubtitles() {
     const std::string span = SpanOption(item);
     if (!span.empty()) AppendOption(options, span);
+    // The chosen tracks; items without track lists keep the encoder's own choice.
+    const TTrackOptions tracks = TrackOptions(item, key, hasVideo, batch.DvdMode);
     if (!batch.DvdMode) {
         if (item.SubtitleIndex == 1)
             AppendOption(options, "-sn");
-        else if (key == ".mkv")
+        else if (key == ".mkv" && tracks.Options.empty())
             AppendOption(options, "-c:s copy");
     }
+    options += tracks.Options;
+    AppendFilter(chain, tracks.Filter);
 }
 
 // The filter chain as "-vf", and the encoder's threads.

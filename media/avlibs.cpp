@@ -120,3 +120,27 @@ bool LoadLibraries(const std::string& dataFolder) {
 namespace media {
 bool HasEncoder(const std::string& name) { return avcodec_find_encoder_by_name(name.c_str()) != nullptr; }
 }  // namespace media
+
+namespace media {
+
+bool AddChapter(AVFormatContext* ctx, int64_t id, int num, int den, int64_t start, int64_t end,
+                const AVDictionary* metadata) {
+    auto* chapter = static_cast<AVChapter*>(av_mallocz(sizeof(AVChapter)));
+    if (!chapter) return false;
+    chapter->id = id;
+    chapter->time_base = AVRational{num, den};
+    chapter->start = start;
+    chapter->end = end;
+    void* grown = av_realloc_array(ctx->chapters, ctx->nb_chapters + 1, sizeof(AVChapter*));
+    if (!grown || (metadata && av_dict_copy(&chapter->metadata, metadata, 0) < 0)) {
+        if (grown) ctx->chapters = static_cast<AVChapter**>(grown);
+        av_dict_free(&chapter->metadata);
+        av_free(chapter);
+        return false;
+    }
+    ctx->chapters = static_cast<AVChapter**>(grown);
+    ctx->chapters[ctx->nb_chapters++] = chapter;
+    return true;
+}
+
+}  // namespace media

@@ -2,8 +2,12 @@
 // texts, and the check that the libraries we run on are the ones we built on.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
+
+struct AVFormatContext;
+struct AVDictionary;
 
 namespace media {
 
@@ -33,4 +37,10 @@ bool LoadLibraries(const std::string& dataFolder);
 namespace media {
 // True when the linked libavcodec has an encoder of this name.
 bool HasEncoder(const std::string& name);
+
+// Appends a chapter (times in `num`/`den` seconds, tags copied from
+// `metadata`, which may be null) to `ctx`, which owns it from then on:
+// libav frees a context's chapters with it. False when out of memory.
+bool AddChapter(AVFormatContext* ctx, int64_t id, int num, int den, int64_t start, int64_t end,
+                const AVDictionary* metadata);
 }  // namespace media

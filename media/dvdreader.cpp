@@ -374,6 +374,20 @@ void TitleReader::DeclareStreams(AVFormatContext* s) {
     vp->bit_rate = std::max<int64_t>(0, bitRate - audioBitRate_);
     vp->field_order = AV_FIELD_PROGRESSIVE;
 
+    // The range's chapters, numbered as on the disc, from the cells' times.
+    double at = 0;
+    int chapter = 0;
+    for (const auto& cell : play_.cells) {
+        if (cell.chapter != chapter) {
+            if (chapter && s->nb_chapters) s->chapters[s->nb_chapters - 1]->end = std::llround(at * 1000);
+            chapter = cell.chapter;
+            // Out of memory: the title still reads, without the rest of its chapters.
+            if (!AddChapter(s, chapter, 1, 1000, std::llround(at * 1000), durationUs / 1000, nullptr))
+                break;
+        }
+        at += cell.seconds;
+    }
+
     if (wantAudio_) {
         AVStream* a = avformat_new_stream(s, nullptr);
         a->id = loc_.audioId;

@@ -493,6 +493,39 @@ TFFAudioStreamInfo TFFDecoder::AudioStreamInfo(int streamIndex) const {
     return info;
 }
 
+TFFTracks TFFDecoder::Tracks() const {
+    TFFTracks tracks;
+    const AVFormatContext* in = s_->input.get();
+    if (!in) return tracks;
+    auto tag = [](const AVStream* st, const char* key) {
+        const AVDictionaryEntry* e = av_dict_get(st->metadata, key, nullptr, 0);
+        return std::string(e ? e->value : "");
+    };
+    for (unsigned i = 0; i < in->nb_streams; ++i) {
+        const AVStream* st = in->streams[i];
+        const AVCodecParameters* par = st->codecpar;
+        if (par->codec_type != AVMEDIA_TYPE_AUDIO && par->codec_type != AVMEDIA_TYPE_SUBTITLE)
+            continue;
+        TFFTrack t;
+        t.StreamIndex = static_cast<int>(i);
+        t.Language = tag(st, "language");
+        t.Title = tag(st, "title");
+        t.CodecName = CodecName(par);
+        t.Default = st->disposition & AV_DISPOSITION_DEFAULT;
+        t.Forced = st->disposition & AV_DISPOSITION_FORCED;
+        if (par->codec_type == AVMEDIA_TYPE_AUDIO) {
+            t.Channels = par->ch_layout.nb_channels;
+            tracks.Audio.push_back(t);
+        } else {
+            const AVCodecDescriptor* d = avcodec_descriptor_get(par->codec_id);
+            t.Picture = d && (d->props & AV_CODEC_PROP_BITMAP_SUB);
+            tracks.Subtitles.push_back(t);
+        }
+    }
+    tracks.Chapters = static_cast<int>(in->nb_chapters);
+    return tracks;
+}
+
 bool TFFDecoder::Reposition(int64_t from) {
     State& s = *s_;
     int64_t target = s.StartTime() + from;

@@ -85,6 +85,24 @@ struct TFFAudioStreamInfo {
     int64_t Duration = -1;  // µs
 };
 
+// One audio or subtitle track of the open file.
+struct TFFTrack {
+    int StreamIndex = -1;   // the container's stream number
+    std::string Language;   // the stream's language tag as stored ("ger", "en"), "" when none
+    std::string CodecName;  // "ac3", "subrip", "hdmv_pgs_subtitle"
+    std::string Title;      // the stream's title tag
+    int Channels = 0;       // audio
+    bool Default = false;   // dispositions
+    bool Forced = false;
+    bool Picture = false;   // subtitles drawn as pictures (PGS, VobSub, DVB)
+};
+
+struct TFFTracks {
+    std::vector<TFFTrack> Audio;
+    std::vector<TFFTrack> Subtitles;
+    int Chapters = 0;
+};
+
 class TFFDecoder {
 public:
     // Seek flags. 0: decoding goes on to the first frame at or after the
@@ -122,6 +140,8 @@ public:
     // container's stream of that number, Found only when it has that type.
     TFFVideoStreamInfo VideoStreamInfo(int streamIndex = -1) const;
     TFFAudioStreamInfo AudioStreamInfo(int streamIndex = -1) const;
+    // Every audio and subtitle track in stream order, and the chapter count.
+    TFFTracks Tracks() const;
 
     // Moves the read position of the open file to `position` µs.
     bool Seek(int64_t position, int flags = 0);

@@ -240,6 +240,7 @@ int TFFEncoder::AddInput(int taskIndex, const std::string& fileName, const TInpu
     }
     input.videoFilter = options.VideoFilter;
     auto& inputs = impl_->tasks[taskIndex].plan.inputs;
+    input.number = static_cast<int>(inputs.size());
     inputs.push_back(std::move(input));
     return static_cast<int>(inputs.size()) - 1;
 }

@@ -205,7 +205,7 @@ private:
         int64_t limitUs = INT64_MAX;
         std::optional<DecoderStage> videoDec, audioDec;
         std::optional<FilterStage> videoGraph, audioGraph;
-        CodecContextPtr subtitleDec;
+        std::vector<CodecContextPtr> subtitleDecs;  // beside choice.subtitles, when converted
         // Set by the stage that ends the stream; the demux stage then stops
         // reading once neither stream wants more.
         std::atomic<bool> videoEnded{false}, audioEnded{false};
@@ -234,6 +234,15 @@ private:
         int quality = 0;
     };
 
+    // One output subtitle stream, fed by the j-th chosen subtitle of each input.
+    struct SubtitleOut {
+        explicit SubtitleOut(int index) : stream(index) {}
+        int stream;
+        bool ready = false;                    // described to the muxer
+        AVCodecID codec = AV_CODEC_ID_NONE;    // the source codec it was set up for
+        CodecContextPtr encoder;               // when converted
+    };
+
     void RunStages() {
         AVIOInterruptCB interrupt{Interrupted, &cancel_};
         interrupt_ = interrupt;
@@ -247,7 +256,7 @@ private:
             audioOut_ = muxer_->AddStream();
             audioEnc_.emplace(out_.audioCodec);
         }
-        if (out_.subtitle) subtitleOut_ = muxer_->AddStream();
+        for (int i = 0; i < out_.subtitles; ++i) subtitleOuts_.emplace_back(muxer_->AddStream());
         started_ = std::chrono::steady_clock::now();
         lastReport_ = started_;
         if (videoEnc_) encodeThread_.Start(Guarded("qv-encode", [this] { EncodeVideo(); }));
@@ -262,7 +271,8 @@ private:
         }
         if (videoEnc_ && !picture_.open) Fail("encoder: no video picture could be decoded");
         if (audioEnc_ && !audioEnc_->IsOpen()) Fail("encoder: no audio could be decoded");
-        if (subtitleOut_ >= 0 && !subtitleReady_) Fail("encoder: no subtitle stream to copy");
+        for (const auto& sub : subtitleOuts_)
+            if (!sub.ready) Fail("encoder: no subtitle stream to copy");
         // The sound's last part frame, while the encoder still takes frames.
         if (audioEnc_ && audioEnc_->IsOpen()) SendFifoFrames(true);
         finishing_ = true;
@@ -316,7 +326,10 @@ private:
         if (seg.choice.video >= 0) seg.turn = StreamTurn(seg.fmt->streams[seg.choice.video]);
         seg.startUs = seg.demux->StartUs();
         seg.limitUs = seg.demux->LimitUs();
-        if (first) muxer_->CopyFileInfo(seg.fmt, seg.startUs, seg.limitUs);
+        if (first) muxer_->CopyFileInfo(seg.fmt);
+        // Chapters come from the first input, or the one -map_chapters names.
+        if (int(input.number) == out_.options.mapChapters.value_or(0))
+            muxer_->CopyChapters(seg.fmt, seg.startUs, seg.limitUs, segmentOffset_);
 
         if (seg.choice.video >= 0) {
             {
@@ -337,20 +350,20 @@ private:
         } else {
             seg.audioEnded = true;
         }
-        if (subtitleOut_ >= 0 && seg.choice.subtitle >= 0) {
-            AVStream* st = seg.fmt->streams[seg.choice.subtitle];
-            if (!out_.subtitleCopy) seg.subtitleDec = OpenSubtitleDecoder(st);
-            if (!subtitleReady_) {
-                subtitleCodec_ = st->codecpar->codec_id;
-                if (out_.subtitleCopy) {
-                    muxer_->SetCopied(subtitleOut_, st);
-                } else {
-                    subtitleEnc_ = OpenSubtitleEncoder(out_, seg.subtitleDec.get(), globalHeader_);
-                    muxer_->SetEncoded(subtitleOut_, subtitleEnc_.get(), AVRational{0, 1});
-                    muxer_->CopyStreamTags(subtitleOut_, st, out_.subtitleCodec);
-                }
-                subtitleReady_ = true;
+        for (size_t j = 0; j < seg.choice.subtitles.size() && j < subtitleOuts_.size(); ++j) {
+            AVStream* st = seg.fmt->streams[seg.choice.subtitles[j]];
+            SubtitleOut& sub = subtitleOuts_[j];
+            seg.subtitleDecs.emplace_back(out_.subtitleCopy ? nullptr : OpenSubtitleDecoder(st));
+            if (sub.ready) continue;
+            sub.codec = st->codecpar->codec_id;
+            if (out_.subtitleCopy) {
+                muxer_->SetCopied(sub.stream, st);
+            } else {
+                sub.encoder = OpenSubtitleEncoder(out_, seg.subtitleDecs[j].get(), globalHeader_);
+                muxer_->SetEncoded(sub.stream, sub.encoder.get(), AVRational{0, 1});
+                muxer_->CopyStreamTags(sub.stream, st, out_.subtitleCodec);
             }
+            sub.ready = true;
         }
 
         const bool pictures = seg.videoDec.has_value();
@@ -444,7 +457,8 @@ private:
                 seg.videoPackets.Push(std::move(pkt));
             } else if (stream == seg.choice.audio && !seg.audioEnded) {
                 work_.Push(WorkItem{WorkItem::Kind::audio, std::move(pkt)});
-            } else if (stream == seg.choice.subtitle) {
+            } else if (std::find(seg.choice.subtitles.begin(), seg.choice.subtitles.end(),
+                                 stream) != seg.choice.subtitles.end()) {
                 work_.Push(WorkItem{WorkItem::Kind::subtitle, std::move(pkt)});
             } else {
                 av_packet_unref(pkt.get());
@@ -997,9 +1011,12 @@ private:
     // -------------------------------------------------------------- subtitles
 
     void CopySubtitle(Segment& seg, AVPacket* pkt) {
-        if (!subtitleReady_) return;
-        AVStream* st = seg.fmt->streams[seg.choice.subtitle];
-        if (st->codecpar->codec_id != subtitleCodec_) return;
+        const auto& chosen = seg.choice.subtitles;
+        const size_t j = std::find(chosen.begin(), chosen.end(), pkt->stream_index) - chosen.begin();
+        if (j >= chosen.size() || j >= subtitleOuts_.size()) return;
+        const SubtitleOut& sub = subtitleOuts_[j];
+        AVStream* st = seg.fmt->streams[pkt->stream_index];
+        if (!sub.ready || st->codecpar->codec_id != sub.codec) return;
         int64_t ts = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
         if (ts == AV_NOPTS_VALUE) return;
         int64_t shift = av_rescale_q(seg.startUs, AV_TIME_BASE_Q, st->time_base);
@@ -1009,24 +1026,24 @@ private:
         if (pkt->pts != AV_NOPTS_VALUE) pkt->pts += offset - shift;
         if (pkt->dts != AV_NOPTS_VALUE) pkt->dts += offset - shift;
         if (out_.subtitleCopy)
-            muxer_->Write(subtitleOut_, pkt, st->time_base);
+            muxer_->Write(sub.stream, pkt, st->time_base);
         else
-            ConvertSubtitle(seg, pkt);
+            ConvertSubtitle(seg.subtitleDecs[j].get(), sub, pkt);
     }
 
     // Decodes one subtitle packet (timestamps already in output time) and
     // encodes it for the muxer, as the tool's do_subtitle_out.
-    void ConvertSubtitle(Segment& seg, AVPacket* pkt) {
+    void ConvertSubtitle(AVCodecContext* decoder, const SubtitleOut& to, AVPacket* pkt) {
         SubtitleHolder holder;
         AVSubtitle& sub = holder.sub;
         int got = 0;
-        int ret = avcodec_decode_subtitle2(seg.subtitleDec.get(), &sub, &got, pkt);
+        int ret = avcodec_decode_subtitle2(decoder, &sub, &got, pkt);
         if (ret < 0) {
             Log(LogLevel::Warning, ComponentError("decoder", ret));
             return;
         }
         if (!got || sub.pts == AV_NOPTS_VALUE) return;
-        AVCodecContext* e = subtitleEnc_.get();
+        AVCodecContext* e = to.encoder.get();
         const bool dvb = e->codec_id == AV_CODEC_ID_DVB_SUBTITLE;
         std::vector<uint8_t> buffer(1 << 20);
         int64_t pts = sub.pts;
@@ -1047,7 +1064,7 @@ private:
             out->duration = av_rescale_q(sub.end_display_time, AVRational{1, 1000}, AV_TIME_BASE_Q);
             if (dvb && i == 1) out->pts += out->duration;
             out->dts = out->pts;
-            muxer_->Write(subtitleOut_, out.get(), AV_TIME_BASE_Q);
+            muxer_->Write(to.stream, out.get(), AV_TIME_BASE_Q);
         }
     }
 
@@ -1116,10 +1133,8 @@ private:
     std::optional<MuxerStage> muxer_;
     bool globalHeader_ = false;
     std::optional<EncoderStage> audioEnc_;
-    CodecContextPtr subtitleEnc_;
-    int videoOut_ = -1, audioOut_ = -1, subtitleOut_ = -1;
-    bool subtitleReady_ = false;
-    AVCodecID subtitleCodec_ = AV_CODEC_ID_NONE;
+    std::vector<SubtitleOut> subtitleOuts_;
+    int videoOut_ = -1, audioOut_ = -1;
     FramePtr filteredAudio_;
     AudioFifoPtr audioFifo_;  // fixed frame size encoders' sound, see SendAudio
     PacketPtr encoded_;

@@ -24,13 +24,15 @@ DemuxStage::DemuxStage(const InputPlan& input, const OutputPlan& out, int64_t ou
         StreamSummary s;
         s.index = int(i);
         s.type = st->codecpar->codec_type;
+        s.codecId = st->codecpar->codec_id;
         s.width = st->codecpar->width;
         s.height = st->codecpar->height;
         s.channels = st->codecpar->ch_layout.nb_channels;
         s.disposition = st->disposition;
         streams.push_back(s);
     }
-    choice_ = ChooseStreams(streams, input.options, out);
+    choice_ = ChooseStreams(streams, input.number, input.options, out);
+    if (!choice_.error.empty()) Fail(choice_.error);
     int64_t fileStart = fmt_->start_time != AV_NOPTS_VALUE ? fmt_->start_time : 0;
     int64_t ss = input.options.startUs.value_or(0);
     if (ss > 0) {
@@ -47,7 +49,9 @@ DemuxStage::DemuxStage(const InputPlan& input, const OutputPlan& out, int64_t ou
     nextDtsUs_.assign(fmt_->nb_streams, AV_NOPTS_VALUE);
     for (unsigned i = 0; i < fmt_->nb_streams; ++i) {
         int idx = int(i);
-        if (idx != choice_.video && idx != choice_.audio && idx != choice_.subtitle)
+        if (idx != choice_.video && idx != choice_.audio &&
+            std::find(choice_.subtitles.begin(), choice_.subtitles.end(), idx) ==
+                choice_.subtitles.end())
             fmt_->streams[i]->discard = AVDISCARD_ALL;
     }
 }

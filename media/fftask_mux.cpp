@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <stdexcept>
 
 #include "media/partfile.h"
@@ -96,40 +97,35 @@ void MuxerStage::SetCopied(int index, const AVStream* in) {
     MaybeStart();
 }
 
-void MuxerStage::CopyFileInfo(const AVFormatContext* in, int64_t startUs, int64_t limitUs) {
+void MuxerStage::CopyFileInfo(const AVFormatContext* in) {
     av_dict_copy(&ctx_->metadata, in->metadata, AV_DICT_DONT_OVERWRITE);
     for (const char* key : {"creation_time", "company_name", "product_name", "product_version"})
         av_dict_set(&ctx_->metadata, key, nullptr, 0);
+}
+
+void MuxerStage::CopyChapters(const AVFormatContext* in, int64_t startUs, int64_t limitUs,
+                              int64_t offsetUs) {
     if (ctx_->nb_chapters || !in->nb_chapters) return;
     for (unsigned i = 0; i < in->nb_chapters; ++i) {
         const AVChapter* c = in->chapters[i];
         int64_t off = av_rescale_q(startUs, AV_TIME_BASE_Q, c->time_base);
+        int64_t at = av_rescale_q(offsetUs, AV_TIME_BASE_Q, c->time_base);
         int64_t rt =
             limitUs == INT64_MAX ? INT64_MAX : av_rescale_q(limitUs, AV_TIME_BASE_Q, c->time_base);
         if (c->end < off) continue;
         if (rt != INT64_MAX && c->start > rt + off) break;
-        AVChapter* o = static_cast<AVChapter*>(av_mallocz(sizeof(AVChapter)));
-        if (!o) Fail("muxer", AVERROR(ENOMEM));
-        o->id = c->id;
-        o->time_base = c->time_base;
-        o->start = std::max<int64_t>(0, c->start - off);
-        o->end = std::min(rt, c->end - off);
-        av_dict_copy(&o->metadata, c->metadata, 0);
-        // The context owns its chapter array; libav frees it with the context.
-        void* grown = av_realloc_array(ctx_->chapters, ctx_->nb_chapters + 1, sizeof(AVChapter*));
-        if (!grown) {
-            av_dict_free(&o->metadata);
-            av_free(o);
+        const int64_t start = std::max<int64_t>(0, c->start - off) + at;
+        const int64_t end = (rt == INT64_MAX ? c->end - off : std::min(rt, c->end - off)) + at;
+        if (!AddChapter(ctx_.get(), c->id, c->time_base.num, c->time_base.den, start, end,
+                        c->metadata))
             Fail("muxer", AVERROR(ENOMEM));
-        }
-        ctx_->chapters = static_cast<AVChapter**>(grown);
-        ctx_->chapters[ctx_->nb_chapters++] = o;
     }
 }
 
 void MuxerStage::CopyStreamTags(int index, const AVStream* in, const AVCodec* encoder) {
     AVStream* st = ctx_->streams[index];
     av_dict_copy(&st->metadata, in->metadata, AV_DICT_DONT_OVERWRITE);
+    st->disposition = in->disposition;
     if (encoder && !(ctx_->flags & AVFMT_FLAG_BITEXACT))
         av_dict_set(&st->metadata, "encoder",
                     (std::string(LIBAVCODEC_IDENT " ") + encoder->name).c_str(), 0);
@@ -179,6 +175,7 @@ void MuxerStage::MaybeStart() {
             (given ? std::string(given->value) : std::string()) + "+faststart";
         av_dict_set(&raw, "movflags", flags.c_str(), 0);
     }
+    ApplyStreamOptions();
     int ret = 0;
     if (!(ctx_->oformat->flags & AVFMT_NOFILE))
         ret = avio_open2(&ctx_->pb, writePath_.c_str(), AVIO_FLAG_WRITE, &interrupt_, &raw);
@@ -195,6 +192,43 @@ void MuxerStage::MaybeStart() {
     while (!queue_.empty()) {
         WriteNow(queue_.front().get());
         queue_.pop_front();
+    }
+}
+
+void MuxerStage::ApplyStreamOptions() {
+    const ParsedOptions& o = plan_.options;
+    for (const auto& m : o.metadata)
+        if (!m.stream)
+            av_dict_set(&ctx_->metadata, m.key.c_str(), m.value.empty() ? nullptr : m.value.c_str(),
+                        0);
+    std::map<AVMediaType, int> counts, defaults;
+    for (unsigned i = 0; i < ctx_->nb_streams; ++i) {
+        AVStream* st = ctx_->streams[i];
+        const AVMediaType type = st->codecpar->codec_type;
+        const char letter = StreamTypeLetter(type);
+        const int nth = counts[type]++;
+        for (const auto& m : o.metadata)
+            if (m.stream && OutputSpecMatches(*m.stream, letter, nth, int(i)))
+                av_dict_set(&st->metadata, m.key.c_str(),
+                            m.value.empty() ? nullptr : m.value.c_str(), 0);
+        for (const auto& d : o.dispositions) {
+            int value = st->disposition;
+            if (OutputSpecMatches(d.stream, letter, nth, int(i)) &&
+                ApplyDispositionFlags(d.flags, value, value))
+                st->disposition = value;
+        }
+        if (st->disposition & AV_DISPOSITION_DEFAULT) defaults[type]++;
+    }
+    // As the tool: without dispositions of the text's own, each kind with
+    // several streams and none marked default gets its first one marked.
+    if (!o.dispositions.empty()) return;
+    for (unsigned i = 0; i < ctx_->nb_streams; ++i) {
+        AVStream* st = ctx_->streams[i];
+        const AVMediaType type = st->codecpar->codec_type;
+        if (counts[type] < 2 || defaults[type] || (st->disposition & AV_DISPOSITION_ATTACHED_PIC))
+            continue;
+        st->disposition |= AV_DISPOSITION_DEFAULT;
+        defaults[type] = 1;
     }
 }
 

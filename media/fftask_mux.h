@@ -35,9 +35,14 @@ public:
                     AVRational frameRate);
     void SetCopied(int index, const AVStream* in);
 
-    // The first input's tags and chapters, as the tool copies them by default.
-    // `startUs` is the input time that became 0, `limitUs` the output length.
-    void CopyFileInfo(const AVFormatContext* in, int64_t startUs, int64_t limitUs);
+    // The first input's tags, as the tool copies them by default.
+    void CopyFileInfo(const AVFormatContext* in);
+
+    // An input's chapters, cut to what the output keeps: `startUs` is the
+    // input time that became output time `offsetUs`, `limitUs` how much of
+    // the input the output takes. "-map_chapters -1" keeps none.
+    void CopyChapters(const AVFormatContext* in, int64_t startUs, int64_t limitUs,
+                      int64_t offsetUs);
 
     // A source stream's tags; converted streams name their encoder as the tool does.
     void CopyStreamTags(int index, const AVStream* in, const AVCodec* encoder);
@@ -59,6 +64,8 @@ public:
 
 private:
     void MaybeStart();
+    // The text's own -metadata and -disposition, over what was copied.
+    void ApplyStreamOptions();
     void WriteNow(AVPacket* pkt);
     void Abandon();
 

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -23,19 +24,6 @@ namespace fs = std::filesystem;
 
 namespace media {
 namespace {
-
-char TypeLetter(AVMediaType type) {
-    switch (type) {
-        case AVMEDIA_TYPE_VIDEO:
-            return 'v';
-        case AVMEDIA_TYPE_AUDIO:
-            return 'a';
-        case AVMEDIA_TYPE_SUBTITLE:
-            return 's';
-        default:
-            return 'd';
-    }
-}
 
 int TypeFlag(AVMediaType type) {
     switch (type) {
@@ -104,7 +92,7 @@ bool ChooseEncoder(const ParsedOptions& o, const std::string& path, const AVOutp
                    AVMediaType type, const AVCodec*& codec, bool& copy, std::string& error) {
     codec = nullptr;
     copy = false;
-    auto name = MatchSpec(o.codecNames, TypeLetter(type));
+    auto name = MatchSpec(o.codecNames, StreamTypeLetter(type));
     if (!name) {
         AVCodecID id = av_guess_codec(format, nullptr, path.c_str(), nullptr, type);
         codec = avcodec_find_encoder(id);
@@ -252,8 +240,81 @@ bool PlanInput(const std::string& locator, const std::string& optionText, InputP
     return true;
 }
 
-StreamChoice ChooseStreams(const std::vector<StreamSummary>& streams, const ParsedOptions& input,
-                           const OutputPlan& output) {
+char StreamTypeLetter(AVMediaType type) {
+    switch (type) {
+        case AVMEDIA_TYPE_VIDEO:
+            return 'v';
+        case AVMEDIA_TYPE_AUDIO:
+            return 'a';
+        case AVMEDIA_TYPE_SUBTITLE:
+            return 's';
+        default:
+            return 'd';
+    }
+}
+
+bool MapsName(const ParsedOptions& output, int inputNumber) {
+    for (const auto& m : output.maps)
+        if (m.input == inputNumber) return true;
+    return false;
+}
+
+namespace {
+
+std::string MapText(const StreamMap& m) {
+    std::string text = std::to_string(m.input);
+    if (m.type) text += std::string(":") + m.type;
+    if (m.index >= 0) text += ":" + std::to_string(m.index);
+    return text;
+}
+
+// The streams the maps of input `inputNumber` name, in map order.
+StreamChoice MappedStreams(const std::vector<StreamSummary>& streams, int inputNumber,
+                           const ParsedOptions& input, const ParsedOptions& o) {
+    StreamChoice choice;
+    auto fail = [&choice](const std::string& text) {
+        if (choice.error.empty()) choice.error = text;
+    };
+    for (const auto& m : o.maps) {
+        if (m.input != inputNumber) continue;
+        int nth = 0;
+        bool matched = false;
+        for (const auto& s : streams) {
+            const char type = StreamTypeLetter(s.type);
+            if (m.type && type != m.type) continue;
+            const int at = m.type ? nth++ : s.index;
+            if (m.index >= 0 && at != m.index) continue;
+            matched = true;
+            // As the tool: a type switched off (-vn, -an, -sn) drops mapped streams too.
+            if (type == 'v' && !o.videoDisabled && !input.videoDisabled) {
+                if (choice.video >= 0 && choice.video != s.index)
+                    fail("encoder: -map: an output takes one video stream");
+                choice.video = s.index;
+            } else if (type == 'a' && !o.audioDisabled && !input.audioDisabled) {
+                if (choice.audio >= 0 && choice.audio != s.index)
+                    fail("encoder: -map: an output takes one audio stream");
+                choice.audio = s.index;
+            } else if (type == 's' && !o.subtitleDisabled && !input.subtitleDisabled) {
+                if (std::find(choice.subtitles.begin(), choice.subtitles.end(), s.index) ==
+                    choice.subtitles.end())
+                    choice.subtitles.push_back(s.index);
+            } else if (type == 'd' && m.index >= 0) {
+                fail("encoder: -map " + MapText(m) + ": only video, audio and subtitle streams "
+                     "can be mapped");
+            }
+        }
+        if (!matched && !m.optional)
+            fail("encoder: stream map '" + MapText(m) + "' matches no streams");
+    }
+    return choice;
+}
+
+}  // namespace
+
+StreamChoice ChooseStreams(const std::vector<StreamSummary>& streams, int inputNumber,
+                           const ParsedOptions& input, const OutputPlan& output) {
+    if (MapsName(output.options, inputNumber))
+        return MappedStreams(streams, inputNumber, input, output.options);
     StreamChoice choice;
     if (output.video && !input.videoDisabled) {
         int64_t best = 0;
@@ -273,7 +334,7 @@ StreamChoice ChooseStreams(const std::vector<StreamSummary>& streams, const Pars
             if (score > best) best = score, choice.audio = s.index;
         }
     }
-    if (output.subtitle && !input.subtitleDisabled) {
+    if (output.subtitles > 0 && !input.subtitleDisabled) {
         for (const auto& s : streams) {
             if (s.type != AVMEDIA_TYPE_SUBTITLE) continue;
             const AVCodecDescriptor* d = avcodec_descriptor_get(s.codecId);
@@ -281,7 +342,7 @@ StreamChoice ChooseStreams(const std::vector<StreamSummary>& streams, const Pars
             // As the tool: any stream when a codec was named, else one of the
             // muxer's kind (or one of no kind, such as teletext).
             if (!output.subtitleProps || (props & output.subtitleProps) || !props) {
-                choice.subtitle = s.index;
+                choice.subtitles.push_back(s.index);
                 break;
             }
         }
@@ -294,7 +355,7 @@ OptionMap FilterCodecOptions(const OptionMap& options, AVMediaType type, const A
     OptionMap result;
     int flags =
         (encoding ? AV_OPT_FLAG_ENCODING_PARAM : AV_OPT_FLAG_DECODING_PARAM) | TypeFlag(type);
-    char prefix = TypeLetter(type);
+    char prefix = StreamTypeLetter(type);
     for (const auto& [key, value] : options) {
         auto colon = key.find(':');
         std::string name = key.substr(0, colon);
@@ -344,16 +405,35 @@ bool PlanOutput(const std::vector<InputPlan>& inputs, const std::string& path,
                                                     AVMEDIA_TYPE_AUDIO) != AV_CODEC_ID_NONE;
     auto subtitleName = MatchSpec(o.codecNames, 's');
     const AVCodec* defaultSubtitles = avcodec_find_encoder(f->subtitle_codec);
-    plan.subtitle = !o.subtitleDisabled && (subtitleName || defaultSubtitles);
-    if (plan.subtitle && !subtitleName) {
+    plan.subtitles = !o.subtitleDisabled && (subtitleName || defaultSubtitles) ? 1 : 0;
+    if (plan.subtitles && !subtitleName) {
         const AVCodecDescriptor* d = avcodec_descriptor_get(defaultSubtitles->id);
         plan.subtitleProps = d ? d->props & (AV_CODEC_PROP_TEXT_SUB | AV_CODEC_PROP_BITMAP_SUB) : 0;
     }
-    StreamChoice first = ChooseStreams(inputs[0].streams, inputs[0].options, plan);
+    for (const auto& m : o.maps) {
+        if (m.input < 0 || m.input >= int(inputs.size())) {
+            error = "encoder: -map: invalid input file index: " + std::to_string(m.input);
+            return false;
+        }
+    }
+    if (o.mapChapters && *o.mapChapters >= int(inputs.size())) {
+        error = "encoder: -map_chapters: invalid input file index: " +
+                std::to_string(*o.mapChapters);
+        return false;
+    }
+    std::vector<StreamChoice> choices;
+    for (const auto& in : inputs) {
+        choices.push_back(ChooseStreams(in.streams, in.number, in.options, plan));
+        if (!choices.back().error.empty()) {
+            error = choices.back().error;
+            return false;
+        }
+    }
+    const StreamChoice& first = choices[0];
     plan.video = first.video >= 0;
     plan.audio = first.audio >= 0;
-    plan.subtitle = first.subtitle >= 0;
-    if (!plan.video && !plan.audio && !plan.subtitle) {
+    plan.subtitles = int(first.subtitles.size());
+    if (!plan.video && !plan.audio && !plan.subtitles) {
         error = "encoder: output file does not contain any stream";
         return false;
     }
@@ -375,22 +455,24 @@ bool PlanOutput(const std::vector<InputPlan>& inputs, const std::string& path,
             return false;
         }
     }
-    if (plan.subtitle) {
+    if (plan.subtitles) {
         if (!ChooseEncoder(o, path, f, AVMEDIA_TYPE_SUBTITLE, plan.subtitleCodec, plan.subtitleCopy,
                            error))
             return false;
-        if (!plan.subtitleCopy) {
-            const StreamSummary& in = inputs[0].streams[first.subtitle];
-            const AVCodecDescriptor* from = avcodec_descriptor_get(in.codecId);
-            const AVCodecDescriptor* to = avcodec_descriptor_get(plan.subtitleCodec->id);
-            const int kinds = AV_CODEC_PROP_TEXT_SUB | AV_CODEC_PROP_BITMAP_SUB;
-            if (!from || !to || !(from->props & to->props & kinds) ||
-                !avcodec_find_decoder(in.codecId)) {
-                error = std::string(
-                            "encoder: subtitles can only be converted from text to text or bitmap "
-                            "to bitmap (") +
-                        avcodec_get_name(in.codecId) + " to " + plan.subtitleCodec->name + ")";
-                return false;
+        for (size_t i = 0; i < choices.size() && !plan.subtitleCopy; ++i) {
+            for (int index : choices[i].subtitles) {
+                const StreamSummary& in = inputs[i].streams[index];
+                const AVCodecDescriptor* from = avcodec_descriptor_get(in.codecId);
+                const AVCodecDescriptor* to = avcodec_descriptor_get(plan.subtitleCodec->id);
+                const int kinds = AV_CODEC_PROP_TEXT_SUB | AV_CODEC_PROP_BITMAP_SUB;
+                if (!from || !to || !(from->props & to->props & kinds) ||
+                    !avcodec_find_decoder(in.codecId)) {
+                    error = std::string(
+                                "encoder: subtitles can only be converted from text to text or "
+                                "bitmap to bitmap (") +
+                            avcodec_get_name(in.codecId) + " to " + plan.subtitleCodec->name + ")";
+                    return false;
+                }
             }
         }
     }

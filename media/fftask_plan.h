@@ -33,6 +33,7 @@ struct StreamSummary {
 
 struct InputPlan {
     std::string locator;
+    int number = 0;  // the input's place in its task, as "-map N:..." counts
     ParsedOptions options;
     std::vector<StreamSummary> streams;
     int64_t durationUs = 0;   // 0 when unknown
@@ -40,12 +41,15 @@ struct InputPlan {
     std::string videoFilter;  // this input's own chain in a joined task; empty: the output's
 };
 
-// The streams of one input that feed the output, by the tool's default
-// choice: the largest picture, the most channels, the first subtitles.
+// The streams of one input that feed the output: those "-map" names, else
+// the tool's default choice: the largest picture, the most channels, the
+// first subtitles the muxer takes. In a joined task the maps of input N
+// pick part N's streams; a part no map names takes the default choice.
 struct StreamChoice {
     int video = -1;
     int audio = -1;
-    int subtitle = -1;
+    std::vector<int> subtitles;  // in output order
+    std::string error;           // a map that cannot be served
 };
 
 using OptionMap = std::map<std::string, std::string>;
@@ -57,7 +61,7 @@ struct OutputPlan {
     const AVOutputFormat* format = nullptr;
     bool video = false;
     bool audio = false;
-    bool subtitle = false;  // the first fitting subtitle stream
+    int subtitles = 0;  // subtitle streams of the output
     bool subtitleCopy = false;
     int subtitleProps = 0;                   // text or bitmap kind a source stream must have; 0 any
     const AVCodec* subtitleCodec = nullptr;  // when not copied
@@ -103,8 +107,14 @@ bool PlanInput(const std::string& locator, const std::string& optionText, InputP
 bool PlanOutput(const std::vector<InputPlan>& inputs, const std::string& path,
                 const std::string& optionText, OutputPlan& plan, std::string& error);
 
-StreamChoice ChooseStreams(const std::vector<StreamSummary>& streams, const ParsedOptions& input,
-                           const OutputPlan& output);
+StreamChoice ChooseStreams(const std::vector<StreamSummary>& streams, int inputNumber,
+                           const ParsedOptions& input, const OutputPlan& output);
+
+// 'v', 'a', 's' as stream specifiers name the types; 'd' for the others.
+char StreamTypeLetter(AVMediaType type);
+
+// Whether a joined task's maps name input `inputNumber`.
+bool MapsName(const ParsedOptions& output, int inputNumber);
 
 // The codec options of `options` that apply to a stream of `type` for
 // `codec`, keys stripped of specifiers and type prefixes, as the tool's

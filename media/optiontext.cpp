@@ -47,9 +47,38 @@ std::optional<std::string> MatchSpec(const SpecList& list, char type) {
     return found;
 }
 
+bool OutputSpecMatches(const OutputStreamSpec& spec, char type, int nth, int position) {
+    if (spec.type && spec.type != type) return false;
+    return spec.index < 0 || spec.index == (spec.type ? nth : position);
+}
+
+bool ApplyDispositionFlags(const std::string& flags, int current, int& result) {
+    if (flags.empty()) return false;
+    bool relative = flags[0] == '+' || flags[0] == '-';
+    int value = relative ? current : 0;
+    size_t at = 0;
+    while (at < flags.size()) {
+        char sign = '+';
+        if (flags[at] == '+' || flags[at] == '-') sign = flags[at++];
+        size_t end = flags.find_first_of("+-", at);
+        std::string name = flags.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        at = end == std::string::npos ? flags.size() : end;
+        int bit = 0;
+        if (name == "0") {
+            bit = 0;
+        } else {
+            bit = av_disposition_from_string(name.c_str());
+            if (bit < 0) return false;
+        }
+        value = sign == '+' ? (value | bit) : (value & ~bit);
+    }
+    result = value;
+    return true;
+}
+
 namespace {
 
-enum Flags : unsigned { kArg = 1, kIn = 2, kOut = 4 };
+enum Flags : unsigned { kArg = 1, kIn = 2, kOut = 4, kRawSpec = 8 };
 
 struct OptionContext {
     ParsedOptions& p;
@@ -97,6 +126,88 @@ bool ValidSpec(const std::string& spec) {
 
 bool ApplyTarget(OptionContext& c, const std::string& arg);
 
+bool ReadIndex(const std::string& text, int& value) {
+    if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    value = std::stoi(text);
+    return true;
+}
+
+// "a", "a:1", "1" or "" as an output stream specifier.
+bool ReadOutputSpec(const std::string& text, OutputStreamSpec& spec) {
+    spec = OutputStreamSpec{};
+    if (text.empty()) return true;
+    std::string rest = text;
+    if (rest[0] == 'v' || rest[0] == 'a' || rest[0] == 's') {
+        spec.type = rest[0];
+        if (rest.size() == 1) return true;
+        if (rest[1] != ':') return false;
+        rest = rest.substr(2);
+    }
+    return ReadIndex(rest, spec.index);
+}
+
+bool ReadMap(OptionContext& c, const std::string&, const std::string& given) {
+    StreamMap m;
+    std::string arg = given;
+    if (!arg.empty() && arg.back() == '?') {
+        m.optional = true;
+        arg.pop_back();
+    }
+    auto colon = arg.find(':');
+    OutputStreamSpec spec;
+    if (!ReadIndex(arg.substr(0, colon), m.input) ||
+        (colon != std::string::npos && !ReadOutputSpec(arg.substr(colon + 1), spec)) ||
+        (colon != std::string::npos && !spec.type && spec.index < 0)) {
+        c.error = "invalid -map value: " + given;
+        return false;
+    }
+    m.type = spec.type;
+    m.index = spec.index;
+    c.p.maps.push_back(m);
+    return true;
+}
+
+bool ReadMetadata(OptionContext& c, const std::string& spec, const std::string& arg) {
+    MetadataValue m;
+    if (spec == "s" || spec.rfind("s:", 0) == 0) {
+        OutputStreamSpec stream;
+        if (!ReadOutputSpec(spec.size() > 2 ? spec.substr(2) : "", stream)) {
+            c.error = "invalid stream specifier in option '-metadata:" + spec + "'";
+            return false;
+        }
+        m.stream = stream;
+    } else if (!spec.empty() && spec != "g") {
+        c.error = "unsupported metadata specifier in option '-metadata:" + spec + "'";
+        return false;
+    }
+    auto eq = arg.find('=');
+    if (eq == std::string::npos || eq == 0) {
+        c.error = "no key in -metadata value: " + arg;
+        return false;
+    }
+    m.key = arg.substr(0, eq);
+    m.value = arg.substr(eq + 1);
+    c.p.metadata.push_back(m);
+    return true;
+}
+
+bool ReadDisposition(OptionContext& c, const std::string& spec, const std::string& arg) {
+    DispositionValue d;
+    int unused = 0;
+    if (!ReadOutputSpec(spec, d.stream)) {
+        c.error = "invalid stream specifier in option '-disposition:" + spec + "'";
+        return false;
+    }
+    if (!ApplyDispositionFlags(arg, 0, unused)) {
+        c.error = "invalid -disposition value: " + arg;
+        return false;
+    }
+    d.flags = arg;
+    c.p.dispositions.push_back(d);
+    return true;
+}
+
 const std::vector<OptionDef>& Options() {
     static const std::vector<OptionDef> table = {
         {"vn", kIn | kOut, [](OptionContext& c, auto&, auto&) { return c.p.videoDisabled = true; }},
@@ -137,6 +248,21 @@ const std::vector<OptionDef>& Options() {
         {"atag", kArg | kIn | kOut, ToSpecOf(&ParsedOptions::tags, "a")},
         {"filter", kArg | kOut, ToSpec(&ParsedOptions::filters)},
         {"vf", kArg | kOut, ToSpecOf(&ParsedOptions::filters, "v")},
+        {"map", kArg | kOut, ReadMap},
+        {"metadata", kArg | kOut | kRawSpec, ReadMetadata},
+        {"disposition", kArg | kOut | kRawSpec, ReadDisposition},
+        {"map_chapters", kArg | kOut,
+         [](OptionContext& c, auto&, const std::string& a) {
+             int input = 0;
+             if (a == "-1") {
+                 input = -1;
+             } else if (!ReadIndex(a, input)) {
+                 c.error = "invalid -map_chapters value: " + a;
+                 return false;
+             }
+             c.p.mapChapters = input;
+             return true;
+         }},
         {"pass", kArg | kOut, ToSpec(&ParsedOptions::passes)},
         {"passlogfile", kArg | kOut, ToSpec(&ParsedOptions::passLogFiles)},
         {"vol", kArg | kIn | kOut,
@@ -319,7 +445,7 @@ bool ParseOptionText(const std::string& text, bool output, const TargetHints& hi
                         (output ? "an output" : "an input");
                 return false;
             }
-            if (!ValidSpec(spec)) {
+            if (!(def->flags & kRawSpec) && !ValidSpec(spec)) {
                 error = "invalid stream specifier in option '" + word + "'";
                 return false;
             }

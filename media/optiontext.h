@@ -29,6 +29,36 @@ std::optional<std::string> MatchSpec(const SpecList& list, char type);
 // Whether a stream specifier applies to a stream of `type`.
 bool SpecMatches(const std::string& spec, char type);
 
+// One "-map" of the output: input `input`'s streams of `type` ('v', 'a',
+// 's'; 0 any), the `index`th of them (-1 all); "?" makes a missing one no
+// error. "-map 0:2" is {0, 0, 2}, "-map 0:a:1" {0, 'a', 1}, "-map 0:s" {0, 's', -1}.
+struct StreamMap {
+    int input = 0;
+    char type = 0;
+    int index = -1;
+    bool optional = false;
+};
+
+// An output stream specifier of "-metadata:s:a:0" or "-disposition:s:1":
+// streams of `type` (0 any), the `index`th of them (-1 all).
+struct OutputStreamSpec {
+    char type = 0;
+    int index = -1;
+};
+
+// "-metadata[:s:SPEC] key=value": on the file (`stream` unset) or on the
+// output streams the specifier picks. An empty value removes the key.
+struct MetadataValue {
+    std::optional<OutputStreamSpec> stream;
+    std::string key;
+    std::string value;
+};
+
+struct DispositionValue {
+    OutputStreamSpec stream;
+    std::string flags;  // "default", "default+forced", "0", "+forced", "-default"
+};
+
 // What one input's or the output's option text asks for.
 struct ParsedOptions {
     bool videoDisabled = false;         // -vn
@@ -50,6 +80,10 @@ struct ParsedOptions {
     SpecList aspects;                   // -aspect
     SpecList tags;                      // -tag
     SpecList filters;                   // -filter, -vf
+    std::vector<StreamMap> maps;        // -map; empty: the tool's own choice
+    std::vector<MetadataValue> metadata;         // -metadata
+    std::vector<DispositionValue> dispositions;  // -disposition
+    std::optional<int> mapChapters;     // -map_chapters: the input, -1 none
     SpecList passes;                    // -pass: 1 first, 2 second, 3 both
     SpecList passLogFiles;              // -passlogfile: prefix of the pass log
     // Library options by name, as the tool keeps them: keys may carry a
@@ -80,6 +114,14 @@ TRatio ToolAspect(const std::string& text);
 TRatio NearRatio(double value, int max);
 // num/den in lowest terms, or the nearest ratio whose terms are at most `max`.
 TRatio ReducedRatio(int64_t num, int64_t den, int max);
+// Whether the `nth` output stream of `type` (counted from 0 among streams
+// of that type; `position` among all) matches `spec`.
+bool OutputSpecMatches(const OutputStreamSpec& spec, char type, int nth, int position);
+
+// The flag set a "-disposition" value gives a stream that had `current`
+// ("default+forced" sets, "+forced" adds, "-default" takes away, "0" clears);
+// false when a name is not a disposition.
+bool ApplyDispositionFlags(const std::string& flags, int current, int& result);
 
 // Parses option text for an input (`output` false) or the output. Returns
 // false with `error` set ("unrecognized option '-foo'") on a bad option.

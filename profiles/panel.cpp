@@ -1,11 +1,13 @@
 #include "profiles/panel.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 
 #include "sources/capsize.h"
 #include "sources/itemrules.h"
+#include "sources/tracks.h"
 
 namespace {
 
@@ -77,9 +79,9 @@ std::string ChannelsEntry(int channels) {
     }
 }
 
-TBoxChoice ChooseEntry(const std::string& list, const std::string& wanted) {
+TBoxChoice ChooseEntry(const std::vector<std::string>& entries, const std::string& wanted) {
     TBoxChoice box;
-    box.Entries = SplitValueList(list);
+    box.Entries = entries;
     if (box.Entries.empty()) return box;
     box.Selected = 0;
     for (size_t i = 0; i < box.Entries.size(); ++i) {
@@ -89,6 +91,21 @@ TBoxChoice ChooseEntry(const std::string& list, const std::string& wanted) {
         }
     }
     return box;
+}
+
+TBoxChoice ChooseEntry(const std::string& list, const std::string& wanted) {
+    return ChooseEntry(SplitValueList(list), wanted);
+}
+
+std::vector<std::string> OfferedChannels(const TFormat& profile) {
+    std::vector<std::string> entries = SplitValueList(profile.ChannelsList);
+    if (!TargetHoldsSurround(profile.Extension, profile.AudioEncoder))
+        entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                     [](const std::string& e) {
+                                         return !e.empty() && (e[0] == '5' || e[0] == '6');
+                                     }),
+                      entries.end());
+    return entries;
 }
 
 TFilledPanel FillPanel(TFormat& profile, TDVDItem& item) {
@@ -101,7 +118,7 @@ TFilledPanel FillPanel(TFormat& profile, TDVDItem& item) {
     panel.VideoEncoder = ChooseEntry(profile.VideoEnclist, item.VideoEncoder);
     panel.AudioBitrate = ChooseEntry(profile.AudioBitrateList, AudioBitrateEntry(item.AudioBitrate));
     panel.SampleRate = ChooseEntry(profile.SampleRateList, SampleRateEntry(item.SampleRate));
-    panel.Channels = ChooseEntry(profile.ChannelsList, ChannelsEntry(item.Channels));
+    panel.Channels = ChooseEntry(OfferedChannels(profile), ChannelsEntry(item.Channels));
     if (profile.AudioEnclist.empty()) profile.AudioEnclist = "Default";
     if (item.AudioEncoder.empty()) item.AudioEncoder = "Default";
     panel.AudioEncoder = ChooseEntry(profile.AudioEnclist, item.AudioEncoder);

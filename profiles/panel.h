@@ -50,6 +50,11 @@ struct TBoxChoice {
     std::string Text() const { return Selected >= 0 ? Entries[Selected] : std::string(); }
 };
 TBoxChoice ChooseEntry(const std::string& list, const std::string& wanted);
+TBoxChoice ChooseEntry(const std::vector<std::string>& entries, const std::string& wanted);
+
+// The channel entries the panel offers for a profile: its list, without
+// "6 Channels" where the target cannot hold 5.1.
+std::vector<std::string> OfferedChannels(const TFormat& profile);
 
 struct TFilledPanel {
     TBoxChoice Size, VideoBitrate, FrameRate, VideoEncoder, AudioBitrate, SampleRate, Channels, AudioEncoder;

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "dvddec/dvdtitleinfo.h"
 #include "media/ffdecoder.h"
@@ -19,6 +20,19 @@ struct TRectInts {
 
 // A file item's Deinterlace choice: as the import detected, always, never.
 enum class TDeinterlace : int32_t { Auto, On, Off };
+
+// One audio or subtitle track of a source: a file's from its probe, a DVD
+// title's from its title record (Stream is then the DVD stream ID).
+struct TTrack {
+    int32_t Stream = -1;
+    std::string Language;  // as the source names it: a tag ("ger") or the disc's name ("German")
+    std::string Codec;     // "ac3", "subrip"
+    std::string Title;
+    int32_t Channels = 0;
+    bool Default = false;
+    bool Forced = false;
+    bool Picture = false;  // subtitles drawn as pictures
+};
 
 struct TDVDItem {
     TDVDTitleInfo Info{};  // zero-filled; file items set only Width, Height, AspectCode
@@ -121,4 +135,13 @@ struct TDVDItem {
     double CropScaleX = 0;
     double CropScaleY = 0;
     TRectInts CropRect;
+
+    // The source's tracks and chapters, and the tracks chosen: source stream
+    // numbers for files (DVD titles choose by AudioID and SubtitleID too).
+    std::vector<TTrack> AudioTracks;
+    std::vector<TTrack> SubtitleTracks;
+    int32_t SourceChapters = 0;
+    int32_t AudioStream = -1;     // -1: none
+    int32_t SubtitleStream = -1;  // -1: none
+    bool SubtitleBurn = false;    // painted into the picture rather than kept as a track
 };

@@ -8,6 +8,7 @@
 
 #include "dvddec/sourcecheck.h"
 #include "sources/itemrules.h"
+#include "sources/tracks.h"
 
 namespace {
 
@@ -211,7 +212,9 @@ std::unique_ptr<TDVDItem> ImportVideoFile(media::TFFDecoder& decoder, const std:
                                  ? video.FieldOrder
                                  : decoder.DetectFieldOrder(kFieldOrderPictures);
 
-    const media::TFFAudioStreamInfo audio = decoder.AudioStreamInfo();
+    FillFileTracks(*item, decoder.Tracks());
+    // The source sound is the chosen track's.
+    const media::TFFAudioStreamInfo audio = decoder.AudioStreamInfo(item->AudioStream);
     if (audio.Found) {
         item->SourceSampleRate = audio.SampleRate;
         item->SourceAudioBitrate = audio.BitRate > 0 ? audio.BitRate : 0;

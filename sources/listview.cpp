@@ -187,6 +187,8 @@ bool ApplySubtitleChoice(TDVDItem& item, int k, bool dvdMode) {
     if (!dvdMode) {
         if (k < 0 || k > 1) return false;
         item.SubtitleIndex = k;
+        // "Keep original" keeps every track, "Disable" none: no single one is chosen.
+        item.SubtitleStream = -1;
         return true;
     }
     const int n = ClampedCount(item.Info.SubtitleCount, DVD_MAX_SUBTITLES);

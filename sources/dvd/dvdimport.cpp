@@ -1,5 +1,7 @@
 #include "sources/dvd/dvdimport.h"
 
+#include "sources/tracks.h"
+
 #include <QFont>
 #include <QGuiApplication>
 #include <QPainter>
@@ -8,6 +10,7 @@
 #include <cstring>
 
 #include "sources/itemrules.h"
+#include "sources/tracks.h"
 
 namespace dvd {
 
@@ -146,6 +149,7 @@ std::unique_ptr<TDVDItem> TDvdImport::MakeItem(const ImportRequest& request, int
     item->SourceFormat = "DVD";
     item->TrimStart = 0;
     item->TrimEnd = item->Duration;
+    FillDvdTracks(*item);
 
     // The probe reads the title with the first audio track in stereo, no
     // subtitle and no deinterlacing, from the first chapter that decodes.

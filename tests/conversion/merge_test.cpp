@@ -9,6 +9,7 @@
 
 #include "conversion/batchqueue.h"
 #include "sources/fileimport.h"
+#include "sources/tracks.h"
 #include "tests/conversion/runtasks.h"
 #include "tests/support/testmedia.h"
 
@@ -145,5 +146,32 @@ std::string PairName(const ::testing::TestParamInfo<std::pair<Source, Source>>& 
 }
 
 INSTANTIATE_TEST_SUITE_P(Mismatched, MergedParts, ::testing::ValuesIn(kPairs), PairName);
+
+}  // namespace
+
+namespace {
+
+TEST(MergedTracks, EachPartKeepsItsChosenAudioTrack) {
+    TJobList list;
+    const char* choices[] = {"eng", "fre"};
+    for (const char* language : choices) {
+        list.push_back(Import(testsupport::TracksClip(), int(list.size()) + 1));
+        ASSERT_TRUE(list.back());
+        std::string error;
+        ASSERT_TRUE(ChooseAudioTrack(*list.back(), language, error)) << error;
+        list.back()->Checked = true;
+    }
+    const std::string dir = testsupport::FreshDir("merge_tracks");
+    ASSERT_EQ(Convert(list, dir, true), "");
+    const std::string out = OnlyFile(dir);
+    ASSERT_FALSE(out.empty());
+    auto probe = testsupport::Probe(out);
+    ASSERT_TRUE(probe);
+    EXPECT_NEAR(probe->duration, 6, 0.2);
+    const double first = testsupport::ToneFrequency(out, 0.3, 2.4);
+    const double second = testsupport::ToneFrequency(out, 3.3, 2.4);
+    EXPECT_NEAR(first, testsupport::kTrackTones[0], testsupport::kTrackTones[0] * 0.03);
+    EXPECT_NEAR(second, testsupport::kTrackTones[2], testsupport::kTrackTones[2] * 0.03);
+}
 
 }  // namespace

@@ -168,7 +168,28 @@ TEST_F(OptionBuilderTest, PieceRules) {
         std::vector<std::string> present;
         std::vector<std::string> absent;
     } cases[] = {
-        {"six channels give two", [](TDVDItem& i, TBatchValues&) { i.Channels = 6; }, {"-ac 2"}, {}},
+        {"six channels of a stereo source give two", [](TDVDItem& i, TBatchValues&) { i.Channels = 6; },
+         {"-ac 2"}, {}},
+        {"six channels of a 5.1 source stay 5.1 in MP4",
+         [](TDVDItem& i, TBatchValues&) { i.Channels = 6; i.SourceChannels = 6; }, {"-ac 6"}, {}},
+        {"six channels of a 5.1 source give two in MP3",
+         [](TDVDItem& i, TBatchValues&) {
+             i.Channels = 6;
+             i.SourceChannels = 6;
+             i.OutputExt = ".avi";
+             i.AudioEncoder = "MP3";
+         },
+         {"-ac 2"}, {}},
+        {"six channels give two on a DVD",
+         [](TDVDItem& i, TBatchValues& b) {
+             i.Channels = 6;
+             i.SourceChannels = 6;
+             i.OutputExt = ".dvd";
+             b.NormIndex = 1;
+         },
+         {"-ac 2"}, {}},
+        {"smart channels of a 5.1 source give two",
+         [](TDVDItem& i, TBatchValues&) { i.Channels = -1; i.SourceChannels = 6; }, {"-ac 2"}, {}},
         {"automatic channels of a mono source",
          [](TDVDItem& i, TBatchValues&) { i.Channels = -1; i.SourceChannels = 1; }, {"-ac 1"}, {}},
         {"a source without channels gives no -ac",
@@ -698,6 +719,30 @@ TEST(AppendHelpers, BlanksAndCommas) {
     AppendFilter(chain, "");
     AppendFilter(chain, "scale=2:2");
     EXPECT_EQ(chain, "crop=1:1:0:0,scale=2:2");
+}
+
+}  // namespace
+
+namespace {
+
+// An imported file's chosen tracks reach the option text as -map pieces,
+// after the span and before the chain, whose last filter paints a burned
+// subtitle at the output's size.
+TEST_F(OptionBuilderTest, ChosenTracksFollowTheSpan) {
+    TDVDItem item = ExampleItem();
+    item.SourceFile = "/v/film.mkv";
+    item.AudioTracks = {{1, "eng", "aac", "", 2}, {2, "ger", "ac3", "", 6}};
+    item.SubtitleTracks = {{3, "eng", "subrip"}};
+    item.AudioStream = 2;
+    item.SubtitleStream = 3;
+    item.SubtitleBurn = true;
+    item.OutputWidth = 320;
+    item.OutputHeight = 240;
+    const std::string o = Build(item).Options;
+    EXPECT_NE(o.find(" -t 10 -map 0:v:0 -map 0:2 -metadata:s:a:0 language=ger -vf \"scale=320:240,"
+                     "subtitles=filename=/v/film.mkv:si=0\""),
+              std::string::npos)
+        << o;
 }
 
 }  // namespace

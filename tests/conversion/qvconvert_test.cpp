@@ -2,6 +2,8 @@
 // real conversions checked with ffprobe.
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
+
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QString>
@@ -38,12 +40,20 @@ std::string Clip(const std::string& name, int seconds, const std::string& size =
                                " -ac 2 -pix_fmt yuv420p -c:v mpeg4 -c:a libmp3lame -shortest");
 }
 
-int Mp4Profile() {
+// The first video profile of an output type, with its audio encoder
+// (any when empty).
+int ProfileOf(const std::string& extension, const std::string& audioEncoder = "") {
     auto catalogue = LoadCatalogue(std::string(QV_BIN_DIR) + "/format.dat");
-    for (size_t i = 0; i < catalogue.formats.size(); ++i)
-        if (catalogue.formats[i].Extension == ".mp4" && catalogue.formats[i].Width > 0) return static_cast<int>(i);
+    for (size_t i = 0; i < catalogue.formats.size(); ++i) {
+        const TFormat& f = catalogue.formats[i];
+        if (f.Extension == extension && f.Width > 0 &&
+            (audioEncoder.empty() || f.AudioEncoder == audioEncoder))
+            return static_cast<int>(i);
+    }
     return -1;
 }
+
+int Mp4Profile() { return ProfileOf(".mp4"); }
 
 TEST(Qvconvert, ListsEveryProfile) {
     auto catalogue = LoadCatalogue(std::string(QV_BIN_DIR) + "/format.dat");
@@ -399,6 +409,115 @@ TEST(QvconvertEffects, UnknownEffectsAndOutOfRangeValuesAreRefused) {
     auto lines = JsonLines(r.out);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_TRUE(lines[0]["video_input_hook"].toBool() || lines[0]["video_output_hook"].toBool());
+}
+
+}  // namespace
+
+namespace {
+
+// The only file a run left in `dir`.
+std::string OnlyOutput(const std::string& dir) {
+    auto names = testsupport::FileNames(dir);
+    return names.size() == 1 ? dir + "/" + names[0] : std::string();
+}
+
+TEST(QvconvertTracks, ProbeListsTracksAndChaptersAsFfprobeSeesThem) {
+    const std::string clip = testsupport::TracksClip();
+    CliRun r = Qvconvert("-p 0 --probe " + ShellQuote(clip));
+    ASSERT_EQ(r.status, 0);
+    auto lines = JsonLines(r.out);
+    ASSERT_EQ(lines.size(), 1u);
+    auto probe = testsupport::Probe(clip);
+    ASSERT_TRUE(probe);
+    const QJsonArray audio = lines[0]["AudioTracks"].toArray();
+    const QJsonArray subtitles = lines[0]["SubtitleTracks"].toArray();
+    ASSERT_EQ(audio.size(), probe->Count("audio"));
+    ASSERT_EQ(subtitles.size(), probe->Count("subtitle"));
+    int a = 0, s = 0;
+    for (const auto& stream : probe->streams) {
+        if (stream.codecType == "audio") {
+            const QJsonObject t = audio[a++].toObject();
+            EXPECT_EQ(t["Number"].toInt(), a);
+            EXPECT_EQ(t["Codec"].toString().toStdString(), stream.codecName);
+            EXPECT_EQ(t["Channels"].toInt(), stream.channels);
+            EXPECT_EQ(t["Default"].toBool(), stream.isDefault);
+        } else if (stream.codecType == "subtitle") {
+            const QJsonObject t = subtitles[s++].toObject();
+            EXPECT_EQ(t["Number"].toInt(), s);
+            EXPECT_EQ(t["Kind"].toString(), "text");
+        }
+    }
+    EXPECT_EQ(audio[1].toObject()["Language"].toString(), "German");
+    EXPECT_EQ(subtitles[0].toObject()["Language"].toString(), "English");
+    EXPECT_EQ(lines[0]["Chapters"].toInt(), int(probe->chapters.size()));
+}
+
+TEST(QvconvertTracks, TheGermanTrackWithEnglishSubtitlesBurnedIn) {
+    const std::string clip = testsupport::TracksClip();
+    const int mkv = ProfileOf(".mkv");
+    ASSERT_GE(mkv, 0);
+    struct Case {
+        const char* name;
+        const char* subtitle;
+    } cases[] = {{"burned", "--subtitle eng --subtitle-mode burn"}, {"plain", "--subtitle none"}};
+    std::vector<std::string> outputs;
+    for (const auto& c : cases) {
+        const std::string dir = testsupport::FreshDir(std::string("qv_tracks_") + c.name);
+        CliRun r = Qvconvert("-p " + std::to_string(mkv) + " --size 160x120 --audio ger " +
+                             c.subtitle + " --out " + ShellQuote(dir) + " " + ShellQuote(clip));
+        ASSERT_EQ(r.status, 0) << c.name;
+        outputs.push_back(OnlyOutput(dir));
+        auto probe = testsupport::Probe(outputs.back());
+        ASSERT_TRUE(probe) << c.name;
+        EXPECT_EQ(probe->Count("audio"), 1);
+        EXPECT_EQ(probe->Count("subtitle"), 0);
+        EXPECT_EQ(probe->First("audio")->language, "ger");
+        EXPECT_EQ(probe->chapters.size(), 3u);
+        EXPECT_NEAR(testsupport::ToneFrequency(outputs.back()), testsupport::kTrackTones[1],
+                    testsupport::kTrackTones[1] * 0.03);
+    }
+    // The cue "Hello there" stands from 0.5 to 1.2 s at the bottom, the next
+    // from 1.5 s: painted at 1 s (picture 30 of 29.97 a second), nothing at
+    // 1.33 s (picture 40).
+    auto burned = testsupport::ToolPictures(outputs[0], 160, 120);
+    auto plain = testsupport::ToolPictures(outputs[1], 160, 120);
+    ASSERT_GT(burned.size(), 70u);
+    ASSERT_EQ(burned.size(), plain.size());
+    auto bottom = [](const std::vector<uint8_t>& p) {
+        return std::vector<uint8_t>(p.begin() + 90 * 160 * 3, p.end());
+    };
+    EXPECT_GT(testsupport::MeanDifference(bottom(burned[30]), bottom(plain[30])), 1.5);
+    EXPECT_LT(testsupport::MeanDifference(bottom(burned[40]), bottom(plain[40])), 0.5);
+}
+
+TEST(QvconvertTracks, EverySubtitleKeptInAnMkv) {
+    const std::string clip = testsupport::TracksClip();
+    const std::string dir = testsupport::FreshDir("qv_tracks_keep");
+    CliRun r = Qvconvert("-p " + std::to_string(ProfileOf(".mkv")) +
+                         " --size 160x120 --audio 1 --subtitle all --out " + ShellQuote(dir) + " " +
+                         ShellQuote(clip));
+    ASSERT_EQ(r.status, 0);
+    auto probe = testsupport::Probe(OnlyOutput(dir));
+    ASSERT_TRUE(probe);
+    ASSERT_EQ(probe->Count("subtitle"), 2);
+    std::vector<std::string> kept;
+    for (const auto& s : probe->streams)
+        if (s.codecType == "subtitle") kept.push_back(s.codecName + " " + s.language);
+    EXPECT_EQ(kept, (std::vector<std::string>{"subrip eng", "ass ger"}));
+    EXPECT_EQ(probe->First("audio")->language, "eng");
+}
+
+TEST(QvconvertTracks, ChannelsAndTrackChoicesThatCannotBeServedAreRefused) {
+    const std::string clip = testsupport::TracksClip();
+    const std::string p = " -p " + std::to_string(Mp4Profile()) + " --print-options ";
+    for (const std::string args : {p + "--channels 5 ", p + "--audio 9 ", p + "--audio ita ",
+                                   p + "--subtitle 3 ", p + "--subtitle-mode paint "})
+        EXPECT_EQ(Qvconvert(args + ShellQuote(clip)).status, 2) << args;
+    const int mp3 = ProfileOf(".avi", "MP3");
+    if (mp3 >= 0)
+        EXPECT_EQ(Qvconvert("-p " + std::to_string(mp3) + " --print-options --channels 6 " +
+                            ShellQuote(clip)).status,
+                  2);
 }
 
 }  // namespace

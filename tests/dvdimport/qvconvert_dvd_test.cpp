@@ -2,6 +2,7 @@
 // and how it refuses what is no disc.
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <algorithm>
@@ -102,6 +103,34 @@ TEST(QvconvertDvd, ConvertsTheChosenTitle) {
     EXPECT_EQ(converted->Count("video"), 1);
     EXPECT_EQ(converted->Count("audio"), 1);
     EXPECT_NEAR(converted->duration, clip->duration, 0.3);
+}
+
+// Title 1: chapters at 0, 1 and 2.5 s; English AC-3 stereo and French 5.1.
+TEST(QvconvertDvd, TheChosenLanguageIsTaggedAndTheChaptersKept) {
+    const dvdtest::TestDisc& disc = dvdtest::Disc();
+    CliRun probe = Qvconvert("-p 0 --probe --title 1 --dvd " + ShellQuote(disc.root));
+    ASSERT_EQ(probe.status, 0);
+    auto lines = JsonLines(probe.out);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0]["Chapters"].toInt(), disc.titles[0].chapters);
+    EXPECT_EQ(lines[0]["AudioTracks"].toArray().size(), int(disc.titles[0].audio.size()));
+    EXPECT_EQ(lines[0]["SubtitleTracks"].toArray().size(), int(disc.titles[0].subtitles.size()));
+
+    const std::string out = testsupport::FreshDir("qvconvert_dvd_tracks");
+    CliRun r = Qvconvert("-p 0 --title 1 --audio fre --out " + ShellQuote(out) + " --dvd " +
+                             ShellQuote(disc.root),
+                         true);
+    ASSERT_EQ(r.status, 0) << r.out;
+    const auto names = testsupport::FileNames(out);
+    ASSERT_EQ(names.size(), 1u);
+    auto converted = testsupport::Probe(out + "/" + names[0]);
+    ASSERT_TRUE(converted);
+    ASSERT_TRUE(converted->First("audio"));
+    EXPECT_EQ(converted->First("audio")->language, "fre");
+    ASSERT_EQ(converted->chapters.size(), size_t(disc.titles[0].chapters));
+    EXPECT_EQ(Qvconvert("-p 0 --title 1 --audio ita --print-options --dvd " + ShellQuote(disc.root))
+                  .status,
+              2);
 }
 
 TEST(QvconvertDvd, RefusesWhatIsNoDisc) {

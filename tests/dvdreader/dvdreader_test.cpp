@@ -4,6 +4,7 @@
 // with.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -160,6 +161,41 @@ TEST(DvdReader, TitlesConvertToMp4LastingTheirDuration) {
         ASSERT_TRUE(probe->First("audio"));
         EXPECT_NEAR(probe->First("video")->duration, title.seconds, 0.15);
         EXPECT_NEAR(probe->First("audio")->duration, title.seconds, 0.15);
+    }
+}
+
+TEST(DvdReader, ChaptersOfTheRangeReachTheOutput) {
+    const auto& pal = dvdtest::MovieDisc("PAL");
+    const auto& title = pal.titles[0];
+    // Chapters begin where the disc's cells do, as HandBrake reads them.
+    const auto scan = dvdtest::HandBrakeScan(pal.videoTs);
+    ASSERT_FALSE(scan.titles.empty());
+    std::vector<double> starts{0};
+    for (double length : scan.titles[0].chapterSeconds) starts.push_back(starts.back() + length);
+    std::string dir = testsupport::FreshDir("dvd_chapters");
+    struct Case {
+        int from, to;
+        const char* file;
+    } cases[] = {{1, 99, "whole.mkv"}, {2, 3, "range.mp4"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::string out = dir + "/" + c.file;
+        auto outcome = Convert(Locator(pal.videoTs, {1, c.from, c.to, title.audio[0].id}), out,
+                               " -c:v libx264 -preset ultrafast -b:v 200k -c:a aac -s 176x144"
+                               " -metadata:s:a:0 language=eng");
+        ASSERT_TRUE(outcome.finished) << outcome.error;
+        auto probe = Probe(out);
+        ASSERT_TRUE(probe);
+        const size_t last = std::min<size_t>(size_t(c.to), title.chapterStarts.size());
+        ASSERT_EQ(probe->chapters.size(), last - size_t(c.from) + 1);
+        ASSERT_GE(starts.size(), last);
+        for (size_t i = 0; i < probe->chapters.size(); ++i) {
+            const double expected = starts[size_t(c.from) - 1 + i] - starts[size_t(c.from) - 1];
+            EXPECT_NEAR(probe->chapters[i].start, expected, 0.05);
+        }
+        EXPECT_NEAR(probe->chapters.back().end, probe->duration, 0.1);
+        ASSERT_TRUE(probe->First("audio"));
+        EXPECT_EQ(probe->First("audio")->language, "eng");
     }
 }
 

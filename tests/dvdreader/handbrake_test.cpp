@@ -17,50 +17,6 @@
 
 namespace {
 
-struct ScannedTitle {
-    int number = 0;
-    double seconds = -1;
-    std::vector<double> chapterSeconds;
-};
-
-struct Scanned {
-    int titleCount = -1;
-    std::vector<ScannedTitle> titles;
-};
-
-// What HandBrake's scanner logs of each title, to the millisecond (its
-// summary shows whole seconds and leaves out titles too short to preview).
-Scanned Scan(const std::string& source) {
-    std::string log;
-    testsupport::RunCommand("HandBrakeCLI --scan --min-duration 0 -t 0 -i " +
-                                testsupport::ShellQuote(source) + " 2>&1",
-                            &log);
-    Scanned scan;
-    const std::regex count(R"(scan: DVD has (\d+) title)");
-    const std::regex title(R"(scan: scanning title (\d+))");
-    const std::regex duration(R"(scan: duration is .*\((\d+) ms\))");
-    const std::regex chapter(R"(scan: chap (\d+), (\d+) ms)");
-    std::istringstream lines(log);
-    std::string line;
-    std::smatch m;
-    while (std::getline(lines, line)) {
-        if (std::regex_search(line, m, count)) {
-            scan.titleCount = std::stoi(m[1]);
-        } else if (std::regex_search(line, m, title)) {
-            scan.titles.emplace_back();
-            scan.titles.back().number = std::stoi(m[1]);
-        } else if (scan.titles.empty()) {
-            continue;
-        } else if (std::regex_search(line, m, duration)) {
-            scan.titles.back().seconds = std::stoi(m[1]) / 1000.0;
-        } else if (std::regex_search(line, m, chapter)) {
-            scan.titles.back().chapterSeconds.push_back(std::stoi(m[2]) / 1000.0);
-        }
-    }
-    EXPECT_GT(scan.titleCount, 0) << log;
-    return scan;
-}
-
 std::string WholeTitle(const std::string& source, int title) {
     char text[512];
     std::snprintf(text, sizeof text,
@@ -75,12 +31,12 @@ class HandBrakeReference : public testing::TestWithParam<const char*> {};
 TEST_P(HandBrakeReference, AgreesOnTitlesChaptersAndDurations) {
     const auto& disc = dvdtest::MovieDisc(GetParam());
     for (const std::string& source : {disc.videoTs, disc.iso}) {
-        auto scanned = Scan(source);
+        auto scanned = dvdtest::HandBrakeScan(source);
         auto ours = dvddec::ReadTitles(source, nullptr, nullptr);
         ASSERT_EQ(int(ours.size()), scanned.titleCount) << source;
         ASSERT_EQ(scanned.titles.size(), ours.size());
         media::TFFDecoder decoder;
-        for (const ScannedTitle& hb : scanned.titles) {
+        for (const dvdtest::ScannedTitle& hb : scanned.titles) {
             SCOPED_TRACE(source + ", title " + std::to_string(hb.number));
             ASSERT_GE(hb.number, 1);
             ASSERT_LE(size_t(hb.number), ours.size());

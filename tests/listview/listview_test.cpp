@@ -291,6 +291,13 @@ TEST(TrackBoxes, DvdEntriesAndChoices) {
     EXPECT_FALSE(ApplySubtitleChoice(item, 3, true));
     EXPECT_EQ(item.SubtitleIndex, 0);
 
+    // A file's "Keep original" and "Disable" leave no single track chosen.
+    TDVDItem file;
+    file.SubtitleStream = 5;
+    EXPECT_TRUE(ApplySubtitleChoice(file, 1, false));
+    EXPECT_EQ(file.SubtitleStream, -1);
+    EXPECT_EQ(file.SubtitleIndex, 1);
+
     EXPECT_TRUE(ApplyAudioChoice(item, 1));
     EXPECT_EQ(item.AudioIndex, 1);
     EXPECT_EQ(item.AudioID, 0x80);

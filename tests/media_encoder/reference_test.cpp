@@ -39,6 +39,7 @@ std::string Source(const std::string& which) {
                 ShellQuote(srt) +
                 " -map 0 -map 1 -map 2 -ac 2 -pix_fmt yuv420p -c:v libx264 -c:a aac -c:s srt");
     }
+    if (which == "tracks") return testsupport::TracksClip();
     throw std::runtime_error("no source " + which);
 }
 
@@ -124,6 +125,28 @@ const Case kCases[] = {
      "\"scale=320:240\""},
     {"vol", "mp4", " -ss 0", "vol.mp4",
      " -vol 512 -b:v 300k -b:a 128k -ac 2 -ar 44100 -c:a aac -c:v libx264 -t 2"},
+    // Chosen tracks, their languages, subtitles kept or converted, chapters.
+    {"map_audio_language", "tracks", " -ss 0", "german.mkv",
+     " -b:v 200k -ac 2 -c:a aac -c:v libx264 -t 3 -map 0:v:0 -map 0:3"
+     " -metadata:s:a:0 language=fre -sn"},
+    {"map_every_subtitle_kept", "tracks", " -ss 0", "keep.mkv",
+     " -b:v 200k -c:a aac -c:v libx264 -t 3 -map 0:v:0 -map 0:a:0 -map 0:s -c:s copy"},
+    {"map_subtitles_mov_text", "tracks", " -ss 0", "subs.mp4",
+     " -b:v 200k -ac 2 -c:a aac -c:v libx264 -t 3 -map 0:v:0 -map 0:1 -map 0:s -c:s mov_text"
+     " -metadata:s:s:1 language=deu -disposition:s:0 default"},
+    {"map_subtitles_webvtt", "tracks", " -ss 0", "subs.webm",
+     " -b:v 200k -f webm -c:a libvorbis -c:v libvpx -t 3 -map 0:v:0 -map 0:a:2 -map 0:s:0"
+     " -c:s webvtt"},
+    {"chapters_trimmed", "tracks", " -ss 0.5", "cut.mp4",
+     " -b:v 200k -ac 2 -c:a aac -c:v libx264 -t 2 -map 0:v:0 -map 0:a:1? -map_chapters 0"},
+    {"chapters_dropped", "tracks", " -ss 0", "nochapters.mkv",
+     " -b:v 200k -c:a aac -c:v libx264 -t 3 -map 0:v:0 -map 0:a:1 -map_chapters -1"},
+    {"chapters_mp3", "tracks", " -ss 0", "song.mp3",
+     " -b:a 128k -ac 2 -c:a libmp3lame -vn -t 3 -map 0:a:0"},
+    {"six_channels_ac3", "tracks", " -ss 0", "surround.mkv",
+     " -b:v 200k -b:a 192k -ac 6 -c:a ac3 -c:v libx264 -t 3 -map 0:v:0 -map 0:a:1"},
+    {"six_channels_aac", "tracks", " -ss 0", "surround.mp4",
+     " -b:v 200k -ac 6 -c:a aac -c:v libx264 -t 3 -map 0:v -map 0:2"},
 };
 
 // Test names in listings show the case, not its bytes.
@@ -183,6 +206,17 @@ TEST_P(ReferenceTest, MatchesTheTool) {
         if (y.codecType == "video") {
             EXPECT_NEAR(double(x.frameCount), double(y.frameCount), 1);
         }
+        EXPECT_EQ(x.language, y.language);
+        EXPECT_EQ(x.title, y.title);
+        EXPECT_EQ(x.isDefault, y.isDefault);
+        EXPECT_EQ(x.forced, y.forced);
+    }
+    ASSERT_EQ(a->chapters.size(), b->chapters.size());
+    for (size_t i = 0; i < a->chapters.size(); ++i) {
+        SCOPED_TRACE("chapter " + std::to_string(i));
+        EXPECT_NEAR(a->chapters[i].start, b->chapters[i].start, 1e-3);
+        EXPECT_NEAR(a->chapters[i].end, b->chapters[i].end, 1e-3);
+        EXPECT_EQ(a->chapters[i].title, b->chapters[i].title);
     }
     EXPECT_NEAR(a->duration, b->duration, FrameDuration(*b) + 1e-3);
     if (b->bitRate > 0) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "profiles/panel.h"
@@ -228,6 +229,36 @@ TEST(Entries, TextForms) {
     EXPECT_EQ(ChannelsEntry(1), "1 Channel Mono");
     EXPECT_EQ(ChannelsEntry(6), "6 Channels");
     EXPECT_EQ(SizeEntry(320, 240), "320*240");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FillPanel, SixChannelsOnlyWhereTheTargetHoldsThem) {
+    struct Case {
+        const char* extension;
+        const char* encoder;
+        bool six;
+    } cases[] = {
+        {".mp4", "AAC", true},   {".mkv", "Default", true}, {".mkv", "MP3", false},
+        {".avi", "AC3", true},   {".avi", "MP3", false},    {".webm", "", true},
+        {".dvd", "AC3", false},  {".psp", "AAC", false},    {".flac", "Smart Fit", true},
+        {".mov", "libvorbis", true}, {".wmv", "WMAV2", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.extension) + " " + c.encoder);
+        TFormat f = Profile();
+        f.Extension = c.extension;
+        f.AudioEncoder = c.encoder;
+        TDVDItem i = Item();
+        i.Channels = 6;
+        TFilledPanel p = FillPanel(f, i);
+        const auto& e = p.Channels.Entries;
+        EXPECT_EQ(std::find(e.begin(), e.end(), "6 Channels") != e.end(), c.six);
+        EXPECT_EQ(p.Channels.Text(), c.six ? "6 Channels" : "Smart Fit");
+        EXPECT_EQ(e.size(), c.six ? 4u : 3u);
+    }
 }
 
 }  // namespace

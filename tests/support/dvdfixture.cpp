@@ -5,7 +5,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <regex>
+#include <sstream>
 #include <stdexcept>
+
+#include <gtest/gtest.h>
 
 #include "tests/support/testmedia.h"
 
@@ -331,5 +335,37 @@ std::string CopyIfoFiles(const std::string& folder) {
 }
 
 std::string PluginFolder() { return std::string(QV_BIN_DIR) + "/Data"; }
+
+Scanned HandBrakeScan(const std::string& source) {
+    std::string log;
+    testsupport::RunCommand("HandBrakeCLI --scan --min-duration 0 -t 0 -i " +
+                                testsupport::ShellQuote(source) + " 2>&1",
+                            &log);
+    Scanned scan;
+    const std::regex count(R"(scan: DVD has (\d+) title)");
+    const std::regex title(R"(scan: scanning title (\d+))");
+    const std::regex duration(R"(scan: duration is .*\((\d+) ms\))");
+    const std::regex chapter(R"(scan: chap (\d+), (\d+) ms)");
+    std::istringstream lines(log);
+    std::string line;
+    std::smatch m;
+    while (std::getline(lines, line)) {
+        if (std::regex_search(line, m, count)) {
+            scan.titleCount = std::stoi(m[1]);
+        } else if (std::regex_search(line, m, title)) {
+            scan.titles.emplace_back();
+            scan.titles.back().number = std::stoi(m[1]);
+        } else if (scan.titles.empty()) {
+            continue;
+        } else if (std::regex_search(line, m, duration)) {
+            scan.titles.back().seconds = std::stoi(m[1]) / 1000.0;
+        } else if (std::regex_search(line, m, chapter)) {
+            scan.titles.back().chapterSeconds.push_back(std::stoi(m[2]) / 1000.0);
+        }
+    }
+    EXPECT_GT(scan.titleCount, 0) << log;
+    return scan;
+}
+
 
 }  // namespace dvdtest

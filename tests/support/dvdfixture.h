@@ -64,6 +64,21 @@ const TestDisc& DamagedMovieDisc();
 // what a test needs to damage them.
 std::string CopyIfoFiles(const std::string& folder);
 
+// What HandBrakeCLI's scan of a disc reports, the reference for titles,
+// durations and chapters.
+struct ScannedTitle {
+    int number = 0;
+    double seconds = -1;
+    std::vector<double> chapterSeconds;  // each chapter's length
+};
+
+struct Scanned {
+    int titleCount = -1;
+    std::vector<ScannedTitle> titles;
+};
+
+Scanned HandBrakeScan(const std::string& source);
+
 // The folder where the real plug-in library was built.
 std::string PluginFolder();
 

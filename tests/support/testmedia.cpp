@@ -10,9 +10,11 @@
 #include <array>
 #include <cstdlib>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <stdexcept>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -128,15 +130,9 @@ std::string MakeInterlacedClip(int width, int height, int frameRate, double seco
                      args);
 }
 
-std::string MakePatchedMedia(const std::string& fileName, const std::string& source,
-                             const std::function<void(std::string&)>& patch) {
-    fs::path target = fs::path(MediaDir()) / fileName;
-    if (fs::exists(target) && fs::file_size(target) > 0) return target.string();
-    std::ifstream in(source, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (bytes.empty()) throw std::runtime_error("cannot read " + source);
-    patch(bytes);
-    // Written under a temporary name and renamed, as MakeMedia does.
+// Writes `bytes` whole under a temporary name, then renames, so parallel
+// tests never see half a file.
+static std::string WriteWhole(const fs::path& target, const std::string& bytes) {
     fs::path partial = target;
     partial += ".part" + std::to_string(getpid());
     {
@@ -146,6 +142,56 @@ std::string MakePatchedMedia(const std::string& fileName, const std::string& sou
     }
     fs::rename(partial, target);
     return target.string();
+}
+
+std::string MediaText(const std::string& fileName, const std::string& text) {
+    return WriteWhole(fs::path(MediaDir()) / fileName, text);
+}
+
+std::string TracksClip() {
+    const std::string srt = MediaText("tracks_eng.srt",
+                                      "1\n00:00:00,500 --> 00:00:01,200\nHello there\n\n"
+                                      "2\n00:00:01,500 --> 00:00:02,400\nGood bye\n\n");
+    const std::string ass = MediaText(
+        "tracks_ger.ass",
+        "[Script Info]\nScriptType: v4.00+\nPlayResX: 160\nPlayResY: 120\n\n"
+        "[V4+ Styles]\nFormat: Name, Fontname, Fontsize, PrimaryColour, SecondaryColour, "
+        "OutlineColour, BackColour, Bold, Italic, Underline, StrikeOut, ScaleX, ScaleY, Spacing, "
+        "Angle, BorderStyle, Outline, Shadow, Alignment, MarginL, MarginR, MarginV, Encoding\n"
+        "Style: Default,DejaVu Sans,40,&H0000FFFF,&H0000FFFF,&H00000000,&H00000000,1,0,0,0,100,"
+        "100,0,0,1,2,0,2,4,4,10,1\n\n"
+        "[Events]\nFormat: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, "
+        "Text\nDialogue: 0,0:00:00.80,0:00:02.00,Default,,0,0,0,,HALLO\n");
+    const std::string chapters = MediaText(
+        "tracks_chapters.txt",
+        ";FFMETADATA1\ntitle=Tracks clip\n"
+        "[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=1000\ntitle=Opening\n"
+        "[CHAPTER]\nTIMEBASE=1/1000\nSTART=1000\nEND=2000\ntitle=Middle\n"
+        "[CHAPTER]\nTIMEBASE=1/1000\nSTART=2000\nEND=3000\ntitle=End\n");
+    std::string args = "-f lavfi -i testsrc=d=3:s=160x120:r=25";
+    for (double tone : kTrackTones)
+        args += " -f lavfi -i sine=f=" + std::to_string(int(tone)) + ":d=3:sample_rate=48000";
+    args += " -i " + ShellQuote(srt) + " -i " + ShellQuote(ass) + " -i " + ShellQuote(chapters) +
+            " -map 0 -map 1 -map 2 -map 3 -map 4 -map 5 -map_metadata 6 -map_chapters 6"
+            " -pix_fmt yuv420p -c:v libx264 -g 25"
+            " -c:a:0 aac -ac:a:0 2 -c:a:1 ac3 -ac:a:1 6 -c:a:2 aac -ac:a:2 1 -c:s:0 srt -c:s:1 ass"
+            " -metadata:s:a:0 language=eng -metadata:s:a:1 language=ger"
+            " -metadata:s:a:2 language=fre -metadata:s:a:2 title=Commentary"
+            " -metadata:s:s:0 language=eng -metadata:s:s:1 language=ger"
+            " -disposition:a:0 0 -disposition:a:1 default -disposition:a:2 0"
+            " -disposition:s:0 0 -disposition:s:1 forced";
+    return MakeMedia("tracks.mkv", args);
+}
+
+std::string MakePatchedMedia(const std::string& fileName, const std::string& source,
+                             const std::function<void(std::string&)>& patch) {
+    fs::path target = fs::path(MediaDir()) / fileName;
+    if (fs::exists(target) && fs::file_size(target) > 0) return target.string();
+    std::ifstream in(source, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (bytes.empty()) throw std::runtime_error("cannot read " + source);
+    patch(bytes);
+    return WriteWhole(target, bytes);
 }
 
 std::string HalfCopy(const std::string& path) {
@@ -251,7 +297,7 @@ static double NumberField(const QJsonObject& o, const char* key, double fallback
 
 std::optional<ProbeResult> Probe(const std::string& path) {
     std::string json;
-    std::string command = "ffprobe -v error -count_packets -print_format json -show_format -show_streams " +
+    std::string command = "ffprobe -v error -count_packets -print_format json -show_format -show_streams -show_chapters " +
                           ShellQuote(path) + " 2>/dev/null";
     if (RunCommand(command, &json) != 0) return std::nullopt;
     QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(json));
@@ -279,7 +325,21 @@ std::optional<ProbeResult> Probe(const std::string& path) {
         stream.bitRate = static_cast<int64_t>(NumberField(s, "bit_rate", 0));
         stream.duration = NumberField(s, "duration", -1);
         stream.frameCount = static_cast<int64_t>(NumberField(s, "nb_read_packets", -1));
+        QJsonObject tags = s.value("tags").toObject();
+        stream.language = tags.value("language").toString().toStdString();
+        stream.title = tags.value("title").toString().toStdString();
+        QJsonObject disposition = s.value("disposition").toObject();
+        stream.isDefault = disposition.value("default").toInt() != 0;
+        stream.forced = disposition.value("forced").toInt() != 0;
         result.streams.push_back(stream);
+    }
+    for (const QJsonValue& value : root.value("chapters").toArray()) {
+        QJsonObject c = value.toObject();
+        ProbeChapter chapter;
+        chapter.start = NumberField(c, "start_time", 0);
+        chapter.end = NumberField(c, "end_time", 0);
+        chapter.title = c.value("tags").toObject().value("title").toString().toStdString();
+        result.chapters.push_back(chapter);
     }
     return result;
 }
@@ -294,6 +354,42 @@ double RateValue(const std::string& rate) {
     } catch (const std::exception&) {
         return 0;
     }
+}
+
+double ToneFrequency(const std::string& path, double start, double seconds) {
+    std::string out;
+    const int rate = 16000;
+    std::string span = " -ss " + std::to_string(start);
+    if (seconds > 0) span += " -t " + std::to_string(seconds);
+    RunCommand("ffmpeg -nostdin -v error" + span + " -i " + ShellQuote(path) + " -map 0:a:0 -ac 1 -ar " +
+                   std::to_string(rate) + " -f s16le - 2>/dev/null",
+               &out);
+    const size_t count = out.size() / 2;
+    if (count < 2) return 0;
+    std::vector<int16_t> samples(count);
+    std::memcpy(samples.data(), out.data(), count * 2);
+    int crossings = 0;
+    for (size_t i = 1; i < count; ++i)
+        if ((samples[i - 1] < 0) != (samples[i] < 0)) ++crossings;
+    return crossings / 2.0 / (double(count) / rate);
+}
+
+std::vector<double> PacketTimes(const std::string& path, const std::string& spec) {
+    std::string out;
+    RunCommand("ffprobe -v error -select_streams " + spec +
+                   " -show_entries packet=pts_time,size -of csv=p=0 " + ShellQuote(path) + " 2>/dev/null",
+               &out);
+    std::vector<double> times;
+    std::stringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+        try {
+            const size_t comma = line.find(',');
+            if (comma != std::string::npos && std::stol(line.substr(comma + 1)) > 2)
+                times.push_back(std::stod(line.substr(0, comma)));
+        } catch (const std::exception&) {
+        }
+    }
+    return times;
 }
 
 std::vector<std::vector<uint8_t>> ToolPictures(const std::string& path, int width, int height) {

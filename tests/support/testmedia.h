@@ -54,6 +54,20 @@ std::string MakeHdrClip(int width, int height, const std::string& transfer);
 std::string MakeInterlacedClip(int width, int height, int frameRate, double seconds,
                                const std::string& container);
 
+// A small text file beside the media (subtitles, chapter lists), written
+// whole under a temporary name first; returns its path.
+std::string MediaText(const std::string& fileName, const std::string& text);
+
+// The tones of the audio tracks of TracksClip(), Hz: English, German, French.
+inline constexpr double kTrackTones[3] = {300, 700, 1500};
+
+// A 3 s 160x120 MKV with three audio tracks (English AAC stereo, German AC-3
+// 5.1 flagged default, French AAC mono titled "Commentary"), each a tone of
+// kTrackTones; two subtitle tracks (English SubRip with cues at 0.5-1.2 s
+// and 1.5-2.4 s, German ASS flagged forced with a cue at 0.8-2.0 s); and
+// three chapters "Opening", "Middle", "End" of one second each.
+std::string TracksClip();
+
 // A copy of `source` whose bytes `patch` changed, cached under `fileName`
 // (a name that says what the patch does) in the media folder.
 std::string MakePatchedMedia(const std::string& fileName, const std::string& source,
@@ -89,6 +103,16 @@ struct ProbeStream {
     int64_t bitRate = 0;
     double duration = -1;
     int64_t frameCount = -1;
+    std::string language;  // the stream's "language" tag, empty when absent
+    std::string title;
+    bool isDefault = false;  // dispositions
+    bool forced = false;
+};
+
+struct ProbeChapter {
+    double start = 0;  // seconds
+    double end = 0;
+    std::string title;
 };
 
 struct ProbeResult {
@@ -96,6 +120,7 @@ struct ProbeResult {
     double duration = -1;
     int64_t bitRate = 0;
     std::vector<ProbeStream> streams;
+    std::vector<ProbeChapter> chapters;
 
     const ProbeStream* First(const std::string& codecType) const;
     int Count(const std::string& codecType) const;
@@ -103,6 +128,16 @@ struct ProbeResult {
 
 // ffprobe's view of a file; nothing when ffprobe cannot read it.
 std::optional<ProbeResult> Probe(const std::string& path);
+
+// The frequency of the tone of a file's first audio stream, Hz, from its
+// zero crossings as the ffmpeg tool decodes it to mono, over `seconds`
+// from `start` (0: to the end); 0 when silent.
+double ToneFrequency(const std::string& path, double start = 0, double seconds = 0);
+
+// The start times (seconds) of the packets of the stream `spec` ("s:0")
+// as ffprobe reads them; empty ones (2 bytes or less, as MP4 text tracks
+// fill the gaps between cues) are left out.
+std::vector<double> PacketTimes(const std::string& path, const std::string& spec);
 
 // Every picture of a file's first video stream as packed bgr24 of
 // `width` x `height`, decoded by the ffmpeg tool.

@@ -1,0 +1,103 @@
+#include "conversion/trackoptions.h"
+
+#include <algorithm>
+
+#include "sources/itemrules.h"
+#include "sources/languages.h"
+#include "sources/tracks.h"
+
+namespace {
+
+bool Among(const std::string& key, std::initializer_list<const char*> keys) {
+    return std::any_of(keys.begin(), keys.end(), [&](const char* k) { return key == k; });
+}
+
+// Backslashes before the characters that end a value at one level of the
+// filter syntax.
+std::string Escape(const std::string& text, const char* specials) {
+    std::string out;
+    for (char c : text) {
+        if (std::string_view(specials).find(c) != std::string_view::npos) out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+int SubtitlePlace(const TDVDItem& item, int stream) {
+    for (size_t i = 0; i < item.SubtitleTracks.size(); ++i)
+        if (item.SubtitleTracks[i].Stream == stream) return int(i);
+    return -1;
+}
+
+void Append(std::string& options, const std::string& text) { options += " " + text; }
+
+}  // namespace
+
+std::string KeptSubtitleCodec(const std::string& key, const TTrack& track) {
+    if (key == ".mkv") {
+        static const char* const kCopied[] = {"subrip", "ass", "ssa", "hdmv_pgs_subtitle",
+                                             "dvd_subtitle", "dvb_subtitle", "webvtt"};
+        for (const char* c : kCopied)
+            if (track.Codec == c) return "copy";
+        return "";
+    }
+    if (track.Picture) return "";
+    if (Among(key, {".mp4", ".m4v", ".mov"})) return "mov_text";
+    if (key == ".webm") return "webvtt";
+    return "";
+}
+
+std::string BurnFilter(const std::string& path, int nth, double shiftSeconds) {
+    if (path.find('"') != std::string::npos || nth < 0) return "";
+    // The option value level, then the filter graph level.
+    const std::string value = Escape(Escape(path, "\\':"), "\\'[],;");
+    std::string filter = "subtitles=filename=" + value + ":si=" + std::to_string(nth);
+    if (shiftSeconds <= 0) return filter;
+    const std::string shift = DecimalText(shiftSeconds);
+    return "setpts=PTS+" + shift + "/TB," + filter + ",setpts=PTS-" + shift + "/TB";
+}
+
+TTrackOptions TrackOptions(const TDVDItem& item, const std::string& key, bool hasVideo,
+                           bool dvdMode) {
+    TTrackOptions result;
+    if (dvdMode) {
+        // A title's one sound stream is the track of AudioID; the disc names its language.
+        for (const auto& t : item.AudioTracks)
+            if (t.Stream == item.AudioID && !LanguageTag(t.Language).empty())
+                Append(result.Options, "-metadata:s:a:0 language=" + LanguageTag(t.Language));
+        return result;
+    }
+    const TTrack* audio = ChosenAudio(item);
+    if (item.AudioTracks.empty() && item.SubtitleTracks.empty()) return result;
+
+    if (hasVideo) Append(result.Options, "-map 0:v:0");
+    if (audio) {
+        Append(result.Options, "-map 0:" + std::to_string(audio->Stream));
+        if (!LanguageTag(audio->Language).empty())
+            Append(result.Options, "-metadata:s:a:0 language=" + LanguageTag(audio->Language));
+    }
+    if (item.SubtitleIndex == 1) return result;  // "Disable"
+
+    const TTrack* chosen = ChosenSubtitle(item);
+    if (chosen) {
+        const std::string codec = KeptSubtitleCodec(key, *chosen);
+        if (!item.SubtitleBurn && !codec.empty()) {
+            Append(result.Options, "-map 0:" + std::to_string(chosen->Stream) + " -c:s " + codec +
+                                       " -disposition:s:0 +default");
+        } else if (hasVideo && !chosen->Picture) {
+            result.Filter = BurnFilter(item.SourceFile, SubtitlePlace(item, chosen->Stream),
+                                       item.TrimStart / 1000000.0);
+        }
+        return result;
+    }
+    // "Keep original": every track the output type takes, as one kind of codec.
+    std::string codec;
+    for (const auto& t : item.SubtitleTracks) {
+        const std::string c = KeptSubtitleCodec(key, t);
+        if (c.empty() || (!codec.empty() && c != codec)) continue;
+        codec = c;
+        Append(result.Options, "-map 0:" + std::to_string(t.Stream));
+    }
+    if (!codec.empty()) Append(result.Options, "-c:s " + codec);
+    return result;
+}

@@ -1,0 +1,30 @@
+// The option text for an item's chosen tracks: which source streams feed the
+// output (-map), the languages they carry (-metadata), the subtitles kept as
+// tracks (-c:s, -disposition) or painted into the picture (the subtitles
+// filter), each with the ffmpeg tool's meaning.
+#pragma once
+
+#include <string>
+
+#include "sources/dvditem.h"
+
+struct TTrackOptions {
+    std::string Options;  // pieces each preceded by one blank
+    std::string Filter;   // appended to the picture chain last, after scaling
+};
+
+// `key` is the output type (".mkv"), `hasVideo` whether the output has
+// pictures. Items without track lists (made before tracks were read) get
+// nothing, so the encoder keeps the tool's own choice.
+TTrackOptions TrackOptions(const TDVDItem& item, const std::string& key, bool hasVideo,
+                           bool dvdMode);
+
+// The subtitle codec an output type keeps a track of this kind in: "copy",
+// "mov_text", "webvtt"; empty when it keeps none of that kind.
+std::string KeptSubtitleCodec(const std::string& key, const TTrack& track);
+
+// The subtitles filter that paints a file's `nth` subtitle stream (counted
+// among its subtitle streams) with times `shiftSeconds` into the file, so a
+// trimmed start still meets its cues; empty when the path cannot be written
+// into option text.
+std::string BurnFilter(const std::string& path, int nth, double shiftSeconds);

@@ -1,0 +1,206 @@
+#include "sources/tracks.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+
+#include "sources/languages.h"
+
+namespace {
+
+std::string CodecText(const std::string& codec) {
+    static const std::pair<const char*, const char*> kNames[] = {
+        {"ac3", "AC-3"},       {"eac3", "E-AC-3"},    {"aac", "AAC"},
+        {"mp3", "MP3"},        {"mp2", "MP2"},        {"dts", "DTS"},
+        {"flac", "FLAC"},      {"opus", "Opus"},      {"vorbis", "Vorbis"},
+        {"truehd", "TrueHD"},  {"pcm", "LPCM"},       {"subrip", "SubRip"},
+        {"ass", "ASS"},        {"ssa", "SSA"},        {"hdmv_pgs_subtitle", "PGS"},
+        {"dvd_subtitle", "VobSub"}, {"dvb_subtitle", "DVB"}, {"mov_text", "Timed Text"},
+        {"webvtt", "WebVTT"},
+    };
+    for (const auto& [name, text] : kNames)
+        if (codec == name) return text;
+    if (codec.rfind("pcm_", 0) == 0) return "PCM";
+    std::string upper = codec;
+    for (char& c : upper)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return upper;
+}
+
+std::string ChannelsText(int channels) {
+    switch (channels) {
+        case 0:
+            return "";
+        case 1:
+            return " mono";
+        case 2:
+            return " stereo";
+        case 6:
+            return " 5.1";
+        case 8:
+            return " 7.1";
+        default:
+            return " " + std::to_string(channels) + " ch";
+    }
+}
+
+// The codec of a DVD audio stream by its ID range.
+std::string DvdAudioCodec(int id) {
+    if (id >= 0x80 && id <= 0x87) return "ac3";
+    if (id >= 0x88 && id <= 0x8f) return "dts";
+    if (id >= 0xa0 && id <= 0xa7) return "pcm";
+    if (id >= 0xc0 && id <= 0xc7) return "mp2";
+    return "";
+}
+
+std::string RecordText(const char (&text)[64]) { return std::string(text, strnlen(text, sizeof text)); }
+
+const TTrack* FindStream(const std::vector<TTrack>& tracks, int stream) {
+    for (const auto& t : tracks)
+        if (t.Stream == stream) return &t;
+    return nullptr;
+}
+
+// The track `which` names: a 1-based place or a language.
+const TTrack* FindTrack(const std::vector<TTrack>& tracks, const std::string& which) {
+    int place = 0;
+    auto [end, ec] = std::from_chars(which.data(), which.data() + which.size(), place);
+    if (ec == std::errc() && end == which.data() + which.size())
+        return place >= 1 && place <= int(tracks.size()) ? &tracks[place - 1] : nullptr;
+    for (const auto& t : tracks)
+        if (SameLanguage(t.Language, which)) return &t;
+    return nullptr;
+}
+
+std::string NoTrackError(const char* kind, const std::string& which, size_t count) {
+    return "no " + std::string(kind) + " track \"" + which + "\" (the source has " +
+           std::to_string(count) + ")";
+}
+
+}  // namespace
+
+bool TargetHoldsSurround(const std::string& outputExt, const std::string& audioEncoder) {
+    auto lower = [](std::string t) {
+        for (char& c : t)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        return t;
+    };
+    const std::string key = lower(outputExt);
+    std::string codec = lower(audioEncoder);
+    if (key == ".mp4" || key == ".m4v") return true;   // always AAC
+    if (key == ".webm" || key == ".ogg") return true;  // always Vorbis
+    static const char* const kStereo[] = {".psp", ".ipod", ".3gp", ".3g2", ".wmv", ".wma", ".flv",
+                                         ".swf", ".dvd", ".vcd", ".svcd", ".mpg", ".vob", ".dv"};
+    for (const char* k : kStereo)
+        if (key == k) return false;
+    if (codec.empty() || codec == "default" || codec == "smart fit" || codec == "-1") {
+        // The muxer's own choice.
+        static const char* const kSurround[] = {".mkv", ".mov", ".ac3", ".flac", ".aac", ".m4a",
+                                               ".opus", ".mka"};
+        return std::any_of(std::begin(kSurround), std::end(kSurround),
+                           [&](const char* k) { return key == k; });
+    }
+    for (const char* name : {"aac", "ac3", "flac", "opus", "vorbis"})
+        if (codec.find(name) != std::string::npos) return true;
+    return false;
+}
+
+std::string TrackText(const TTrack& track) {
+    std::string text = LanguageName(track.Language) + " \u2014 " + CodecText(track.Codec) +
+                       ChannelsText(track.Channels);
+    if (track.Forced) text += ", forced";
+    if (!track.Title.empty()) text += " (" + track.Title + ")";
+    return text;
+}
+
+const TTrack* ChosenAudio(const TDVDItem& item) { return FindStream(item.AudioTracks, item.AudioStream); }
+
+const TTrack* ChosenSubtitle(const TDVDItem& item) {
+    return FindStream(item.SubtitleTracks, item.SubtitleStream);
+}
+
+void FillFileTracks(TDVDItem& item, const media::TFFTracks& tracks) {
+    item.AudioTracks.clear();
+    item.SubtitleTracks.clear();
+    for (const auto& a : tracks.Audio)
+        item.AudioTracks.push_back(
+            {a.StreamIndex, a.Language, a.CodecName, a.Title, a.Channels, a.Default, a.Forced, false});
+    for (const auto& s : tracks.Subtitles)
+        item.SubtitleTracks.push_back(
+            {s.StreamIndex, s.Language, s.CodecName, s.Title, 0, s.Default, s.Forced, s.Picture});
+    item.SourceChapters = tracks.Chapters;
+    item.AudioStream = item.AudioTracks.empty() ? -1 : item.AudioTracks.front().Stream;
+    for (const auto& a : item.AudioTracks)
+        if (a.Default) {
+            item.AudioStream = a.Stream;
+            break;
+        }
+    item.SubtitleStream = -1;
+    item.SubtitleIndex = 0;
+    const TTrack* audio = ChosenAudio(item);
+    for (size_t i = 0; i < item.SubtitleTracks.size(); ++i) {
+        const TTrack& s = item.SubtitleTracks[i];
+        if (s.Forced && audio && SameLanguage(s.Language, audio->Language)) {
+            item.SubtitleStream = s.Stream;
+            item.SubtitleIndex = int32_t(i) + 2;
+            break;
+        }
+    }
+}
+
+void FillDvdTracks(TDVDItem& item) {
+    item.AudioTracks.clear();
+    item.SubtitleTracks.clear();
+    const int audioCount = std::clamp(item.Info.AudioCount, 0, int(DVD_MAX_AUDIO));
+    for (int i = 0; i < audioCount; ++i) {
+        const TDVDAudioInfo& a = item.Info.Audio[i];
+        item.AudioTracks.push_back({a.ID, RecordText(a.Language), DvdAudioCodec(a.ID), "",
+                                    a.Channels, i == 0, false, false});
+    }
+    const int subtitleCount = std::clamp(item.Info.SubtitleCount, 0, int(DVD_MAX_SUBTITLES));
+    for (int i = 0; i < subtitleCount; ++i) {
+        const TDVDSubtitleInfo& s = item.Info.Subtitles[i];
+        item.SubtitleTracks.push_back({s.ID, RecordText(s.Language), "dvd_subtitle", "", 0, false,
+                                       false, true});
+    }
+    item.SourceChapters = item.Info.ChapterCount;
+    item.AudioStream = FindStream(item.AudioTracks, item.AudioID) ? item.AudioID : -1;
+    item.SubtitleStream = FindStream(item.SubtitleTracks, item.SubtitleID) ? item.SubtitleID : -1;
+    item.SubtitleBurn = true;  // the disc's subpictures are painted as the title is read
+}
+
+bool ChooseAudioTrack(TDVDItem& item, const std::string& which, std::string& error) {
+    const TTrack* t = FindTrack(item.AudioTracks, which);
+    if (!t) {
+        error = NoTrackError("audio", which, item.AudioTracks.size());
+        return false;
+    }
+    item.AudioStream = t->Stream;
+    if (item.SourceFormat == "DVD") {
+        item.AudioID = t->Stream;
+        item.AudioChannels = t->Channels < 3 ? t->Channels : 2;
+        item.AudioIndex = int32_t(t - item.AudioTracks.data()) + 1;
+    }
+    return true;
+}
+
+bool ChooseSubtitleTrack(TDVDItem& item, const std::string& which, std::string& error) {
+    const bool dvd = item.SourceFormat == "DVD";
+    if (which == "none" || (which == "all" && !dvd)) {
+        item.SubtitleStream = -1;
+        if (dvd) item.SubtitleID = 0;
+        // Files: "Disable" or "Keep original"; titles: "Disable".
+        item.SubtitleIndex = dvd ? 0 : (which == "none" ? 1 : 0);
+        return true;
+    }
+    const TTrack* t = FindTrack(item.SubtitleTracks, which);
+    if (!t) {
+        error = NoTrackError("subtitle", which, item.SubtitleTracks.size());
+        return false;
+    }
+    item.SubtitleStream = t->Stream;
+    const int32_t place = int32_t(t - item.SubtitleTracks.data());
+    if (dvd) item.SubtitleID = t->Stream;
+    item.SubtitleIndex = dvd ? place + 1 : place + 2;
+    return true;
+}

@@ -3,10 +3,9 @@
 #include <climits>
 #include <cstdlib>
 
+#include "conversion/codecoptions.h"
 #include "media/optiontext.h"
 #include "media/sdrpicture.h"
-
-bool KeepsHdr(const TDVDItem&) { return false; }
 
 std::string SdrFilters(const TDVDItem& item) {
     if (KeepsHdr(item)) return {};

@@ -9,12 +9,9 @@
 
 #include "sources/dvditem.h"
 
-// True when the target writes HDR pictures as the source has them, so no
-// tone mapping is done. No shipped profile does; an HDR profile says so here.
-bool KeepsHdr(const TDVDItem& item);
-
 // The filters that bring an HLG or PQ source to 8-bit BT.709 SDR; empty for
-// SDR sources, DVD titles and targets that keep HDR.
+// SDR sources, DVD titles and targets that keep HDR (KeepsHdr, the profile's
+// "HDR" trait).
 std::string SdrFilters(const TDVDItem& item);
 
 // How an item's fields are treated.

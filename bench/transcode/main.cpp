@@ -545,25 +545,27 @@ int main(int argc, char** argv) {
     // "HD MP4 - 1080p".
     const std::string hd =
         " -b:v 4000k -b:a 128k -ac 2 -ar 48000 -r 25 -c:a aac -astrict experimental -c:v libx264";
-    if (wanted("HLG")) {
+    const std::string hlgCase = "HLG 1080p -> 720p SDR x264 4000k";
+    const std::string interlacedCase = "1080i -> 1080p deinterlaced x264 4000k";
+    if (wanted(hlgCase)) {
         std::string hlg = MakeClip(
             "hlg1080p10s.mp4",
             "-f lavfi -i testsrc2=d=10:s=960x540:r=25,scale=1920:1080 -f lavfi -i sine=d=10 "
             "-vf zscale=tin=bt709:pin=bt709:min=bt709:t=arib-std-b67:p=bt2020:m=bt2020nc:npl=203,"
             "format=yuv420p10le -c:v libx265 -preset ultrafast -x265-params log-level=error "
             "-color_primaries bt2020 -color_trc arib-std-b67 -colorspace bt2020nc -ac 2 -c:a aac");
-        vsTool("HLG 1080p -> 720p SDR x264 4000k", {{" -ss 0", hlg}}, ".mp4",
+        vsTool(hlgCase, {{" -ss 0", hlg}}, ".mp4",
                hd + " -aspect 1.77777777777778 -t 10 -vf \"scale=1280:720," +
                    media::SdrFilterText({"arib-std-b67", "bt2020", "bt2020nc"}) + "\"" +
                    threads);
     }
-    if (wanted("1080i")) {
+    if (wanted(interlacedCase)) {
         std::string interlaced = MakeClip(
             "mpeg2_1080i25_10s.ts",
             "-f lavfi -i testsrc2=d=10:s=960x540:r=50,scale=1920:1080 -f lavfi -i sine=d=10 "
             "-vf tinterlace=mode=interleave_top,setfield=tff -pix_fmt yuv420p -c:v mpeg2video "
             "-b:v 20M -flags +ildct+ilme -top 1 -ac 2 -c:a mp2");
-        vsTool("1080i -> 1080p deinterlaced x264 4000k", {{" -ss 0", interlaced}}, ".mp4",
+        vsTool(interlacedCase, {{" -ss 0", interlaced}}, ".mp4",
                hd + " -aspect 1.77777777777778 -t 10"
                     " -vf \"bwdif=mode=send_frame:parity=tff:deint=all,scale=1920:1080\"" +
                    threads);
@@ -573,7 +575,7 @@ int main(int argc, char** argv) {
     // bit rates, size, rate and x264 preset, no filters; it scales to 640x360
     // and pads (our chain pads, then scales: the same picture), with its own
     // scaler flags and sound resampler, which its command line does not set.
-    if (wanted("HandBrakeCLI")) {
+    if (wanted("mp4 640x480, against HandBrakeCLI")) {
     std::string hb = out + "/handbrake.mp4", ours = out + "/ours.mp4";
     Args handbrake = {"HandBrakeCLI", "-i", clip, "-o", hb};
     AddWords(handbrake,
@@ -588,7 +590,7 @@ int main(int argc, char** argv) {
 
     // qvconvert as a user runs it, beside the tool given the option text
     // qvconvert builds for the same settings.
-    if (wanted("qvconvert")) {
+    if (wanted("qvconvert, mp4 640x480")) {
     Args qv = {QV_QVCONVERT, "-p", "MP4 - MPEG-4 Video (H.264)"};
     AddWords(qv, "--size 640x480 --vbitrate 1000 --abitrate 128 --fps 25");
     std::string cmd;

@@ -209,8 +209,8 @@ TEST(Qvconvert, MergeJoinsEachItemsOwnSpan) {
         auto probe = testsupport::Probe(entry.path().string());
         ASSERT_TRUE(probe);
         EXPECT_NEAR(probe->duration, 3.0, 0.2) << "1 s and 2 s joined";
-        EXPECT_EQ(entry.path().filename().string(), fs::path(b).stem().string() + "_avi_Output_2.mp4")
-            << "named by the last item";
+        EXPECT_EQ(entry.path().filename().string(), fs::path(a).stem().string() + "_avi_Output_1.mp4")
+            << "named by the first item, as the list shows it";
     }
     EXPECT_EQ(files, 1);
 }

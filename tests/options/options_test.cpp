@@ -34,8 +34,9 @@ QApplication& App() {
     static int argc = 1;
     static char name[] = "options_test";
     static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
+    // Never destroyed: Qt's own globals go first at exit.
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
 }
 
 class RecordingDialogs : public Dialogs {

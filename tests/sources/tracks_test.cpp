@@ -49,6 +49,7 @@ TEST(Tracks, ImportListsEveryTrackAsFfprobeSeesIt) {
     // The German track is flagged default, and the German subtitles are forced.
     EXPECT_EQ(item->AudioStream, 2);
     EXPECT_EQ(item->SubtitleStream, 5);
+    EXPECT_EQ(item->SubtitleIndex, 3);  // its place in the subtitle box
     EXPECT_EQ(item->SourceChannels, 6);  // the chosen track's
     EXPECT_EQ(TrackText(item->AudioTracks[1]), "German \u2014 AC-3 5.1");
     EXPECT_EQ(TrackText(item->AudioTracks[2]), "French \u2014 AAC mono (Commentary)");

@@ -339,8 +339,8 @@ std::string ApplyTrackChoices(const Options& o, TDVDItem& item) {
     if (!chosen) return "";
     const bool keeps = CanKeepSubtitle(item, *chosen);
     if (o.subtitleMode == "keep" && !keeps)
-        return "a " + item.OutputExt + " output keeps no " + (chosen->Picture ? "picture" : "text") +
-               " subtitle track; use --subtitle-mode burn";
+        return "a " + item.OutputExt + " output keeps no " +
+               (chosen->Picture ? "picture" : "text") + " subtitle track; use --subtitle-mode burn";
     if (o.subtitleMode == "burn" && !CanBurnSubtitle(item, *chosen))
         return chosen->Picture ? "picture subtitles (" + chosen->Codec +
                                      ") cannot be painted into the picture yet"

@@ -238,7 +238,8 @@ std::vector<TSubtitleEntry> FileSubtitleEntries(const TDVDItem& item) {
     for (size_t k = 0; k < item.SubtitleTracks.size(); ++k) {
         const TTrack& t = item.SubtitleTracks[k];
         const int32_t index = int32_t(k) + 2;
-        if (CanKeepSubtitle(item, t)) entries.push_back({TrackText(t) + ", kept as a track", index, false});
+        if (CanKeepSubtitle(item, t))
+            entries.push_back({TrackText(t) + ", kept as a track", index, false});
         if (CanBurnSubtitle(item, t))
             entries.push_back({TrackText(t) + ", burned into the picture", index, true});
     }
@@ -250,7 +251,8 @@ std::vector<TSubtitleEntry> FileSubtitleEntries(const TDVDItem& item) {
 int SelectedSubtitleEntry(const std::vector<TSubtitleEntry>& entries, const TDVDItem& item) {
     const bool burned = SubtitleBurned(item);
     for (size_t i = 0; i < entries.size(); ++i)
-        if (entries[i].Index == item.SubtitleIndex && (entries[i].Index < 2 || entries[i].Burn == burned))
+        if (entries[i].Index == item.SubtitleIndex &&
+            (entries[i].Index < 2 || entries[i].Burn == burned))
             return int(i);
     return -1;
 }

@@ -229,6 +229,11 @@ private:
     void SetPanelEnabled(bool on, bool withTracks);
     // The Language and Subtitle boxes enabled exactly when they hold entries.
     void SettleTrackBoxes();
+    // Shows an item's entries and choices in the track boxes and the
+    // Deinterlace box (the caller sets PanelFilling).
+    void ShowTrackBoxes(const listview::TrackBoxes& boxes);
+    // The current item's track boxes, shown anew (its target may have changed).
+    void RefreshTrackBoxes();
     void SetVideoBoxesEnabled(bool on);
     void FillPanel(int profile, TDVDItem& item);
     void RepaintList();

@@ -124,6 +124,19 @@ TForm1::BusyLock::~BusyLock() {
     form_.busy_ = false;
 }
 
+TForm1::BusyLock::Pause::Pause(BusyLock& lock) : lock_(lock) {
+    for (auto& [widget, enabled] : lock_.saved_)
+        if (widget) widget->setEnabled(enabled);
+    lock_.form_.SettleTrackBoxes();
+    QApplication::setOverrideCursor(Qt::ArrowCursor);
+}
+
+TForm1::BusyLock::Pause::~Pause() {
+    QApplication::restoreOverrideCursor();
+    for (auto& [widget, enabled] : lock_.saved_)
+        if (widget) widget->setEnabled(false);
+}
+
 // ---------------------------------------------------------------- the list menu
 
 void TForm1::buildListMenu() {

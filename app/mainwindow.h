@@ -214,6 +214,21 @@ private:
         BusyLock(const BusyLock&) = delete;
         BusyLock& operator=(const BusyLock&) = delete;
 
+        // A question asked in the middle of the work: while it is up the
+        // window shows its controls as they were (the modal question keeps
+        // the clicks away) and the normal cursor; the lock takes them again
+        // when the question goes.
+        class Pause {
+        public:
+            explicit Pause(BusyLock& lock);
+            ~Pause();
+            Pause(const Pause&) = delete;
+            Pause& operator=(const Pause&) = delete;
+
+        private:
+            BusyLock& lock_;
+        };
+
     private:
         TForm1& form_;
         EnabledStates saved_;
@@ -229,6 +244,11 @@ private:
     void SetPanelEnabled(bool on, bool withTracks);
     // The Language and Subtitle boxes enabled exactly when they hold entries.
     void SettleTrackBoxes();
+    // Shows an item's entries and choices in the track boxes and the
+    // Deinterlace box (the caller sets PanelFilling).
+    void ShowTrackBoxes(const listview::TrackBoxes& boxes);
+    // The current item's track boxes, shown anew (its target may have changed).
+    void RefreshTrackBoxes();
     void SetVideoBoxesEnabled(bool on);
     void FillPanel(int profile, TDVDItem& item);
     void RepaintList();

@@ -80,7 +80,10 @@ void TForm1::DVD_ButtonClick() {
                 if (!settings_.LoadDVDTip()) {
                     TForm_loaddvd* modeWindow = LoadDvdDialog();
                     modeWindow->CentreOnScreen();
-                    modeWindow->exec();
+                    {
+                        BusyLock::Pause asking(lock);
+                        modeWindow->exec();
+                    }
                     chosenNow = modeWindow->Confirmed();
                     if (chosenNow) {
                         try {

@@ -1,6 +1,7 @@
 // The main window's job list: adding video files (by the button or by
 // dropping them on the window), the list's operations and context menu, the
 // busy lock around long work, and the track boxes under the list.
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -69,6 +70,8 @@ void FillTrackBox(QComboBox* box, const std::vector<std::string>& entries, int s
     box->clear();
     for (const auto& e : entries) box->addItem(QString::fromStdString(e));
     box->setCurrentIndex(selected >= 0 && selected < box->count() ? selected : -1);
+    // A file's entries are longer than the box: the open list shows them whole.
+    box->view()->setMinimumWidth(box->view()->sizeHintForColumn(0) + 8);
 }
 
 }  // namespace
@@ -119,6 +122,19 @@ TForm1::BusyLock::~BusyLock() {
     }
     QApplication::restoreOverrideCursor();
     form_.busy_ = false;
+}
+
+TForm1::BusyLock::Pause::Pause(BusyLock& lock) : lock_(lock) {
+    for (auto& [widget, enabled] : lock_.saved_)
+        if (widget) widget->setEnabled(enabled);
+    lock_.form_.SettleTrackBoxes();
+    QApplication::setOverrideCursor(Qt::ArrowCursor);
+}
+
+TForm1::BusyLock::Pause::~Pause() {
+    QApplication::restoreOverrideCursor();
+    for (auto& [widget, enabled] : lock_.saved_)
+        if (widget) widget->setEnabled(false);
 }
 
 // ---------------------------------------------------------------- the list menu
@@ -323,12 +339,10 @@ void TForm1::AfterImport() {
         FillTrackBox(panel_.subtitle, listview::DvdSubtitleEntries(first), 0);
         FillTrackBox(panel_.audioTrack, listview::DvdAudioEntries(first), 1);
     } else {
-        FillTrackBox(panel_.subtitle, listview::FileSubtitleEntries(), 0);
-        panel_.audioTrack->clear();
-        panel_.audioTrack->setEnabled(false);
-        ShowDeinterlaceBox(listview::TrackBoxesFor(first, false));
+        ShowTrackBoxes(listview::TrackBoxesFor(first, false));
     }
     panelFilling_ = false;
+    SettleTrackBoxes();
 
     QScrollBar* bar = listView_->ScrollBox1();
     if (!dvdMode_ && bar->isVisible() && bar->isEnabled()) bar->setFocus();
@@ -356,17 +370,22 @@ void TForm1::RowSelected(int index) {
     }
     RepaintList();
 
-    const listview::TrackBoxes boxes = listview::TrackBoxesFor(item, dvdMode_);
+    RefreshTrackBoxes();
+}
+
+void TForm1::RefreshTrackBoxes() {
+    const TDVDItem* item = CurrentItem();
+    if (!item) return;
     panelFilling_ = true;
-    if (dvdMode_) {
-        FillTrackBox(panel_.subtitle, boxes.subtitles, boxes.subtitleIndex);
-    } else {
-        panel_.subtitle->setCurrentIndex(
-            item.SubtitleIndex < panel_.subtitle->count() ? item.SubtitleIndex : -1);
-    }
-    ShowDeinterlaceBox(boxes);
-    FillTrackBox(panel_.audioTrack, boxes.audio, boxes.audioIndex);
+    ShowTrackBoxes(listview::TrackBoxesFor(*item, dvdMode_));
     panelFilling_ = false;
+    if (!busy_ && !listView_->Running()) SettleTrackBoxes();
+}
+
+void TForm1::ShowTrackBoxes(const listview::TrackBoxes& boxes) {
+    FillTrackBox(panel_.subtitle, boxes.subtitles, boxes.subtitleIndex);
+    FillTrackBox(panel_.audioTrack, boxes.audio, boxes.audioIndex);
+    ShowDeinterlaceBox(boxes);
 }
 
 TDVDItem* TForm1::CurrentItem() {
@@ -394,7 +413,7 @@ void TForm1::Subtitle_itemChange(int index) {
 void TForm1::audiochannels_itemChange(int index) {
     TDVDItem* item = CurrentItem();
     if (panelFilling_ || !item) return;
-    if (!listview::ApplyAudioChoice(*item, index)) return;
+    if (!listview::ApplyAudioChoice(*item, index, dvdMode_)) return;
     RepaintList();
     if (dvdMode_ && !playerStopped_) ReopenDvdPreview();
 }

@@ -195,6 +195,8 @@ void TForm1::ProfileChosen(int profile, const QString& pageCaption) {
     }
     if (!choice.applied) return;
     FillPanel(profile, *jobList_.back());
+    // A file's subtitles are kept or painted as the new target allows.
+    if (!dvdMode_) RefreshTrackBoxes();
     currentProfileName_ = catalogue_[profile].Name;
     currentCategory_ = catalogue_[profile].Category;
     profileBar_->SetLook(1);

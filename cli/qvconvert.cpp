@@ -335,14 +335,14 @@ std::string ApplyTrackChoices(const Options& o, TDVDItem& item) {
         return "";
     }
     if (!chosen) return "";
-    std::string key = item.OutputExt;
-    for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    const bool keeps = !KeptSubtitleCodec(key, *chosen).empty();
+    const bool keeps = CanKeepSubtitle(item, *chosen);
     if (o.subtitleMode == "keep" && !keeps)
-        return "a " + key + " output keeps no " + (chosen->Picture ? "picture" : "text") +
-               " subtitle track; use --subtitle-mode burn";
-    if (o.subtitleMode == "burn" && chosen->Picture)
-        return "picture subtitles (" + chosen->Codec + ") cannot be painted into the picture yet";
+        return "a " + item.OutputExt + " output keeps no " +
+               (chosen->Picture ? "picture" : "text") + " subtitle track; use --subtitle-mode burn";
+    if (o.subtitleMode == "burn" && !CanBurnSubtitle(item, *chosen))
+        return chosen->Picture ? "picture subtitles (" + chosen->Codec +
+                                     ") cannot be painted into the picture yet"
+                               : "an output without pictures has nothing to paint subtitles on";
     item.SubtitleBurn = o.subtitleMode ? *o.subtitleMode == "burn" : !keeps;
     return "";
 }

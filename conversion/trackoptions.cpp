@@ -1,16 +1,10 @@
 #include "conversion/trackoptions.h"
 
-#include <algorithm>
-
 #include "sources/itemrules.h"
 #include "sources/languages.h"
 #include "sources/tracks.h"
 
 namespace {
-
-bool Among(const std::string& key, std::initializer_list<const char*> keys) {
-    return std::any_of(keys.begin(), keys.end(), [&](const char* k) { return key == k; });
-}
 
 // Backslashes before the characters that end a value at one level of the
 // filter syntax.
@@ -32,20 +26,6 @@ int SubtitlePlace(const TDVDItem& item, int stream) {
 void Append(std::string& options, const std::string& text) { options += " " + text; }
 
 }  // namespace
-
-std::string KeptSubtitleCodec(const std::string& key, const TTrack& track) {
-    if (key == ".mkv") {
-        static const char* const kCopied[] = {"subrip", "ass", "ssa", "hdmv_pgs_subtitle",
-                                             "dvd_subtitle", "dvb_subtitle", "webvtt"};
-        for (const char* c : kCopied)
-            if (track.Codec == c) return "copy";
-        return "";
-    }
-    if (track.Picture) return "";
-    if (Among(key, {".mp4", ".m4v", ".mov"})) return "mov_text";
-    if (key == ".webm") return "webvtt";
-    return "";
-}
 
 std::string BurnFilter(const std::string& path, int nth, double shiftSeconds) {
     if (path.find('"') != std::string::npos || nth < 0) return "";

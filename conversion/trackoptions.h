@@ -7,6 +7,7 @@
 #include <string>
 
 #include "sources/dvditem.h"
+#include "sources/tracks.h"
 
 struct TTrackOptions {
     std::string Options;  // pieces each preceded by one blank
@@ -18,10 +19,6 @@ struct TTrackOptions {
 // nothing, so the encoder keeps the tool's own choice.
 TTrackOptions TrackOptions(const TDVDItem& item, const std::string& key, bool hasVideo,
                            bool dvdMode);
-
-// The subtitle codec an output type keeps a track of this kind in: "copy",
-// "mov_text", "webvtt"; empty when it keeps none of that kind.
-std::string KeptSubtitleCodec(const std::string& key, const TTrack& track);
 
 // The subtitles filter that paints a file's `nth` subtitle stream (counted
 // among its subtitle streams) with times `shiftSeconds` into the file, so a

@@ -1,5 +1,6 @@
 #include "profiles/menupages.h"
 
+#include "profiles/tilebadge.h"
 #include "widgets/skin.h"
 
 const std::string& PageCaption(int page) {
@@ -40,8 +41,9 @@ std::unique_ptr<TSpriteEngine> BuildPageEngine(const TCatalogue& catalogue,
         if (p < 0 || p >= static_cast<int>(catalogue.size())) continue;
         const TFormat& f = catalogue[p];
         TGridCell cell = GridCell(i++);
-        engine->Add(std::make_unique<TPlayer>(Skin::ProfileIcon(QString::fromStdString(f.IconName)),
-                                              f.Name, p, cell.Y, cell.X));
+        const QImage icon = Skin::ProfileIcon(QString::fromStdString(f.IconName),
+                                              QString::fromStdString(TileBadge(catalogue, p)));
+        engine->Add(std::make_unique<TPlayer>(icon, f.Name, p, cell.Y, cell.X));
     }
     engine->SetSurface(surface);
     return engine;

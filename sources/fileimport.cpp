@@ -234,6 +234,5 @@ std::unique_ptr<TDVDItem> ImportVideoFile(media::TFFDecoder& decoder, const std:
     item->SourceFormat = Upper(ext.empty() ? ext : ext.substr(1));
     item->TrimStart = 0;
     item->TrimEnd = item->Duration;
-    item->SubtitleIndex = 0;
     return item;
 }

@@ -16,6 +16,7 @@
 #include <filesystem>
 
 #include "sources/itemrules.h"
+#include "sources/tracks.h"
 #include "widgets/skin.h"
 
 namespace listview {
@@ -146,13 +147,15 @@ std::vector<std::string> DvdAudioEntries(const TDVDItem& item) {
     return entries;
 }
 
-std::vector<std::string> FileSubtitleEntries() { return {"Keep original", "Disable"}; }
-
 TrackBoxes TrackBoxesFor(const TDVDItem& item, bool dvdMode) {
     TrackBoxes boxes;
     boxes.subtitleIndex = item.SubtitleIndex;
     if (!dvdMode) {
-        boxes.subtitles = FileSubtitleEntries();
+        const std::vector<TSubtitleEntry> entries = FileSubtitleEntries(item);
+        for (const auto& e : entries) boxes.subtitles.push_back(e.Text);
+        boxes.subtitleIndex = SelectedSubtitleEntry(entries, item);
+        boxes.audio = FileAudioEntries(item);
+        boxes.audioIndex = SelectedAudioEntry(item);
         boxes.deinterlaceThreeStates = true;
         boxes.deinterlaceState = item.DeinterlaceMode == TDeinterlace::On    ? 2
                                  : item.DeinterlaceMode == TDeinterlace::Off ? 0
@@ -185,10 +188,9 @@ int64_t PreviewDuration(const TDVDItem& item, bool dvdMode) {
 
 bool ApplySubtitleChoice(TDVDItem& item, int k, bool dvdMode) {
     if (!dvdMode) {
-        if (k < 0 || k > 1) return false;
-        item.SubtitleIndex = k;
-        // "Keep original" keeps every track, "Disable" none: no single one is chosen.
-        item.SubtitleStream = -1;
+        const std::vector<TSubtitleEntry> entries = FileSubtitleEntries(item);
+        if (k < 0 || k >= int(entries.size())) return false;
+        ApplySubtitleEntry(item, entries[size_t(k)]);
         return true;
     }
     const int n = ClampedCount(item.Info.SubtitleCount, DVD_MAX_SUBTITLES);
@@ -198,7 +200,8 @@ bool ApplySubtitleChoice(TDVDItem& item, int k, bool dvdMode) {
     return true;
 }
 
-bool ApplyAudioChoice(TDVDItem& item, int k) {
+bool ApplyAudioChoice(TDVDItem& item, int k, bool dvdMode) {
+    if (!dvdMode) return ChooseFileAudio(item, k);
     const int n = ClampedCount(item.Info.AudioCount, DVD_MAX_AUDIO);
     if (k < 0 || k > n) return false;
     item.AudioIndex = k;

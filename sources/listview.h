@@ -85,12 +85,10 @@ int DurationTextX(const std::string& sizeText, int sizeX, int designX);
 // or the single entry "N/A" when the title has none.
 std::vector<std::string> DvdSubtitleEntries(const TDVDItem& item);
 std::vector<std::string> DvdAudioEntries(const TDVDItem& item);
-// A file item's subtitle box.
-std::vector<std::string> FileSubtitleEntries();  // "Keep original", "Disable"
 
-// What the track boxes show when an item becomes current. File items keep the
-// subtitle box's two entries and an empty audio box; positions are the stored
-// ones, also when they name no entry (the box then shows none).
+// What the track boxes show when an item becomes current: a DVD title's
+// entries at their stored positions (also when they name no entry: the box
+// then shows none); a file's tracks (sources/tracks.h) with its choices.
 struct TrackBoxes {
     std::vector<std::string> subtitles;
     int subtitleIndex = -1;
@@ -114,7 +112,7 @@ int64_t PreviewDuration(const TDVDItem& item, bool dvdMode);
 // What choosing position k of a box writes into the item. False when k is
 // no entry of the box (nothing is written then).
 bool ApplySubtitleChoice(TDVDItem& item, int k, bool dvdMode);
-bool ApplyAudioChoice(TDVDItem& item, int k);
+bool ApplyAudioChoice(TDVDItem& item, int k, bool dvdMode);
 
 // Draws the rows into a 555 x 276 picture, white where nothing is drawn.
 QImage RenderList(const TJobList& list, int current, bool dvdMode, int scrollPos);

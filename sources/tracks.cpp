@@ -8,6 +8,12 @@
 
 namespace {
 
+std::string Lower(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
 std::string CodecText(const std::string& codec) {
     static const std::pair<const char*, const char*> kNames[] = {
         {"ac3", "AC-3"},       {"eac3", "E-AC-3"},    {"aac", "AAC"},
@@ -80,13 +86,8 @@ std::string NoTrackError(const char* kind, const std::string& which, size_t coun
 }  // namespace
 
 bool TargetHoldsSurround(const std::string& outputExt, const std::string& audioEncoder) {
-    auto lower = [](std::string t) {
-        for (char& c : t)
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        return t;
-    };
-    const std::string key = lower(outputExt);
-    std::string codec = lower(audioEncoder);
+    const std::string key = Lower(outputExt);
+    const std::string codec = Lower(audioEncoder);
     if (key == ".mp4" || key == ".m4v") return true;   // always AAC
     if (key == ".webm" || key == ".ogg") return true;  // always Vorbis
     static const char* const kStereo[] = {".psp", ".ipod", ".3gp", ".3g2", ".wmv", ".wma", ".flv",
@@ -175,12 +176,11 @@ bool ChooseAudioTrack(TDVDItem& item, const std::string& which, std::string& err
         error = NoTrackError("audio", which, item.AudioTracks.size());
         return false;
     }
+    if (item.SourceFormat != "DVD") return ChooseFileAudio(item, int(t - item.AudioTracks.data()));
     item.AudioStream = t->Stream;
-    if (item.SourceFormat == "DVD") {
-        item.AudioID = t->Stream;
-        item.AudioChannels = t->Channels < 3 ? t->Channels : 2;
-        item.AudioIndex = int32_t(t - item.AudioTracks.data()) + 1;
-    }
+    item.AudioID = t->Stream;
+    item.AudioChannels = t->Channels < 3 ? t->Channels : 2;
+    item.AudioIndex = int32_t(t - item.AudioTracks.data()) + 1;
     return true;
 }
 
@@ -202,5 +202,86 @@ bool ChooseSubtitleTrack(TDVDItem& item, const std::string& which, std::string& 
     const int32_t place = int32_t(t - item.SubtitleTracks.data());
     if (dvd) item.SubtitleID = t->Stream;
     item.SubtitleIndex = dvd ? place + 1 : place + 2;
+    return true;
+}
+
+std::string KeptSubtitleCodec(const std::string& key, const TTrack& track) {
+    if (key == ".mkv") {
+        static const char* const kCopied[] = {"subrip", "ass", "ssa", "hdmv_pgs_subtitle",
+                                             "dvd_subtitle", "dvb_subtitle", "webvtt"};
+        for (const char* c : kCopied)
+            if (track.Codec == c) return "copy";
+        return "";
+    }
+    if (track.Picture) return "";
+    if (key == ".mp4" || key == ".m4v" || key == ".mov") return "mov_text";
+    if (key == ".webm") return "webvtt";
+    return "";
+}
+
+bool CanKeepSubtitle(const TDVDItem& item, const TTrack& track) {
+    return !KeptSubtitleCodec(Lower(item.OutputExt), track).empty();
+}
+
+bool CanBurnSubtitle(const TDVDItem& item, const TTrack& track) {
+    const bool hasVideo = !(item.OutputWidth == 0 && item.OutputHeight == 0);
+    return hasVideo && !track.Picture;
+}
+
+bool SubtitleBurned(const TDVDItem& item) {
+    const TTrack* chosen = ChosenSubtitle(item);
+    return chosen && (item.SubtitleBurn || !CanKeepSubtitle(item, *chosen));
+}
+
+std::vector<TSubtitleEntry> FileSubtitleEntries(const TDVDItem& item) {
+    std::vector<TSubtitleEntry> entries;
+    for (size_t k = 0; k < item.SubtitleTracks.size(); ++k) {
+        const TTrack& t = item.SubtitleTracks[k];
+        const int32_t index = int32_t(k) + 2;
+        if (CanKeepSubtitle(item, t))
+            entries.push_back({TrackText(t) + ", kept as a track", index, false});
+        if (CanBurnSubtitle(item, t))
+            entries.push_back({TrackText(t) + ", burned into the picture", index, true});
+    }
+    if (entries.empty()) return entries;
+    entries.insert(entries.begin(), {{"Keep original", 0, false}, {"Disable", 1, false}});
+    return entries;
+}
+
+int SelectedSubtitleEntry(const std::vector<TSubtitleEntry>& entries, const TDVDItem& item) {
+    const bool burned = SubtitleBurned(item);
+    for (size_t i = 0; i < entries.size(); ++i)
+        if (entries[i].Index == item.SubtitleIndex &&
+            (entries[i].Index < 2 || entries[i].Burn == burned))
+            return int(i);
+    return -1;
+}
+
+void ApplySubtitleEntry(TDVDItem& item, const TSubtitleEntry& entry) {
+    item.SubtitleIndex = entry.Index;
+    const size_t place = size_t(entry.Index - 2);
+    // "Keep original" keeps every track, "Disable" none: no single one is chosen.
+    item.SubtitleStream = entry.Index >= 2 && place < item.SubtitleTracks.size()
+                              ? item.SubtitleTracks[place].Stream
+                              : -1;
+    item.SubtitleBurn = entry.Burn;
+}
+
+std::vector<std::string> FileAudioEntries(const TDVDItem& item) {
+    std::vector<std::string> entries;
+    for (const auto& t : item.AudioTracks) entries.push_back(TrackText(t));
+    return entries;
+}
+
+int SelectedAudioEntry(const TDVDItem& item) {
+    const TTrack* chosen = ChosenAudio(item);
+    return chosen ? int(chosen - item.AudioTracks.data()) : -1;
+}
+
+bool ChooseFileAudio(TDVDItem& item, int place) {
+    if (place < 0 || place >= int(item.AudioTracks.size())) return false;
+    const TTrack& t = item.AudioTracks[size_t(place)];
+    item.AudioStream = t.Stream;
+    if (t.Channels > 0) item.SourceChannels = t.Channels;
     return true;
 }

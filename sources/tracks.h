@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "media/ffdecoder.h"
 #include "sources/dvditem.h"
@@ -40,3 +41,40 @@ bool ChooseAudioTrack(TDVDItem& item, const std::string& which, std::string& err
 // The same for the subtitle; "none" chooses none ("Disable"), and for files
 // "all" keeps every track ("Keep original").
 bool ChooseSubtitleTrack(TDVDItem& item, const std::string& which, std::string& error);
+
+// The subtitle codec an output type (".mkv", lower case) keeps a track of
+// this kind in: "copy", "mov_text", "webvtt"; empty when it keeps none of
+// that kind.
+std::string KeptSubtitleCodec(const std::string& key, const TTrack& track);
+
+// What a file item's target (its OutputExt, and whether it has pictures)
+// can do with a subtitle track: keep it as a track, paint it into the
+// picture.
+bool CanKeepSubtitle(const TDVDItem& item, const TTrack& track);
+bool CanBurnSubtitle(const TDVDItem& item, const TTrack& track);
+// Whether the item's chosen subtitle ends up painted: chosen so, or the
+// target cannot keep it.
+bool SubtitleBurned(const TDVDItem& item);
+
+// One entry of a file item's subtitle box and the choice it stands for.
+struct TSubtitleEntry {
+    std::string Text;
+    int32_t Index = 0;  // SubtitleIndex: 0 "Keep original", 1 "Disable", 2 + k track k
+    bool Burn = false;
+};
+// A file item's subtitle box: "Keep original", "Disable", then for each
+// track "English — SubRip, kept as a track" where the target keeps its
+// kind and "..., burned into the picture" where it can paint it. Empty when
+// the target can do neither with any track: there is nothing to choose.
+std::vector<TSubtitleEntry> FileSubtitleEntries(const TDVDItem& item);
+// The entry that shows the item's choice, -1 when none does.
+int SelectedSubtitleEntry(const std::vector<TSubtitleEntry>& entries, const TDVDItem& item);
+void ApplySubtitleEntry(TDVDItem& item, const TSubtitleEntry& entry);
+
+// A file item's audio box: every track as TrackText, and the place of the
+// chosen one (-1 when none is).
+std::vector<std::string> FileAudioEntries(const TDVDItem& item);
+int SelectedAudioEntry(const TDVDItem& item);
+// Chooses a file's audio track by its 0-based place; its channels become
+// the source's. False when there is no such track.
+bool ChooseFileAudio(TDVDItem& item, int place);

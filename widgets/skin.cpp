@@ -239,6 +239,16 @@ QImage Skin::ProfileIcon(const QString& iconName) {
                   [&] { return skin::ProfileCard(iconName); });
 }
 
+QImage Skin::ProfileIcon(const QString& iconName, const QString& badge) {
+    if (badge.isEmpty() || !skin::HasProfileCard(iconName)) return ProfileIcon(iconName);
+    return Cached(QStringLiteral("i:") + iconName.trimmed().toUpper() + QLatin1Char('|') + badge,
+                  [&] {
+                      QImage card = ProfileIcon(iconName);
+                      skin::StampCodecBadge(card, iconName, badge);
+                      return card;
+                  });
+}
+
 QStringList Skin::ProfileIconNames() { return skin::ProfileCardNames(); }
 
 QImage Skin::CategoryIcon(int page) {

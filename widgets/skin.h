@@ -56,6 +56,9 @@ public:
 
     // Profile icons: 82 x 107, for every icon name the program carries.
     static QImage ProfileIcon(const QString& iconName);
+    // The icon with a codec badge, for profiles that share their icon with
+    // others; an empty badge gives the plain icon.
+    static QImage ProfileIcon(const QString& iconName, const QString& badge);
     static QStringList ProfileIconNames();
     static QSize ProfileIconSize() { return {82, 107}; }
 

@@ -425,7 +425,8 @@ void Device(QPainter& p, const CardInfo& c, const QColor& hue, double cx, double
             p.setBrush(g);
             p.drawPath(pad);
             p.setPen(Qt::NoPen);
-            p.setBrush(c.kind == Kind::ConsoleLight ? QColor(0x5a, 0x63, 0x72) : QColor(255, 255, 255, 150));
+            p.setBrush(c.kind == Kind::ConsoleLight ? QColor(0x5a, 0x63, 0x72)
+                                                    : QColor(255, 255, 255, 150));
             p.drawRect(Centered(cx - 16, cy - 1, 10, 3));
             p.drawRect(Centered(cx - 16, cy - 1, 3, 10));
             const QColor buttons[4] = {hue.lighter(170), QColor(0x4c, 0xd6, 0x8a),
@@ -649,6 +650,29 @@ QImage ProfileCard(const QString& iconName) {
                                              card.width() - 6),
              small, QColor(0x6b, 0x74, 0x86));
     return img;
+}
+
+void StampCodecBadge(QImage& card, const QString& iconName, const QString& badge) {
+    const CardInfo* c = Find(iconName);
+    if (!c || badge.isEmpty() || card.isNull()) return;
+    QPainter p(&card);
+    Prepare(p);
+    const QColor hue = Hue(c->category).darker(135);
+    double size = 10;
+    QFont f = UiFont(size, true);
+    const double room = kProfileIconWidth - 10;
+    while (size > 7.5 && QFontMetricsF(f).horizontalAdvance(badge) > room - 8) {
+        size -= 0.5;
+        f = UiFont(size, true);
+    }
+    const QFontMetricsF fm(f);
+    const QString text = fm.elidedText(badge, Qt::ElideRight, room - 8);
+    const double w = fm.horizontalAdvance(text) + 8, h = 13;
+    const QRectF tag(kProfileIconWidth - 4.5 - w, 4.5, w, h);
+    p.setPen(QPen(Qt::white, 1.2));
+    p.setBrush(hue);
+    p.drawRoundedRect(tag, h / 2, h / 2);
+    DrawText(p, tag, text, f, Qt::white);
 }
 
 QImage CategoryGlyph(int page) {

@@ -15,6 +15,9 @@ constexpr int kCategoryCount = 13;
 QImage ProfileCard(const QString& iconName);
 bool HasProfileCard(const QString& iconName);
 QStringList ProfileCardNames();
+// Puts a small codec label ("XviD", "720p") on a card in its page's hue, at
+// the stage's top right corner, so profiles that share an icon tell apart.
+void StampCodecBadge(QImage& card, const QString& iconName, const QString& badge);
 
 // Page 0 is the recent list, 1..12 the categories; other numbers: empty.
 QImage CategoryGlyph(int page);

@@ -1,8 +1,7 @@
 #include "sources/dvd/dvdimport.h"
 
-#include "sources/tracks.h"
-
 #include <QFont>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QPainter>
 #include <algorithm>
@@ -61,14 +60,25 @@ QImage TitleCard(int title, const std::string& durationText) {
     // Text needs the fonts of a GUI application; qvconvert has none and
     // shows no cards.
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        const QString name = QString("Title %1").arg(title);
+        const QString duration = QString::fromStdString(durationText);
+        // Both lines end before the frame's right edge: on a wide font the
+        // text gets smaller rather than losing its last digits.
+        const int inside = frame.right() - 1;
         QFont font;
-        font.setPixelSize(11);
+        for (int size = 11;; --size) {
+            font.setPixelSize(size);
+            const QFontMetrics fm(font);
+            if (size <= 6 || (15 + fm.boundingRect(name).right() < inside &&
+                              11 + fm.boundingRect(duration).right() < inside))
+                break;
+        }
         p.setFont(font);
         p.setPen(Qt::white);
         p.setBrush(Qt::NoBrush);
         const int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine;
-        p.drawText(QRect(15, 11, card.width(), 14), flags, QString("Title %1").arg(title));
-        p.drawText(QRect(11, 25, card.width(), 14), flags, QString::fromStdString(durationText));
+        p.drawText(QRect(15, 11, card.width(), 14), flags, name);
+        p.drawText(QRect(11, 25, card.width(), 14), flags, duration);
     }
     p.setPen(QColor(200, 200, 200));
     p.drawRect(frame.adjusted(0, 0, -1, -1));

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFont>
 #include <QGuiApplication>
 #include <cstring>
 #include <filesystem>
@@ -420,6 +421,36 @@ TEST(DvdImport, TheTitleCard) {
         for (int x = 11; x < 58; ++x) white += card.pixelColor(x, y).lightness() > 200;
     EXPECT_GT(white, 30) << "the title and duration are written";
     EXPECT_NE(dvd::TitleCard(12, "01:30:00"), dvd::TitleCard(13, "01:30:00"));
+}
+
+TEST(DvdImport, TheTitleCardShowsItsLinesWhole) {
+    App();
+    const QFont before = QGuiApplication::font();
+    // The card writes in the application's font, whichever the desktop gives.
+    for (const char* family : {"", "DejaVu Sans Mono", "Liberation Sans"}) {
+        if (*family) QGuiApplication::setFont(QFont(family));
+        for (const char* duration : {"00:00:04", "01:23:45", "10:00:00"}) {
+            for (int title : {1, 12, 99}) {
+                const std::string what =
+                    std::string(family) + " " + duration + " title " + std::to_string(title);
+                const QImage card = dvd::TitleCard(title, duration);
+                // Nothing spills over the frame's right edge or past it...
+                for (int y = 6; y < 43; ++y) {
+                    EXPECT_EQ(card.pixelColor(57, y), QColor(0, 100, 0)) << what << " y " << y;
+                    for (int x = 59; x < card.width(); ++x)
+                        ASSERT_EQ(card.pixelColor(x, y), QColor(Qt::black)) << what;
+                }
+                // ... and both lines are there.
+                for (const auto& [top, bottom] : {std::pair{11, 25}, std::pair{25, 40}}) {
+                    int ink = 0;
+                    for (int y = top; y < bottom; ++y)
+                        for (int x = 6; x < 57; ++x) ink += card.pixelColor(x, y).lightness() > 160;
+                    EXPECT_GT(ink, 20) << what << " line at " << top;
+                }
+            }
+        }
+    }
+    QGuiApplication::setFont(before);
 }
 
 // A drive table told by the test.

@@ -291,26 +291,19 @@ TEST(TrackBoxes, DvdEntriesAndChoices) {
     EXPECT_FALSE(ApplySubtitleChoice(item, 3, true));
     EXPECT_EQ(item.SubtitleIndex, 0);
 
-    // A file's "Keep original" and "Disable" leave no single track chosen.
-    TDVDItem file;
-    file.SubtitleStream = 5;
-    EXPECT_TRUE(ApplySubtitleChoice(file, 1, false));
-    EXPECT_EQ(file.SubtitleStream, -1);
-    EXPECT_EQ(file.SubtitleIndex, 1);
-
-    EXPECT_TRUE(ApplyAudioChoice(item, 1));
+    EXPECT_TRUE(ApplyAudioChoice(item, 1, true));
     EXPECT_EQ(item.AudioIndex, 1);
     EXPECT_EQ(item.AudioID, 0x80);
     EXPECT_EQ(item.AudioChannels, 2);  // six channels are mixed down to two
-    EXPECT_TRUE(ApplyAudioChoice(item, 2));
+    EXPECT_TRUE(ApplyAudioChoice(item, 2, true));
     EXPECT_EQ(item.AudioID, 0xa0);
     EXPECT_EQ(item.AudioChannels, 1);
-    EXPECT_TRUE(ApplyAudioChoice(item, 0));
+    EXPECT_TRUE(ApplyAudioChoice(item, 0, true));
     EXPECT_EQ(item.AudioIndex, 0);
     EXPECT_EQ(item.AudioID, kNoAudioID);
     EXPECT_EQ(item.AudioChannels, kNoAudioChannels);
-    EXPECT_FALSE(ApplyAudioChoice(item, 3));
-    EXPECT_FALSE(ApplyAudioChoice(item, -1));
+    EXPECT_FALSE(ApplyAudioChoice(item, 3, true));
+    EXPECT_FALSE(ApplyAudioChoice(item, -1, true));
 
     // A damaged count reads no further than the table.
     item.Info.SubtitleCount = 1000;
@@ -340,11 +333,62 @@ TEST(TrackBoxes, BoxesOfTheCurrentItem) {
     EXPECT_TRUE(dvd.deinterlace);
     EXPECT_EQ(PreviewDuration(item, true), 12'500'000);
 
+    // A file without tracks has nothing to choose: both boxes stay empty.
     const TrackBoxes file = TrackBoxesFor(item, false);
-    EXPECT_EQ(file.subtitles, FileSubtitleEntries());
-    EXPECT_EQ(file.subtitleIndex, 1);
+    EXPECT_TRUE(file.subtitles.empty());
+    EXPECT_EQ(file.subtitleIndex, -1);
     EXPECT_TRUE(file.audio.empty());
     EXPECT_EQ(PreviewDuration(item, false), 777);
+}
+
+// A file with two audio tracks and two subtitles, one of text and one of
+// pictures, going into an MKV.
+TDVDItem FileWithTracks() {
+    TDVDItem item;
+    item.SourceFormat = "MKV";
+    item.OutputExt = ".mkv";
+    item.AudioTracks = {{1, "eng", "aac", "", 2, false, false, false},
+                        {2, "ger", "ac3", "", 6, true, false, false}};
+    item.SubtitleTracks = {{3, "eng", "subrip", "", 0, false, false, false},
+                           {4, "fre", "hdmv_pgs_subtitle", "", 0, false, false, true}};
+    item.AudioStream = 2;
+    item.SourceChannels = 6;
+    return item;
+}
+
+TEST(TrackBoxes, AFilesBoxesListItsTracksAndWriteTheChoice) {
+    TDVDItem item = FileWithTracks();
+    TrackBoxes boxes = TrackBoxesFor(item, false);
+    EXPECT_EQ(boxes.audio, (std::vector<std::string>{"English \u2014 AAC stereo",
+                                                     "German \u2014 AC-3 5.1"}));
+    EXPECT_EQ(boxes.audioIndex, 1);
+    ASSERT_GE(boxes.subtitles.size(), 4u);
+    EXPECT_EQ(boxes.subtitles[0], "Keep original");
+    EXPECT_EQ(boxes.subtitles[1], "Disable");
+    EXPECT_EQ(boxes.subtitles[2], "English \u2014 SubRip, kept as a track");
+    EXPECT_EQ(boxes.subtitles[3], "English \u2014 SubRip, burned into the picture");
+    EXPECT_EQ(boxes.subtitleIndex, 0);
+
+    // Choosing the English sound takes its channels along.
+    EXPECT_TRUE(ApplyAudioChoice(item, 0, false));
+    EXPECT_EQ(item.AudioStream, 1);
+    EXPECT_EQ(item.SourceChannels, 2);
+    EXPECT_EQ(item.AudioID, 0);
+    EXPECT_FALSE(ApplyAudioChoice(item, 2, false));
+    EXPECT_EQ(item.AudioStream, 1);
+
+    EXPECT_TRUE(ApplySubtitleChoice(item, 3, false));
+    EXPECT_EQ(item.SubtitleStream, 3);
+    EXPECT_EQ(item.SubtitleIndex, 2);
+    EXPECT_TRUE(item.SubtitleBurn);
+    EXPECT_EQ(item.SubtitleID, 0);
+    EXPECT_EQ(TrackBoxesFor(item, false).subtitleIndex, 3);
+    // "Disable" leaves no single track chosen.
+    EXPECT_TRUE(ApplySubtitleChoice(item, 1, false));
+    EXPECT_EQ(item.SubtitleStream, -1);
+    EXPECT_EQ(item.SubtitleIndex, 1);
+    EXPECT_FALSE(ApplySubtitleChoice(item, int(boxes.subtitles.size()), false));
+    EXPECT_EQ(item.SubtitleIndex, 1);
 }
 
 TEST(TrackBoxes, DeinterlaceHasTwoStatesForTitlesAndThreeForFiles) {
@@ -369,19 +413,6 @@ TEST(TrackBoxes, DeinterlaceHasTwoStatesForTitlesAndThreeForFiles) {
         EXPECT_EQ(boxes.deinterlaceThreeStates, !c.dvdMode);
         EXPECT_EQ(boxes.deinterlaceState, c.clickedTo);
     }
-}
-
-TEST(TrackBoxes, FileSubtitleChoiceTouchesNoDvdField) {
-    EXPECT_EQ(FileSubtitleEntries(), (std::vector<std::string>{"Keep original", "Disable"}));
-    TDVDItem item;
-    item.SubtitleID = 7;
-    EXPECT_TRUE(ApplySubtitleChoice(item, 1, false));
-    EXPECT_EQ(item.SubtitleIndex, 1);
-    EXPECT_EQ(item.SubtitleID, 7);
-    EXPECT_TRUE(ApplySubtitleChoice(item, 0, false));
-    EXPECT_EQ(item.SubtitleIndex, 0);
-    EXPECT_FALSE(ApplySubtitleChoice(item, 2, false));
-    EXPECT_EQ(item.SubtitleIndex, 0);
 }
 
 TEST(ListRender, EmptyListIsWhite) {

@@ -6,9 +6,11 @@
 #include <unistd.h>
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QThread>
 #include <chrono>
 #include <csignal>
@@ -394,12 +396,110 @@ TEST(Batch, CancelStopsTheRunningTasksAndRunsNoCompletion) {
     EXPECT_FALSE(w.Button("RUN_Button")->isHidden());
     EXPECT_TRUE(w.Button("cancel_Button")->isHidden());
     EXPECT_TRUE(w.Button("ADD_video")->isEnabled());
-    // Back to what they were before: a file has no language choice.
-    EXPECT_TRUE(w.form->findChild<QWidget*>("Subtitle_item")->isEnabled());
-    EXPECT_FALSE(w.form->findChild<QWidget*>("audiochannels_item")->isEnabled());
+    // Back to what they were before: the clip's one sound track shows, and
+    // it has no subtitles to choose.
+    EXPECT_FALSE(w.form->findChild<QWidget*>("Subtitle_item")->isEnabled());
+    EXPECT_TRUE(w.form->findChild<QWidget*>("audiochannels_item")->isEnabled());
     // No Exit either: the window is still there a while later.
     RunUntil([] { return false; }, std::chrono::seconds(2));
     EXPECT_TRUE(w.form->isVisible());
+}
+
+// A click on a row of the list, away from its check box.
+void ClickRow(BatchWindow& w, int row) {
+    QWidget* view = w.form->ListView();
+    const QPoint at(300, row * listview::kRowHeight + 60);
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent event(type, at, view->mapToGlobal(at), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                          Qt::NoModifier);
+        QCoreApplication::sendEvent(view, &event);
+    }
+}
+
+// The Language and Subtitle boxes of a file item choose what is converted:
+// one copy of the tracks clip with its French commentary and the English
+// subtitles burned in, another with English sound and the English
+// subtitles kept as a track.
+TEST(Batch, TheTrackBoxesOfAFileChooseWhatIsConverted) {
+    BatchWindow w("batch_tracks");
+    ASSERT_TRUE(w.started);
+    const std::string copy = w.dir + "tracks copy.mkv";
+    fs::copy_file(testsupport::TracksClip(), copy);
+    w.Add(Paths({testsupport::TracksClip(), copy}));
+    ASSERT_EQ(w.form->JobList().size(), 2u);
+    ASSERT_EQ(w.Item(0).OutputExt, ".mp4") << "the start-up profile keeps text as mov_text";
+    w.Item(1).Checked = true;
+
+    auto* audio = w.form->findChild<QComboBox*>("audiochannels_item");
+    auto* subtitle = w.form->findChild<QComboBox*>("Subtitle_item");
+    ASSERT_TRUE(audio->isEnabled());
+    ASSERT_TRUE(subtitle->isEnabled());
+    QStringList audioEntries;
+    for (int i = 0; i < audio->count(); ++i) audioEntries << audio->itemText(i);
+    EXPECT_EQ(audioEntries, (QStringList{"English \u2014 AAC stereo", "German \u2014 AC-3 5.1",
+                                         "French \u2014 AAC mono (Commentary)"}));
+    // The German track is flagged default, its forced subtitles go with it, kept.
+    EXPECT_EQ(audio->currentText(), "German \u2014 AC-3 5.1");
+    EXPECT_EQ(subtitle->currentText(), "German \u2014 ASS, forced, kept as a track");
+    EXPECT_GE(subtitle->findText("Keep original"), 0);
+    EXPECT_GE(subtitle->findText("Disable"), 0);
+
+    ChooseEntry(audio, "French \u2014 AAC mono (Commentary)");
+    ChooseEntry(subtitle, "English \u2014 SubRip, burned into the picture");
+    ClickRow(w, 1);
+    ASSERT_EQ(w.form->CurrentIndex(), 1);
+    EXPECT_EQ(audio->currentText(), "German \u2014 AC-3 5.1") << "the second item's own choice";
+    ChooseEntry(audio, "English \u2014 AAC stereo");
+    ChooseEntry(subtitle, "English \u2014 SubRip, kept as a track");
+    // Back on the first item, the boxes show its choice.
+    ClickRow(w, 0);
+    EXPECT_EQ(audio->currentText(), "French \u2014 AAC mono (Commentary)");
+    EXPECT_EQ(subtitle->currentText(), "English \u2014 SubRip, burned into the picture");
+
+    w.form->RUN_ButtonClick();
+    ASSERT_TRUE(RunUntil([&] { return w.Finished(); }));
+    ASSERT_FALSE(w.Item(0).WrittenFile.empty()) << w.Item(0).ProgressText;
+    ASSERT_FALSE(w.Item(1).WrittenFile.empty()) << w.Item(1).ProgressText;
+    const std::string burned = w.Item(0).WrittenFile, kept = w.Item(1).WrittenFile;
+
+    auto burnedProbe = testsupport::Probe(burned), keptProbe = testsupport::Probe(kept);
+    ASSERT_TRUE(burnedProbe && keptProbe);
+    ASSERT_EQ(burnedProbe->Count("audio"), 1);
+    EXPECT_EQ(burnedProbe->First("audio")->language, "fre");
+    EXPECT_EQ(burnedProbe->Count("subtitle"), 0);
+    EXPECT_NEAR(testsupport::ToneFrequency(burned), testsupport::kTrackTones[2],
+                testsupport::kTrackTones[2] * 0.03);
+    ASSERT_EQ(keptProbe->Count("audio"), 1);
+    EXPECT_EQ(keptProbe->First("audio")->language, "eng");
+    EXPECT_NEAR(testsupport::ToneFrequency(kept), testsupport::kTrackTones[0],
+                testsupport::kTrackTones[0] * 0.03);
+    ASSERT_EQ(keptProbe->Count("subtitle"), 1);
+    EXPECT_EQ(keptProbe->First("subtitle")->codecName, "mov_text");
+    EXPECT_EQ(keptProbe->First("subtitle")->language, "eng");
+    // The cues keep their spacing; all streams may move by the sound
+    // encoder's priming (1024 samples), as the ffmpeg tool's outputs do.
+    const std::vector<double> cues = testsupport::PacketTimes(kept, "s:0");
+    ASSERT_EQ(cues.size(), 2u);
+    EXPECT_NEAR(cues[0], 0.5, 1024 / 48000.0 + 0.001);
+    EXPECT_NEAR(cues[1] - cues[0], 1.0, 0.001);
+
+    // "Hello there" stands from 0.5 to 1.2 s at the bottom: painted at 1 s
+    // in the first output only, at 1.35 s in neither.
+    const testsupport::ProbeStream* video = burnedProbe->First("video");
+    const double rate = testsupport::RateValue(video->avgFrameRate);
+    ASSERT_GT(rate, 0);
+    auto withText = testsupport::ToolPictures(burned, video->width, video->height);
+    auto without = testsupport::ToolPictures(kept, video->width, video->height);
+    ASSERT_EQ(withText.size(), without.size());
+    const size_t during = size_t(1.0 * rate), after = size_t(1.35 * rate);
+    ASSERT_LT(after, withText.size());
+    auto bottom = [&](const std::vector<uint8_t>& p) {
+        return std::vector<uint8_t>(p.begin() + size_t(video->height) * 3 / 4 * video->width * 3,
+                                    p.end());
+    };
+    EXPECT_GT(testsupport::MeanDifference(bottom(withText[during]), bottom(without[during])), 1.5);
+    EXPECT_LT(testsupport::MeanDifference(bottom(withText[after]), bottom(without[after])), 0.5);
 }
 
 TEST(Batch, AWindowGoingAwayMidBatchStopsItCleanly) {

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <thread>
 
 #include "settings/inifile.h"
@@ -261,6 +262,53 @@ TEST(DvdLoad, TheLoadModeDialogAsksUntilToldNotTo) {
     IniFile(w.dir + "Se001.ini").WriteBool("Setup", "LoadDVDMode", true);
     w.form->DVD_ButtonClick();
     EXPECT_EQ(w.Count(), 3);
+}
+
+// The load-mode question comes in the middle of the import, but while it is
+// up the window looks as it did before: every toolbar button in the look of
+// its own state, the normal cursor.
+TEST(DvdLoad, WhileTheLoadModeDialogAsksTheWindowKeepsItsLooks) {
+    const dvdtest::TestDisc& disc = dvdtest::Disc();
+    DvdWindow w("looks", "");
+    ASSERT_TRUE(w.started);
+    w.form->show();
+    w.dialogs.fileAnswer = QString::fromStdString(disc.iso);
+    w.form->SelectIsoFile();
+    ASSERT_EQ(w.form->DvdSourcePath(), disc.iso);
+    QCoreApplication::processEvents();
+
+    const char* toolbar[] = {"DVD_Button",  "select_Button", "ADD_video", "Clear_button",
+                             "Edit_button", "Option_button", "RUN_Button"};
+    std::map<std::string, std::pair<bool, QImage>> before, during;
+    for (const char* name : toolbar) {
+        auto* button = w.Child<TKuvButton>(name);
+        before[name] = {button->isEnabled(), button->grab().toImage()};
+    }
+    ASSERT_FALSE(before["Clear_button"].first);
+    ASSERT_TRUE(before["DVD_Button"].first);
+    bool arrow = false;
+    TForm_loaddvd* mode = w.form->LoadDvdDialog();
+    w.WhenShown(mode, [&] {
+        QCoreApplication::processEvents();
+        for (const char* name : toolbar) {
+            auto* button = w.Child<TKuvButton>(name);
+            during[name] = {button->isEnabled(), button->grab().toImage()};
+        }
+        arrow = QApplication::overrideCursor() &&
+                QApplication::overrideCursor()->shape() == Qt::ArrowCursor;
+        emit mode->OkButton()->Click();
+    });
+    w.form->DVD_ButtonClick();
+    ASSERT_EQ(during.size(), std::size(toolbar)) << "the dialog was not shown";
+    for (const char* name : toolbar) {
+        EXPECT_EQ(during[name].first, before[name].first) << name;
+        EXPECT_EQ(during[name].second, before[name].second) << name << " looks otherwise";
+    }
+    EXPECT_TRUE(arrow) << "the wait cursor stays while the question is up";
+    // The work went on after the answer and the window came back as the
+    // titles want it.
+    EXPECT_EQ(w.Count(), 3);
+    for (const char* name : toolbar) EXPECT_TRUE(w.Child<TKuvButton>(name)->isEnabled()) << name;
 }
 
 // A source chosen from the DVD source menu is loaded at once; Load DVD with

@@ -203,13 +203,14 @@ TEST(AddVideo, TheDialogsChoiceBecomesItemsAndTheWindowGetsReady) {
         EXPECT_TRUE(w.Enabled(name)) << name;
     for (const char* name : kListActions) EXPECT_TRUE(w.Action(name)->isEnabled()) << name;
     for (const char* name : kPanelControls) EXPECT_TRUE(w.Enabled(name)) << name;
+    // A clip without subtitles has none to choose; its one sound track shows.
     auto* subtitle = w.Child<QComboBox>("Subtitle_item");
-    ASSERT_EQ(subtitle->count(), 2);
-    EXPECT_EQ(subtitle->itemText(0), "Keep original");
-    EXPECT_EQ(subtitle->itemText(1), "Disable");
-    EXPECT_EQ(subtitle->currentIndex(), 0);
-    EXPECT_TRUE(subtitle->isEnabled());
-    EXPECT_FALSE(w.Enabled("audiochannels_item"));
+    EXPECT_EQ(subtitle->count(), 0);
+    EXPECT_FALSE(subtitle->isEnabled());
+    auto* audio = w.Child<QComboBox>("audiochannels_item");
+    ASSERT_EQ(audio->count(), 1);
+    EXPECT_EQ(audio->currentIndex(), 0);
+    EXPECT_TRUE(audio->isEnabled());
     // Files choose too: Auto (as the import found the video), On, Off.
     auto* deinterlace = w.Child<QCheckBox>("Deinterlace_check");
     EXPECT_TRUE(deinterlace->isEnabled());

@@ -49,6 +49,7 @@ TEST(Tracks, ImportListsEveryTrackAsFfprobeSeesIt) {
     // The German track is flagged default, and the German subtitles are forced.
     EXPECT_EQ(item->AudioStream, 2);
     EXPECT_EQ(item->SubtitleStream, 5);
+    EXPECT_EQ(item->SubtitleIndex, 3);  // its place in the subtitle box
     EXPECT_EQ(item->SourceChannels, 6);  // the chosen track's
     EXPECT_EQ(TrackText(item->AudioTracks[1]), "German \u2014 AC-3 5.1");
     EXPECT_EQ(TrackText(item->AudioTracks[2]), "French \u2014 AAC mono (Commentary)");
@@ -84,6 +85,65 @@ TEST(Tracks, ChoicesByPlaceOrLanguage) {
             EXPECT_EQ(copy.SubtitleIndex, std::string(c.which) == "none" ? 1
                                           : c.stream < 0          ? 0
                                                                   : c.stream - 4 + 2);
+    }
+}
+
+// What each target offers for one subtitle track: kept as a track where its
+// container holds the track's kind, burned where there are pictures.
+TEST(Tracks, SubtitleEntriesFollowTheTarget) {
+    struct Case {
+        const char* ext;
+        bool pictures;  // the output has video
+        const char* codec;
+        bool picture;   // the track is drawn as pictures
+        std::vector<std::string> ways;  // "keep", "burn" after "Keep original", "Disable"
+        bool burnedByDefault;
+    } cases[] = {
+        {".mkv", true, "subrip", false, {"keep", "burn"}, false},
+        {".mkv", true, "ass", false, {"keep", "burn"}, false},
+        {".MP4", true, "subrip", false, {"keep", "burn"}, false},
+        {".webm", true, "ass", false, {"keep", "burn"}, false},
+        {".avi", true, "subrip", false, {"burn"}, true},
+        {".mkv", true, "hdmv_pgs_subtitle", true, {"keep"}, false},
+        {".mp4", true, "hdmv_pgs_subtitle", true, {}, false},
+        {".mp3", false, "subrip", false, {}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.ext) + " " + c.codec);
+        TDVDItem item;
+        item.OutputExt = c.ext;
+        if (!c.pictures) item.OutputWidth = item.OutputHeight = 0;
+        item.SubtitleTracks = {{7, "eng", c.codec, "", 0, false, false, c.picture}};
+        const auto entries = FileSubtitleEntries(item);
+        std::vector<std::string> ways;
+        for (size_t i = 2; i < entries.size(); ++i) {
+            EXPECT_EQ(entries[i].Index, 2);
+            ways.push_back(entries[i].Burn ? "burn" : "keep");
+            EXPECT_NE(entries[i].Text.find(entries[i].Burn ? ", burned into the picture"
+                                                           : ", kept as a track"),
+                      std::string::npos);
+        }
+        EXPECT_EQ(ways, c.ways);
+        if (c.ways.empty()) {
+            EXPECT_TRUE(entries.empty()) << "nothing to choose";
+            continue;
+        }
+        EXPECT_EQ(entries[0].Text, "Keep original");
+        EXPECT_EQ(entries[1].Text, "Disable");
+        EXPECT_EQ(SelectedSubtitleEntry(entries, item), 0);
+        // The track chosen without a way: kept where it can be, else burned.
+        item.SubtitleStream = 7;
+        item.SubtitleIndex = 2;
+        EXPECT_EQ(SubtitleBurned(item), c.burnedByDefault);
+        const int shown = SelectedSubtitleEntry(entries, item);
+        ASSERT_GE(shown, 2);
+        EXPECT_EQ(entries[size_t(shown)].Burn, c.burnedByDefault);
+        // Choosing an entry writes it, and the box shows it again.
+        for (size_t i = 0; i < entries.size(); ++i) {
+            ApplySubtitleEntry(item, entries[i]);
+            EXPECT_EQ(SelectedSubtitleEntry(entries, item), int(i));
+            EXPECT_EQ(item.SubtitleStream, i >= 2 ? 7 : -1);
+        }
     }
 }
 

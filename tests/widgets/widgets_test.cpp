@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QDialog>
 #include <QEnterEvent>
 #include <QEventLoop>
 #include <QMouseEvent>
@@ -116,6 +117,40 @@ TEST_F(KuvButtonTest, DisablingAShownButtonRepaintsIt) {
     b->SetEnabled(true);
     QCoreApplication::processEvents();
     EXPECT_GT(counter.paints, disabled);
+}
+
+// A modal dialog over the window changes nothing of how its buttons look:
+// each shows the look of its own enabled state, and follows a change made
+// while the dialog is up.
+TEST_F(KuvButtonTest, UnderAModalDialogEachButtonShowsItsOwnState) {
+    QWidget window;
+    window.resize(200, 100);
+    const QImage strip = MakeStrip(40, 20);
+    auto* on = new TKuvButton(&window);
+    on->SetPicture(strip);
+    auto* off = new TKuvButton(&window);
+    off->SetPicture(strip);
+    off->move(100, 0);
+    off->SetEnabled(false);
+    window.show();
+    QCoreApplication::processEvents();
+
+    QDialog dialog(&window);
+    std::vector<std::pair<QImage, QImage>> seen;  // (on, off) as painted
+    QTimer::singleShot(0, &dialog, [&] {
+        seen.emplace_back(Painted(*on), Painted(*off));
+        on->SetEnabled(false);
+        off->SetEnabled(true);
+        QCoreApplication::processEvents();
+        seen.emplace_back(Painted(*on), Painted(*off));
+        dialog.reject();
+    });
+    dialog.exec();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].first, LookOf(strip, 0));
+    EXPECT_EQ(seen[0].second, LookOf(strip, 3));
+    EXPECT_EQ(seen[1].first, LookOf(strip, 3));
+    EXPECT_EQ(seen[1].second, LookOf(strip, 0));
 }
 
 TEST_F(KuvButtonTest, NarrowOrEmptyStrips) {

@@ -25,7 +25,8 @@ namespace {
 constexpr const char* kSnapshotError = "Error, picture has not been saved.";
 
 // A click on a bar's groove puts the thumb where the click was, as a drag
-// there and back would: the bar is down while it moves.
+// there and back would: the bar is down while it moves. A disabled bar
+// stays put (its clicks reach this filter all the same).
 class JumpOnClick : public QObject {
 public:
     using QObject::QObject;
@@ -33,7 +34,8 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         auto* slider = qobject_cast<QSlider*>(watched);
-        if (!slider || event->type() != QEvent::MouseButtonPress) return false;
+        if (!slider || !slider->isEnabled() || event->type() != QEvent::MouseButtonPress)
+            return false;
         auto* press = static_cast<QMouseEvent*>(event);
         if (press->button() != Qt::LeftButton) return false;
         QStyleOptionSlider option;

@@ -7,20 +7,18 @@
 #include <atomic>
 #include <charconv>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
-#include <deque>
 #include <filesystem>
 #include <functional>
 #include <iostream>
 #include <map>
-#include <mutex>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "conversion/batchqueue.h"
+#include "conversion/eventqueue.h"
 #include "conversion/effecthooks.h"
 #include "conversion/optionbuilder.h"
 #include "conversion/trackoptions.h"
@@ -656,30 +654,6 @@ int ImportDvd(const Options& o, const std::string& programDir, const TFormat& pr
     return 0;
 }
 
-// Events from the encoder's worker threads, run on the main thread.
-class EventQueue {
-public:
-    void Post(std::function<void()> f) {
-        std::lock_guard lock(m_);
-        q_.push_back(std::move(f));
-        cv_.notify_one();
-    }
-    // Runs what arrived, waiting at most `timeout` for the first event.
-    void RunFor(std::chrono::milliseconds timeout) {
-        std::unique_lock lock(m_);
-        cv_.wait_for(lock, timeout, [&] { return !q_.empty(); });
-        std::deque<std::function<void()>> ready;
-        ready.swap(q_);
-        lock.unlock();
-        for (auto& f : ready) f();
-    }
-
-private:
-    std::mutex m_;
-    std::condition_variable cv_;
-    std::deque<std::function<void()>> q_;
-};
-
 int Convert(TJobList& list, const TBatchValues& batch, int jobs, const Options& o, const std::string& programDir) {
     // Declared before the encoder, so both outlive its worker threads.
     EventQueue events;
@@ -820,7 +794,7 @@ int Convert(TJobList& list, const TBatchValues& batch, int jobs, const Options& 
     encoder.Start(std::min(jobs, encoder.TasksCount()));
     auto nextTick = std::chrono::steady_clock::now() + std::chrono::seconds(1);
     while (!batchEnded) {
-        events.RunFor(std::chrono::milliseconds(200));
+        events.RunPending(std::chrono::milliseconds(200));
         if (int sig = gStopSignal.load()) {
             print(std::string("qvconvert: ") + (sig == SIGINT ? "interrupted" : "stopped") +
                   ", removing the unfinished outputs");

@@ -1,7 +1,9 @@
 // Converts clips made at run time with TFFEncoder and with the ffmpeg tool
 // given the same option text, runs alternating, each in a child process, and
 // prints the median wall-time, processor-time and peak-memory ratios (ours /
-// tool) of each case, then one table of them all. The MP4 case is also run
+// tool) of each case, then one table of them all, with the cores each side
+// kept busy. One case is encoder-bound (a picture x264 finds hard, from a
+// stream cheap to decode), where pipelining the decoder cannot help. The MP4 case is also run
 // against HandBrakeCLI, and as the qvconvert program beside the tool. Each
 // pair of outputs is checked with ffprobe. Also measures how long a waiting
 // stop takes on a running 1080p task. Then the size cap: clips of very
@@ -223,8 +225,9 @@ struct Side {
 // The medians of one comparison, ours against the reference.
 struct Row {
     std::string name;
-    double wall, cpu, memory;  // ratios ours / reference
-    double ours, reference;    // wall seconds
+    double wall, cpu, memory;          // ratios ours / reference
+    double ours, reference;            // wall seconds
+    double oursCores, referenceCores;  // processor seconds per wall second
 };
 
 Row Race(const std::string& name, const Side& ours, const Side& ref, const char* refName,
@@ -259,7 +262,9 @@ Row Race(const std::string& name, const Side& ours, const Side& ref, const char*
           Median(oc) / Median(rc),
           Median(om) / Median(rm),
           Median(ow),
-          Median(rw)};
+          Median(rw),
+          Median(oc) / Median(ow),
+          Median(rc) / Median(rw)};
     std::printf("%s: wall ratio %.3f, cpu ratio %.3f, peak memory ratio %.2f (%.0f MB / %.0f MB)\n",
                 name.c_str(), r.wall, r.cpu, r.memory, Median(om) / 1024, Median(rm) / 1024);
     // A benchmark of a broken output is worthless: both must show the same thing.
@@ -519,6 +524,17 @@ int main(int argc, char** argv) {
     };
     const std::string mp4Case = mp4 + " -t 30" + letterbox + threads;
     vsTool("mp4 640x480 x264 1000k aac 128k", {{" -ss 0", clip}}, ".mp4", mp4Case);
+    // Encoder-bound: a moving, grainy picture (hard for x264) in a stream
+    // that is cheap to decode (no CABAC, no deblocking).
+    const std::string busyCase = "encoder-bound: high motion 720p -> mp4 640x480";
+    if (wanted(busyCase)) {
+        std::string busy = MakeClip(
+            "busy720p30s.mp4",
+            "-f lavfi -i testsrc2=d=30:s=1280x720:r=25,scroll=h=0.013:v=0.007,noise=alls=12:allf=t "
+            "-f lavfi -i sine=f=550:d=30:sample_rate=48000 -ac 2 -pix_fmt yuv420p -c:v libx264 "
+            "-tune fastdecode -b:v 4000k -c:a aac -b:a 128k");
+        vsTool(busyCase, {{" -ss 0", busy}}, ".mp4", mp4Case);
+    }
     vsTool(
         "1080p -> 720p x264 2500k", {{" -ss 0", big}}, ".mp4",
         " -b:v 2500k -b:a 128k -ac 2 -ar 44100 -r 25 -c:a aac -c:v libx264 -s 1280x720" + threads);
@@ -613,11 +629,13 @@ int main(int argc, char** argv) {
     std::printf("\n%d run(s) of each case and side; ratios are ours / reference, of medians\n",
                 runs);
     std::printf("(tool s: the reference's wall seconds, ffmpeg or HandBrakeCLI)\n");
-    std::printf("| case | wall ratio | cpu ratio | peak memory ratio | ours s | tool s |\n");
-    std::printf("|---|---|---|---|---|---|\n");
+    std::printf(
+        "| case | wall ratio | cpu ratio | peak memory ratio | ours s | tool s | ours cores | "
+        "tool cores |\n");
+    std::printf("|---|---|---|---|---|---|---|---|\n");
     for (const Row& r : rows)
-        std::printf("| %s | %.3f | %.3f | %.2f | %.2f | %.2f |\n", r.name.c_str(), r.wall, r.cpu,
-                    r.memory, r.ours, r.reference);
+        std::printf("| %s | %.3f | %.3f | %.2f | %.2f | %.2f | %.2f | %.2f |\n", r.name.c_str(),
+                    r.wall, r.cpu, r.memory, r.ours, r.reference, r.oursCores, r.referenceCores);
     if (only.empty()) {
         std::printf("stop with waiting on a running 1080p task: %.3f s\n", StopLatency(big));
         CapTable();

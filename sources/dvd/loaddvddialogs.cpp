@@ -27,11 +27,17 @@ QString LightText() {
 
 // A radio button or check box in light text on the dark picture: through the
 // palette, since a style sheet on it would have its empty circle or box
-// drawn dark on dark (unseen).
+// drawn dark on dark (unseen). The style draws the circle's and the box's
+// rim a shade darker than the window colour and fills them with the base
+// colour: a pale window colour and a raised base make both stand out from
+// the picture, which is as dark as the usual base.
 void LightIndicatorText(QWidget* button) {
     QPalette palette = button->palette();
     palette.setColor(QPalette::WindowText, Skin::Palette().text);
     palette.setColor(QPalette::ButtonText, Skin::Palette().text);
+    palette.setColor(QPalette::Text, Skin::Palette().text);
+    palette.setColor(QPalette::Window, Skin::Palette().text);
+    palette.setColor(QPalette::Base, Skin::Palette().fieldLine);
     button->setPalette(palette);
     button->setAutoFillBackground(false);
 }

@@ -732,7 +732,7 @@ TEST_F(OptionBuilderTest, ChosenTracksFollowTheSpan) {
     TDVDItem item = ExampleItem();
     item.SourceFile = "/v/film.mkv";
     item.AudioTracks = {{1, "eng", "aac", "", 2}, {2, "ger", "ac3", "", 6}};
-    item.SubtitleTracks = {{3, "eng", "subrip"}};
+    item.SubtitleTracks = {{3, "eng", "subrip", ""}};
     item.AudioStream = 2;
     item.SubtitleStream = 3;
     item.SubtitleBurn = true;

@@ -17,6 +17,7 @@
 #include "app/mainwindow.h"
 #include "app/waitwindow.h"
 #include "preview/previewdisplay.h"
+#include "preview/previewmath.h"
 #include "sources/listview.h"
 #include "tests/shell/shellfixture.h"
 #include "tests/support/dvdfixture.h"
@@ -257,6 +258,12 @@ TEST(PreviewWindow, AClickOnTheGrooveJumpsThere) {
     ASSERT_TRUE(w.Until([&] { return w.Position() >= "00:00:03"; }));
     w.form->Stop_ButtonClick();
     ASSERT_TRUE(w.Until([&] { return w.form->PlayerStopped(); }));
+    // Stopped, the bar is disabled: a click on it moves nothing.
+    ASSERT_FALSE(bar->isEnabled());
+    QApplication::sendEvent(bar, &press);
+    EXPECT_EQ(bar->value(), 0);
+    EXPECT_EQ(w.Child<QFrame>("Gauge1")->width(), preview::SeekGaugeWidth(0));
+    EXPECT_EQ(w.Position(), "00:00:00");
     w.form->ListView()->RowSelected(1);
     EXPECT_EQ(w.Position(), "00:00:00");
     EXPECT_FALSE(w.form->PreviewPicture()->Picture().isNull());

@@ -9,44 +9,22 @@
 #include <string>
 #include <vector>
 
+#include "conversion/eventqueue.h"
 #include "conversion/runcontroller.h"
 #include "platform/notify.h"
 
 namespace runtest {
 
-// The encoder's events, queued from its workers and run on the test thread.
-class EventQueue {
-public:
-    void Post(std::function<void()> f) {
-        std::lock_guard lock(m_);
-        q_.push_back(std::move(f));
-        cv_.notify_one();
+// Runs the encoder's events until `done` holds; false when it still doesn't
+// after a generous guard (a hang, not a speed limit).
+inline bool RunUntil(EventQueue& events, const std::function<bool()>& done) {
+    auto guard = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > guard) return false;
+        events.RunPending(std::chrono::milliseconds(50));
     }
-    // Runs what has arrived, waiting at most `wait` for the first event.
-    void RunPending(std::chrono::milliseconds wait = std::chrono::milliseconds(0)) {
-        std::unique_lock lock(m_);
-        if (wait.count() > 0) cv_.wait_for(lock, wait, [&] { return !q_.empty(); });
-        std::deque<std::function<void()>> ready;
-        ready.swap(q_);
-        lock.unlock();
-        for (auto& f : ready) f();
-    }
-    // Runs events until `done` holds; false when it still doesn't after a
-    // generous guard (a hang, not a speed limit).
-    bool RunUntil(const std::function<bool()>& done) {
-        auto guard = std::chrono::steady_clock::now() + std::chrono::minutes(3);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > guard) return false;
-            RunPending(std::chrono::milliseconds(50));
-        }
-        return true;
-    }
-
-private:
-    std::mutex m_;
-    std::condition_variable cv_;
-    std::deque<std::function<void()>> q_;
-};
+    return true;
+}
 
 class FakeHost : public IRunHost {
 public:

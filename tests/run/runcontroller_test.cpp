@@ -89,12 +89,12 @@ protected:
     }
 
     bool RunToEnd() {
-        return events.RunUntil([this] { return ended.load(); });
+        return RunUntil(events, [this] { return ended.load(); });
     }
 
     // The end the host is told of: after every round of a capped output.
     bool RunToBatchEnd() {
-        return events.RunUntil([this] { return !host.ends.empty(); });
+        return RunUntil(events, [this] { return !host.ends.empty(); });
     }
 
     // Notes which tasks have hooked a frame; the encoder calls hooks one at
@@ -361,7 +361,7 @@ TEST_F(RunFixture, CancelStopsRunningTasksAndLeavesNothingBehind) {
     host.completionAction = kShutDown;
     controller->Run(Request(out, "2"));
     // Both running tasks have reported.
-    ASSERT_TRUE(events.RunUntil([&] { return list[0]->ProgressTotal > 0 && list[1]->ProgressTotal > 0; }));
+    ASSERT_TRUE(RunUntil(events, [&] { return list[0]->ProgressTotal > 0 && list[1]->ProgressTotal > 0; }));
     EXPECT_TRUE(host.cancelVisible && host.cancelEnabled);
     EXPECT_FALSE(host.runVisible);
     EXPECT_TRUE(inhibitor.held);

@@ -127,7 +127,9 @@ void TForm1::buildUi() {
 
     listView_ = new TJobListView(jobList_, currentIndex_, dvdMode_, this);
     listView_->move(315, 100);
-    openWaiting_ = addLabel("OpenWaiting", "", 318, 372);
+    // In the title bar: the list and the output card leave no room between
+    // them for a line of text.
+    openWaiting_ = addLabel("OpenWaiting", "", 300, 7);
     openWaiting_->hide();
 
     logoPanel_ = new QLabel(this);

@@ -179,6 +179,16 @@ TEST(Batch, FilesOpenedDuringABatchShowASignAndAreAdded) {
     ASSERT_NE(sign, nullptr);
     EXPECT_FALSE(sign->isHidden());
     EXPECT_TRUE(sign->text().startsWith("1 file")) << sign->text().toStdString();
+    // Whole and in sight: inside the window, under no other control.
+    EXPECT_TRUE(w.form->rect().contains(sign->geometry()));
+    for (auto* other : w.form->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        const QString name = other->objectName();
+        if (other == sign || other->isHidden() || other->isWindow() || name == "MAIN_DUAN" ||
+            name == "MAIN_BACK")
+            continue;
+        EXPECT_FALSE(sign->geometry().intersects(other->geometry()))
+            << "the sign lies under " << name.toStdString();
+    }
     EXPECT_EQ(w.form->JobList().size(), 1u);
     ASSERT_TRUE(RunUntil([&] { return w.Finished() && w.form->JobList().size() == 2; }));
     EXPECT_EQ(w.Item(1).SourceFile, late.toStdString());

@@ -340,9 +340,7 @@ std::string ApplyTrackChoices(const Options& o, TDVDItem& item) {
         return "a " + item.OutputExt + " output keeps no " +
                (chosen->Picture ? "picture" : "text") + " subtitle track; use --subtitle-mode burn";
     if (o.subtitleMode == "burn" && !CanBurnSubtitle(item, *chosen))
-        return chosen->Picture ? "picture subtitles (" + chosen->Codec +
-                                     ") cannot be painted into the picture yet"
-                               : "an output without pictures has nothing to paint subtitles on";
+        return "an output without pictures has nothing to paint subtitles on";
     item.SubtitleBurn = o.subtitleMode ? *o.subtitleMode == "burn" : !keeps;
     return "";
 }

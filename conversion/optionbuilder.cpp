@@ -309,6 +309,7 @@ struct OutputSteps {
     int wt = 0, ht = 0;  // the disc target's frame
     bool sizeForced = false, targetMode = false;
     std::string pixelShape;  // a setsar filter when "-aspect" can't say it exactly
+    std::string overlay;     // picture subtitles painted before the chain
 };
 
 OutputSteps::OutputSteps(TDVDItem& it, const TBatchValues& b)
@@ -715,7 +716,9 @@ void OutputSteps::TrimAndSubtitles() {
     const std::string span = SpanOption(item);
     if (!span.empty()) AppendOption(options, span);
     // The chosen tracks; items without track lists keep the encoder's own choice.
-    const TTrackOptions tracks = TrackOptions(item, key, hasVideo, batch.DvdMode);
+    const TTrackOptions tracks =
+        TrackOptions(item, key, hasVideo, batch.DvdMode, batch.MergeEnabled);
+    overlay = tracks.Overlay;
     if (!batch.DvdMode) {
         if (item.SubtitleIndex == 1)
             AppendOption(options, "-sn");
@@ -728,7 +731,11 @@ void OutputSteps::TrimAndSubtitles() {
 
 // The filter chain as "-vf", and the encoder's threads.
 void OutputSteps::FiltersAndThreads() {
-    if (!chain.empty()) AppendOption(options, "-vf \"" + chain + "\"");
+    if (!overlay.empty())
+        AppendOption(options, "-filter_complex \"" + overlay + (chain.empty() ? "" : ",") + chain +
+                                  "\"");
+    else if (!chain.empty())
+        AppendOption(options, "-vf \"" + chain + "\"");
     if ((videoCodec == "libx264" || videoCodec == "libvpx" || IsTodaysVideoEncoder(videoCodec)) &&
         batch.Processors > 1)
         AppendOption(options, "-threads " + std::to_string(batch.Processors));

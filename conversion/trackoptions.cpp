@@ -38,7 +38,7 @@ std::string BurnFilter(const std::string& path, int nth, double shiftSeconds) {
 }
 
 TTrackOptions TrackOptions(const TDVDItem& item, const std::string& key, bool hasVideo,
-                           bool dvdMode) {
+                           bool dvdMode, bool merged) {
     TTrackOptions result;
     if (dvdMode) {
         // A title's one sound stream is the track of AudioID; the disc names its language.
@@ -50,7 +50,15 @@ TTrackOptions TrackOptions(const TDVDItem& item, const std::string& key, bool ha
     const TTrack* audio = ChosenAudio(item);
     if (item.AudioTracks.empty() && item.SubtitleTracks.empty()) return result;
 
-    if (hasVideo) Append(result.Options, "-map 0:v:0");
+    // Picture subtitles are painted by the graph whose output is the picture.
+    const TTrack* chosen = item.SubtitleIndex == 1 ? nullptr : ChosenSubtitle(item);
+    const bool paint = chosen && chosen->Picture && hasVideo && !merged &&
+                       (item.SubtitleBurn || KeptSubtitleCodec(key, *chosen).empty());
+    if (paint)
+        result.Overlay = "[0:v][0:s:" + std::to_string(SubtitlePlace(item, chosen->Stream)) +
+                         "]overlay=eof_action=pass:format=auto";
+    else if (hasVideo)
+        Append(result.Options, "-map 0:v:0");
     if (audio) {
         Append(result.Options, "-map 0:" + std::to_string(audio->Stream));
         if (!LanguageTag(audio->Language).empty())
@@ -58,10 +66,9 @@ TTrackOptions TrackOptions(const TDVDItem& item, const std::string& key, bool ha
     }
     if (item.SubtitleIndex == 1) return result;  // "Disable"
 
-    const TTrack* chosen = ChosenSubtitle(item);
     if (chosen) {
         const std::string codec = KeptSubtitleCodec(key, *chosen);
-        if (!item.SubtitleBurn && !codec.empty()) {
+        if (!paint && !item.SubtitleBurn && !codec.empty()) {
             Append(result.Options, "-map 0:" + std::to_string(chosen->Stream) + " -c:s " + codec +
                                        " -disposition:s:0 +default");
         } else if (hasVideo && !chosen->Picture) {

@@ -12,13 +12,17 @@
 struct TTrackOptions {
     std::string Options;  // pieces each preceded by one blank
     std::string Filter;   // appended to the picture chain last, after scaling
+    // Picture subtitles painted before the chain: "[0:v][0:s:1]overlay=...",
+    // which the chain follows in "-filter_complex" (the picture is its output).
+    std::string Overlay;
 };
 
 // `key` is the output type (".mkv"), `hasVideo` whether the output has
-// pictures. Items without track lists (made before tracks were read) get
+// pictures, `merged` whether it joins items (whose pictures go through
+// their own chains, so picture subtitles are not painted there). Items without track lists (made before tracks were read) get
 // nothing, so the encoder keeps the tool's own choice.
 TTrackOptions TrackOptions(const TDVDItem& item, const std::string& key, bool hasVideo,
-                           bool dvdMode);
+                           bool dvdMode, bool merged = false);
 
 // The subtitles filter that paints a file's `nth` subtitle stream (counted
 // among its subtitle streams) with times `shiftSeconds` into the file, so a

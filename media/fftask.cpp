@@ -32,6 +32,7 @@
 #include "media/fftask_encode.h"
 #include "media/fftask_filter.h"
 #include "media/fftask_mux.h"
+#include "media/fftask_paint.h"
 #include "media/fftask_queue.h"
 
 extern "C" {
@@ -206,6 +207,7 @@ private:
         std::optional<DecoderStage> videoDec, audioDec;
         std::optional<FilterStage> videoGraph, audioGraph;
         std::vector<CodecContextPtr> subtitleDecs;  // beside choice.subtitles, when converted
+        std::unique_ptr<SubtitlePainter> painter;   // choice.painted's, when there is one
         // Set by the stage that ends the stream; the demux stage then stops
         // reading once neither stream wants more.
         std::atomic<bool> videoEnded{false}, audioEnded{false};
@@ -366,6 +368,23 @@ private:
             sub.ready = true;
         }
 
+        if (seg.choice.painted >= 0 && seg.videoDec) {
+            // The tool's canvas: the subtitles' own size, else the largest picture.
+            const AVCodecParameters* sub = seg.fmt->streams[seg.choice.painted]->codecpar;
+            int w = sub->width, h = sub->height;
+            if (w <= 0 || h <= 0) {
+                w = h = 0;
+                for (unsigned i = 0; i < seg.fmt->nb_streams; ++i) {
+                    const AVCodecParameters* p = seg.fmt->streams[i]->codecpar;
+                    if (p->codec_type != AVMEDIA_TYPE_VIDEO) continue;
+                    w = std::max(w, p->width);
+                    h = std::max(h, p->height);
+                }
+                if (w <= 0 || h <= 0) w = 720, h = 576;
+            }
+            seg.painter = std::make_unique<SubtitlePainter>(seg.fmt->streams[seg.choice.painted], w, h);
+        }
+
         const bool pictures = seg.videoDec.has_value();
         if (pictures) {
             seg.decodeThread.Start(Guarded("qv-decode", [this, &seg] { DecodeVideo(seg); }));
@@ -457,6 +476,8 @@ private:
                 seg.videoPackets.Push(std::move(pkt));
             } else if (stream == seg.choice.audio && !seg.audioEnded) {
                 work_.Push(WorkItem{WorkItem::Kind::audio, std::move(pkt)});
+            } else if (stream == seg.choice.painted && seg.painter) {
+                seg.painter->Post(std::move(pkt));
             } else if (std::find(seg.choice.subtitles.begin(), seg.choice.subtitles.end(),
                                  stream) != seg.choice.subtitles.end()) {
                 work_.Push(WorkItem{WorkItem::Kind::subtitle, std::move(pkt)});
@@ -580,6 +601,13 @@ private:
         int64_t duration = frame->pkt_duration;
         if (duration <= 0 && seg.rate.num > 0)
             duration = av_rescale_q(1, av_inv_q(seg.rate), st->time_base);
+        if (seg.painter) {
+            // The subtitles shown at this picture's time, at the same time in the graph.
+            FramePtr canvas = seg.painter->CanvasAt(
+                av_rescale_q(in->pts, st->time_base, AV_TIME_BASE_Q) + seg.startUs);
+            canvas->pts = in->pts;
+            seg.videoGraph->PushOverlay(canvas.get());
+        }
         seg.videoGraph->Push(in, in->pts + std::max<int64_t>(duration, 0));
         av_frame_unref(frame);
         PullVideo(seg);
@@ -659,6 +687,16 @@ private:
         // Upright first, as the tool turns pictures before the user's filters
         // (the input hook's pictures were turned already).
         if (!hooks_.input && !seg.turn.empty()) chain += "," + TurnFilterText(seg.turn);
+        std::string overlayArgs;
+        if (seg.painter) {
+            // The subtitle canvas goes over the upright picture, before the user's chain.
+            chain = "[in]" + chain + "[qvpicture];[qvpicture][sub]" + out_.options.overlay->overlay;
+            std::snprintf(args, sizeof args,
+                          "video_size=%dx%d:pix_fmt=%d:time_base=%d/%d:pixel_aspect=1/1",
+                          seg.painter->CanvasWidth(), seg.painter->CanvasHeight(),
+                          int(AV_PIX_FMT_RGB32), st->time_base.num, st->time_base.den);
+            overlayArgs = args;
+        }
         if (!seg.videoFilter->empty()) chain += "," + *seg.videoFilter;
         std::string sws = "flags=bicubic";
         for (const auto& [k, v] : out_.options.scaleOptions)
@@ -675,12 +713,16 @@ private:
         // Constant-rate muxers get every frame slot filled (the tool's cfr
         // mode); variable-rate ones keep the frames' own times (see PullVideo).
         if (!VariableRate()) chain += ",fps=" + Rational(videoRate_);
+        // The overlay ends its output just after its last picture rather than
+        // at that picture's end: fps still gives it its slot, as the tool does.
+        if (!VariableRate() && seg.painter) chain += ":eof_action=pass";
         std::string formats = hooks_.output ? "bgr24" : encoderPixFmts_;
         if (picture_.open) formats = hooks_.output ? "bgr24" : av_get_pix_fmt_name(picture_.format);
         if (!formats.empty()) chain += ",format=pix_fmts=" + formats;
+        if (seg.painter) chain += "[out]";
         seg.videoGraph.emplace(false, sourceArgs, chain, sws,
                                OptionString(out_.options.resampleOptions, ':'),
-                               std::to_string(FilterThreads()));
+                               std::to_string(FilterThreads()), overlayArgs);
     }
 
     // The filters have a thread of their own beside the decoder's and the

@@ -12,7 +12,7 @@ namespace media {
 
 FilterStage::FilterStage(bool audio, const std::string& sourceArgs, const std::string& chain,
                          const std::string& scaleOptions, const std::string& resampleOptions,
-                         const std::string& threads) {
+                         const std::string& threads, const std::string& overlayArgs) {
     graph_.reset(avfilter_graph_alloc());
     if (!graph_) Fail("filter", AVERROR(ENOMEM));
     if (!threads.empty()) av_opt_set(graph_.get(), "threads", threads.c_str(), 0);
@@ -33,6 +33,14 @@ FilterStage::FilterStage(bool audio, const std::string& sourceArgs, const std::s
     outputs->filter_ctx = src_;
     inputs->name = av_strdup("out");
     inputs->filter_ctx = sink_;
+    if (!overlayArgs.empty()) {
+        Check("filter", avfilter_graph_create_filter(&overlay_, src, "sub", overlayArgs.c_str(),
+                                                     nullptr, graph_.get()));
+        outputs->next = avfilter_inout_alloc();
+        if (!outputs->next) Fail("filter", AVERROR(ENOMEM));
+        outputs->next->name = av_strdup("sub");
+        outputs->next->filter_ctx = overlay_;
+    }
     AVFilterInOut* in = inOwner.release();
     AVFilterInOut* out = outOwner.release();
     int ret = avfilter_graph_parse_ptr(graph_.get(), chain.c_str(), &in, &out, nullptr);
@@ -48,9 +56,17 @@ void FilterStage::Push(AVFrame* frame, int64_t end) {
     if (ret < 0 && ret != AVERROR_EOF) Fail("filter", ret);
 }
 
-void FilterStage::Close() {
-    int ret = av_buffersrc_close(src_, end_ == INT64_MIN ? AV_NOPTS_VALUE : end_, 0);
+void FilterStage::PushOverlay(AVFrame* frame) {
+    int ret = av_buffersrc_add_frame_flags(overlay_, frame, 0);
     if (ret < 0 && ret != AVERROR_EOF) Fail("filter", ret);
+}
+
+void FilterStage::Close() {
+    for (AVFilterContext* source : {src_, overlay_}) {
+        if (!source) continue;
+        int ret = av_buffersrc_close(source, end_ == INT64_MIN ? AV_NOPTS_VALUE : end_, 0);
+        if (ret < 0 && ret != AVERROR_EOF) Fail("filter", ret);
+    }
 }
 
 int FilterStage::Pull(AVFrame* frame) {

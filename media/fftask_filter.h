@@ -16,12 +16,16 @@ namespace media {
 
 class FilterStage {
 public:
+    // With `overlayArgs`, the graph has a second picture source, "sub", which
+    // the chain names (labelled "[in]...[out]") beside "in".
     FilterStage(bool audio, const std::string& sourceArgs, const std::string& chain,
                 const std::string& scaleOptions, const std::string& resampleOptions,
-                const std::string& threads);
+                const std::string& threads, const std::string& overlayArgs = {});
 
     // Pushes a frame; remembers where it ends (`end`, in the source time base).
     void Push(AVFrame* frame, int64_t end);
+    // Pushes a frame to the second source.
+    void PushOverlay(AVFrame* frame);
     // Ends the input at the end of the last frame, so that filters which
     // hold a frame back (fps) give it its full length, as the tool does.
     void Close();
@@ -33,6 +37,7 @@ private:
     FilterGraphPtr graph_;
     AVFilterContext* src_ = nullptr;   // owned by graph_
     AVFilterContext* sink_ = nullptr;  // owned by graph_
+    AVFilterContext* overlay_ = nullptr;  // owned by graph_; null without a second source
     int64_t end_ = INT64_MIN;
 };
 

@@ -309,10 +309,8 @@ StreamChoice MappedStreams(const std::vector<StreamSummary>& streams, int inputN
     return choice;
 }
 
-}  // namespace
-
-StreamChoice ChooseStreams(const std::vector<StreamSummary>& streams, int inputNumber,
-                           const ParsedOptions& input, const OutputPlan& output) {
+StreamChoice DefaultStreams(const std::vector<StreamSummary>& streams, int inputNumber,
+                            const ParsedOptions& input, const OutputPlan& output) {
     if (MapsName(output.options, inputNumber))
         return MappedStreams(streams, inputNumber, input, output.options);
     StreamChoice choice;
@@ -347,6 +345,47 @@ StreamChoice ChooseStreams(const std::vector<StreamSummary>& streams, int inputN
             }
         }
     }
+    return choice;
+}
+
+// The streams "[I:v][I:s:K]overlay" takes: the input's first picture,
+// which becomes the output's, and its K-th subtitles, which must be
+// pictures the library decodes.
+void PaintedStreams(const std::vector<StreamSummary>& streams, const SubtitleOverlay& overlay,
+                    StreamChoice& choice) {
+    int video = -1, nth = 0;
+    for (const auto& s : streams) {
+        if (s.type == AVMEDIA_TYPE_VIDEO && video < 0) video = s.index;
+        if (s.type == AVMEDIA_TYPE_SUBTITLE && nth++ == overlay.subtitle) choice.painted = s.index;
+    }
+    const std::string input = std::to_string(overlay.input);
+    if (video < 0) {
+        choice.error = "encoder: -filter_complex: [" + input + ":v] matches no streams";
+        return;
+    }
+    if (choice.painted < 0) {
+        choice.error = "encoder: -filter_complex: [" + input + ":s:" +
+                       std::to_string(overlay.subtitle) + "] matches no streams";
+        return;
+    }
+    const AVCodecID codec = streams[size_t(choice.painted)].codecId;
+    const AVCodecDescriptor* d = avcodec_descriptor_get(codec);
+    if (!d || !(d->props & AV_CODEC_PROP_BITMAP_SUB) || !avcodec_find_decoder(codec)) {
+        choice.error = std::string("encoder: -filter_complex: overlay paints picture subtitles, "
+                                   "not ") + avcodec_get_name(codec);
+        return;
+    }
+    choice.video = video;
+}
+
+}  // namespace
+
+StreamChoice ChooseStreams(const std::vector<StreamSummary>& streams, int inputNumber,
+                           const ParsedOptions& input, const OutputPlan& output) {
+    StreamChoice choice = DefaultStreams(streams, inputNumber, input, output);
+    const auto& overlay = output.options.overlay;
+    if (choice.error.empty() && overlay && overlay->input == inputNumber && !input.videoDisabled)
+        PaintedStreams(streams, *overlay, choice);
     return choice;
 }
 
@@ -415,6 +454,11 @@ bool PlanOutput(const std::vector<InputPlan>& inputs, const std::string& path,
             error = "encoder: -map: invalid input file index: " + std::to_string(m.input);
             return false;
         }
+    }
+    if (o.overlay && o.overlay->input >= int(inputs.size())) {
+        error = "encoder: -filter_complex: invalid input file index: " +
+                std::to_string(o.overlay->input);
+        return false;
     }
     if (o.mapChapters && *o.mapChapters >= int(inputs.size())) {
         error = "encoder: -map_chapters: invalid input file index: " +
@@ -531,6 +575,13 @@ bool PlanOutput(const std::vector<InputPlan>& inputs, const std::string& path,
     if (auto t = MatchSpec(o.tags, 'v')) plan.videoTag = ParseTag(*t);
     if (auto t = MatchSpec(o.tags, 'a')) plan.audioTag = ParseTag(*t);
     plan.videoFilter = MatchSpec(o.filters, 'v').value_or("");
+    if (o.overlay) {
+        if (!plan.videoFilter.empty()) {
+            error = "encoder: -vf and -filter_complex cannot be used together for the same stream";
+            return false;
+        }
+        plan.videoFilter = o.overlay->chain;
+    }
     plan.audioFilter = MatchSpec(o.filters, 'a').value_or("");
     if (plan.video && !CheckFilter(plan.videoFilter, AVMEDIA_TYPE_VIDEO, error)) return false;
     for (const auto& in : inputs)

@@ -49,6 +49,7 @@ struct StreamChoice {
     int video = -1;
     int audio = -1;
     std::vector<int> subtitles;  // in output order
+    int painted = -1;            // the picture subtitles -filter_complex paints on the video
     std::string error;           // a map that cannot be served
 };
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <functional>
+#include <regex>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -208,6 +209,25 @@ bool ReadDisposition(OptionContext& c, const std::string& spec, const std::strin
     return true;
 }
 
+// "[I:v][I:s:K]overlay[=options][,chain]", I and K numbers; the picture
+// may also be named "[I:v:0]".
+bool ReadOverlay(OptionContext& c, const std::string&, const std::string& arg) {
+    static const std::regex form(R"(^\[(\d+):v(?::0)?\]\[(\d+):s:(\d+)\])"
+                                 R"((overlay(?:=[^,;\[\]]*)?)(?:,(.+))?$)");
+    std::smatch m;
+    SubtitleOverlay o;
+    if (!std::regex_match(arg, m, form) || !ReadIndex(m[1].str(), o.input) ||
+        !ReadIndex(m[3].str(), o.subtitle) || m[1].str() != m[2].str()) {
+        c.error = "-filter_complex: only \"[N:v][N:s:K]overlay\" and a chain after it are "
+                  "supported: " + arg;
+        return false;
+    }
+    o.overlay = m[4].str();
+    o.chain = m[5].str();
+    c.p.overlay = o;
+    return true;
+}
+
 const std::vector<OptionDef>& Options() {
     static const std::vector<OptionDef> table = {
         {"vn", kIn | kOut, [](OptionContext& c, auto&, auto&) { return c.p.videoDisabled = true; }},
@@ -249,6 +269,7 @@ const std::vector<OptionDef>& Options() {
         {"filter", kArg | kOut, ToSpec(&ParsedOptions::filters)},
         {"vf", kArg | kOut, ToSpecOf(&ParsedOptions::filters, "v")},
         {"map", kArg | kOut, ReadMap},
+        {"filter_complex", kArg | kOut, ReadOverlay},
         {"metadata", kArg | kOut | kRawSpec, ReadMetadata},
         {"disposition", kArg | kOut | kRawSpec, ReadDisposition},
         {"map_chapters", kArg | kOut,

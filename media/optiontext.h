@@ -59,6 +59,18 @@ struct DispositionValue {
     std::string flags;  // "default", "default+forced", "0", "+forced", "-default"
 };
 
+// "-filter_complex \"[0:v][0:s:1]overlay=eof_action=pass,CHAIN\"": input 0's
+// picture with its second subtitle stream painted on as the tool paints
+// picture subtitles (a canvas of the stream's size, or the picture's,
+// overlaid at the top left), then CHAIN as "-vf" would give it. The one
+// graph form the encoder reads; its output is the output's picture.
+struct SubtitleOverlay {
+    int input = 0;
+    int subtitle = 0;     // among the input's subtitle streams
+    std::string overlay;  // "overlay=eof_action=pass"
+    std::string chain;    // what follows the overlay; may be empty
+};
+
 // What one input's or the output's option text asks for.
 struct ParsedOptions {
     bool videoDisabled = false;         // -vn
@@ -84,6 +96,7 @@ struct ParsedOptions {
     std::vector<MetadataValue> metadata;         // -metadata
     std::vector<DispositionValue> dispositions;  // -disposition
     std::optional<int> mapChapters;     // -map_chapters: the input, -1 none
+    std::optional<SubtitleOverlay> overlay;  // -filter_complex
     SpecList passes;                    // -pass: 1 first, 2 second, 3 both
     SpecList passLogFiles;              // -passlogfile: prefix of the pass log
     // Library options by name, as the tool keeps them: keys may carry a

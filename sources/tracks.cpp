@@ -223,9 +223,9 @@ bool CanKeepSubtitle(const TDVDItem& item, const TTrack& track) {
     return !KeptSubtitleCodec(Lower(item.OutputExt), track).empty();
 }
 
-bool CanBurnSubtitle(const TDVDItem& item, const TTrack& track) {
-    const bool hasVideo = !(item.OutputWidth == 0 && item.OutputHeight == 0);
-    return hasVideo && !track.Picture;
+bool CanBurnSubtitle(const TDVDItem& item, const TTrack&) {
+    // Text and pictures alike, where there is a picture to paint on.
+    return !(item.OutputWidth == 0 && item.OutputHeight == 0);
 }
 
 bool SubtitleBurned(const TDVDItem& item) {

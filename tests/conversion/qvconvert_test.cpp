@@ -507,6 +507,56 @@ TEST(QvconvertTracks, EverySubtitleKeptInAnMkv) {
     EXPECT_EQ(probe->First("audio")->language, "eng");
 }
 
+// A VobSub track cannot be kept in an MP4: it is painted, and shows on the
+// pictures of its cue only.
+TEST(QvconvertTracks, PictureSubtitlesArePaintedWhereTheyCannotBeKept) {
+    const std::string clip = testsupport::PictureSubtitleClip();
+    const std::string p = "-p " + std::to_string(Mp4Profile()) + " --size 320x240 ";
+    CliRun shown = Qvconvert(p + "--print-options --subtitle eng " + ShellQuote(clip));
+    ASSERT_EQ(shown.status, 0) << shown.out;
+    auto lines = JsonLines(shown.out);
+    ASSERT_EQ(lines.size(), 1u);
+    const std::string options = lines[0]["output_options"].toString().toStdString();
+    EXPECT_NE(options.find(R"(-filter_complex "[0:v][0:s:0]overlay=eof_action=pass:format=auto,)"),
+              std::string::npos)
+        << options;
+    EXPECT_EQ(options.find("-map 0:v:0"), std::string::npos) << options;
+
+    std::vector<std::string> outputs;
+    for (const char* subtitle : {"eng", "none"}) {
+        const std::string dir = testsupport::FreshDir(std::string("qv_painted_") + subtitle);
+        CliRun r = Qvconvert(p + "--subtitle " + subtitle + " --out " + ShellQuote(dir) + " " +
+                             ShellQuote(clip));
+        ASSERT_EQ(r.status, 0) << subtitle << ": " << r.out;
+        outputs.push_back(OnlyOutput(dir));
+        auto probe = testsupport::Probe(outputs.back());
+        ASSERT_TRUE(probe);
+        EXPECT_EQ(probe->Count("subtitle"), 0);
+        ASSERT_EQ(probe->Count("video"), 1);
+        EXPECT_EQ(probe->First("video")->width, 320);
+        EXPECT_EQ(probe->First("video")->height, 240);
+    }
+    auto painted = testsupport::ToolPictures(outputs[0], 320, 240);
+    auto plain = testsupport::ToolPictures(outputs[1], 320, 240);
+    ASSERT_EQ(painted.size(), plain.size());
+    auto rate = testsupport::RateValue(testsupport::Probe(outputs[0])->First("video")->avgFrameRate);
+    ASSERT_GT(rate, 0);
+    // The white box stands in the lower third of the picture from 0.5 to 1.5 s.
+    auto lower = [](const std::vector<uint8_t>& p) {
+        return std::vector<uint8_t>(p.begin() + 160 * 320 * 3, p.end());
+    };
+    for (double t : {0.3, 1.0, 2.0}) {
+        SCOPED_TRACE(t);
+        const size_t at = size_t(t * rate);
+        ASSERT_LT(at, painted.size());
+        const double difference = testsupport::MeanDifference(lower(painted[at]), lower(plain[at]));
+        if (t > 0.5 && t < 1.5)
+            EXPECT_GT(difference, 10);
+        else
+            EXPECT_LT(difference, 1);
+    }
+}
+
 TEST(QvconvertTracks, ChannelsAndTrackChoicesThatCannotBeServedAreRefused) {
     const std::string clip = testsupport::TracksClip();
     const std::string p = " -p " + std::to_string(Mp4Profile()) + " --print-options ";

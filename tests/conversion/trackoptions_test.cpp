@@ -34,6 +34,7 @@ TEST(TrackOptions, ChosenTracksAsTheToolsOptions) {
         bool video;
         const char* options;
         const char* filter;
+        const char* overlay = "";
     } cases[] = {
         {"keep every track mkv", ".mkv", 2, -1, 0, false, true,
          " -map 0:v:0 -map 0:2 -metadata:s:a:0 language=ger -map 0:4 -map 0:5 -map 0:6 -c:s copy",
@@ -56,6 +57,18 @@ TEST(TrackOptions, ChosenTracksAsTheToolsOptions) {
          R"(subtitles=filename=/films/It\\\'s \[1\].mkv:si=1)"},
         {"audio only", ".mp3", 1, 4, 2, true, false, " -map 0:1 -metadata:s:a:0 language=eng", ""},
         {"no audio", ".mkv", -1, -1, 1, false, true, " -map 0:v:0", ""},
+        // Picture subtitles are painted by the graph that gives the picture.
+        {"pictures painted where they cannot be kept", ".mp4", 2, 6, 4, false, true,
+         " -map 0:2 -metadata:s:a:0 language=ger", "",
+         "[0:v][0:s:2]overlay=eof_action=pass:format=auto"},
+        {"pictures painted", ".mkv", 2, 6, 4, true, true, " -map 0:2 -metadata:s:a:0 language=ger",
+         "", "[0:v][0:s:2]overlay=eof_action=pass:format=auto"},
+        {"pictures kept", ".mkv", 2, 6, 4, false, true,
+         " -map 0:v:0 -map 0:2 -metadata:s:a:0 language=ger -map 0:6 -c:s copy"
+         " -disposition:s:0 +default",
+         ""},
+        {"pictures on no picture", ".mp3", 2, 6, 4, true, false,
+         " -map 0:2 -metadata:s:a:0 language=ger", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -67,7 +80,16 @@ TEST(TrackOptions, ChosenTracksAsTheToolsOptions) {
         TTrackOptions o = TrackOptions(item, c.key, c.video, false);
         EXPECT_EQ(o.Options, c.options);
         EXPECT_EQ(o.Filter, c.filter);
+        EXPECT_EQ(o.Overlay, c.overlay);
     }
+    // A merged output's parts go through their own chains: nothing painted.
+    TDVDItem item = FilmFile();
+    item.SubtitleStream = 6;
+    item.SubtitleIndex = 4;
+    item.SubtitleBurn = true;
+    TTrackOptions merged = TrackOptions(item, ".mp4", true, false, true);
+    EXPECT_EQ(merged.Overlay, "");
+    EXPECT_EQ(merged.Options, " -map 0:v:0 -map 0:2 -metadata:s:a:0 language=ger");
 }
 
 TEST(TrackOptions, TrimmedBurnShiftsThePicturesToTheCues) {

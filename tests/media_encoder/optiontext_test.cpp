@@ -123,6 +123,40 @@ TEST(OptionText, FallsBackToLibraryOptionsByName) {
     EXPECT_EQ(p.scaleOptions["sws_flags"], "lanczos");
 }
 
+// The one graph form read: a picture with subtitles painted, then a chain.
+TEST(OptionText, FilterComplexPaintsSubtitlesBeforeAChain) {
+    struct Case {
+        const char* text;
+        bool read;
+        int input, subtitle;
+        const char* overlay;
+        const char* chain;
+    } cases[] = {
+        {R"( -filter_complex "[0:v][0:s:1]overlay=eof_action=pass:format=auto,crop=8:8:0:0,scale=4:4")",
+         true, 0, 1, "overlay=eof_action=pass:format=auto", "crop=8:8:0:0,scale=4:4"},
+        {R"( -filter_complex "[1:v:0][1:s:0]overlay")", true, 1, 0, "overlay", ""},
+        {R"( -filter_complex "[0:v][1:s:0]overlay")", false},
+        {R"( -filter_complex "[0:v]scale=4:4")", false},
+        {R"( -filter_complex "[0:v][0:s:0]overlay[x];[x]null")", false},
+        {R"( -filter_complex "[0:v][0:s:0]hstack")", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::string error;
+        ParsedOptions p = Parse(c.text, true, &error);
+        EXPECT_EQ(error.empty(), c.read) << error;
+        ASSERT_EQ(p.overlay.has_value(), c.read);
+        if (!c.read) {
+            EXPECT_NE(error.find("-filter_complex"), std::string::npos) << error;
+            continue;
+        }
+        EXPECT_EQ(p.overlay->input, c.input);
+        EXPECT_EQ(p.overlay->subtitle, c.subtitle);
+        EXPECT_EQ(p.overlay->overlay, c.overlay);
+        EXPECT_EQ(p.overlay->chain, c.chain);
+    }
+}
+
 TEST(OptionText, InputOptions) {
     std::string error;
     ParsedOptions p = Parse(" -vn -ss 12.5", false, &error);

@@ -84,6 +84,76 @@ TEST(Tracks, KeptSubtitlesKeepTheirTimingToTheMillisecond) {
     }
 }
 
+// Picture subtitles painted by "-filter_complex": the VobSub box stands on
+// the pictures of its cue only, cropped and scaled with them, as the tool
+// paints it from the same text.
+TEST(Tracks, PictureSubtitlesArePaintedWhereTheToolPaintsThem) {
+    const std::string source = testsupport::PictureSubtitleClip();
+    const std::string dir = testsupport::FreshDir("encoder_tracks/painted");
+    const std::string chain = "crop=600:500:60:0,scale=320:240";
+    const std::string common = " -b:v 2000k -c:v libx264 -c:a aac -map 0:a:0 ";
+    const std::string painted =
+        common + "-filter_complex \"[0:v][0:s:0]overlay=eof_action=pass:format=auto," + chain + "\"";
+    struct Run {
+        const char* name;
+        std::string options;
+        bool tool;
+    } runs[] = {{"ours.mp4", painted, false},
+                {"tool.mp4", painted, true},
+                {"plain.mp4", common + "-map 0:v:0 -vf " + chain, false}};
+    std::vector<std::vector<std::vector<uint8_t>>> pictures;
+    for (const Run& r : runs) {
+        SCOPED_TRACE(r.name);
+        const std::string out = dir + "/" + r.name;
+        if (r.tool) {
+            ASSERT_EQ(testsupport::RunCommand("ffmpeg -nostdin -v error -y -i " +
+                                              testsupport::ShellQuote(source) + r.options + " " +
+                                              testsupport::ShellQuote(out)),
+                      0);
+        } else {
+            enctest::Harness h;
+            enctest::Event end = h.RunOne(source, " -ss 0", out, r.options);
+            ASSERT_TRUE(end.finished) << end.error;
+        }
+        auto probe = testsupport::Probe(out);
+        ASSERT_TRUE(probe);
+        EXPECT_EQ(probe->Count("subtitle"), 0);
+        ASSERT_EQ(probe->Count("video"), 1);
+        EXPECT_EQ(probe->First("video")->width, 320);
+        pictures.push_back(testsupport::ToolPictures(out, 320, 240));
+        ASSERT_GE(pictures.back().size(), 70u);
+    }
+    // The box (160..560 x 440..500 of 720x576) after the crop and the scale.
+    const testsupport::PaintedBox b = testsupport::kPaintedBox;
+    const int x0 = (b.x - 60) * 320 / 600 + 2, x1 = (b.x + b.w - 60) * 320 / 600 - 2;
+    const int y0 = b.y * 240 / 500 + 2, y1 = (b.y + b.h) * 240 / 500 - 2;
+    auto box = [&](const std::vector<uint8_t>& p) {
+        std::vector<uint8_t> inside;
+        for (int y = y0; y < y1; ++y)
+            inside.insert(inside.end(), p.begin() + (y * 320 + x0) * 3,
+                          p.begin() + (y * 320 + x1) * 3);
+        return inside;
+    };
+    auto white = [](const std::vector<uint8_t>& p) {
+        return std::count_if(p.begin(), p.end(), [](uint8_t v) { return v > 220; }) /
+               double(p.size());
+    };
+    const auto &ours = pictures[0], &tool = pictures[1], &plain = pictures[2];
+    ASSERT_EQ(ours.size(), plain.size());
+    for (double t : {0.3, 1.0, 1.4, 2.0, 2.6}) {
+        SCOPED_TRACE(t);
+        const size_t at = size_t(t * 25);
+        const bool shown = t > 0.5 && t < 1.5;
+        if (shown) {
+            EXPECT_GT(white(box(ours[at])), 0.95);
+            EXPECT_GT(testsupport::MeanDifference(box(ours[at]), box(plain[at])), 30);
+        } else {
+            EXPECT_LT(testsupport::MeanDifference(box(ours[at]), box(plain[at])), 2);
+        }
+        if (at < tool.size()) EXPECT_LT(testsupport::MeanDifference(ours[at], tool[at]), 3);
+    }
+}
+
 TEST(Tracks, AMapThatNamesNoStreamIsRefusedUnlessOptional) {
     const std::string source = testsupport::TracksClip();
     const std::string dir = testsupport::FreshDir("encoder_tracks/maps");

@@ -104,8 +104,9 @@ TEST(Tracks, SubtitleEntriesFollowTheTarget) {
         {".MP4", true, "subrip", false, {"keep", "burn"}, false},
         {".webm", true, "ass", false, {"keep", "burn"}, false},
         {".avi", true, "subrip", false, {"burn"}, true},
-        {".mkv", true, "hdmv_pgs_subtitle", true, {"keep"}, false},
-        {".mp4", true, "hdmv_pgs_subtitle", true, {}, false},
+        {".mkv", true, "hdmv_pgs_subtitle", true, {"keep", "burn"}, false},
+        {".mp4", true, "hdmv_pgs_subtitle", true, {"burn"}, true},
+        {".mkv", false, "dvd_subtitle", true, {"keep"}, false},
         {".mp3", false, "subrip", false, {}, false},
     };
     for (const auto& c : cases) {

@@ -148,6 +148,44 @@ std::string MediaText(const std::string& fileName, const std::string& text) {
     return WriteWhole(fs::path(MediaDir()) / fileName, text);
 }
 
+std::string PictureSubtitleClip() {
+    const std::string plain = MakeMedia(
+        "vobsub_plain.mpg",
+        "-f lavfi -i testsrc=size=720x576:rate=25:duration=3 -f lavfi -i "
+        "sine=frequency=440:sample_rate=48000:duration=3 -target pal-dvd -pix_fmt yuv420p "
+        "-b:v 300k -maxrate 1000k -c:a mp2 -b:a 64k -ac 2");
+    const PaintedBox b = kPaintedBox;
+    const std::string box = MakeMedia(
+        "vobsub_box.png", "-f lavfi -i color=c=black:s=720x576,drawbox=x=" + std::to_string(b.x) +
+                              ":y=" + std::to_string(b.y) + ":w=" + std::to_string(b.w) +
+                              ":h=" + std::to_string(b.h) +
+                              ":color=white:t=fill -frames:v 1 -pix_fmt rgb24");
+    const std::string xml =
+        "<subpictures format=\"PAL\">\n <stream>\n  <spu start=\"00:00:00.50\" "
+        "end=\"00:00:01.50\" image=\"" + box + "\" transparent=\"000000\"/>\n </stream>\n"
+        "</subpictures>\n";
+    char tag[32];
+    std::snprintf(tag, sizeof tag, "-%08zx", std::hash<std::string>{}(xml + plain) & 0xffffffffu);
+    const fs::path subbed = fs::path(MediaDir()) / (std::string("vobsub_subbed") + tag + ".mpg");
+    if (!fs::exists(subbed) || fs::file_size(subbed) == 0) {
+        const std::string spec = MediaText(std::string("vobsub") + tag + ".xml", xml);
+        fs::path partial = subbed;
+        partial += ".part" + std::to_string(getpid()) + ".mpg";
+        std::string log;
+        // Its messages to the pipe, the stream to the file.
+        if (RunCommand("spumux -s 0 " + ShellQuote(spec) + " < " + ShellQuote(plain) + " 2>&1 > " +
+                           ShellQuote(partial.string()),
+                       &log) != 0) {
+            fs::remove(partial);
+            throw std::runtime_error("spumux could not make the subtitles: " + log);
+        }
+        fs::rename(partial, subbed);
+    }
+    return MakeMedia("vobsub.mkv", "-fflags +genpts -i " + ShellQuote(subbed.string()) +
+                                       " -map 0:v -map 0:a -map 0:s -c copy"
+                                       " -metadata:s:s:0 language=eng");
+}
+
 std::string TracksClip() {
     const std::string srt = MediaText("tracks_eng.srt",
                                       "1\n00:00:00,500 --> 00:00:01,200\nHello there\n\n"

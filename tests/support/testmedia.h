@@ -68,6 +68,15 @@ inline constexpr double kTrackTones[3] = {300, 700, 1500};
 // three chapters "Opening", "Middle", "End" of one second each.
 std::string TracksClip();
 
+// A 3 s 720x576 25 fps MKV (MPEG-2, MP2) with one English VobSub track
+// (dvd_subtitle) made by spumux: a white box of kPaintedBox shown from 0.5
+// to 1.5 s, nothing before or after.
+struct PaintedBox {
+    int x, y, w, h;
+};
+inline constexpr PaintedBox kPaintedBox{160, 440, 400, 60};
+std::string PictureSubtitleClip();
+
 // A copy of `source` whose bytes `patch` changed, cached under `fileName`
 // (a name that says what the patch does) in the media folder.
 std::string MakePatchedMedia(const std::string& fileName, const std::string& source,

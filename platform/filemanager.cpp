@@ -19,9 +19,9 @@ constexpr int kOpenerVerdictMs = 4000;
 bool AskFileManager(const char* method, const QUrl& item) {
     QDBusConnection session = QDBusConnection::sessionBus();
     if (!session.isConnected()) return false;
-    QDBusMessage call =
-        QDBusMessage::createMethodCall("org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
-                                       "org.freedesktop.FileManager1", method);
+    QDBusMessage call = QDBusMessage::createMethodCall("org.freedesktop.FileManager1",
+                                                       "/org/freedesktop/FileManager1",
+                                                       "org.freedesktop.FileManager1", method);
     call << QStringList{item.toString()} << QString();
     return session.call(call, QDBus::Block, 3000).type() == QDBusMessage::ReplyMessage;
 }

@@ -211,6 +211,8 @@ std::string KeptSubtitleCodec(const std::string& key, const TTrack& track) {
                                              "dvd_subtitle", "dvb_subtitle", "webvtt"};
         for (const char* c : kCopied)
             if (track.Codec == c) return "copy";
+        // An MP4's text is written as SubRip, which Matroska holds.
+        if (track.Codec == "mov_text") return "srt";
         return "";
     }
     if (track.Picture) return "";

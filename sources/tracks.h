@@ -43,8 +43,8 @@ bool ChooseAudioTrack(TDVDItem& item, const std::string& which, std::string& err
 bool ChooseSubtitleTrack(TDVDItem& item, const std::string& which, std::string& error);
 
 // The subtitle codec an output type (".mkv", lower case) keeps a track of
-// this kind in: "copy", "mov_text", "webvtt"; empty when it keeps none of
-// that kind.
+// this kind in: "copy", "srt" (MP4 text into Matroska), "mov_text",
+// "webvtt"; empty when it keeps none of that kind.
 std::string KeptSubtitleCodec(const std::string& key, const TTrack& track);
 
 // What a file item's target (its OutputExt, and whether it has pictures)

@@ -507,6 +507,39 @@ TEST(QvconvertTracks, EverySubtitleKeptInAnMkv) {
     EXPECT_EQ(probe->First("audio")->language, "eng");
 }
 
+// An MP4's text subtitles (mov_text) are kept in an MKV as SubRip, with
+// their languages and their cues' spacing.
+TEST(QvconvertTracks, AnMp4sTextIsKeptInAnMkvAsSubRip) {
+    const std::string srt = testsupport::MediaText(
+        "mp4text.srt", "1\n00:00:00,500 --> 00:00:01,200\nHello\n\n"
+                       "2\n00:00:01,600 --> 00:00:02,300\nBye\n\n");
+    const std::string clip = testsupport::MakeMedia(
+        "mp4text.mp4", "-f lavfi -i testsrc=d=3:s=160x120:r=25 -f lavfi -i sine=d=3 -i " +
+                           ShellQuote(srt) + " -i " + ShellQuote(srt) +
+                           " -map 0 -map 1 -map 2 -map 3 -pix_fmt yuv420p -c:v libx264 -c:a aac"
+                           " -c:s mov_text -metadata:s:s:0 language=eng"
+                           " -metadata:s:s:1 language=fre");
+    const std::string dir = testsupport::FreshDir("qv_mp4text");
+    CliRun r = Qvconvert("-p " + std::to_string(ProfileOf(".mkv")) +
+                         " --size 160x120 --subtitle all --out " + ShellQuote(dir) + " " +
+                         ShellQuote(clip));
+    ASSERT_EQ(r.status, 0) << r.out;
+    const std::string out = OnlyOutput(dir);
+    auto probe = testsupport::Probe(out);
+    ASSERT_TRUE(probe);
+    std::vector<std::string> kept;
+    for (const auto& s : probe->streams)
+        if (s.codecType == "subtitle") kept.push_back(s.codecName + " " + s.language);
+    EXPECT_EQ(kept, (std::vector<std::string>{"subrip eng", "subrip fre"}));
+    for (const char* spec : {"s:0", "s:1"}) {
+        SCOPED_TRACE(spec);
+        const std::vector<double> cues = testsupport::PacketTimes(out, spec);
+        ASSERT_EQ(cues.size(), 2u);
+        EXPECT_NEAR(cues[1] - cues[0], 1.1, 0.0011);
+        EXPECT_NEAR(cues[0], 0.5, 0.03);
+    }
+}
+
 // A VobSub track cannot be kept in an MP4: it is painted, and shows on the
 // pictures of its cue only.
 TEST(QvconvertTracks, PictureSubtitlesArePaintedWhereTheyCannotBeKept) {

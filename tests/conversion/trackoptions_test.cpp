@@ -82,6 +82,13 @@ TEST(TrackOptions, ChosenTracksAsTheToolsOptions) {
         EXPECT_EQ(o.Filter, c.filter);
         EXPECT_EQ(o.Overlay, c.overlay);
     }
+    // An MP4's text goes into Matroska as SubRip.
+    TDVDItem mp4;
+    mp4.AudioTracks = {{1, "eng", "aac"}};
+    mp4.SubtitleTracks = {{2, "eng", "mov_text"}, {3, "fre", "mov_text"}};
+    mp4.AudioStream = 1;
+    EXPECT_EQ(TrackOptions(mp4, ".mkv", true, false).Options,
+              " -map 0:v:0 -map 0:1 -metadata:s:a:0 language=eng -map 0:2 -map 0:3 -c:s srt");
     // A merged output's parts go through their own chains: nothing painted.
     TDVDItem item = FilmFile();
     item.SubtitleStream = 6;

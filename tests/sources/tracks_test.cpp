@@ -104,6 +104,7 @@ TEST(Tracks, SubtitleEntriesFollowTheTarget) {
         {".MP4", true, "subrip", false, {"keep", "burn"}, false},
         {".webm", true, "ass", false, {"keep", "burn"}, false},
         {".avi", true, "subrip", false, {"burn"}, true},
+        {".mkv", true, "mov_text", false, {"keep", "burn"}, false},
         {".mkv", true, "hdmv_pgs_subtitle", true, {"keep", "burn"}, false},
         {".mp4", true, "hdmv_pgs_subtitle", true, {"burn"}, true},
         {".mkv", false, "dvd_subtitle", true, {"keep"}, false},

@@ -14,8 +14,8 @@ public:
     virtual bool RevealFile(const std::string& path) = 0;
 };
 
-// QDesktopServices for folders; org.freedesktop.FileManager1.ShowItems on
-// the session bus for a file, else its folder is opened.
+// org.freedesktop.FileManager1 on the session bus (ShowFolders, ShowItems),
+// else xdg-open on the folder, judged by its exit status.
 class DesktopFileManager : public IFileManager {
 public:
     bool OpenFolder(const std::string& path) override;

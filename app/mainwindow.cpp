@@ -57,6 +57,10 @@ TForm1::TForm1(std::string programDir, Dialogs& dialogs, QWidget* parent)
     buildUi();
     buildRun();
     buildPreview();
+    // Created in its place: a window moved only once it is being mapped may
+    // leave Qt believing it sits at the screen's corner under a window
+    // manager, and the menus it opens then pop up there.
+    CentreOnScreen();
 }
 
 TKuvButton* TForm1::addButton(const char* name, const char* picture, int x, int y, bool enabled) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QScreen>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -101,6 +102,23 @@ TEST(Chrome, ExpandStripTogglesTheHeightAndBackground) {
     EXPECT_TRUE(back->isHidden());
     EXPECT_FALSE(form.mask().contains(QPoint(0, 0))) << "rounded corner";
     EXPECT_TRUE(form.mask().contains(QPoint(438, 258)));
+}
+
+// The window is centred on the screen before it is first shown, so it is
+// created there and nothing moves it while it is being mapped.
+TEST(Chrome, TheWindowIsInItsPlaceBeforeItShows) {
+    App();
+    RecordingDialogs dialogs;
+    TForm1 form(ProgramFolder("place", true, true, true), dialogs);
+    ASSERT_TRUE(form.Startup());
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const QPoint centred(screen.x() + screen.width() / 2 - form.width() / 2,
+                         screen.y() + screen.height() / 2 - form.height() / 2);
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(form.pos(), centred);
+    form.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form.pos(), centred);
 }
 
 TEST(Chrome, ControlsStartAtTheirPlacesAndStates) {

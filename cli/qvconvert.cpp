@@ -341,6 +341,9 @@ std::string ApplyTrackChoices(const Options& o, TDVDItem& item) {
                (chosen->Picture ? "picture" : "text") + " subtitle track; use --subtitle-mode burn";
     if (o.subtitleMode == "burn" && !CanBurnSubtitle(item, *chosen))
         return "an output without pictures has nothing to paint subtitles on";
+    // Each part of a merge goes through its own picture chain, which paints text only.
+    if (o.subtitleMode == "burn" && o.merge && chosen->Picture)
+        return "picture subtitles are not painted into a merged output";
     item.SubtitleBurn = o.subtitleMode ? *o.subtitleMode == "burn" : !keeps;
     return "";
 }

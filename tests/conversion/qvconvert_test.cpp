@@ -635,6 +635,11 @@ TEST(QvconvertTracks, ChannelsAndTrackChoicesThatCannotBeServedAreRefused) {
     for (const std::string args : {p + "--channels 5 ", p + "--audio 9 ", p + "--audio ita ",
                                    p + "--subtitle 3 ", p + "--subtitle-mode paint "})
         EXPECT_EQ(Qvconvert(args + ShellQuote(clip)).status, 2) << args;
+    const std::string pictures = testsupport::PictureSubtitleClip();
+    EXPECT_EQ(Qvconvert(p + "--merge --subtitle 1 --subtitle-mode burn " + ShellQuote(pictures) +
+                        " " + ShellQuote(clip))
+                  .status,
+              2);
     const int mp3 = ProfileOf(".avi", "MP3");
     if (mp3 >= 0)
         EXPECT_EQ(Qvconvert("-p " + std::to_string(mp3) + " --print-options --channels 6 " +

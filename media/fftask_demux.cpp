@@ -37,6 +37,10 @@ DemuxStage::DemuxStage(const InputPlan& input, const OutputPlan& out, int64_t ou
     int64_t ss = input.options.startUs.value_or(0);
     if (ss > 0) {
         int64_t target = fileStart + ss;
+        // Painted subtitles shown when the output starts were sent before
+        // it: read from a while earlier (the filters drop those pictures).
+        constexpr int64_t kPaintedLeadUs = 5 * int64_t{AV_TIME_BASE};
+        if (choice_.painted >= 0) target = std::max(fileStart, target - kPaintedLeadUs);
         if (avformat_seek_file(fmt_, -1, INT64_MIN, target, target, 0) < 0)
             Log(LogLevel::Warning, "input: could not seek to " + std::to_string(ss) + " us");
     }

@@ -556,43 +556,54 @@ TEST(QvconvertTracks, PictureSubtitlesArePaintedWhereTheyCannotBeKept) {
         << options;
     EXPECT_EQ(options.find("-map 0:v:0"), std::string::npos) << options;
 
-    std::vector<std::string> outputs;
-    for (const char* subtitle : {"eng", "none"}) {
-        const std::string dir = testsupport::FreshDir(std::string("qv_painted_") + subtitle);
-        CliRun r = Qvconvert(p + "--subtitle " + subtitle + " --out " + ShellQuote(dir) + " " +
-                             ShellQuote(clip));
-        ASSERT_EQ(r.status, 0) << subtitle << ": " << r.out;
-        outputs.push_back(OnlyOutput(dir));
-        auto probe = testsupport::Probe(outputs.back());
-        ASSERT_TRUE(probe);
-        EXPECT_EQ(probe->Count("subtitle"), 0);
-        ASSERT_EQ(probe->Count("video"), 1);
-        EXPECT_EQ(probe->First("video")->width, 320);
-        EXPECT_EQ(probe->First("video")->height, 240);
-    }
-    auto painted = testsupport::ToolPictures(outputs[0], 320, 240);
-    auto plain = testsupport::ToolPictures(outputs[1], 320, 240);
-    ASSERT_EQ(painted.size(), plain.size());
-    auto rate = testsupport::RateValue(testsupport::Probe(outputs[0])->First("video")->avgFrameRate);
-    ASSERT_GT(rate, 0);
-    // The white box stands in the lower third of the picture from 0.5 to 1.5 s.
-    auto lower = [](const std::vector<uint8_t>& p) {
-        return std::vector<uint8_t>(p.begin() + 160 * 320 * 3, p.end());
-    };
-    for (double t : {0.3, 1.0, 2.0}) {
-        SCOPED_TRACE(t);
-        const size_t at = size_t(t * rate);
-        ASSERT_LT(at, painted.size());
-        const double difference = testsupport::MeanDifference(lower(painted[at]), lower(plain[at]));
-        if (t > 0.5 && t < 1.5)
-            EXPECT_GT(difference, 10);
-        else
-            EXPECT_LT(difference, 1);
+    // The box stands in the lower third of the picture from 0.5 to 1.5 s of
+    // the source, also over the start of a trimmed output.
+    struct Span {
+        const char* name;
+        const char* trim;
+        std::vector<double> shown, hidden;  // output times
+    } spans[] = {{"whole", "", {1.0}, {0.3, 2.0}}, {"trimmed", "--trim 0.8,2.5 ", {0.2}, {1.0}}};
+    for (const Span& span : spans) {
+        SCOPED_TRACE(span.name);
+        std::vector<std::string> outputs;
+        for (const char* subtitle : {"eng", "none"}) {
+            const std::string dir =
+                testsupport::FreshDir(std::string("qv_painted_") + span.name + "_" + subtitle);
+            CliRun r = Qvconvert(p + span.trim + "--subtitle " + subtitle + " --out " +
+                                 ShellQuote(dir) + " " + ShellQuote(clip));
+            ASSERT_EQ(r.status, 0) << subtitle << ": " << r.out;
+            outputs.push_back(OnlyOutput(dir));
+            auto probe = testsupport::Probe(outputs.back());
+            ASSERT_TRUE(probe);
+            EXPECT_EQ(probe->Count("subtitle"), 0);
+            ASSERT_EQ(probe->Count("video"), 1);
+            EXPECT_EQ(probe->First("video")->width, 320);
+            EXPECT_EQ(probe->First("video")->height, 240);
+        }
+        // Reading from before a trimmed start takes nothing of it into the output.
+        EXPECT_NEAR(testsupport::Probe(outputs[0])->duration,
+                    testsupport::Probe(outputs[1])->duration, 0.1);
+        auto painted = testsupport::ToolPictures(outputs[0], 320, 240);
+        auto plain = testsupport::ToolPictures(outputs[1], 320, 240);
+        // (The last picture of a cut may differ by one; the times compared lie before it.)
+        const size_t pictures = std::min(painted.size(), plain.size());
+        const double rate =
+            testsupport::RateValue(testsupport::Probe(outputs[0])->First("video")->avgFrameRate);
+        ASSERT_GT(rate, 0);
+        auto lower = [&](double t) {
+            const size_t at = size_t(t * rate);
+            EXPECT_LT(at, pictures);
+            if (at >= pictures) return 0.0;
+            auto cut = [](const std::vector<uint8_t>& p) {
+                return std::vector<uint8_t>(p.begin() + 160 * 320 * 3, p.end());
+            };
+            return testsupport::MeanDifference(cut(painted[at]), cut(plain[at]));
+        };
+        for (double t : span.shown) EXPECT_GT(lower(t), 10) << t;
+        for (double t : span.hidden) EXPECT_LT(lower(t), 1) << t;
     }
 }
 
-// A DVD program stream holds VobSub as it is: kept by default, at its time
-// against the pictures.
 TEST(QvconvertTracks, ADvdOutputKeepsAVobSubTrack) {
     const std::string clip = testsupport::PictureSubtitleClip();
     const int dvd = ProfileOf(".dvd");

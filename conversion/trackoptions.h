@@ -1,7 +1,8 @@
 // The option text for an item's chosen tracks: which source streams feed the
 // output (-map), the languages they carry (-metadata), the subtitles kept as
 // tracks (-c:s, -disposition) or painted into the picture (the subtitles
-// filter), each with the ffmpeg tool's meaning.
+// filter for text, an overlay for pictures), each with the ffmpeg tool's
+// meaning.
 #pragma once
 
 #include <string>
@@ -19,8 +20,9 @@ struct TTrackOptions {
 
 // `key` is the output type (".mkv"), `hasVideo` whether the output has
 // pictures, `merged` whether it joins items (whose pictures go through
-// their own chains, so picture subtitles are not painted there). Items without track lists (made before tracks were read) get
-// nothing, so the encoder keeps the tool's own choice.
+// their own chains, so picture subtitles are not painted there). Items
+// without track lists (made before tracks were read) get nothing, so the
+// encoder keeps the tool's own choice.
 TTrackOptions TrackOptions(const TDVDItem& item, const std::string& key, bool hasVideo,
                            bool dvdMode, bool merged = false);
 

@@ -9,7 +9,8 @@
 // scheduler does, so x264 never waits while a picture is decoded or scaled.
 // The worker also keeps the joined inputs' clocks in line (offsets, silence
 // for inputs without sound): one input's stages end before the next begins.
-// The stages themselves live in fftask_demux/decode/filter/encode/mux.
+// The stages themselves live in fftask_demux/decode/filter/encode/mux, and
+// the painting of picture subtitles in fftask_paint.
 #include "media/fftask.h"
 
 #include <pthread.h>
@@ -382,7 +383,8 @@ private:
                 }
                 if (w <= 0 || h <= 0) w = 720, h = 576;
             }
-            seg.painter = std::make_unique<SubtitlePainter>(seg.fmt->streams[seg.choice.painted], w, h);
+            seg.painter =
+                std::make_unique<SubtitlePainter>(seg.fmt->streams[seg.choice.painted], w, h);
         }
 
         const bool pictures = seg.videoDec.has_value();

@@ -215,6 +215,8 @@ std::string KeptSubtitleCodec(const std::string& key, const TTrack& track) {
         if (track.Codec == "mov_text") return "srt";
         return "";
     }
+    // A DVD's program stream holds its own kind of subpictures.
+    if (key == ".dvd" || key == ".vob") return track.Codec == "dvd_subtitle" ? "copy" : "";
     if (track.Picture) return "";
     if (key == ".mp4" || key == ".m4v" || key == ".mov") return "mov_text";
     if (key == ".webm") return "webvtt";

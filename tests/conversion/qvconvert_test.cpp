@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QString>
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -588,6 +589,44 @@ TEST(QvconvertTracks, PictureSubtitlesArePaintedWhereTheyCannotBeKept) {
         else
             EXPECT_LT(difference, 1);
     }
+}
+
+// A DVD program stream holds VobSub as it is: kept by default, at its time
+// against the pictures.
+TEST(QvconvertTracks, ADvdOutputKeepsAVobSubTrack) {
+    const std::string clip = testsupport::PictureSubtitleClip();
+    const int dvd = ProfileOf(".dvd");
+    ASSERT_GE(dvd, 0);
+    const std::string dir = testsupport::FreshDir("qv_dvd_vobsub");
+    CliRun r = Qvconvert("-p " + std::to_string(dvd) + " --subtitle eng --out " +
+                         ShellQuote(dir) + " " + ShellQuote(clip));
+    ASSERT_EQ(r.status, 0) << r.out;
+    const std::string out = OnlyOutput(dir);
+    auto probe = testsupport::Probe(out);
+    ASSERT_TRUE(probe);
+    ASSERT_EQ(probe->Count("subtitle"), 1);
+    EXPECT_EQ(probe->First("subtitle")->codecName, "dvd_subtitle");
+    const std::vector<double> source = testsupport::PacketTimes(clip, "s:0");
+    const std::vector<double> kept = testsupport::PacketTimes(out, "s:0");
+    const std::vector<double> sourcePictures = testsupport::PacketTimes(clip, "v:0");
+    const std::vector<double> pictures = testsupport::PacketTimes(out, "v:0");
+    ASSERT_EQ(kept.size(), source.size());
+    ASSERT_FALSE(pictures.empty());
+    ASSERT_FALSE(sourcePictures.empty());
+    // Against the first picture, as in the source (the muxer delays them all alike).
+    EXPECT_NEAR(kept[0] - *std::min_element(pictures.begin(), pictures.end()),
+                source[0] - *std::min_element(sourcePictures.begin(), sourcePictures.end()),
+                0.041);
+    // dvdauthor takes it onto a disc with its subpictures.
+    const std::string disc = testsupport::FreshDir("qv_dvd_vobsub_disc") + "/disc";
+    ASSERT_EQ(testsupport::RunCommand("VIDEO_FORMAT=PAL dvdauthor -o " + ShellQuote(disc) +
+                                      " -t " + ShellQuote(out) + " >/dev/null 2>&1 && "
+                                      "VIDEO_FORMAT=PAL dvdauthor -o " + ShellQuote(disc) +
+                                      " -T >/dev/null 2>&1"),
+              0);
+    auto authored = testsupport::Probe(disc + "/VIDEO_TS/VTS_01_1.VOB");
+    ASSERT_TRUE(authored);
+    EXPECT_EQ(authored->Count("subtitle"), 1);
 }
 
 TEST(QvconvertTracks, ChannelsAndTrackChoicesThatCannotBeServedAreRefused) {

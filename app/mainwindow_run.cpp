@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMetaObject>
+#include <QPointer>
 #include <QScrollBar>
 
 #include "app/mainwindow.h"
@@ -91,9 +92,11 @@ public:
             form_.timer1_.stop();
     }
     void ShowMessage(const std::string& text) override {
+        Told told(*this);
         form_.dialogs_.ShowMessage(&form_, QString::fromStdString(text));
     }
     void ShowWarning(const std::string& text) override {
+        Told told(*this);
         form_.dialogs_.ShowMessage(&form_, QString::fromStdString(text),
                                    QApplication::applicationName(), Dialogs::Icon::Warning);
     }
@@ -114,6 +117,30 @@ public:
     }
 
 private:
+    // While a message is up, the wait window (which stays on top) steps aside
+    // so it does not cover the message's button, and the pointer is an
+    // arrow; both come back when the message is answered.
+    class Told {
+    public:
+        explicit Told(WindowRunHost& host)
+            : wait_(host.form_.wait_ && host.form_.wait_->isVisible() ? host.form_.wait_
+                                                                      : nullptr),
+              arrow_(host.busyCursor_) {
+            if (wait_) wait_->hide();
+            if (arrow_) QApplication::setOverrideCursor(Qt::ArrowCursor);
+        }
+        ~Told() {
+            if (arrow_) QApplication::restoreOverrideCursor();
+            if (wait_) wait_->show();
+        }
+        Told(const Told&) = delete;
+        Told& operator=(const Told&) = delete;
+
+    private:
+        QPointer<QWidget> wait_;
+        bool arrow_;
+    };
+
     void SetButton(const char* name, bool visible, bool enabled) {
         auto* button = form_.findChild<TKuvButton*>(name);
         button->setVisible(visible);

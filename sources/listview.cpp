@@ -263,6 +263,17 @@ void TextInBox(QPainter& p, const QRect& box, const QString& text) {
     p.restore();
 }
 
+// The text over the progress bar, from x 220 as every item's; a long one (a
+// failure's reason) moves left to end with the bar instead of running past
+// it, and only what the whole bar can't hold is cut with an ellipsis.
+void ProgressTextOut(QPainter& p, int y, const QString& text) {
+    const QRect bar = ProgressRect(100, y);
+    const QFontMetrics fm(p.font());
+    const QString shown = fm.elidedText(text, Qt::ElideRight, bar.width() - 4);
+    const int x = std::clamp(bar.right() - 1 - fm.horizontalAdvance(shown), bar.left() + 2, 220);
+    TextOut(p, x, y + 97, shown);
+}
+
 void PaintRow(QPainter& p, const TDVDItem& item, int i, bool current, bool dvdMode, int y) {
     p.drawImage(0, y, Skin::Picture(current ? QStringLiteral("list_2") : QStringLiteral("list_1")));
     const QColor ink = current ? QColor(Qt::black) : kGrey;
@@ -313,7 +324,7 @@ void PaintRow(QPainter& p, const TDVDItem& item, int i, bool current, bool dvdMo
         TextOut(p, 278, y + 55, QString::number(std::min(item.Progress, 100)) + "%");
 
     p.setPen(Qt::white);
-    TextOut(p, 220, y + 97, Q(item.ProgressText));
+    ProgressTextOut(p, y, Q(item.ProgressText));
 }
 
 }  // namespace

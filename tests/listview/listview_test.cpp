@@ -146,9 +146,14 @@ TEST(ListGeometry, CheckBoxHits) {
 TEST(ListGeometry, ProgressBar) {
     struct Case {
         int progress, width, end;
-    } cases[] = {{0, 0, 2},       {50, 261, 263},  {100, 522, 524}, {1, 5, 7}, {99, 517, 519},
+    } cases[] = {{0, 0, 2},
+                 {50, 261, 263},
+                 {100, 522, 524},
+                 {1, 5, 7},
+                 {99, 517, 519},
                  // An item that says more than done still ends at its row's end.
-                 {2544, 522, 524}, {-3, 0, 2}};
+                 {2544, 522, 524},
+                 {-3, 0, 2}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.progress);
         EXPECT_EQ(ProgressWidth(c.progress), c.width);
@@ -359,8 +364,8 @@ TDVDItem FileWithTracks() {
 TEST(TrackBoxes, AFilesBoxesListItsTracksAndWriteTheChoice) {
     TDVDItem item = FileWithTracks();
     TrackBoxes boxes = TrackBoxesFor(item, false);
-    EXPECT_EQ(boxes.audio, (std::vector<std::string>{"English \u2014 AAC stereo",
-                                                     "German \u2014 AC-3 5.1"}));
+    EXPECT_EQ(boxes.audio,
+              (std::vector<std::string>{"English \u2014 AAC stereo", "German \u2014 AC-3 5.1"}));
     EXPECT_EQ(boxes.audioIndex, 1);
     ASSERT_GE(boxes.subtitles.size(), 4u);
     EXPECT_EQ(boxes.subtitles[0], "Keep original");
@@ -431,6 +436,39 @@ TEST(ListRender, ScrolledRowsMoveUp) {
     const QImage scrolled = RenderList(list, 1, false, 50);
     EXPECT_EQ(scrolled.copy(0, 0, 555, 226), top.copy(0, 50, 555, 226));
     EXPECT_NE(scrolled, top);
+}
+
+// A long text over the bar (a failure's reason) is shown whole, ending with
+// the bar; a short one stands where every item's does.
+TEST(ListRender, TheTextOverTheBarStaysOnTheBar) {
+    App();
+    const QString longText = "Incomplete: only 5.9 s of 7.8 s could be read and written";
+    for (const QString& text : {longText, QString("Waiting...")}) {
+        SCOPED_TRACE(text.toStdString());
+        TJobList list = MakeList(1);
+        list[0]->Progress = 75;
+        const QImage bare = RenderList(list, -1, false, 0);
+        list[0]->ProgressText = text.toStdString();
+        const QImage img = RenderList(list, -1, false, 0);
+        // The text's ink on the row (white on the white beyond it can't be
+        // told, so the row's width is where it is looked for).
+        int left = 528, right = -1;
+        for (int y = 96; y < 114; ++y)
+            for (int x = 0; x < 528; ++x)
+                if (img.pixel(x, y) != bare.pixel(x, y)) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+        ASSERT_GE(right, 0) << "no text";
+        EXPECT_LE(right, 523) << "runs past the bar";
+        if (text == longText) {
+            // Moved left far enough to end with the bar: nothing is cut.
+            EXPECT_LT(left, 220);
+            EXPECT_GE(right, 523 - 8);
+        } else {
+            EXPECT_NEAR(left, 220, 2);
+        }
+    }
 }
 
 TEST(ListRender, ProgressFillEndsWhereItShould) {

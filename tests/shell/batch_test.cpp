@@ -19,6 +19,7 @@
 
 #include "settings/inifile.h"
 #include "app/mainwindow.h"
+#include "app/waitwindow.h"
 #include "options/optionsdialog.h"
 #include "platform/stopsignals.h"
 #include "sources/listview.h"
@@ -225,8 +226,22 @@ TEST(Batch, AnUnreadableItemIsReportedAndTheOthersConvert) {
     w.Add(Paths({gone, Clip("b", 3), Clip("c", 1)}));
     ASSERT_EQ(w.form->JobList().size(), 3u);
     fs::remove(gone);
+    // The report comes while the wait window is up: it steps aside and the
+    // pointer is an arrow until the report is answered.
+    fs::copy_file(std::string(QV_BIN_DIR) + "/Load.gif", w.dir + "Load.gif");
+    TForm_wait wait(w.dir, w.dialogs, w.form.get());
+    w.form->SetWaitWindow(&wait);
+    bool waitShown = true, arrow = false;
+    w.dialogs.onMessage = [&] {
+        waitShown = wait.isVisible();
+        arrow = QApplication::overrideCursor() &&
+                QApplication::overrideCursor()->shape() == Qt::ArrowCursor;
+    };
 
     w.form->RUN_ButtonClick();
+    EXPECT_FALSE(waitShown) << "the wait window covers the report";
+    EXPECT_TRUE(arrow) << "a wait cursor over the report";
+    EXPECT_FALSE(wait.isVisible()) << "closed once the batch runs";
     ASSERT_EQ(w.dialogs.messages.size(), 1u);
     EXPECT_TRUE(w.dialogs.messages[0].startsWith("Title open error: "))
         << w.dialogs.messages[0].toStdString();

@@ -30,6 +30,7 @@ inline QApplication& App() {
 class RecordingDialogs : public Dialogs {
 public:
     void ShowMessage(QWidget*, const QString& text, const QString&, Icon icon) override {
+        if (onMessage) onMessage();
         messages.push_back(text);
         icons.push_back(icon);
     }
@@ -62,6 +63,7 @@ public:
     int selectedFilter = -1;
     int fileDialogs = 0;
     std::function<void()> onFileDialog;
+    std::function<void()> onMessage;  // while the message would be up
 };
 
 // The user picks the entry `text` of a drop-down box.

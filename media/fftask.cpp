@@ -369,25 +369,8 @@ private:
             sub.ready = true;
         }
 
-        if (seg.choice.painted >= 0 && seg.videoDec) {
-            // The tool's canvas: the subtitles' own size, else the largest picture.
-            // A size past any picture's is damage, not a canvas.
-            constexpr int kLargest = 8192;
-            const AVCodecParameters* sub = seg.fmt->streams[seg.choice.painted]->codecpar;
-            int w = sub->width, h = sub->height;
-            if (w <= 0 || h <= 0 || w > kLargest || h > kLargest) {
-                w = h = 0;
-                for (unsigned i = 0; i < seg.fmt->nb_streams; ++i) {
-                    const AVCodecParameters* p = seg.fmt->streams[i]->codecpar;
-                    if (p->codec_type != AVMEDIA_TYPE_VIDEO) continue;
-                    w = std::max(w, p->width);
-                    h = std::max(h, p->height);
-                }
-                if (w <= 0 || h <= 0 || w > kLargest || h > kLargest) w = 720, h = 576;
-            }
-            seg.painter =
-                std::make_unique<SubtitlePainter>(seg.fmt->streams[seg.choice.painted], w, h);
-        }
+        if (seg.choice.painted >= 0 && seg.videoDec)
+            seg.painter = std::make_unique<SubtitlePainter>(seg.fmt, seg.choice.painted);
 
         const bool pictures = seg.videoDec.has_value();
         if (pictures) {

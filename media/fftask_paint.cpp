@@ -7,8 +7,25 @@
 
 namespace media {
 
-SubtitlePainter::SubtitlePainter(AVStream* stream, int canvasWidth, int canvasHeight)
-    : decoder_(OpenSubtitleDecoder(stream)), width_(canvasWidth), height_(canvasHeight) {}
+SubtitlePainter::SubtitlePainter(AVFormatContext* input, int stream)
+    : decoder_(OpenSubtitleDecoder(input->streams[stream])) {
+    // The subtitles' own size, else the largest picture of the input, else
+    // a PAL DVD's; a size past any picture's is damage, not a canvas.
+    constexpr int kLargest = 8192;
+    auto fits = [](int w, int h) { return w > 0 && h > 0 && w <= kLargest && h <= kLargest; };
+    const AVCodecParameters* own = input->streams[stream]->codecpar;
+    width_ = own->width;
+    height_ = own->height;
+    if (fits(width_, height_)) return;
+    width_ = height_ = 0;
+    for (unsigned i = 0; i < input->nb_streams; ++i) {
+        const AVCodecParameters* p = input->streams[i]->codecpar;
+        if (p->codec_type != AVMEDIA_TYPE_VIDEO) continue;
+        width_ = std::max(width_, p->width);
+        height_ = std::max(height_, p->height);
+    }
+    if (!fits(width_, height_)) width_ = 720, height_ = 576;
+}
 
 void SubtitlePainter::Post(PacketPtr packet) {
     std::lock_guard lock(mutex_);

@@ -20,8 +20,8 @@ namespace media {
 
 class SubtitlePainter {
 public:
-    // `canvasWidth` x `canvasHeight`: the size the tool would give the canvas.
-    SubtitlePainter(AVStream* stream, int canvasWidth, int canvasHeight);
+    // Paints stream `stream` of `input`, on a canvas of the size the tool gives it.
+    SubtitlePainter(AVFormatContext* input, int stream);
 
     int CanvasWidth() const { return width_; }
     int CanvasHeight() const { return height_; }

@@ -132,7 +132,8 @@ TEST(OptionText, FilterComplexPaintsSubtitlesBeforeAChain) {
         const char* overlay;
         const char* chain;
     } cases[] = {
-        {R"( -filter_complex "[0:v][0:s:1]overlay=eof_action=pass:format=auto,crop=8:8:0:0,scale=4:4")",
+        {R"( -filter_complex "[0:v][0:s:1]overlay=eof_action=pass:format=auto,)"
+         R"(crop=8:8:0:0,scale=4:4")",
          true, 0, 1, "overlay=eof_action=pass:format=auto", "crop=8:8:0:0,scale=4:4"},
         {R"( -filter_complex "[1:v:0][1:s:0]overlay")", true, 1, 0, "overlay", ""},
         {R"( -filter_complex "[0:v][1:s:0]overlay")", false},

@@ -92,8 +92,9 @@ TEST(Tracks, PictureSubtitlesArePaintedWhereTheToolPaintsThem) {
     const std::string dir = testsupport::FreshDir("encoder_tracks/painted");
     const std::string chain = "crop=600:500:60:0,scale=320:240";
     const std::string common = " -b:v 2000k -c:v libx264 -c:a aac -map 0:a:0 ";
-    const std::string painted =
-        common + "-filter_complex \"[0:v][0:s:0]overlay=eof_action=pass:format=auto," + chain + "\"";
+    const std::string painted = common +
+                                "-filter_complex \"[0:v][0:s:0]overlay=eof_action=pass:format=auto," +
+                                chain + "\"";
     struct Run {
         const char* name;
         std::string options;

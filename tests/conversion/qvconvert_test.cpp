@@ -643,7 +643,7 @@ TEST(QvconvertTracks, ADvdOutputKeepsAVobSubTrack) {
 TEST(QvconvertTracks, ChannelsAndTrackChoicesThatCannotBeServedAreRefused) {
     const std::string clip = testsupport::TracksClip();
     const std::string p = " -p " + std::to_string(Mp4Profile()) + " --print-options ";
-    for (const std::string args : {p + "--channels 5 ", p + "--audio 9 ", p + "--audio ita ",
+    for (const std::string& args : {p + "--channels 5 ", p + "--audio 9 ", p + "--audio ita ",
                                    p + "--subtitle 3 ", p + "--subtitle-mode paint "})
         EXPECT_EQ(Qvconvert(args + ShellQuote(clip)).status, 2) << args;
     const std::string pictures = testsupport::PictureSubtitleClip();
@@ -652,10 +652,11 @@ TEST(QvconvertTracks, ChannelsAndTrackChoicesThatCannotBeServedAreRefused) {
                   .status,
               2);
     const int mp3 = ProfileOf(".avi", "MP3");
-    if (mp3 >= 0)
+    if (mp3 >= 0) {
         EXPECT_EQ(Qvconvert("-p " + std::to_string(mp3) + " --print-options --channels 6 " +
                             ShellQuote(clip)).status,
                   2);
+    }
 }
 
 }  // namespace

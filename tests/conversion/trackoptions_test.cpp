@@ -17,7 +17,8 @@ TDVDItem FilmFile() {
     TDVDItem item;
     item.SourceFile = "/films/It's [1].mkv";
     item.AudioTracks = {{1, "eng", "aac", "", 2}, {2, "ger", "ac3", "", 6}, {3, "", "aac", "", 2}};
-    item.SubtitleTracks = {{4, "eng", "subrip"}, {5, "ger", "ass"}, {6, "fre", "hdmv_pgs_subtitle"}};
+    item.SubtitleTracks = {
+        {4, "eng", "subrip", ""}, {5, "ger", "ass", ""}, {6, "fre", "hdmv_pgs_subtitle", ""}};
     item.SubtitleTracks[2].Picture = true;
     item.AudioStream = 2;
     return item;
@@ -84,8 +85,8 @@ TEST(TrackOptions, ChosenTracksAsTheToolsOptions) {
     }
     // An MP4's text goes into Matroska as SubRip.
     TDVDItem mp4;
-    mp4.AudioTracks = {{1, "eng", "aac"}};
-    mp4.SubtitleTracks = {{2, "eng", "mov_text"}, {3, "fre", "mov_text"}};
+    mp4.AudioTracks = {{1, "eng", "aac", ""}};
+    mp4.SubtitleTracks = {{2, "eng", "mov_text", ""}, {3, "fre", "mov_text", ""}};
     mp4.AudioStream = 1;
     EXPECT_EQ(TrackOptions(mp4, ".mkv", true, false).Options,
               " -map 0:v:0 -map 0:1 -metadata:s:a:0 language=eng -map 0:2 -map 0:3 -c:s srt");

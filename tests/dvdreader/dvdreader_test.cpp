@@ -44,10 +44,17 @@ media::TaskOutcome Convert(const std::string& locator, const std::string& output
     media::TaskPlan plan;
     media::InputPlan input;
     std::string error;
-    if (!media::PlanInput(locator, "", input, error)) return {false, true, error};
+    media::TaskOutcome refused;
+    refused.failed = true;
+    if (!media::PlanInput(locator, "", input, error)) {
+        refused.error = error;
+        return refused;
+    }
     plan.inputs.push_back(input);
-    if (!media::PlanOutput(plan.inputs, output, options, plan.output, error))
-        return {false, true, error};
+    if (!media::PlanOutput(plan.inputs, output, options, plan.output, error)) {
+        refused.error = error;
+        return refused;
+    }
     plan.outputSet = true;
     std::atomic<bool> stop{false};
     return media::RunTask(plan, 0, stop, {}, nullptr);

@@ -128,9 +128,9 @@ TEST(OptionText, FilterComplexPaintsSubtitlesBeforeAChain) {
     struct Case {
         const char* text;
         bool read;
-        int input, subtitle;
-        const char* overlay;
-        const char* chain;
+        int input = 0, subtitle = 0;
+        const char* overlay = "";
+        const char* chain = "";
     } cases[] = {
         {R"( -filter_complex "[0:v][0:s:1]overlay=eof_action=pass:format=auto,)"
          R"(crop=8:8:0:0,scale=4:4")",

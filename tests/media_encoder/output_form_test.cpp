@@ -135,9 +135,10 @@ TEST(OutputForm, EveryVideoIsEightBitFourTwoZero) {
                     ShellQuote(path),
                 &text);
             EXPECT_NE(text.find("pix_fmt=yuv420p\n"), std::string::npos) << text;
-            if (*o.profile)
+            if (*o.profile) {
                 EXPECT_NE(text.find(std::string("profile=") + o.profile + "\n"), std::string::npos)
                     << text;
+            }
             if (o.maxLevel) {
                 const size_t at = text.find("level=");
                 ASSERT_NE(at, std::string::npos) << text;

@@ -129,8 +129,12 @@ TEST(OutputSafety, AReservedNameIsPublishedWithoutReplacingAnything) {
             EXPECT_FALSE(fs::exists(part));
         }
         EXPECT_EQ(ReadAll(dir + "/" + c.published), "made");
-        if (c.takenBefore) EXPECT_EQ(ReadAll(path), "earlier");
-        if (c.takenDuring) EXPECT_EQ(ReadAll(path), "meanwhile");
+        if (c.takenBefore) {
+            EXPECT_EQ(ReadAll(path), "earlier");
+        }
+        if (c.takenDuring) {
+            EXPECT_EQ(ReadAll(path), "meanwhile");
+        }
     }
     // Given back unused: the empty placeholder goes, nothing else.
     const std::string dir = testsupport::FreshDir("safety_publish_unused");

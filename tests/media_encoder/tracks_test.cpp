@@ -151,7 +151,9 @@ TEST(Tracks, PictureSubtitlesArePaintedWhereTheToolPaintsThem) {
         } else {
             EXPECT_LT(testsupport::MeanDifference(box(ours[at]), box(plain[at])), 2);
         }
-        if (at < tool.size()) EXPECT_LT(testsupport::MeanDifference(ours[at], tool[at]), 3);
+        if (at < tool.size()) {
+            EXPECT_LT(testsupport::MeanDifference(ours[at], tool[at]), 3);
+        }
     }
 }
 

@@ -50,10 +50,11 @@ namespace {
 
 // Queue lengths: enough to keep each thread busy through the others' uneven
 // frame times, small enough that a 1080p task holds only a few more
-// pictures than the tool does.
+// pictures than the tool does. Two pictures each keep the same pace as four
+// (1080p HLG and 1080i to x264 on two cores) and hold 10-15 MB less.
 constexpr size_t kVideoPackets = 8;
-constexpr size_t kDecodedFrames = 4;
-constexpr size_t kFilteredFrames = 4;
+constexpr size_t kDecodedFrames = 2;
+constexpr size_t kFilteredFrames = 2;
 constexpr size_t kWorkItems = 32;
 // How often the worker reports progress while it waits.
 constexpr std::chrono::milliseconds kReportPoll{100};

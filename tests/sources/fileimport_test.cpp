@@ -140,8 +140,9 @@ TEST(FileImport, KeepsTheColourAndFieldsOfTheSource) {
         EXPECT_EQ(item->SourceFieldOrder, c.fields);
         EXPECT_EQ(item->DeinterlaceMode, TDeinterlace::Auto);
         // The list shows HDR pictures as the SDR screen will.
-        if (c.path.find("hdr_") != std::string::npos)
+        if (c.path.find("hdr_") != std::string::npos) {
             EXPECT_LT(ThumbnailDifference(item->Thumbnail, master->Thumbnail), 20);
+        }
     }
 }
 

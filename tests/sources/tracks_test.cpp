@@ -81,10 +81,11 @@ TEST(Tracks, ChoicesByPlaceOrLanguage) {
             continue;
         }
         EXPECT_EQ(c.audio ? copy.AudioStream : copy.SubtitleStream, c.stream);
-        if (!c.audio)
+        if (!c.audio) {
             EXPECT_EQ(copy.SubtitleIndex, std::string(c.which) == "none" ? 1
                                           : c.stream < 0          ? 0
                                                                   : c.stream - 4 + 2);
+        }
     }
 }
 

@@ -9,19 +9,27 @@
 // scheduler does, so x264 never waits while a picture is decoded or scaled.
 // The worker also keeps the joined inputs' clocks in line (offsets, silence
 // for inputs without sound): one input's stages end before the next begins.
-// The stages themselves live in fftask_demux/decode/filter/encode/mux, and
+// The encode thread keeps the caller's priority and the others run below it
+// (see kFeederNiceSteps). The stages themselves live in
+// fftask_demux/decode/filter/encode/mux, and
 // the painting of picture subtitles in fftask_paint.
 #include "media/fftask.h"
 
 #include <pthread.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -121,6 +129,36 @@ private:
     std::thread thread_;
 };
 
+// How far below the task's own priority the stages feeding the picture
+// encoder run. An encoder like x264 keeps its frame threads waiting on each
+// other now and then; feeders with the next pictures ready fill exactly
+// those gaps, instead of taking turns with the encoder's busiest thread
+// (high-motion 720p to 640x480 x264 on two cores: 1.76 cores busy at one
+// priority, 1.88 with the feeders lower, for the same work). The feeders
+// cannot starve: an encoder without pictures leaves the cores to them.
+constexpr int kFeederNiceSteps = 10;
+
+// Runs `body` on a thread of its own, kFeederNiceSteps below the caller, and
+// waits for it, passing on what it throws. Threads it starts (stages, codec
+// and filter threads) inherit that priority.
+void RunBelowCaller(const char* name, const std::function<void()>& body) {
+    std::exception_ptr thrown;
+    std::thread thread([&] {
+        pthread_setname_np(pthread_self(), name);
+        const auto tid = static_cast<id_t>(syscall(SYS_gettid));
+        errno = 0;
+        const int nice = getpriority(PRIO_PROCESS, tid);
+        if (errno == 0) setpriority(PRIO_PROCESS, tid, std::min(19, nice + kFeederNiceSteps));
+        try {
+            body();
+        } catch (...) {
+            thrown = std::current_exception();
+        }
+    });
+    thread.join();
+    if (thrown) std::rethrow_exception(thrown);
+}
+
 // Names the calling thread for a while. Codec threads take the name of the
 // thread that opens the codec, so top and perf show whose work they do.
 class ThreadName {
@@ -171,7 +209,14 @@ public:
     // Throws TaskFailure with the first failure of any stage, or TaskStopped.
     void Run() {
         try {
-            RunStages();
+            // The picture encoder's thread (and the codec's own, which it
+            // opens) keeps the caller's priority; everything feeding it runs
+            // lower.
+            if (out_.video) {
+                videoEnc_.emplace(out_.videoCodec);
+                encodeThread_.Start(Guarded("qv-encode", [this] { EncodeVideo(); }));
+            }
+            RunBelowCaller("qv-task", [this] { RunStages(); });
         } catch (const TaskFailure& failure) {
             Failed(failure.text);
             encodeThread_.Join();
@@ -252,10 +297,7 @@ private:
         interrupt_ = interrupt;
         muxer_.emplace(out_, interrupt);
         globalHeader_ = muxer_->GlobalHeader();
-        if (out_.video) {
-            videoOut_ = muxer_->AddStream();
-            videoEnc_.emplace(out_.videoCodec);
-        }
+        if (out_.video) videoOut_ = muxer_->AddStream();
         if (out_.audio) {
             audioOut_ = muxer_->AddStream();
             audioEnc_.emplace(out_.audioCodec);
@@ -263,7 +305,6 @@ private:
         for (int i = 0; i < out_.subtitles; ++i) subtitleOuts_.emplace_back(muxer_->AddStream());
         started_ = std::chrono::steady_clock::now();
         lastReport_ = started_;
-        if (videoEnc_) encodeThread_.Start(Guarded("qv-encode", [this] { EncodeVideo(); }));
 
         for (size_t i = 0; i < plan_.inputs.size(); ++i) {
             int64_t limit = INT64_MAX;
@@ -526,6 +567,7 @@ private:
         FramePtr frame;
         while (encodeFrames_.Pop(frame) == StageQueue<FramePtr>::Popped::item) {
             FaultPoint(TaskStage::encode);
+            if (!videoEnc_->IsOpen()) OpenVideoEncoder();
             videoEnc_->Send(frame.get());
             frame.reset();
             PassVideoPackets(false);
@@ -773,7 +815,7 @@ private:
                                                     : av_get_pix_fmt(encoderPixFmts_.c_str()));
             }
             f->pts = pts;
-            if (!picture_.open) OpenVideoEncoder(seg, *f);
+            if (!picture_.open) DescribeVideoEncoder(seg, *f);
             f->pict_type = AV_PICTURE_TYPE_NONE;
             if (out_.videoQuality >= 0) f->quality = picture_.quality;
             if (!out_.aspect.num) f->sample_aspect_ratio = picture_.aspect;
@@ -784,16 +826,20 @@ private:
         }
     }
 
-    // Opens the picture encoder from the first picture the filters deliver,
-    // then hands it to the encode thread and its description to the muxer.
-    void OpenVideoEncoder(const Segment& seg, const AVFrame& first) {
-        {
-            ThreadName encoderThreads("qv-encode");
-            videoEnc_->OpenVideo(out_, first, videoRate_, seg.videoBits, globalHeader_);
-        }
-        AVCodecContext* e = videoEnc_->Context();
+    // Sets the picture encoder up from the first picture the filters deliver;
+    // the encode thread opens it.
+    void DescribeVideoEncoder(const Segment& seg, const AVFrame& first) {
+        videoEnc_->PrepareVideo(out_, first, videoRate_, seg.videoBits);
+        const AVCodecContext* e = videoEnc_->Context();
         picture_ = {true, e->width, e->height, e->pix_fmt, e->sample_aspect_ratio,
                     e->global_quality};
+    }
+
+    // On the encode thread, with its first picture in hand; then describes
+    // the stream to the muxer.
+    void OpenVideoEncoder() {
+        videoEnc_->OpenVideo(out_, globalHeader_);
+        AVCodecContext* e = videoEnc_->Context();
         WorkItem item{WorkItem::Kind::videoOpened};
         item.params.reset(avcodec_parameters_alloc());
         if (!item.params) Fail("encoder", AVERROR(ENOMEM));

@@ -12,8 +12,8 @@ extern "C" {
 
 namespace media {
 
-void EncoderStage::OpenVideo(const OutputPlan& plan, const AVFrame& first, AVRational rate,
-                             int decoderBits, bool globalHeader) {
+void EncoderStage::PrepareVideo(const OutputPlan& plan, const AVFrame& first, AVRational rate,
+                                int decoderBits) {
     Alloc();
     AVCodecContext* c = ctx_.get();
     c->width = first.width;
@@ -37,6 +37,9 @@ void EncoderStage::OpenVideo(const OutputPlan& plan, const AVFrame& first, AVRat
     }
     if (plan.videoTag) c->codec_tag = plan.videoTag;
     if (plan.passLogOwn) OpenPassLog(plan);
+}
+
+void EncoderStage::OpenVideo(const OutputPlan& plan, bool globalHeader) {
     Open(plan.videoCodecOptions, globalHeader);
 }
 

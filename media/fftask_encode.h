@@ -1,9 +1,10 @@
 // The encode stage of an encoder task: one libavcodec encoder per output
 // stream, opened lazily from the first frame the filters deliver (so its
 // picture size and sample format are the graph's), then fed frames and
-// drained into packets for the muxer. The picture's encoder is opened on the
-// task's filter thread and then used only by its encode thread; the sound's
-// lives on the task's worker thread.
+// drained into packets for the muxer. The picture's encoder is described on
+// the task's filter thread, then opened and used only by its encode thread
+// (whose priority its codec threads inherit); the sound's lives on the
+// task's worker thread.
 #pragma once
 
 #include <cstdio>
@@ -20,8 +21,11 @@ public:
     bool IsOpen() const { return open_; }
     AVCodecContext* Context() { return ctx_.get(); }
 
-    void OpenVideo(const OutputPlan& plan, const AVFrame& first, AVRational rate, int decoderBits,
-                   bool globalHeader);
+    // The picture encoder in two steps: described from the first picture,
+    // then opened (where codecs start their threads) by the thread that uses it.
+    void PrepareVideo(const OutputPlan& plan, const AVFrame& first, AVRational rate,
+                      int decoderBits);
+    void OpenVideo(const OutputPlan& plan, bool globalHeader);
     void OpenAudio(const OutputPlan& plan, AVFilterContext* sink, int decoderBits,
                    bool globalHeader);
 

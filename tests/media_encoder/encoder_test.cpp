@@ -3,8 +3,11 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <set>
+#include <string>
 
 #include "tests/media_encoder/encoder_harness.h"
 #include "tests/support/testmedia.h"
@@ -265,9 +268,21 @@ TEST(Encoder, QueueOperations) {
     std::string clip = Clip(2, 160, 120);
     for (int i = 0; i < 3; ++i)
         ASSERT_EQ(h.Queue(clip, "", dir + "/q" + std::to_string(i) + ".mp4", kOut, false, true), i);
-    std::set<int> niceValues;  // of the threads that ran the hooks
+    // The encoder's threads run at the chosen priority, the filter thread
+    // that calls the hooks below it.
+    std::set<int> hookNice, encoderNice;
     h.encoder.OnVideoOutputHook = [&](media::PHookInfo) {
-        niceValues.insert(getpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid))));
+        hookNice.insert(getpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid))));
+        for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+            std::ifstream comm(task.path() / "comm");
+            std::string name;
+            std::getline(comm, name);
+            if (name != "qv-encode") continue;
+            errno = 0;
+            int nice = getpriority(PRIO_PROCESS, static_cast<id_t>(std::stol(
+                                                     task.path().filename().string())));
+            if (errno == 0) encoderNice.insert(nice);
+        }
     };
     EXPECT_EQ(h.encoder.TasksCount(), 3);
     h.encoder.RemoveTask(1);
@@ -283,7 +298,8 @@ TEST(Encoder, QueueOperations) {
     h.PumpUntilBatchEnd();
     EXPECT_TRUE(h.TerminationOf(0)->finished);
     EXPECT_TRUE(h.TerminationOf(1)->finished);
-    EXPECT_EQ(niceValues, std::set<int>{10});  // "Lower" runs at nice 10
+    EXPECT_EQ(encoderNice, std::set<int>{10});  // "Lower" runs at nice 10
+    EXPECT_EQ(hookNice, std::set<int>{19});
     h.encoder.ClearTasks();
     EXPECT_EQ(h.encoder.TasksCount(), 0);
     EXPECT_EQ(h.encoder.LastErrorMsg(), "");

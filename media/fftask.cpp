@@ -211,12 +211,14 @@ public:
         try {
             // The picture encoder's thread (and the codec's own, which it
             // opens) keeps the caller's priority; everything feeding it runs
-            // lower.
+            // lower. Without pictures there is nothing to feed.
             if (out_.video) {
                 videoEnc_.emplace(out_.videoCodec);
                 encodeThread_.Start(Guarded("qv-encode", [this] { EncodeVideo(); }));
+                RunBelowCaller("qv-task", [this] { RunStages(); });
+            } else {
+                RunStages();
             }
-            RunBelowCaller("qv-task", [this] { RunStages(); });
         } catch (const TaskFailure& failure) {
             Failed(failure.text);
             encodeThread_.Join();

@@ -198,7 +198,7 @@ TEST_F(ReadOnlyFolder, QvconvertStopsWithOneMessage) {
     const std::string a = Clip("outputs_a.avi", 1, "160x120"),
                       b = Clip("outputs_b.avi", 2, "160x120");
     CliRun r = RunQvconvert("-p " + std::to_string(Mp4Profile()) + " --out " + ShellQuote(dir) +
-                            " " + a + " " + b);
+                            " " + ShellQuote(a) + " " + ShellQuote(b));
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "qvconvert: Cannot write into the output folder \"" + dir +
                          "\": Read-only file system\n");
@@ -208,7 +208,7 @@ TEST(QvconvertFolders, AFolderDeletedBeforeTheRunIsMade) {
     const std::string base = testsupport::FreshDir("qv_gone");
     const std::string a = Clip("outputs_a.avi", 1, "160x120");
     CliRun r = RunQvconvert("-p " + std::to_string(Mp4Profile()) + " --out " +
-                            ShellQuote(base + "/made") + " " + a);
+                            ShellQuote(base + "/made") + " " + ShellQuote(a));
     EXPECT_EQ(r.status, 0) << r.err;
     auto probe =
         testsupport::Probe(base + "/made/" + fs::path(a).stem().string() + "_avi_Output_1.mp4");
@@ -224,7 +224,7 @@ TEST(QvconvertFolders, ADeadWritersTemporaryGoesWhenTheNextRunStarts) {
     std::ofstream(live) << "busy";
     const std::string a = Clip("outputs_a.avi", 1, "160x120");
     CliRun r =
-        RunQvconvert("-p " + std::to_string(Mp4Profile()) + " --out " + ShellQuote(out) + " " + a);
+        RunQvconvert("-p " + std::to_string(Mp4Profile()) + " --out " + ShellQuote(out) + " " + ShellQuote(a));
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_FALSE(fs::exists(stale));
     EXPECT_TRUE(fs::exists(live));
@@ -266,7 +266,8 @@ TEST(QvconvertSignals, AStoppedRunLeavesOnlyFinishedOutputs) {
         const std::string done =
             out + "/" + fs::path(shortClip).stem().string() + "_avi_Output_1.mp4";
         pid_t child = StartQvconvert("-p " + std::to_string(Mp4Profile()) + " --jobs 1 --out " +
-                                     ShellQuote(out) + " " + shortClip + " " + longClip);
+                                     ShellQuote(out) + " " + ShellQuote(shortClip) + " " +
+                                     ShellQuote(longClip));
         // The name is held by an empty file from the start; it fills when published.
         ASSERT_TRUE(WaitFor([&] {
             std::error_code ec;
@@ -296,7 +297,7 @@ TEST(QvconvertSignals, TwoQuickInterruptsLeaveNothingBehind) {
     const std::string longClip = Clip("outputs_long.avi", 40, "320x240");
     const std::string out = testsupport::FreshDir("qv_signal_twice");
     pid_t child = StartQvconvert("-p " + std::to_string(Mp4Profile()) + " --out " +
-                                 ShellQuote(out) + " " + longClip);
+                                 ShellQuote(out) + " " + ShellQuote(longClip));
     ASSERT_TRUE(WaitFor([&] { return HasPartFile(out); }));
     kill(child, SIGINT);
     ASSERT_TRUE(WaitFor([&] { return !SignalPending(child); }));

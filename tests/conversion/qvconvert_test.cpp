@@ -29,9 +29,11 @@ struct CliRun {
     std::string out;
 };
 
+std::string QvconvertPath() { return ShellQuote(std::string(QV_BIN_DIR) + "/qvconvert"); }
+
 CliRun Qvconvert(const std::string& args) {
     CliRun r;
-    r.status = testsupport::RunCommand(std::string(QV_BIN_DIR) + "/qvconvert " + args + " 2>/dev/null", &r.out);
+    r.status = testsupport::RunCommand(QvconvertPath() + " " + args + " 2>/dev/null", &r.out);
     return r;
 }
 
@@ -89,8 +91,8 @@ TEST(Qvconvert, PrintOptionsFollowTheListOrder) {
     const std::string a = Clip("qv_a.avi", 1), b = Clip("qv_b.avi", 2);
     const std::string out = testsupport::FreshDir("qv_print");
     CliRun r = Qvconvert("-p " + std::to_string(mp4) + " --out " + ShellQuote(out) + " --size 320x240 --vbitrate 500 " +
-                      "--fps 25 --abitrate 96 --rate 44100 --channels 1 --trim 0.5,1 --print-options " + a + " " + b +
-                      " " + a);
+                      "--fps 25 --abitrate 96 --rate 44100 --channels 1 --trim 0.5,1 --print-options " + ShellQuote(a) +
+                      " " + ShellQuote(b) + " " + ShellQuote(a));
     ASSERT_EQ(r.status, 0);
     auto lines = JsonLines(r.out);
     ASSERT_EQ(lines.size(), 2u) << "the duplicate is dropped";
@@ -109,7 +111,7 @@ TEST(Qvconvert, PrintOptionsFollowTheListOrder) {
     EXPECT_FALSE(lines[0]["join"].toBool());
     EXPECT_FALSE(lines[0]["video_input_hook"].toBool());
 
-    CliRun merged = Qvconvert("-p " + std::to_string(mp4) + " --merge --print-options " + a + " " + b);
+    CliRun merged = Qvconvert("-p " + std::to_string(mp4) + " --merge --print-options " + ShellQuote(a) + " " + ShellQuote(b));
     auto mergedLines = JsonLines(merged.out);
     ASSERT_EQ(mergedLines.size(), 2u);
     EXPECT_TRUE(mergedLines[0]["join"].toBool());
@@ -118,7 +120,7 @@ TEST(Qvconvert, PrintOptionsFollowTheListOrder) {
 
 TEST(Qvconvert, ProbePrintsTheImportedItems) {
     const std::string a = Clip("qv_wide.avi", 2, "480x270");
-    CliRun r = Qvconvert("-p 0 --probe --crop 10,0,10,0 " + a);
+    CliRun r = Qvconvert("-p 0 --probe --crop 10,0,10,0 " + ShellQuote(a));
     ASSERT_EQ(r.status, 0);
     auto lines = JsonLines(r.out);
     ASSERT_EQ(lines.size(), 1u);
@@ -148,7 +150,7 @@ TEST(Qvconvert, ShowsTodaysSourcesAndTheirFilters) {
     ASSERT_GE(mp4, 0);
     const std::string hlg = testsupport::MakeHdrClip(320, 180, "arib-std-b67");
     const std::string interlaced = testsupport::MakeInterlacedClip(352, 288, 25, 2, "avi");
-    CliRun probe = Qvconvert("-p " + std::to_string(mp4) + " --probe " + hlg + " " + interlaced);
+    CliRun probe = Qvconvert("-p " + std::to_string(mp4) + " --probe " + ShellQuote(hlg) + " " + ShellQuote(interlaced));
     ASSERT_EQ(probe.status, 0);
     auto items = JsonLines(probe.out);
     ASSERT_EQ(items.size(), 2u);
@@ -164,7 +166,7 @@ TEST(Qvconvert, ShowsTodaysSourcesAndTheirFilters) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.deinterlace);
         CliRun r = Qvconvert("-p " + std::to_string(mp4) + " " + c.deinterlace +
-                             " --print-options " + hlg + " " + interlaced);
+                             " --print-options " + ShellQuote(hlg) + " " + ShellQuote(interlaced));
         ASSERT_EQ(r.status, 0);
         auto lines = JsonLines(r.out);
         ASSERT_EQ(lines.size(), 2u);
@@ -186,8 +188,8 @@ TEST(Qvconvert, ConvertsSeveralFilesAtOnce) {
     const int mp4 = Mp4Profile();
     const std::string a = Clip("qv_a.avi", 1), b = Clip("qv_b.avi", 2);
     const std::string out = testsupport::FreshDir("qv_convert");
-    CliRun r = Qvconvert("-p " + std::to_string(mp4) + " --size 320x240 --jobs 2 --out " + ShellQuote(out) + " " + a +
-                      " " + b);
+    CliRun r = Qvconvert("-p " + std::to_string(mp4) + " --size 320x240 --jobs 2 --out " + ShellQuote(out) + " " +
+                      ShellQuote(a) + " " + ShellQuote(b));
     ASSERT_EQ(r.status, 0);
     auto first = testsupport::Probe(out + "/" + fs::path(a).stem().string() + "_avi_Output_1.mp4");
     auto second = testsupport::Probe(out + "/" + fs::path(b).stem().string() + "_avi_Output_2.mp4");
@@ -202,7 +204,8 @@ TEST(Qvconvert, MergeJoinsEachItemsOwnSpan) {
     const int mp4 = Mp4Profile();
     const std::string a = Clip("qv_a.avi", 1), b = Clip("qv_b.avi", 2);
     const std::string out = testsupport::FreshDir("qv_merge");
-    CliRun r = Qvconvert("-p " + std::to_string(mp4) + " --merge --out " + ShellQuote(out) + " " + a + " " + b);
+    CliRun r = Qvconvert("-p " + std::to_string(mp4) + " --merge --out " + ShellQuote(out) + " " + ShellQuote(a) +
+                      " " + ShellQuote(b));
     ASSERT_EQ(r.status, 0);
     int files = 0;
     for (const auto& entry : fs::directory_iterator(out)) {
@@ -235,7 +238,8 @@ TEST(Qvconvert, MaxSizeKeepsEveryOutputUnderItsCap) {
         SCOPED_TRACE(row.name);
         const std::string out = testsupport::FreshDir(std::string("qv_cap_") + row.name);
         CliRun r = Qvconvert("-p " + std::to_string(mp4) + " --size 320x240 --abitrate 64 " +
-                             row.options + " --out " + ShellQuote(out) + " " + a + " " + b);
+                             row.options + " --out " + ShellQuote(out) + " " + ShellQuote(a) + " " +
+                             ShellQuote(b));
         ASSERT_EQ(r.status, 0);
         const auto names = testsupport::FileNames(out);
         ASSERT_EQ(int(names.size()), row.outputs);
@@ -251,31 +255,31 @@ TEST(Qvconvert, MaxSizeKeepsEveryOutputUnderItsCap) {
     // Refused: too small for the clip, or not a size at all.
     const std::string out = testsupport::FreshDir("qv_cap_refused");
     std::string said;
-    const int status = testsupport::RunCommand(std::string(QV_BIN_DIR) + "/qvconvert -p " +
+    const int status = testsupport::RunCommand(QvconvertPath() + " -p " +
                                                    std::to_string(mp4) + " --max-size 10KB --out " +
-                                                   ShellQuote(out) + " " + a + " 2>&1",
+                                                   ShellQuote(out) + " " + ShellQuote(a) + " 2>&1",
                                                &said);
     EXPECT_EQ(status, 1) << said;
     EXPECT_NE(said.find("cannot fit into 10 KB"), std::string::npos) << said;
     EXPECT_NE(said.find("the smallest size that works is"), std::string::npos) << said;
     EXPECT_TRUE(testsupport::FileNames(out).empty());
     for (const char* bad : {"--max-size 25XB", "--max-size 0", "--max-size -3MB", "--max-size"})
-        EXPECT_EQ(Qvconvert(std::string("-p 0 ") + bad + " " + a).status, 2) << bad;
+        EXPECT_EQ(Qvconvert(std::string("-p 0 ") + bad + " " + ShellQuote(a)).status, 2) << bad;
 }
 
 TEST(Qvconvert, AnUnreadableFileFailsTheRunButNotTheOthers) {
     const std::string dir = testsupport::FreshDir("qv_unreadable");
     std::ofstream(dir + "/broken.avi") << "not a video at all";
     const std::string a = Clip("qv_a.avi", 1);
-    CliRun r = Qvconvert("-p " + std::to_string(Mp4Profile()) + " --out " + ShellQuote(dir) + " " + dir +
-                      "/broken.avi " + a);
+    CliRun r = Qvconvert("-p " + std::to_string(Mp4Profile()) + " --out " + ShellQuote(dir) + " " +
+                      ShellQuote(dir + "/broken.avi") + " " + ShellQuote(a));
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(fs::exists(dir + "/" + fs::path(a).stem().string() + "_avi_Output_1.mp4"));
 }
 
 TEST(Qvconvert, AFailingOutputIsReported) {
     const std::string a = Clip("qv_a.avi", 1);
-    CliRun r = Qvconvert("-p " + std::to_string(Mp4Profile()) + " --out /proc/qv-no-such-dir " + a);
+    CliRun r = Qvconvert("-p " + std::to_string(Mp4Profile()) + " --out /proc/qv-no-such-dir " + ShellQuote(a));
     EXPECT_EQ(r.status, 1);
 }
 
@@ -285,7 +289,7 @@ TEST(Qvconvert, DoubleDashEndsTheOptions) {
     fs::copy_file(Clip("qv_a.avi", 1), dir + "/-a.avi");
     std::string out;
     const int status = testsupport::RunCommand(
-        "cd " + ShellQuote(dir) + " && " + std::string(QV_BIN_DIR) + "/qvconvert -p " +
+        "cd " + ShellQuote(dir) + " && " + QvconvertPath() + " -p " +
             std::to_string(Mp4Profile()) + " --print-options -- -a.avi 2>/dev/null",
         &out);
     ASSERT_EQ(status, 0) << out;
@@ -328,7 +332,7 @@ TEST(Qvconvert, AnIncompleteOutputHasItsOwnStatus) {
     const std::string half = testsupport::HalfCopy(Clip("qv_six.mkv", 6));
     std::string said;
     const int status = testsupport::RunCommand(
-        std::string(QV_BIN_DIR) + "/qvconvert -p " + std::to_string(Mp4Profile()) + " --out " +
+        QvconvertPath() + " -p " + std::to_string(Mp4Profile()) + " --out " +
             ShellQuote(dir) + " " + ShellQuote(half) + " 2>&1",
         &said);
     EXPECT_EQ(status, 3) << said;
@@ -369,9 +373,9 @@ TEST(QvconvertEffects, BrightnessShiftsTheMeanLuma) {
     const std::string profile = std::to_string(Mp4Profile());
     const std::string plainDir = testsupport::FreshDir("qv_fx_plain");
     const std::string darkDir = testsupport::FreshDir("qv_fx_dark");
-    ASSERT_EQ(Qvconvert("-p " + profile + " --size 320x240 --out " + ShellQuote(plainDir) + " " + grey).status, 0);
+    ASSERT_EQ(Qvconvert("-p " + profile + " --size 320x240 --out " + ShellQuote(plainDir) + " " + ShellQuote(grey)).status, 0);
     ASSERT_EQ(Qvconvert("-p " + profile + " --size 320x240 --effect brightness=-40 --out " + ShellQuote(darkDir) +
-                        " " + grey)
+                        " " + ShellQuote(grey))
                   .status,
               0);
     const std::string name = "/" + fs::path(grey).stem().string() + "_avi_Output_1.mp4";
@@ -393,7 +397,7 @@ TEST(QvconvertEffects, FlipTurnsThePictureUpsideDown) {
                                        "-c:v mpeg4 -q:v 2");
     const std::string dir = testsupport::FreshDir("qv_fx_flip");
     ASSERT_EQ(Qvconvert("-p " + std::to_string(Mp4Profile()) + " --size 320x240 --effect brightness=1 --flip --out " +
-                        ShellQuote(dir) + " " + half)
+                        ShellQuote(dir) + " " + ShellQuote(half))
                   .status,
               0);
     const std::string out = dir + "/" + fs::path(half).stem().string() + "_avi_Output_1.mp4";
@@ -404,8 +408,8 @@ TEST(QvconvertEffects, FlipTurnsThePictureUpsideDown) {
 TEST(QvconvertEffects, UnknownEffectsAndOutOfRangeValuesAreRefused) {
     const std::string a = Clip("qv_a.avi", 1);
     for (const char* effect : {"sparkle=3", "blur=11", "brightness=-256", "noise", "mosaic=x"})
-        EXPECT_EQ(Qvconvert(std::string("-p 0 --print-options --effect ") + effect + " " + a).status, 2) << effect;
-    CliRun r = Qvconvert("-p 0 --print-options --effect blur=3 " + a);
+        EXPECT_EQ(Qvconvert(std::string("-p 0 --print-options --effect ") + effect + " " + ShellQuote(a)).status, 2) << effect;
+    CliRun r = Qvconvert("-p 0 --print-options --effect blur=3 " + ShellQuote(a));
     ASSERT_EQ(r.status, 0);
     auto lines = JsonLines(r.out);
     ASSERT_EQ(lines.size(), 1u);

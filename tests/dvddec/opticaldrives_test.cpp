@@ -151,8 +151,9 @@ TEST(OpticalDrives, VolumeInfoOnlyForDiscRoots) {
         for (char c : path) out += c == ' ' ? std::string("\\040") : std::string(1, c);
         return out;
     };
-    WriteText(dir / "mounts", disc.iso + " " + escaped(mountPoint.string()) + " iso9660 ro 0 0\n" +
-                                  disc.iso + " " + plainPoint.string() + " ext4 ro 0 0\n");
+    WriteText(dir / "mounts", escaped(disc.iso) + " " + escaped(mountPoint.string()) +
+                                  " iso9660 ro 0 0\n" + escaped(disc.iso) + " " +
+                                  escaped(plainPoint.string()) + " ext4 ro 0 0\n");
     LinuxOpticalDrives drives("/nonexistent", (dir / "mounts").string(), "/dev");
     auto expected = platform::ReadVolumeDescriptor(disc.iso);
     ASSERT_TRUE(expected.has_value());

@@ -30,7 +30,8 @@ struct CliRun {
 CliRun Qvconvert(const std::string& args, bool withErrors = false) {
     CliRun r;
     r.status = testsupport::RunCommand(
-        std::string(QV_BIN_DIR) + "/qvconvert " + args + (withErrors ? " 2>&1" : " 2>/dev/null"),
+        ShellQuote(std::string(QV_BIN_DIR) + "/qvconvert") + " " + args +
+            (withErrors ? " 2>&1" : " 2>/dev/null"),
         &r.out);
     return r;
 }
@@ -170,7 +171,7 @@ TEST(QvconvertDvd, AHalfImageSaysWhatItLost) {
     const std::string half = testsupport::HalfCopy(disc.iso);
     const std::string dir = testsupport::FreshDir("qvconvert_dvd_half");
     std::string listed, said;
-    const std::string probe = std::string(QV_BIN_DIR) + "/qvconvert -p 0 --probe --dvd " +
+    const std::string probe = ShellQuote(std::string(QV_BIN_DIR) + "/qvconvert") + " -p 0 --probe --dvd " +
                               ShellQuote(half) + " 2>" + ShellQuote(dir + "/said");
     ASSERT_EQ(testsupport::RunCommand(probe, &listed), 0);
     {

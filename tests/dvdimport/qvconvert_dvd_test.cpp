@@ -171,8 +171,9 @@ TEST(QvconvertDvd, AHalfImageSaysWhatItLost) {
     const std::string half = testsupport::HalfCopy(disc.iso);
     const std::string dir = testsupport::FreshDir("qvconvert_dvd_half");
     std::string listed, said;
-    const std::string probe = ShellQuote(std::string(QV_BIN_DIR) + "/qvconvert") + " -p 0 --probe --dvd " +
-                              ShellQuote(half) + " 2>" + ShellQuote(dir + "/said");
+    const std::string probe = ShellQuote(std::string(QV_BIN_DIR) + "/qvconvert") +
+                              " -p 0 --probe --dvd " + ShellQuote(half) + " 2>" +
+                              ShellQuote(dir + "/said");
     ASSERT_EQ(testsupport::RunCommand(probe, &listed), 0);
     {
         std::ifstream in(dir + "/said");

@@ -75,7 +75,7 @@ TEST(Qvconvert, ListsEveryProfile) {
 }
 
 TEST(Qvconvert, BadArgumentsExitWithTwo) {
-    const std::string clip = Clip("qv_a.avi", 1);
+    const std::string clip = ShellQuote(Clip("qv_a.avi", 1));
     for (const std::string& args : std::vector<std::string>{"", "-p 0", "--bogus -p 0 " + clip, "-p 99999 " + clip,
                                     "-p \"No such profile\" " + clip, "-p 0 --jobs 11 " + clip,
                                     "-p 0 --trim 5,2 " + clip, "-p 0 --vbr fast " + clip, "-p 0 --size 10 " + clip,

@@ -260,18 +260,14 @@ Row Race(const std::string& name, const Side& ours, const Side& ref, const char*
     // Ratios within each pair, then their median: this machine's speed
     // drifts by up to a fifth between minutes, and a pair's two runs share
     // the same minute.
+    // The cores each side kept busy are its own runs' processor time over wall time.
     auto pairRatio = [](const std::vector<double>& a, const std::vector<double>& b) {
         std::vector<double> q;
         for (size_t i = 0; i < a.size(); ++i) q.push_back(b[i] > 0 ? a[i] / b[i] : 0);
         return Median(q);
     };
-    auto cores = [](const std::vector<double>& cpu, const std::vector<double>& wall) {
-        std::vector<double> c;
-        for (size_t i = 0; i < cpu.size(); ++i) c.push_back(wall[i] > 0 ? cpu[i] / wall[i] : 0);
-        return Median(c);
-    };
-    Row r{name,           pairRatio(ow, rw), pairRatio(oc, rc), pairRatio(om, rm),
-          Median(ow),     Median(rw),        cores(oc, ow),     cores(rc, rw)};
+    Row r{name,       pairRatio(ow, rw), pairRatio(oc, rc), pairRatio(om, rm),
+          Median(ow), Median(rw),        pairRatio(oc, ow), pairRatio(rc, rw)};
     std::printf("%s: wall ratio %.3f, cpu ratio %.3f, peak memory ratio %.2f (%.0f MB / %.0f MB)\n",
                 name.c_str(), r.wall, r.cpu, r.memory, Median(om) / 1024, Median(rm) / 1024);
     // A benchmark of a broken output is worthless: both must show the same thing.

@@ -545,6 +545,15 @@ TEST(QvconvertTracks, AnMp4sTextIsKeptInAnMkvAsSubRip) {
     }
 }
 
+// The share of bytes two pictures differ in by more than the encoder's own
+// noise could: what painting changes, whatever the encoder's thread count.
+double ShareChanged(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+    const size_t bytes = std::min(a.size(), b.size());
+    size_t changed = 0;
+    for (size_t i = 0; i < bytes; ++i) changed += std::abs(int(a[i]) - int(b[i])) > 48;
+    return bytes ? double(changed) / double(bytes) : 0.0;
+}
+
 // A VobSub track cannot be kept in an MP4: it is painted, and shows on the
 // pictures of its cue only.
 TEST(QvconvertTracks, PictureSubtitlesArePaintedWhereTheyCannotBeKept) {
@@ -601,10 +610,10 @@ TEST(QvconvertTracks, PictureSubtitlesArePaintedWhereTheyCannotBeKept) {
             auto cut = [](const std::vector<uint8_t>& p) {
                 return std::vector<uint8_t>(p.begin() + 160 * 320 * 3, p.end());
             };
-            return testsupport::MeanDifference(cut(painted[at]), cut(plain[at]));
+            return ShareChanged(cut(painted[at]), cut(plain[at]));
         };
-        for (double t : span.shown) EXPECT_GT(lower(t), 10) << t;
-        for (double t : span.hidden) EXPECT_LT(lower(t), 1) << t;
+        for (double t : span.shown) EXPECT_GT(lower(t), 0.05) << t;
+        for (double t : span.hidden) EXPECT_LT(lower(t), 0.001) << t;
     }
 }
 

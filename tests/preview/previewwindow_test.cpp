@@ -19,7 +19,7 @@
 #include "preview/previewdisplay.h"
 #include "preview/previewmath.h"
 #include "sources/listview.h"
-#include "tests/shell/shellfixture.h"
+#include "tests/app/shellfixture.h"
 #include "tests/support/dvdfixture.h"
 #include "widgets/kuvbutton.h"
 

@@ -1,0 +1,337 @@
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+
+#include "tests/media/encoder_harness.h"
+#include "tests/support/testmedia.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using enctest::Event;
+using enctest::Files;
+using enctest::Harness;
+using testsupport::MakeMedia;
+using testsupport::Probe;
+
+const char* kOut =
+    " -b:v 300k -b:a 96k -ac 2 -ar 44100 -c:a aac -c:v libx264 -vf \"scale=320:240\"";
+
+std::string Clip(int seconds, int w, int h, const std::string& pattern = "testsrc") {
+    std::string size = std::to_string(w) + "x" + std::to_string(h);
+    std::string d = std::to_string(seconds);
+    return MakeMedia(
+        "enc_" + pattern + "_" + d + "s_" + size + ".mp4",
+        "-f lavfi -i " + pattern + "=d=" + d + ":s=" + size + ":r=25 -f lavfi -i sine=d=" + d +
+            ":sample_rate=44100 -ac 2 -pix_fmt yuv420p -c:v libx264 -preset ultrafast -c:a aac");
+}
+
+TEST(Encoder, TasksOfABatchRunOneAfterAnotherWithStartOne) {
+    Harness h;
+    std::string dir = testsupport::FreshDir("encoder_sequence");
+    std::vector<int> hookOrder;  // task index of each hook call, in call order
+    h.encoder.OnVideoOutputHook = [&](media::PHookInfo info) {
+        hookOrder.push_back(info->TaskIndex);
+    };
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(h.Queue(Clip(2, 160, 120), " -ss 0", dir + "/out" + std::to_string(i) + ".mp4",
+                          kOut, false, true),
+                  i)
+            << h.encoder.LastErrorMsg();
+    h.encoder.Start(1);
+    EXPECT_TRUE(h.encoder.Working());
+    h.PumpUntilBatchEnd();
+    ASSERT_FALSE(hookOrder.empty());
+    EXPECT_TRUE(std::is_sorted(hookOrder.begin(), hookOrder.end()));
+    EXPECT_EQ(std::set<int>(hookOrder.begin(), hookOrder.end()), (std::set<int>{0, 1, 2}));
+
+    // Termination order: 0, 1, 2, then the batch.
+    std::vector<int> ends;
+    for (const auto& e : h.events)
+        if (e.kind == Event::Terminate) ends.push_back(e.task);
+    EXPECT_EQ(ends, (std::vector<int>{0, 1, 2, -1}));
+    EXPECT_TRUE(h.encoder.Working());  // until the tasks are cleared
+    h.encoder.ClearTasks();
+    EXPECT_FALSE(h.encoder.Working());
+    EXPECT_EQ(Files(dir), (std::set<std::string>{"out0.mp4", "out1.mp4", "out2.mp4"}));
+}
+
+TEST(Encoder, StartFiveRunsThreeTasksAtOnceAndReportsInOrder) {
+    Harness h;
+    std::string dir = testsupport::FreshDir("encoder_parallel");
+    std::vector<int> hookOrder;
+    h.encoder.OnVideoInputHook = [&](media::PHookInfo info) {
+        hookOrder.push_back(info->TaskIndex);
+    };
+    for (int i = 0; i < 3; ++i)
+        ASSERT_GE(h.Queue(Clip(3, 320, 240), " -ss 0", dir + "/out" + std::to_string(i) + ".mp4",
+                          kOut, true, false),
+                  0);
+    h.encoder.Start(5);
+    h.PumpUntilBatchEnd();
+
+    // Every task had begun before any other one made its last picture.
+    for (int a = 0; a < 3; ++a)
+        for (int b = 0; b < 3; ++b) {
+            auto first = std::find(hookOrder.begin(), hookOrder.end(), a) - hookOrder.begin();
+            auto last = hookOrder.rend() - std::find(hookOrder.rbegin(), hookOrder.rend(), b) - 1;
+            EXPECT_LT(first, last) << a << " " << b;
+        }
+    // Per task: progress only before its termination; positions grow; the batch end is last.
+    std::set<int> ended;
+    std::map<int, int64_t> position;
+    for (size_t i = 0; i < h.events.size(); ++i) {
+        const Event& e = h.events[i];
+        if (e.kind == Event::Progress) {
+            EXPECT_FALSE(ended.count(e.task));
+            EXPECT_GE(e.position, position[e.task]);
+            position[e.task] = e.position;
+            EXPECT_NEAR(double(e.total), 3e6, 0.1e6);
+        } else {
+            EXPECT_TRUE(ended.insert(e.task).second);
+            if (e.task >= 0) {
+                EXPECT_TRUE(e.finished) << e.error;
+            } else {
+                EXPECT_EQ(i + 1, h.events.size());
+            }
+        }
+    }
+    EXPECT_EQ(ended, (std::set<int>{-1, 0, 1, 2}));
+    for (int i = 0; i < 3; ++i) {
+        auto p = Probe(dir + "/out" + std::to_string(i) + ".mp4");
+        ASSERT_TRUE(p);
+        EXPECT_NEAR(p->duration, 3.0, 0.1);
+    }
+}
+
+TEST(Encoder, StopEndsRunningTasksAndLeavesNoFiles) {
+    Harness h;
+    std::string dir = testsupport::FreshDir("encoder_stop");
+    std::string source = Clip(30, 640, 480);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_GE(h.Queue(source, " -ss 0", dir + "/out" + std::to_string(i) + ".mp4",
+                          " -b:v 1000k -c:v libx264 -c:a aac"),
+                  0);
+    h.encoder.Start(2);
+    // Wait until both running tasks have reported, then stop them.
+    h.PumpUntil([&] {
+        std::set<int> seen;
+        for (const auto& e : h.events)
+            if (e.kind == Event::Progress) seen.insert(e.task);
+        return seen.size() == 2;
+    });
+    h.encoder.Stop(true);
+    h.PumpUntilBatchEnd();
+    std::vector<int> ends;
+    for (const auto& e : h.events) {
+        if (e.kind != Event::Terminate) continue;
+        ends.push_back(e.task);
+        EXPECT_FALSE(e.finished);
+        EXPECT_FALSE(e.failed) << e.error;
+    }
+    std::sort(ends.begin(), ends.end());
+    EXPECT_EQ(ends, (std::vector<int>{-1, 0, 1}));  // the third never started
+    EXPECT_TRUE(Files(dir).empty());
+}
+
+TEST(Encoder, JoinedInputsOfDifferentSizesPlayThrough) {
+    Harness h;
+    std::string dir = testsupport::FreshDir("encoder_join");
+    media::TInputOptions in;
+    in.Options = " -ss 0";
+    int task = h.encoder.AddTask(Clip(1, 320, 240), in);
+    ASSERT_GE(task, 0) << h.encoder.LastErrorMsg();
+    ASSERT_GE(h.encoder.AddInput(task, Clip(2, 176, 144, "smptebars"), in), 0);
+    std::string silent = MakeMedia(
+        "enc_silent_640x360.mp4",
+        "-f lavfi -i testsrc2=d=2:s=640x360:r=30 -pix_fmt yuv420p -c:v libx264 -preset ultrafast");
+    ASSERT_GE(h.encoder.AddInput(task, silent, in), 0);
+    media::TOutputOptions out;
+    out.Options =
+        " -b:v 300k -b:a 96k -ac 2 -ar 44100 -r 25 -c:a aac -c:v libx264 -vf \"scale=320:240\"";
+    out.Join = true;
+    ASSERT_GE(h.encoder.SetOutput(task, dir + "/joined.mp4", out), 0) << h.encoder.LastErrorMsg();
+    h.encoder.Start(1);
+    h.PumpUntilBatchEnd();
+    ASSERT_TRUE(h.TerminationOf(task)->finished) << h.TerminationOf(task)->error;
+    for (const auto& e : h.events)
+        if (e.kind == Event::Progress) {
+            EXPECT_NEAR(double(e.total), 5e6, 0.15e6);
+        }
+    auto p = Probe(dir + "/joined.mp4");
+    ASSERT_TRUE(p);
+    EXPECT_NEAR(p->duration, 5.0, 0.1);
+    const auto* v = p->First("video");
+    const auto* a = p->First("audio");
+    ASSERT_TRUE(v && a);
+    EXPECT_EQ(v->width, 320);
+    EXPECT_EQ(v->height, 240);
+    EXPECT_NEAR(v->duration, 5.0, 0.1);
+    EXPECT_NEAR(a->duration, 5.0, 0.1);  // the silent input got silence
+    EXPECT_NEAR(double(v->frameCount), 125, 2);
+}
+
+TEST(Encoder, HooksChangeThePicture) {
+    std::string black = MakeMedia("enc_black.mp4",
+                                  "-f lavfi -i color=c=black:d=1:s=160x120:r=25 -pix_fmt yuv420p "
+                                  "-c:v libx264 -preset ultrafast");
+    auto invert = [](media::PHookInfo info) {
+        for (int y = 0; y < info->Height; ++y) {
+            uint8_t* row = info->Bits + size_t(y) * info->Stride;
+            for (int x = 0; x < info->Width * 3; ++x) row[x] = 255 - row[x];
+        }
+    };
+    struct Case {
+        bool input, output;
+        double luma;  // expected mean of the first picture
+    } cases[] = {{false, false, 0}, {true, false, 255}, {false, true, 255}};  // full-range grey
+    std::string dir = testsupport::FreshDir("encoder_hooks");
+    int n = 0;
+    for (const auto& c : cases) {
+        Harness h;
+        h.encoder.OnVideoInputHook = invert;
+        h.encoder.OnVideoOutputHook = invert;
+        std::string out = dir + "/hook" + std::to_string(n++) + ".mp4";
+        ASSERT_GE(h.Queue(black, "", out, " -c:v libx264 -b:v 200k -vf \"scale=200:150\"", c.input,
+                          c.output),
+                  0);
+        h.encoder.Start(1);
+        h.PumpUntilBatchEnd();
+        EXPECT_NEAR(enctest::FirstFrameLuma(out), c.luma, 6) << c.input << c.output;
+    }
+}
+
+TEST(Encoder, FailuresCarryTheReason) {
+    std::string dir = testsupport::FreshDir("encoder_failures");
+    std::string clip = Clip(2, 160, 120);
+    struct Case {
+        const char* what;
+        std::string input, output, options;
+        const char* reason;
+    } cases[] = {
+        {"missing input", dir + "/nothing.mp4", dir + "/a.mp4", kOut, "No such file"},
+        {"unknown option", clip, dir + "/b.mp4", " -b:v 300k -frobnicate 1", "-frobnicate"},
+        {"missing encoder", clip, dir + "/c.mp4", " -c:v nosuchcodec", "nosuchcodec"},
+        {"unknown format", clip, dir + "/d.unknownext", "", "output format"},
+        {"missing folder", clip, dir + "/no/such/folder/e.mp4", kOut, "does not exist"},
+        {"bad filter", clip, dir + "/f.mp4", " -vf \"scale=nonsense\"", "filter"},
+    };
+    Harness h;
+    for (const auto& c : cases) {
+        h.encoder.ClearTasks();
+        EXPECT_EQ(h.Queue(c.input, "", c.output, c.options), -1) << c.what;
+        EXPECT_NE(h.encoder.LastErrorMsg().find(c.reason), std::string::npos)
+            << c.what << ": " << h.encoder.LastErrorMsg();
+        EXPECT_EQ(h.encoder.TasksCount(), 0);
+    }
+    EXPECT_TRUE(Files(dir).empty());
+}
+
+TEST(Encoder, FailuresWhileRunningEndTheTaskAndTheOthersGoOn) {
+    std::string dir = testsupport::FreshDir("encoder_runfail");
+    std::string clip = Clip(2, 160, 120);
+    Harness h;
+    fs::create_directories(dir + "/gone");
+    ASSERT_EQ(h.Queue(clip, "", dir + "/gone/a.mp4", kOut), 0);
+    ASSERT_EQ(
+        h.Queue(clip, "", "/dev/full", " -f mp4 -c:v libx264 -c:a aac -movflags frag_keyframe"), 1)
+        << h.encoder.LastErrorMsg();
+    ASSERT_EQ(h.Queue(clip, "", dir + "/ok.mp4", kOut), 2);
+    fs::remove_all(dir + "/gone");  // the folder vanishes after queueing
+    h.encoder.Start(1);
+    h.PumpUntilBatchEnd();
+    const Event* gone = h.TerminationOf(0);
+    const Event* full = h.TerminationOf(1);
+    const Event* ok = h.TerminationOf(2);
+    ASSERT_TRUE(gone && full && ok);
+    EXPECT_TRUE(gone->failed);
+    EXPECT_FALSE(gone->finished);
+    EXPECT_NE(gone->error.find("No such file"), std::string::npos) << gone->error;
+    EXPECT_TRUE(full->failed);
+    EXPECT_NE(full->error.find("No space left"), std::string::npos) << full->error;
+    EXPECT_TRUE(ok->finished) << ok->error;
+    EXPECT_EQ(Files(dir), (std::set<std::string>{"ok.mp4"}));
+    EXPECT_EQ(h.encoder.TaskOutputOptions(1).FileName, "/dev/full");
+}
+
+TEST(Encoder, QueueOperations) {
+    Harness h;
+    std::string dir = testsupport::FreshDir("encoder_queue");
+    std::string clip = Clip(2, 160, 120);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(h.Queue(clip, "", dir + "/q" + std::to_string(i) + ".mp4", kOut, false, true), i);
+    // The encoder's threads run at the chosen priority, the filter thread
+    // that calls the hooks below it.
+    std::set<int> hookNice, encoderNice;
+    h.encoder.OnVideoOutputHook = [&](media::PHookInfo) {
+        hookNice.insert(getpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid))));
+        for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+            std::ifstream comm(task.path() / "comm");
+            std::string name;
+            std::getline(comm, name);
+            if (name != "qv-encode") continue;
+            errno = 0;
+            int nice = getpriority(PRIO_PROCESS, static_cast<id_t>(std::stol(
+                                                     task.path().filename().string())));
+            if (errno == 0) encoderNice.insert(nice);
+        }
+    };
+    EXPECT_EQ(h.encoder.TasksCount(), 3);
+    h.encoder.RemoveTask(1);
+    EXPECT_EQ(h.encoder.TasksCount(), 2);
+    EXPECT_EQ(h.encoder.TaskOutputOptions(1).FileName, dir + "/q2.mp4");
+    EXPECT_EQ(h.encoder.TaskOutputOptions(1).Options, kOut);
+    h.encoder.SetThreadPriority(media::TThreadPriority::Lower);
+    EXPECT_EQ(h.encoder.ThreadPriority(), media::TThreadPriority::Lower);
+    h.encoder.Start(2);
+    media::TInputOptions in;
+    EXPECT_THROW(h.encoder.AddTask(clip, in), std::logic_error);
+    EXPECT_THROW(h.encoder.RemoveTask(0), std::logic_error);
+    h.PumpUntilBatchEnd();
+    EXPECT_TRUE(h.TerminationOf(0)->finished);
+    EXPECT_TRUE(h.TerminationOf(1)->finished);
+    EXPECT_EQ(encoderNice, std::set<int>{10});  // "Lower" runs at nice 10
+    EXPECT_EQ(hookNice, std::set<int>{19});
+    h.encoder.ClearTasks();
+    EXPECT_EQ(h.encoder.TasksCount(), 0);
+    EXPECT_EQ(h.encoder.LastErrorMsg(), "");
+}
+
+}  // namespace
+
+namespace {
+
+// "-target dvd" without a norm: where the tool's look at the time base finds
+// none, the source's frame rate decides (25 -> PAL, 29.97 -> NTSC).
+TEST(Encoder, TargetWithoutNormFollowsTheSourceRate) {
+    std::string dir = testsupport::FreshDir("encoder_target_norm");
+    std::string ntscSource =
+        MakeMedia("enc_ntsc.mp4",
+                  "-f lavfi -i testsrc=d=1:s=320x240:r=30000/1001 -f lavfi -i sine=d=1 "
+                  "-pix_fmt yuv420p -c:v libx264 -preset ultrafast -c:a aac");
+    struct Case {
+        std::string source;
+        int height;
+    } cases[] = {{Clip(1, 320, 240), 576}, {ntscSource, 480}};
+    int n = 0;
+    for (const auto& c : cases) {
+        Harness h;
+        std::string out = dir + "/dvd" + std::to_string(n++) + ".mpg";
+        Event end = h.RunOne(c.source, "", out, " -target dvd -t 1");
+        ASSERT_TRUE(end.finished) << end.error;
+        auto p = Probe(out);
+        ASSERT_TRUE(p && p->First("video"));
+        EXPECT_EQ(p->First("video")->width, 720);
+        EXPECT_EQ(p->First("video")->height, c.height);
+    }
+}
+
+}  // namespace

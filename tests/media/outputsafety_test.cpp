@@ -1,0 +1,200 @@
+// An output never replaces a file it did not make, and one far shorter than
+// its source is not reported as a success. Outputs are checked with ffprobe.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "media/fftask.h"
+#include "media/partfile.h"
+#include "tests/media/encoder_harness.h"
+#include "tests/support/testmedia.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using enctest::Event;
+using enctest::Files;
+using enctest::Harness;
+using testsupport::MakeMedia;
+using testsupport::Probe;
+
+const char* kOut = " -b:v 200k -b:a 64k -ac 2 -ar 44100 -c:a aac -c:v libx264";
+
+std::string Clip(int seconds) {
+    const std::string d = std::to_string(seconds);
+    return MakeMedia("safety_" + d + "s.mkv", "-f lavfi -i testsrc=d=" + d +
+                                                  ":s=160x120:r=25 -f lavfi -i sine=d=" + d +
+                                                  " -ac 2 -pix_fmt yuv420p -c:v mpeg4 -c:a mp2");
+}
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+double Duration(const std::string& path) {
+    auto probe = Probe(path);
+    return probe ? probe->duration : -1;
+}
+
+// Two conversions of same-named sources (a/clip.mkv, b/clip.mkv) into one
+// folder chose the same output name before either started; each keeps its
+// own file.
+TEST(OutputSafety, TwoWritersOfOneNameKeepBothOutputs) {
+    const std::string dir = testsupport::FreshDir("safety_two_writers");
+    fs::create_directories(dir + "/a");
+    fs::create_directories(dir + "/b");
+    fs::create_directories(dir + "/out");
+    fs::copy_file(Clip(1), dir + "/a/clip.mkv");
+    fs::copy_file(Clip(2), dir + "/b/clip.mkv");
+    const std::string out = dir + "/out/clip_mkv_Output_1.mp4";
+    Harness first, second;
+    ASSERT_EQ(first.Queue(dir + "/a/clip.mkv", "", out, kOut), 0) << first.encoder.LastErrorMsg();
+    ASSERT_EQ(second.Queue(dir + "/b/clip.mkv", "", out, kOut), 0) << second.encoder.LastErrorMsg();
+    first.encoder.Start(1);
+    second.encoder.Start(1);
+    first.PumpUntilBatchEnd();
+    second.PumpUntilBatchEnd();
+
+    const std::string renamed = dir + "/out/clip_mkv_Output_1_(new_1).mp4";
+    EXPECT_EQ(Files(dir + "/out"),
+              (std::set<std::string>{"clip_mkv_Output_1.mp4", "clip_mkv_Output_1_(new_1).mp4"}));
+    const Event* a = first.TerminationOf(0);
+    const Event* b = second.TerminationOf(0);
+    ASSERT_TRUE(a && b);
+    ASSERT_TRUE(a->finished && b->finished) << a->error << b->error;
+    EXPECT_EQ((std::set<std::string>{a->output, b->output}), (std::set<std::string>{out, renamed}));
+    // Each output is the one of its own source.
+    EXPECT_NEAR(Duration(a->output), 1.0, 0.2);
+    EXPECT_NEAR(Duration(b->output), 2.0, 0.2);
+    EXPECT_EQ(first.encoder.TaskOutputOptions(0).FileName, a->output);
+    EXPECT_EQ(second.encoder.TaskOutputOptions(0).FileName, b->output);
+}
+
+// The user saves a file under the output's name while the task runs.
+TEST(OutputSafety, AFileSavedAtTheNameDuringTheRunStays) {
+    const std::string dir = testsupport::FreshDir("safety_user_file");
+    const std::string out = dir + "/clip.mp4";
+    Harness h;
+    bool saved = false;
+    h.encoder.OnVideoOutputHook = [&](media::PHookInfo) {
+        if (saved) return;
+        saved = true;
+        fs::remove(out);
+        std::ofstream(out) << "the user's own";
+    };
+    ASSERT_EQ(h.Queue(Clip(1), "", out, kOut, false, true), 0) << h.encoder.LastErrorMsg();
+    h.encoder.Start(1);
+    h.PumpUntilBatchEnd();
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(ReadAll(out), "the user's own");
+    const Event* end = h.TerminationOf(0);
+    ASSERT_TRUE(end && end->finished) << (end ? end->error : "");
+    EXPECT_EQ(end->output, dir + "/clip_(new_1).mp4");
+    EXPECT_NEAR(Duration(end->output), 1.0, 0.2);
+    EXPECT_EQ(Files(dir), (std::set<std::string>{"clip.mp4", "clip_(new_1).mp4"}));
+}
+
+TEST(OutputSafety, AReservedNameIsPublishedWithoutReplacingAnything) {
+    struct Case {
+        const char* what;
+        bool takenBefore;  // a file had the name before the reservation
+        bool takenDuring;  // the placeholder was replaced by another file
+        const char* published;
+    };
+    for (const Case& c : {Case{"free", false, false, "v_psp.mp4"},
+                          Case{"taken before", true, false, "v_(new_1)_psp.mp4"},
+                          Case{"taken during", false, true, "v_(new_1)_psp.mp4"}}) {
+        SCOPED_TRACE(c.what);
+        const std::string dir = testsupport::FreshDir(std::string("safety_publish_") + c.what);
+        const std::string path = dir + "/v_psp.mp4";
+        if (c.takenBefore) std::ofstream(path) << "earlier";
+        {
+            media::TOutputReservation reservation(path, "_psp.mp4");
+            EXPECT_EQ(fs::file_size(reservation.Path()), 0u) << "held by an empty file";
+            if (c.takenDuring) {
+                fs::remove(path);
+                std::ofstream(path) << "meanwhile";
+            }
+            const std::string part = reservation.NewPartPath();
+            std::ofstream(part) << "made";
+            reservation.Publish(part);
+            EXPECT_EQ(reservation.Path(), dir + "/" + c.published);
+            EXPECT_FALSE(fs::exists(part));
+        }
+        EXPECT_EQ(ReadAll(dir + "/" + c.published), "made");
+        if (c.takenBefore) {
+            EXPECT_EQ(ReadAll(path), "earlier");
+        }
+        if (c.takenDuring) {
+            EXPECT_EQ(ReadAll(path), "meanwhile");
+        }
+    }
+    // Given back unused: the empty placeholder goes, nothing else.
+    const std::string dir = testsupport::FreshDir("safety_publish_unused");
+    { media::TOutputReservation unused(dir + "/w.mp4", ""); }
+    EXPECT_TRUE(Files(dir).empty());
+}
+
+TEST(OutputSafety, MovingNeverReplaces) {
+    const std::string dir = testsupport::FreshDir("safety_move");
+    std::ofstream(dir + "/from") << "new";
+    std::ofstream(dir + "/to") << "old";
+    EXPECT_FALSE(media::MoveNoReplace(dir + "/from", dir + "/to"));
+    EXPECT_EQ(errno, EEXIST);
+    EXPECT_EQ(ReadAll(dir + "/to"), "old");
+    EXPECT_TRUE(media::MoveNoReplace(dir + "/from", dir + "/free"));
+    EXPECT_EQ(ReadAll(dir + "/free"), "new");
+    EXPECT_FALSE(fs::exists(dir + "/from"));
+}
+
+TEST(OutputSafety, AnOutputFarShorterThanItsItemIsIncomplete) {
+    struct Case {
+        int64_t written, expected;
+        bool incomplete;
+    };
+    const int64_t s = 1000000;
+    // Allowed: 2 % of the length, at most 1 s, at least 0.5 s.
+    for (const Case& c :
+         {Case{30 * s, 30 * s, false}, Case{29 * s + s / 2, 30 * s, false},
+          Case{29 * s, 30 * s, true}, Case{4 * s + s / 10, 30 * s, true},
+          Case{5 * s + s / 2, 6 * s, false}, Case{5 * s + s / 10, 6 * s, true},
+          Case{3 * s, 4 * s, true}, Case{s / 20, 6 * s, true},
+          Case{3599 * s + s / 2, 3600 * s, false}, Case{3598 * s, 3600 * s, true},
+          Case{0, 0, false}, Case{s, 0, false}}) {
+        const std::string reason = media::ShortOutputReason(c.written, c.expected);
+        EXPECT_EQ(!reason.empty(), c.incomplete) << c.written << " of " << c.expected;
+    }
+    EXPECT_EQ(media::ShortOutputReason(4100000, 30000000),
+              "only 4.1 s of 30.0 s could be read and written");
+}
+
+// A source cut in half after it was made: its header still promises 6 s.
+TEST(OutputSafety, ASourceCutShortEndsIncomplete) {
+    const std::string dir = testsupport::FreshDir("safety_cut_source");
+    const std::string whole = Clip(6);
+    const std::string half = testsupport::HalfCopy(whole);
+    Harness h;
+    ASSERT_EQ(h.Queue(half, "", dir + "/half.mp4", kOut), 0) << h.encoder.LastErrorMsg();
+    ASSERT_EQ(h.Queue(whole, "", dir + "/whole.mp4", kOut), 1) << h.encoder.LastErrorMsg();
+    h.encoder.Start(2);
+    h.PumpUntilBatchEnd();
+    const Event* cut = h.TerminationOf(0);
+    const Event* full = h.TerminationOf(1);
+    ASSERT_TRUE(cut && full);
+    EXPECT_TRUE(cut->finished);
+    EXPECT_TRUE(cut->incomplete);
+    EXPECT_NE(cut->error.find("of 6.0 s"), std::string::npos) << cut->error;
+    EXPECT_LT(Duration(dir + "/half.mp4"), 4.5) << "the file kept is what could be read";
+    EXPECT_TRUE(full->finished);
+    EXPECT_FALSE(full->incomplete) << full->error;
+    EXPECT_NEAR(Duration(dir + "/whole.mp4"), 6.0, 0.2);
+}
+
+}  // namespace

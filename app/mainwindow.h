@@ -26,7 +26,7 @@
 #include "media/ffplayer.h"
 #include "platform/dialogs.h"
 #include "platform/notify.h"
-#include "profiles/catalogue.h"
+#include "catalogue/catalogue.h"
 #include "sources/dvd/dvdplugin.h"
 #include "sources/fileimport.h"
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/catalogue.h"
 #include "media/ffdecoder.h"
-#include "profiles/catalogue.h"
 #include "sources/dvditem.h"
 
 using TJobList = std::vector<std::unique_ptr<TDVDItem>>;

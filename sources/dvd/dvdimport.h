@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/catalogue.h"
 #include "dvddec/dvdtitleinfo.h"
 #include "media/ffdecoder.h"
 #include "platform/opticaldrives.h"
-#include "profiles/catalogue.h"
 #include "sources/dvd/dvdplugin.h"
 #include "sources/fileimport.h"
 

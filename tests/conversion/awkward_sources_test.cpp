@@ -11,8 +11,8 @@
 #include <fstream>
 #include <string>
 
+#include "catalogue/catalogue.h"
 #include "conversion/batchqueue.h"
-#include "profiles/catalogue.h"
 #include "sources/fileimport.h"
 #include "tests/conversion/runtasks.h"
 #include "tests/support/testmedia.h"

@@ -44,9 +44,7 @@ class TJobListView;
 class TProfileBar;
 class TProfileMenu;
 class TPreviewDisplay;
-namespace listview {
 struct TrackBoxes;
-}
 
 class TForm1 : public QWidget {
     Q_OBJECT
@@ -246,7 +244,7 @@ private:
     void SettleTrackBoxes();
     // Shows an item's entries and choices in the track boxes and the
     // Deinterlace box (the caller sets PanelFilling).
-    void ShowTrackBoxes(const listview::TrackBoxes& boxes);
+    void ShowTrackBoxes(const TrackBoxes& boxes);
     // The current item's track boxes, shown anew (its target may have changed).
     void RefreshTrackBoxes();
     void SetVideoBoxesEnabled(bool on);
@@ -265,7 +263,7 @@ private:
     void audiochannels_itemChange(int index);
     void Deinterlace_checkClick();
     // Two states for DVD titles, three (Off, Auto, On) for files.
-    void ShowDeinterlaceBox(const listview::TrackBoxes& boxes);
+    void ShowDeinterlaceBox(const TrackBoxes& boxes);
     void ShowIniError(const std::exception& error);
     void buildRun();
     void ShowCompletionCheck(int action);

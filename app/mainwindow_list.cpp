@@ -19,6 +19,7 @@
 #include "profiles/profilemenu.h"
 #include "sources/itemrules.h"
 #include "sources/listview.h"
+#include "sources/tracks.h"
 #include "widgets/kuvbutton.h"
 
 namespace {
@@ -321,7 +322,7 @@ void TForm1::AfterImport() {
 
     currentLocator_ =
         dvdMode_ ? DvdLocator(dvdSourcePath_, first, first.FromChapter) : first.SourceFile;
-    currentDuration_ = listview::PreviewDuration(first, dvdMode_);
+    currentDuration_ = PreviewDuration(first, dvdMode_);
     findChild<QLabel*>("Label7")->setText(QString::fromStdString(FormatDuration(currentDuration_)));
     ShowPlayButton();
     ShowStillPicture();
@@ -336,10 +337,10 @@ void TForm1::AfterImport() {
     if (dvdMode_) {
         // The first subtitle entry, and the first audio track after "Disable";
         // Deinterlace keeps the state it had.
-        FillTrackBox(panel_.subtitle, listview::DvdSubtitleEntries(first), 0);
-        FillTrackBox(panel_.audioTrack, listview::DvdAudioEntries(first), 1);
+        FillTrackBox(panel_.subtitle, DvdSubtitleEntries(first), 0);
+        FillTrackBox(panel_.audioTrack, DvdAudioEntries(first), 1);
     } else {
-        ShowTrackBoxes(listview::TrackBoxesFor(first, false));
+        ShowTrackBoxes(TrackBoxesFor(first, false));
     }
     panelFilling_ = false;
     SettleTrackBoxes();
@@ -353,7 +354,7 @@ void TForm1::AfterImport() {
 void TForm1::RowSelected(int index) {
     if (index < 0 || index >= static_cast<int>(jobList_.size())) return;
     const TDVDItem& item = *jobList_[index];
-    currentDuration_ = listview::PreviewDuration(item, dvdMode_);
+    currentDuration_ = PreviewDuration(item, dvdMode_);
     if (dvdMode_) {
         currentLocator_ = DvdLocator(dvdSourcePath_, item, item.FromChapter);
         findChild<QLabel*>("Label7")->setText(
@@ -377,12 +378,12 @@ void TForm1::RefreshTrackBoxes() {
     const TDVDItem* item = CurrentItem();
     if (!item) return;
     panelFilling_ = true;
-    ShowTrackBoxes(listview::TrackBoxesFor(*item, dvdMode_));
+    ShowTrackBoxes(TrackBoxesFor(*item, dvdMode_));
     panelFilling_ = false;
     if (!busy_ && !listView_->Running()) SettleTrackBoxes();
 }
 
-void TForm1::ShowTrackBoxes(const listview::TrackBoxes& boxes) {
+void TForm1::ShowTrackBoxes(const TrackBoxes& boxes) {
     FillTrackBox(panel_.subtitle, boxes.subtitles, boxes.subtitleIndex);
     FillTrackBox(panel_.audioTrack, boxes.audio, boxes.audioIndex);
     ShowDeinterlaceBox(boxes);
@@ -405,7 +406,7 @@ void TForm1::ShowPlayButton() {
 void TForm1::Subtitle_itemChange(int index) {
     TDVDItem* item = CurrentItem();
     if (panelFilling_ || !item) return;
-    if (!listview::ApplySubtitleChoice(*item, index, dvdMode_)) return;
+    if (!ApplySubtitleChoice(*item, index, dvdMode_)) return;
     RepaintList();
     if (dvdMode_ && !playerStopped_) ReopenDvdPreview();
 }
@@ -413,17 +414,17 @@ void TForm1::Subtitle_itemChange(int index) {
 void TForm1::audiochannels_itemChange(int index) {
     TDVDItem* item = CurrentItem();
     if (panelFilling_ || !item) return;
-    if (!listview::ApplyAudioChoice(*item, index, dvdMode_)) return;
+    if (!ApplyAudioChoice(*item, index, dvdMode_)) return;
     RepaintList();
     if (dvdMode_ && !playerStopped_) ReopenDvdPreview();
 }
 
 void TForm1::Deinterlace_checkClick() {
     if (TDVDItem* item = CurrentItem())
-        listview::ApplyDeinterlaceChoice(*item, dvdMode_, panel_.deinterlace->checkState());
+        ApplyDeinterlaceChoice(*item, dvdMode_, panel_.deinterlace->checkState());
 }
 
-void TForm1::ShowDeinterlaceBox(const listview::TrackBoxes& boxes) {
+void TForm1::ShowDeinterlaceBox(const TrackBoxes& boxes) {
     QCheckBox* box = panel_.deinterlace;
     box->setTristate(boxes.deinterlaceThreeStates);
     box->setCheckState(Qt::CheckState(boxes.deinterlaceState));

@@ -83,6 +83,11 @@ void MarkIncomplete(TDVDItem& item, const std::string& written, const std::strin
 
 bool IsDvdItem(const TDVDItem& item) { return item.Title > 0; }
 
+int64_t PreviewDuration(const TDVDItem& item, bool dvdMode) {
+    if (!dvdMode) return item.Duration;
+    return static_cast<int64_t>(std::nearbyint(item.Info.Length * 1'000'000.0));
+}
+
 std::string OutputSizeText(const TDVDItem& item) {
     // A capped output is made to fill its cap, whatever the rates say.
     if (item.SizeCap > 0) return "\u2264 " + SizeText(0, item.SizeCap * 8, 1000000);

@@ -10,8 +10,6 @@
 #include "media/ffdecoder.h"
 #include "sources/dvditem.h"
 
-using TJobList = std::vector<std::unique_ptr<TDVDItem>>;
-
 // True when an item of `list` has exactly this source path (case matters).
 bool ListHasSource(const TJobList& list, const std::string& path);
 

@@ -56,15 +56,7 @@ std::string SizeText(int64_t audioBitrate, int64_t videoBitrate, int64_t duratio
     return OneDecimal(megabytes) + " MB";
 }
 
-void ForgetLastRun(TDVDItem& item) {
-    item.Progress = 0;
-    item.ProgressPosition = 0;
-    item.ProgressTotal = 0;
-    item.ProgressText.clear();
-    item.WrittenFile.clear();
-    item.Failed = false;
-    item.Incomplete = false;
-}
+void ForgetLastRun(TDVDItem& item) { item.Outcome() = {}; }
 
 void MarkFailed(TDVDItem& item, const std::string& reason) {
     ForgetLastRun(item);

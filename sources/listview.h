@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "sources/dvditem.h"
-#include "sources/fileimport.h"
 
 class QFont;
 class QImage;

@@ -166,6 +166,7 @@ public:
     const TCatalogue& Catalogue() const { return catalogue_; }
     int CurrentProfile() const { return currentProfile_; }
     TJobList& JobList() { return jobList_; }
+    const TThumbnails& Thumbnails() const { return thumbnails_; }
     int CurrentIndex() const { return currentIndex_; }
     const std::string& DvdSourcePath() const { return dvdSourcePath_; }
     const std::string& ProgramDir() const { return programDir_; }
@@ -296,6 +297,7 @@ private:
     // Program-wide state, owned here and used on the UI thread only.
     TCatalogue catalogue_;
     TJobList jobList_;
+    TThumbnails thumbnails_;  // the items' pictures; each goes when its item leaves the list
     int currentIndex_ = -1;
     int currentProfile_ = 0;
     std::string currentProfileName_;

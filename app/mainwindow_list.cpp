@@ -203,6 +203,7 @@ void TForm1::ClearAllSelect1Click() {
 void TForm1::Delete1Click() {
     if (!CurrentItem()) return;
     StopPreview();
+    thumbnails_.Forget(*jobList_[currentIndex_]);
     jobList_.erase(jobList_.begin() + currentIndex_);
     // The item that moved up takes the deleted one's place as current.
     currentIndex_ = std::min(currentIndex_, static_cast<int>(jobList_.size()) - 1);
@@ -216,6 +217,7 @@ void TForm1::Delete1Click() {
 void TForm1::Clear_buttonClick() {
     StopPreview();
     jobList_.clear();
+    thumbnails_.Clear();
     ApplyEmptyListState();
     RepaintList();
 }
@@ -271,7 +273,10 @@ void TForm1::LoadVideoFiles(const QStringList& files) {
     StopPreview();
     {
         BusyLock lock(*this);
-        if (dvdMode_) jobList_.clear();
+        if (dvdMode_) {
+            jobList_.clear();
+            thumbnails_.Clear();
+        }
         dvdMode_ = false;
         const TFormat& profile = catalogue_[currentProfile_];
         for (int n = 0; n < files.size(); ++n) {
@@ -287,7 +292,7 @@ void TForm1::LoadVideoFiles(const QStringList& files) {
             TLeftOut why = TLeftOut::Unreadable;
             try {
                 item = ImportVideoFile(decoder_, path, profile, currentProfile_,
-                                       static_cast<int>(jobList_.size()) + 1, &why);
+                                       static_cast<int>(jobList_.size()) + 1, &why, &thumbnails_);
             } catch (const std::exception&) {
                 // A file that can't be read is passed over like any other
                 // that can't be converted.

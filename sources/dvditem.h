@@ -10,12 +10,14 @@
 //                  wrote, a failure or a short output.
 //
 // TDVDItem is all three, so every field reads as item.Field; code that means
-// one part takes it whole (item.Outcome() = {}).
+// one part takes it whole (item.Outcome() = {}). The item's small picture is
+// not part of it: the job list's TThumbnails keeps it by Id.
 //
-// The main window's job list owns the items, on the user-interface thread.
+// Plain data with no Qt; the main window's job list owns the items, on the
+// user-interface thread.
 #pragma once
 
-#include <QImage>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -177,8 +179,16 @@ struct TBatchOutcome {
     bool Incomplete = false;
 };
 
+// Names one item for as long as the program runs; a copy of an item is the
+// same item.
+using TItemId = uint64_t;
+inline TItemId NewItemId() {
+    static std::atomic<TItemId> last{0};
+    return ++last;
+}
+
 struct TDVDItem : TSourceFacts, TItemChoices, TBatchOutcome {
-    QImage Thumbnail;  // owned
+    TItemId Id = NewItemId();
 
     TSourceFacts& Facts() { return *this; }
     const TSourceFacts& Facts() const { return *this; }

@@ -96,6 +96,7 @@ struct ImportRequest {
     std::string VolumeLabel;           // names the outputs; empty for folders and ISO files
     const TFormat* Profile = nullptr;  // the current profile, copied into every item
     int ProfileIndex = 0;
+    TThumbnails* Thumbnails = nullptr;  // where the title cards go, when given
 };
 
 class TDvdImport {

@@ -169,6 +169,28 @@ TEST(DvdLoad, AFoldersTitlesFillTheListAndTheTrackBoxes) {
 
 // Clear takes the last disc's tracks with the list: the boxes are empty
 // and cannot be used.
+TEST(DvdLoad, EachTitleHasItsCardAndTheCardsGoWithTheTitles) {
+    const dvdtest::TestDisc& disc = dvdtest::Disc();
+    DvdWindow w("cards", kQuiet);
+    ASSERT_TRUE(w.started);
+    w.UseFolder(disc.root);
+    w.form->DVD_ButtonClick();
+    ASSERT_EQ(w.Count(), 3);
+    const TThumbnails& cards = w.form->Thumbnails();
+    EXPECT_EQ(cards.Count(), 3u);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(cards.Of(w.Item(i)).size(), QSize(64, 49)) << i;
+    EXPECT_NE(cards.Of(w.Item(0)), cards.Of(w.Item(1))) << "each card names its title";
+
+    // Loading the disc again replaces the titles and their cards.
+    w.form->DVD_ButtonClick();
+    ASSERT_EQ(w.Count(), 3);
+    EXPECT_EQ(cards.Count(), 3u);
+    for (int i = 0; i < 3; ++i) EXPECT_FALSE(cards.Of(w.Item(i)).isNull()) << i;
+
+    w.form->Clear_buttonClick();
+    EXPECT_EQ(cards.Count(), 0u);
+}
+
 TEST(DvdLoad, ClearEmptiesTheTrackBoxes) {
     const dvdtest::TestDisc& disc = dvdtest::Disc();
     DvdWindow w("clear", kQuiet);

@@ -1,8 +1,9 @@
 // One job-list item: a video file or a DVD title, in three parts by meaning.
 //
-//   TSourceFacts   what the source is: the importers' probe results, its
-//                  tracks and, for a DVD title, the plug-in's title record.
-//                  Nothing the user does changes them.
+//   TSourceFacts   what the source is, as the importers found it: probe
+//                  results, tracks and, for a DVD title, the plug-in's title
+//                  record. The sound's facts are the chosen track's; a DVD
+//                  title's SourceFile is the locator the run last built.
 //   TItemChoices   what the user chose: profile and output parameters, trim,
 //                  crop, effects, tracks, the check and the output name, with
 //                  the texts derived from them.
@@ -11,7 +12,7 @@
 //
 // TDVDItem is all three, so every field reads as item.Field; code that means
 // one part takes it whole (item.Outcome() = {}). The item's small picture is
-// not part of it: the job list's TThumbnails keeps it by Id.
+// not part of it: the main window's TThumbnails keeps it by Id.
 //
 // Plain data with no Qt; the main window's job list owns the items, on the
 // user-interface thread.
@@ -80,8 +81,8 @@ struct TSourceFacts {
     int32_t SourceChapters = 0;
 };
 
-// What the user chose for the item (importers set the first choices from the
-// current profile).
+// What the user chose for the item; the importers start it from the current
+// profile.
 struct TItemChoices {
     bool Checked = false;
 

@@ -1,5 +1,7 @@
 // The audio and subtitle tracks of an item: filled at import, chosen by the
 // user (window or command line), and named for lists ("German — AC-3 5.1").
+// The rules of the window's track boxes live here too, as plain functions:
+// what each box lists for an item and what a choice in it writes.
 #pragma once
 
 #include <string>

@@ -26,7 +26,7 @@
 #include "media/ffplayer.h"
 #include "platform/dialogs.h"
 #include "platform/notify.h"
-#include "profiles/catalogue.h"
+#include "catalogue/catalogue.h"
 #include "sources/dvd/dvdplugin.h"
 #include "sources/fileimport.h"
 
@@ -44,9 +44,7 @@ class TJobListView;
 class TProfileBar;
 class TProfileMenu;
 class TPreviewDisplay;
-namespace listview {
 struct TrackBoxes;
-}
 
 class TForm1 : public QWidget {
     Q_OBJECT
@@ -168,6 +166,7 @@ public:
     const TCatalogue& Catalogue() const { return catalogue_; }
     int CurrentProfile() const { return currentProfile_; }
     TJobList& JobList() { return jobList_; }
+    const TThumbnails& Thumbnails() const { return thumbnails_; }
     int CurrentIndex() const { return currentIndex_; }
     const std::string& DvdSourcePath() const { return dvdSourcePath_; }
     const std::string& ProgramDir() const { return programDir_; }
@@ -246,7 +245,7 @@ private:
     void SettleTrackBoxes();
     // Shows an item's entries and choices in the track boxes and the
     // Deinterlace box (the caller sets PanelFilling).
-    void ShowTrackBoxes(const listview::TrackBoxes& boxes);
+    void ShowTrackBoxes(const TrackBoxes& boxes);
     // The current item's track boxes, shown anew (its target may have changed).
     void RefreshTrackBoxes();
     void SetVideoBoxesEnabled(bool on);
@@ -265,7 +264,7 @@ private:
     void audiochannels_itemChange(int index);
     void Deinterlace_checkClick();
     // Two states for DVD titles, three (Off, Auto, On) for files.
-    void ShowDeinterlaceBox(const listview::TrackBoxes& boxes);
+    void ShowDeinterlaceBox(const TrackBoxes& boxes);
     void ShowIniError(const std::exception& error);
     void buildRun();
     void ShowCompletionCheck(int action);
@@ -298,6 +297,7 @@ private:
     // Program-wide state, owned here and used on the UI thread only.
     TCatalogue catalogue_;
     TJobList jobList_;
+    TThumbnails thumbnails_;  // the items' pictures; each goes when its item leaves the list
     int currentIndex_ = -1;
     int currentProfile_ = 0;
     std::string currentProfileName_;

@@ -100,6 +100,7 @@ void TForm1::DVD_ButtonClick() {
                 dvdMode_ = true;
                 replaced = true;
                 jobList_.clear();
+                thumbnails_.Clear();
                 currentIndex_ = -1;
                 RepaintList();
 
@@ -110,6 +111,7 @@ void TForm1::DVD_ButtonClick() {
                     dvd::VolumeLabelOf(platform::LinuxOpticalDrives(), dvdSourcePath_);
                 request.Profile = &catalogue_[currentProfile_];
                 request.ProfileIndex = currentProfile_;
+                request.Thumbnails = &thumbnails_;
 
                 QApplication::changeOverrideCursor(Qt::ArrowCursor);
                 progressWindow->CentreOnScreen();

@@ -12,6 +12,7 @@ class TForm1::WindowEditHost : public IEditHost {
 public:
     explicit WindowEditHost(TForm1& form) : form_(form) {}
     TJobList& JobList() override { return form_.jobList_; }
+    const TThumbnails& Thumbnails() const override { return form_.thumbnails_; }
     int CurrentIndex() const override { return form_.currentIndex_; }
     void SetCurrentIndex(int index) override { form_.currentIndex_ = index; }
     bool DvdMode() const override { return form_.dvdMode_; }

@@ -19,6 +19,7 @@
 #include "profiles/profilemenu.h"
 #include "sources/itemrules.h"
 #include "sources/listview.h"
+#include "sources/tracks.h"
 #include "widgets/kuvbutton.h"
 
 namespace {
@@ -202,6 +203,7 @@ void TForm1::ClearAllSelect1Click() {
 void TForm1::Delete1Click() {
     if (!CurrentItem()) return;
     StopPreview();
+    thumbnails_.Forget(*jobList_[currentIndex_]);
     jobList_.erase(jobList_.begin() + currentIndex_);
     // The item that moved up takes the deleted one's place as current.
     currentIndex_ = std::min(currentIndex_, static_cast<int>(jobList_.size()) - 1);
@@ -215,6 +217,7 @@ void TForm1::Delete1Click() {
 void TForm1::Clear_buttonClick() {
     StopPreview();
     jobList_.clear();
+    thumbnails_.Clear();
     ApplyEmptyListState();
     RepaintList();
 }
@@ -270,7 +273,10 @@ void TForm1::LoadVideoFiles(const QStringList& files) {
     StopPreview();
     {
         BusyLock lock(*this);
-        if (dvdMode_) jobList_.clear();
+        if (dvdMode_) {
+            jobList_.clear();
+            thumbnails_.Clear();
+        }
         dvdMode_ = false;
         const TFormat& profile = catalogue_[currentProfile_];
         for (int n = 0; n < files.size(); ++n) {
@@ -286,7 +292,7 @@ void TForm1::LoadVideoFiles(const QStringList& files) {
             TLeftOut why = TLeftOut::Unreadable;
             try {
                 item = ImportVideoFile(decoder_, path, profile, currentProfile_,
-                                       static_cast<int>(jobList_.size()) + 1, &why);
+                                       static_cast<int>(jobList_.size()) + 1, &why, &thumbnails_);
             } catch (const std::exception&) {
                 // A file that can't be read is passed over like any other
                 // that can't be converted.
@@ -321,7 +327,7 @@ void TForm1::AfterImport() {
 
     currentLocator_ =
         dvdMode_ ? DvdLocator(dvdSourcePath_, first, first.FromChapter) : first.SourceFile;
-    currentDuration_ = listview::PreviewDuration(first, dvdMode_);
+    currentDuration_ = PreviewDuration(first, dvdMode_);
     findChild<QLabel*>("Label7")->setText(QString::fromStdString(FormatDuration(currentDuration_)));
     ShowPlayButton();
     ShowStillPicture();
@@ -336,10 +342,10 @@ void TForm1::AfterImport() {
     if (dvdMode_) {
         // The first subtitle entry, and the first audio track after "Disable";
         // Deinterlace keeps the state it had.
-        FillTrackBox(panel_.subtitle, listview::DvdSubtitleEntries(first), 0);
-        FillTrackBox(panel_.audioTrack, listview::DvdAudioEntries(first), 1);
+        FillTrackBox(panel_.subtitle, DvdSubtitleEntries(first), 0);
+        FillTrackBox(panel_.audioTrack, DvdAudioEntries(first), 1);
     } else {
-        ShowTrackBoxes(listview::TrackBoxesFor(first, false));
+        ShowTrackBoxes(TrackBoxesFor(first, false));
     }
     panelFilling_ = false;
     SettleTrackBoxes();
@@ -353,7 +359,7 @@ void TForm1::AfterImport() {
 void TForm1::RowSelected(int index) {
     if (index < 0 || index >= static_cast<int>(jobList_.size())) return;
     const TDVDItem& item = *jobList_[index];
-    currentDuration_ = listview::PreviewDuration(item, dvdMode_);
+    currentDuration_ = PreviewDuration(item, dvdMode_);
     if (dvdMode_) {
         currentLocator_ = DvdLocator(dvdSourcePath_, item, item.FromChapter);
         findChild<QLabel*>("Label7")->setText(
@@ -377,12 +383,12 @@ void TForm1::RefreshTrackBoxes() {
     const TDVDItem* item = CurrentItem();
     if (!item) return;
     panelFilling_ = true;
-    ShowTrackBoxes(listview::TrackBoxesFor(*item, dvdMode_));
+    ShowTrackBoxes(TrackBoxesFor(*item, dvdMode_));
     panelFilling_ = false;
     if (!busy_ && !listView_->Running()) SettleTrackBoxes();
 }
 
-void TForm1::ShowTrackBoxes(const listview::TrackBoxes& boxes) {
+void TForm1::ShowTrackBoxes(const TrackBoxes& boxes) {
     FillTrackBox(panel_.subtitle, boxes.subtitles, boxes.subtitleIndex);
     FillTrackBox(panel_.audioTrack, boxes.audio, boxes.audioIndex);
     ShowDeinterlaceBox(boxes);
@@ -405,7 +411,7 @@ void TForm1::ShowPlayButton() {
 void TForm1::Subtitle_itemChange(int index) {
     TDVDItem* item = CurrentItem();
     if (panelFilling_ || !item) return;
-    if (!listview::ApplySubtitleChoice(*item, index, dvdMode_)) return;
+    if (!ApplySubtitleChoice(*item, index, dvdMode_)) return;
     RepaintList();
     if (dvdMode_ && !playerStopped_) ReopenDvdPreview();
 }
@@ -413,17 +419,17 @@ void TForm1::Subtitle_itemChange(int index) {
 void TForm1::audiochannels_itemChange(int index) {
     TDVDItem* item = CurrentItem();
     if (panelFilling_ || !item) return;
-    if (!listview::ApplyAudioChoice(*item, index, dvdMode_)) return;
+    if (!ApplyAudioChoice(*item, index, dvdMode_)) return;
     RepaintList();
     if (dvdMode_ && !playerStopped_) ReopenDvdPreview();
 }
 
 void TForm1::Deinterlace_checkClick() {
     if (TDVDItem* item = CurrentItem())
-        listview::ApplyDeinterlaceChoice(*item, dvdMode_, panel_.deinterlace->checkState());
+        ApplyDeinterlaceChoice(*item, dvdMode_, panel_.deinterlace->checkState());
 }
 
-void TForm1::ShowDeinterlaceBox(const listview::TrackBoxes& boxes) {
+void TForm1::ShowDeinterlaceBox(const TrackBoxes& boxes) {
     QCheckBox* box = panel_.deinterlace;
     box->setTristate(boxes.deinterlaceThreeStates);
     box->setCheckState(Qt::CheckState(boxes.deinterlaceState));

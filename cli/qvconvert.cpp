@@ -26,7 +26,7 @@
 #include "edit/effects/filmclip.h"
 #include "media/partfile.h"
 #include "platform/opticaldrives.h"
-#include "profiles/catalogue.h"
+#include "catalogue/catalogue.h"
 #include "profiles/panel.h"
 #include "sources/capsize.h"
 #include "sources/dvd/dvdimport.h"

@@ -4,16 +4,17 @@
 #include <cstdint>
 #include <string>
 
-#include "sources/fileimport.h"
+#include "sources/thumbnails.h"
 
 class QWidget;
 
-// What the edit window needs of the main window: the list, the current item
-// and its locator and duration, and the wait window.
+// What the edit window needs of the main window: the list and its pictures,
+// the current item and its locator and duration, and the wait window.
 class IEditHost {
 public:
     virtual ~IEditHost() = default;
     virtual TJobList& JobList() = 0;
+    virtual const TThumbnails& Thumbnails() const = 0;
     virtual int CurrentIndex() const = 0;
     virtual void SetCurrentIndex(int index) = 0;
     virtual bool DvdMode() const = 0;

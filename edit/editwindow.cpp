@@ -138,7 +138,7 @@ void TForm_EDIT::buildUi() {
                 p.drawRect(QRect(QPoint(x + 7, 2), QPoint(x + 81, 48)));
             }
             const QPoint at = host_.DvdMode() ? QPoint(x + 12, 1) : QPoint(x + 19, 7);
-            p.drawImage(at, list[index]->Thumbnail);
+            p.drawImage(at, host_.Thumbnails().Of(*list[index]));
         }
     });
     connect(strip_, &edit::TStripView::Pressed, this, &TForm_EDIT::file_samll_bmpMouseDown);

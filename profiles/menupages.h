@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "profiles/catalogue.h"
+#include "catalogue/catalogue.h"
 #include "profiles/profilemenu.h"
 
 struct TMYPages {

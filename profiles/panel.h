@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "profiles/catalogue.h"
+#include "catalogue/catalogue.h"
 #include "sources/dvditem.h"
 
 // The text shown in each box of the panel.

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "profiles/catalogue.h"
+#include "catalogue/catalogue.h"
 
 class QPainter;
 class TSpriteEngine;

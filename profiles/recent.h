@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "profiles/catalogue.h"
+#include "catalogue/catalogue.h"
 #include "sources/fileimport.h"
 
 class Settings;

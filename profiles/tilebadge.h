@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "profiles/catalogue.h"
+#include "catalogue/catalogue.h"
 
 // Short display names: "H264" -> "H.264", "MPEG2VIDEO" -> "MPEG-2",
 // "LIBVORBIS" -> "Vorbis"; an encoder we have no name for shows as written.

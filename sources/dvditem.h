@@ -1,9 +1,26 @@
-// One job-list item: a video file or a DVD title. Block 1 is the DVD plug-in's
-// title record, byte for byte; the rest is the program's own.
+// One job-list item: a video file or a DVD title, in three parts by meaning.
+//
+//   TSourceFacts   what the source is, as the importers found it: probe
+//                  results, tracks and, for a DVD title, the plug-in's title
+//                  record. The sound's facts are the chosen track's; a DVD
+//                  title's SourceFile is the locator the run last built.
+//   TItemChoices   what the user chose: profile and output parameters, trim,
+//                  crop, effects, tracks, the check and the output name, with
+//                  the texts derived from them.
+//   TBatchOutcome  what the last batch did to the item: progress, the file it
+//                  wrote, a failure or a short output.
+//
+// TDVDItem is all three, so every field reads as item.Field; code that means
+// one part takes it whole (item.Outcome() = {}). The item's small picture is
+// not part of it: the main window's TThumbnails keeps it by Id.
+//
+// Plain data with no Qt; the main window's job list owns the items, on the
+// user-interface thread.
 #pragma once
 
-#include <QImage>
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -34,54 +51,18 @@ struct TTrack {
     bool Picture = false;  // subtitles drawn as pictures
 };
 
-struct TDVDItem {
+// What the source is, as the importers found it.
+struct TSourceFacts {
     TDVDTitleInfo Info{};  // zero-filled; file items set only Width, Height, AspectCode
+    int32_t Title = 0;     // DVD title number from 1; 0 for files
 
-    // opendvd: locator parameters (DVD items)
-    int32_t Title = 0;
-    int32_t FromChapter = 0;
-    int32_t ToChapter = 0;
-    int32_t AudioID = 0;
-    int32_t SubtitleID = 0;  // 0 = none
-    int32_t AudioChannels = 0;
-    bool Deinterlace = false;
-
+    std::string SourceFile;    // path, or the opendvd: locator last built
+    std::string SourceFormat;  // "AVI", or "DVD"
+    int64_t Duration = 0;      // microseconds, -1 when unknown
     std::string DurationText;  // "hh:mm:ss"
-    std::string OutputName;    // base name, no folder, no extension
-    bool Checked = false;
-    int32_t AudioIndex = 0;
-    int32_t SubtitleIndex = 0;
-    QImage Thumbnail;  // owned
-    std::string SourceFile;  // path, or the opendvd: locator last built
     std::string SourceSizeText;
-    std::string ProfileName;  // "---" makes the option builder produce nothing
-    std::string OutputSizeText;
-    std::string StatusText;
-    std::string OutputFileName;
-    int64_t Duration = 0;  // microseconds, -1 when unknown
-    int32_t ProfileIndex = 0;
     int32_t SourceWidth = 0;
     int32_t SourceHeight = 0;
-    std::string ExtraText;
-    std::string OutputExt;  // ".mp4"
-    int32_t OutputWidth = -1;   // -1 = as the source
-    int32_t OutputHeight = -1;
-    std::string AspectChoice;   // empty or "Auto" = SourceAspectText
-    int32_t Progress = 0;       // percent
-    int64_t ProgressPosition = 0;
-    int64_t ProgressTotal = 0;
-    std::string ProgressText;
-    // The last batch's outcome: the file it wrote, or that it failed (its
-    // ProgressText says why), or that the file it wrote is far shorter than
-    // the item (incomplete; ProgressText says by how much). All go when the
-    // item's settings change.
-    std::string WrittenFile;
-    bool Failed = false;
-    bool Incomplete = false;
-    // The file name (no folder) the next conversion would write; the window
-    // refreshes it while no batch runs.
-    std::string NextOutputFile;
-    std::string SourceFormat;   // "AVI", or "DVD"
     int64_t SourceVideoBitrate = 0;
     double SourceFrameRate = 0;
     int64_t SourceSampleRate = 0;
@@ -93,7 +74,45 @@ struct TDVDItem {
     // (from the stream, else measured) and colour (HLG and PQ are HDR).
     media::TFieldOrder SourceFieldOrder = media::TFieldOrder::Unknown;
     media::TSourceColour SourceColour;
+
+    // The source's tracks and chapters.
+    std::vector<TTrack> AudioTracks;
+    std::vector<TTrack> SubtitleTracks;
+    int32_t SourceChapters = 0;
+};
+
+// What the user chose for the item; the importers start it from the current
+// profile.
+struct TItemChoices {
+    bool Checked = false;
+
+    // opendvd: locator parameters (DVD items): the chapters read and the
+    // tracks chosen.
+    int32_t FromChapter = 0;
+    int32_t ToChapter = 0;
+    int32_t AudioID = 0;
+    int32_t SubtitleID = 0;  // 0 = none
+    int32_t AudioChannels = 0;
+    bool Deinterlace = false;
+
+    // The tracks chosen: places in the track boxes, and source stream
+    // numbers for files (DVD titles choose by AudioID and SubtitleID).
+    int32_t AudioIndex = 0;
+    int32_t SubtitleIndex = 0;
+    int32_t AudioStream = -1;     // -1: none
+    int32_t SubtitleStream = -1;  // -1: none
+    bool SubtitleBurn = false;    // painted into the picture rather than kept as a track
     TDeinterlace DeinterlaceMode = TDeinterlace::Auto;  // file items
+
+    // The profile and the output parameters.
+    std::string ProfileName;  // "---" makes the option builder produce nothing
+    int32_t ProfileIndex = 0;
+    int32_t ProfileCategory = 0;  // the profile's menu page; 6..12 are devices
+    std::string ExtraText;
+    std::string OutputExt;  // ".mp4"
+    int32_t OutputWidth = -1;   // -1 = as the source
+    int32_t OutputHeight = -1;
+    std::string AspectChoice;   // empty or "Auto" = SourceAspectText
     int64_t VideoBitrate = -1;  // bit/s, -1 automatic
     double FrameRate = 0;       // 0 or less automatic
     int64_t SampleRate = 0;     // 0 or less = as the source
@@ -107,7 +126,21 @@ struct TDVDItem {
     int32_t Norm = 0;
     int32_t Volume = -1;  // -1 = keep original
     int32_t Formate = 0;
-    int32_t ProfileCategory = 0;  // the profile's menu page; 6..12 are devices
+    // "Fit into": the output's cap in bytes, 0 none. The conversion keeps the
+    // file at or under it (conversion/sizecap.h).
+    int64_t SizeCap = 0;
+    // Written whenever the parameters are: the estimate of the output's size
+    // (itemrules.h) and "Ready".
+    std::string OutputSizeText;
+    std::string StatusText;
+
+    // The output's name: base name, no folder, no extension, and the same
+    // again as the run takes it.
+    std::string OutputName;
+    std::string OutputFileName;
+    // The file name (no folder) the next conversion would write; the window
+    // refreshes it while no batch runs.
+    std::string NextOutputFile;
 
     // Picture effects, all 0 = none.
     int32_t Brightness = 0;
@@ -123,10 +156,6 @@ struct TDVDItem {
     int32_t Green = 0;
     int32_t Blue = 0;
 
-    // "Fit into": the output's cap in bytes, 0 none. The conversion keeps the
-    // file at or under it (conversion/sizecap.h).
-    int64_t SizeCap = 0;
-
     int64_t TrimStart = 0;  // microseconds
     int64_t TrimEnd = 0;
     bool CropEnabled = false;
@@ -135,13 +164,40 @@ struct TDVDItem {
     double CropScaleX = 0;
     double CropScaleY = 0;
     TRectInts CropRect;
-
-    // The source's tracks and chapters, and the tracks chosen: source stream
-    // numbers for files (DVD titles choose by AudioID and SubtitleID too).
-    std::vector<TTrack> AudioTracks;
-    std::vector<TTrack> SubtitleTracks;
-    int32_t SourceChapters = 0;
-    int32_t AudioStream = -1;     // -1: none
-    int32_t SubtitleStream = -1;  // -1: none
-    bool SubtitleBurn = false;    // painted into the picture rather than kept as a track
 };
+
+// The last batch's outcome: the file it wrote, or that it failed (its
+// ProgressText says why), or that the file it wrote is far shorter than the
+// item (incomplete; ProgressText says by how much). All of it goes when the
+// item's settings change or a new batch takes the item.
+struct TBatchOutcome {
+    int32_t Progress = 0;  // percent
+    int64_t ProgressPosition = 0;
+    int64_t ProgressTotal = 0;
+    std::string ProgressText;
+    std::string WrittenFile;
+    bool Failed = false;
+    bool Incomplete = false;
+};
+
+// Names one item for as long as the program runs; a copy of an item is the
+// same item.
+using TItemId = uint64_t;
+inline TItemId NewItemId() {
+    static std::atomic<TItemId> last{0};
+    return ++last;
+}
+
+struct TDVDItem : TSourceFacts, TItemChoices, TBatchOutcome {
+    TItemId Id = NewItemId();
+
+    TSourceFacts& Facts() { return *this; }
+    const TSourceFacts& Facts() const { return *this; }
+    TItemChoices& Choices() { return *this; }
+    const TItemChoices& Choices() const { return *this; }
+    TBatchOutcome& Outcome() { return *this; }
+    const TBatchOutcome& Outcome() const { return *this; }
+};
+
+// The job list: the items in list order, each owned by the list.
+using TJobList = std::vector<std::unique_ptr<TDVDItem>>;

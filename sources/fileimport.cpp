@@ -151,7 +151,7 @@ std::string LeftOutMessage(const std::vector<TLeftOutFile>& files) {
 
 std::unique_ptr<TDVDItem> ImportVideoFile(media::TFFDecoder& decoder, const std::string& path,
                                           const TFormat& profile, int profileIndex, int position,
-                                          TLeftOut* why) {
+                                          TLeftOut* why, TThumbnails* thumbnails) {
     DecoderCloser closer{decoder};
     auto leftOut = [why](TLeftOut reason) {
         if (why) *why = reason;
@@ -192,7 +192,7 @@ std::unique_ptr<TDVDItem> ImportVideoFile(media::TFFDecoder& decoder, const std:
     media::TBGRBitmap frame;
     decoder.Decode();
     decoder.SetBitsPerPixel(32);
-    if (decoder.CopyToBitmap(frame)) item->Thumbnail = MakeThumbnail(frame);
+    if (decoder.CopyToBitmap(frame) && thumbnails) thumbnails->Set(*item, MakeThumbnail(frame));
 
     ApplyProfile(*item, profile, profileIndex);
     item->Info.Width = item->SourceWidth = decoder.PictureWidth();

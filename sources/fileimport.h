@@ -6,11 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/catalogue.h"
 #include "media/ffdecoder.h"
-#include "profiles/catalogue.h"
 #include "sources/dvditem.h"
-
-using TJobList = std::vector<std::unique_ptr<TDVDItem>>;
+#include "sources/thumbnails.h"
 
 // True when an item of `list` has exactly this source path (case matters).
 bool ListHasSource(const TJobList& list, const std::string& path);
@@ -44,10 +43,12 @@ std::string LeftOutMessage(const std::vector<TLeftOutFile>& files);
 // Probes `path` and returns its item, or nothing when the file doesn't open,
 // yields no video frame, or is a single still picture (then `why`, when
 // given, says which). `position` is the 1-based list position the item will
-// take (it names the output). The decoder is closed again whatever happens.
+// take (it names the output). The item's thumbnail goes into `thumbnails`,
+// when given. The decoder is closed again whatever happens.
 std::unique_ptr<TDVDItem> ImportVideoFile(media::TFFDecoder& decoder, const std::string& path,
                                           const TFormat& profile, int profileIndex, int position,
-                                          TLeftOut* why = nullptr);
+                                          TLeftOut* why = nullptr,
+                                          TThumbnails* thumbnails = nullptr);
 
 // Copies a profile's output values into an item.
 void ApplyProfile(TDVDItem& item, const TFormat& profile, int profileIndex);

@@ -56,15 +56,7 @@ std::string SizeText(int64_t audioBitrate, int64_t videoBitrate, int64_t duratio
     return OneDecimal(megabytes) + " MB";
 }
 
-void ForgetLastRun(TDVDItem& item) {
-    item.Progress = 0;
-    item.ProgressPosition = 0;
-    item.ProgressTotal = 0;
-    item.ProgressText.clear();
-    item.WrittenFile.clear();
-    item.Failed = false;
-    item.Incomplete = false;
-}
+void ForgetLastRun(TDVDItem& item) { item.Outcome() = {}; }
 
 void MarkFailed(TDVDItem& item, const std::string& reason) {
     ForgetLastRun(item);
@@ -82,6 +74,11 @@ void MarkIncomplete(TDVDItem& item, const std::string& written, const std::strin
 }
 
 bool IsDvdItem(const TDVDItem& item) { return item.Title > 0; }
+
+int64_t PreviewDuration(const TDVDItem& item, bool dvdMode) {
+    if (!dvdMode) return item.Duration;
+    return static_cast<int64_t>(std::nearbyint(item.Info.Length * 1'000'000.0));
+}
 
 std::string OutputSizeText(const TDVDItem& item) {
     // A capped output is made to fill its cap, whatever the rates say.

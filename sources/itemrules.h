@@ -42,6 +42,10 @@ void MarkIncomplete(TDVDItem& item, const std::string& written, const std::strin
 // True for items that stand for a DVD title (titles count from 1) rather than a file.
 bool IsDvdItem(const TDVDItem& item);
 
+// The current item's duration for the preview: a DVD title's length, rounded
+// to whole microseconds; a file's probed duration.
+int64_t PreviewDuration(const TDVDItem& item, bool dvdMode);
+
 // "TV(4:3)" for aspect code 0, "HDTV(16:9)" for 1, "Unknown" for anything else.
 std::string AspectName(int aspectCode);
 

@@ -11,8 +11,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <cstdio>
-#include <cstring>
 #include <filesystem>
 
 #include "sources/itemrules.h"
@@ -25,20 +23,6 @@ namespace {
 
 // Floor division, so points above the surface never fall into row 0.
 int FloorDiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
-
-// A NUL-padded language text of the plug-in's record; "???" reads "Unknow".
-std::string LanguageText(const char (&language)[64]) {
-    const std::string text(language, strnlen(language, sizeof language));
-    return text == "???" ? std::string("Unknow") : text;
-}
-
-std::string TrackEntry(const char (&language)[64], int id) {
-    char idText[16];
-    std::snprintf(idText, sizeof idText, "[0x%x]", static_cast<unsigned>(id));
-    return LanguageText(language) + idText;
-}
-
-int ClampedCount(int count, int max) { return std::clamp(count, 0, max); }
 
 }  // namespace
 
@@ -127,93 +111,6 @@ std::string OutputResolutionText(const TDVDItem& item) {
 
 std::string OutputDurationText(const TDVDItem& item) {
     return FormatDuration(item.TrimEnd - item.TrimStart);
-}
-
-std::vector<std::string> DvdSubtitleEntries(const TDVDItem& item) {
-    const int n = ClampedCount(item.Info.SubtitleCount, DVD_MAX_SUBTITLES);
-    if (n == 0) return {"N/A"};
-    std::vector<std::string> entries{"Disable"};
-    for (int i = 0; i < n; ++i)
-        entries.push_back(TrackEntry(item.Info.Subtitles[i].Language, item.Info.Subtitles[i].ID));
-    return entries;
-}
-
-std::vector<std::string> DvdAudioEntries(const TDVDItem& item) {
-    const int n = ClampedCount(item.Info.AudioCount, DVD_MAX_AUDIO);
-    if (n == 0) return {"N/A"};
-    std::vector<std::string> entries{"Disable"};
-    for (int i = 0; i < n; ++i)
-        entries.push_back(TrackEntry(item.Info.Audio[i].Language, item.Info.Audio[i].ID));
-    return entries;
-}
-
-TrackBoxes TrackBoxesFor(const TDVDItem& item, bool dvdMode) {
-    TrackBoxes boxes;
-    boxes.subtitleIndex = item.SubtitleIndex;
-    if (!dvdMode) {
-        const std::vector<TSubtitleEntry> entries = FileSubtitleEntries(item);
-        for (const auto& e : entries) boxes.subtitles.push_back(e.Text);
-        boxes.subtitleIndex = SelectedSubtitleEntry(entries, item);
-        boxes.audio = FileAudioEntries(item);
-        boxes.audioIndex = SelectedAudioEntry(item);
-        boxes.deinterlaceThreeStates = true;
-        boxes.deinterlaceState = item.DeinterlaceMode == TDeinterlace::On    ? 2
-                                 : item.DeinterlaceMode == TDeinterlace::Off ? 0
-                                                                             : 1;
-        boxes.deinterlace = item.DeinterlaceMode == TDeinterlace::On;
-        return boxes;
-    }
-    boxes.subtitles = DvdSubtitleEntries(item);
-    boxes.audio = DvdAudioEntries(item);
-    boxes.audioIndex = item.AudioIndex;
-    boxes.deinterlace = item.Deinterlace;
-    boxes.deinterlaceState = item.Deinterlace ? 2 : 0;
-    return boxes;
-}
-
-void ApplyDeinterlaceChoice(TDVDItem& item, bool dvdMode, int checkState) {
-    if (dvdMode) {
-        item.Deinterlace = checkState != 0;
-        return;
-    }
-    item.DeinterlaceMode = checkState == 2   ? TDeinterlace::On
-                           : checkState == 0 ? TDeinterlace::Off
-                                             : TDeinterlace::Auto;
-}
-
-int64_t PreviewDuration(const TDVDItem& item, bool dvdMode) {
-    if (!dvdMode) return item.Duration;
-    return static_cast<int64_t>(std::nearbyint(item.Info.Length * 1'000'000.0));
-}
-
-bool ApplySubtitleChoice(TDVDItem& item, int k, bool dvdMode) {
-    if (!dvdMode) {
-        const std::vector<TSubtitleEntry> entries = FileSubtitleEntries(item);
-        if (k < 0 || k >= int(entries.size())) return false;
-        ApplySubtitleEntry(item, entries[size_t(k)]);
-        return true;
-    }
-    const int n = ClampedCount(item.Info.SubtitleCount, DVD_MAX_SUBTITLES);
-    if (k < 0 || k > n) return false;
-    item.SubtitleIndex = k;
-    item.SubtitleID = k >= 1 ? item.Info.Subtitles[k - 1].ID : 0;
-    return true;
-}
-
-bool ApplyAudioChoice(TDVDItem& item, int k, bool dvdMode) {
-    if (!dvdMode) return ChooseFileAudio(item, k);
-    const int n = ClampedCount(item.Info.AudioCount, DVD_MAX_AUDIO);
-    if (k < 0 || k > n) return false;
-    item.AudioIndex = k;
-    if (k >= 1) {
-        const TDVDAudioInfo& a = item.Info.Audio[k - 1];
-        item.AudioID = a.ID;
-        item.AudioChannels = a.Channels < 3 ? a.Channels : 2;
-    } else {
-        item.AudioID = kNoAudioID;
-        item.AudioChannels = kNoAudioChannels;
-    }
-    return true;
 }
 
 namespace {

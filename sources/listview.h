@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "sources/dvditem.h"
-#include "sources/fileimport.h"
 
 class QFont;
 class QImage;
@@ -32,10 +31,6 @@ constexpr int kScrollBoxHeight = 275;
 constexpr QRect kScrollBarRect{532, 1, 17, 275};  // over the surface's right edge
 constexpr int kRowsPerPaint = 7;
 constexpr int kWheelStep = 30;
-
-// Values of AudioID and AudioChannels that ask the DVD reader for no sound.
-constexpr int kNoAudioID = 0;
-constexpr int kNoAudioChannels = 0;
 
 bool ScrollBarShown(int count);
 // The height of the scrolled panel: count x 118 when the scroll bar shows, else 276.
@@ -80,39 +75,6 @@ QFont SmallFont();
 // Where a column's "Duration:" text starts: its design place, or further
 // right when the "Size:" text before it runs long ("999.99 GB").
 int DurationTextX(const std::string& sizeText, int sizeX, int designX);
-
-// Track boxes. A DVD box holds "Disable" and one "lang[0xid]" entry per stream,
-// or the single entry "N/A" when the title has none.
-std::vector<std::string> DvdSubtitleEntries(const TDVDItem& item);
-std::vector<std::string> DvdAudioEntries(const TDVDItem& item);
-
-// What the track boxes show when an item becomes current: a DVD title's
-// entries at their stored positions (also when they name no entry: the box
-// then shows none); a file's tracks (sources/tracks.h) with its choices.
-struct TrackBoxes {
-    std::vector<std::string> subtitles;
-    int subtitleIndex = -1;
-    std::vector<std::string> audio;
-    int audioIndex = -1;
-    bool deinterlace = false;
-    // The Deinterlace box: two states for a DVD title (its Deinterlace);
-    // three for a file, in Qt's check-state numbers: 0 Off, 1 (partly
-    // checked) Auto = as the import found the source, 2 On.
-    bool deinterlaceThreeStates = false;
-    int deinterlaceState = 0;
-};
-TrackBoxes TrackBoxesFor(const TDVDItem& item, bool dvdMode);
-// What a click that leaves the Deinterlace box in `checkState` writes.
-void ApplyDeinterlaceChoice(TDVDItem& item, bool dvdMode, int checkState);
-
-// The current item's duration for the preview: a DVD title's length, rounded
-// to whole microseconds; a file's probed duration.
-int64_t PreviewDuration(const TDVDItem& item, bool dvdMode);
-
-// What choosing position k of a box writes into the item. False when k is
-// no entry of the box (nothing is written then).
-bool ApplySubtitleChoice(TDVDItem& item, int k, bool dvdMode);
-bool ApplyAudioChoice(TDVDItem& item, int k, bool dvdMode);
 
 // Draws the rows into a 555 x 276 picture, white where nothing is drawn.
 QImage RenderList(const TJobList& list, int current, bool dvdMode, int scrollPos);

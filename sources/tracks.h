@@ -1,5 +1,7 @@
 // The audio and subtitle tracks of an item: filled at import, chosen by the
 // user (window or command line), and named for lists ("German — AC-3 5.1").
+// The rules of the window's track boxes live here too, as plain functions:
+// what each box lists for an item and what a choice in it writes.
 #pragma once
 
 #include <string>
@@ -78,3 +80,36 @@ int SelectedAudioEntry(const TDVDItem& item);
 // Chooses a file's audio track by its 0-based place; its channels become
 // the source's. False when there is no such track.
 bool ChooseFileAudio(TDVDItem& item, int place);
+
+// Values of AudioID and AudioChannels that ask the DVD reader for no sound.
+constexpr int kNoAudioID = 0;
+constexpr int kNoAudioChannels = 0;
+
+// A DVD title's track boxes: "Disable" and one "lang[0xid]" entry per stream,
+// or the single entry "N/A" when the title has none.
+std::vector<std::string> DvdSubtitleEntries(const TDVDItem& item);
+std::vector<std::string> DvdAudioEntries(const TDVDItem& item);
+
+// What the track boxes show when an item becomes current: a DVD title's
+// entries at their stored positions (also when they name no entry: the box
+// then shows none); a file's tracks with its choices.
+struct TrackBoxes {
+    std::vector<std::string> subtitles;
+    int subtitleIndex = -1;
+    std::vector<std::string> audio;
+    int audioIndex = -1;
+    bool deinterlace = false;
+    // The Deinterlace box: two states for a DVD title (its Deinterlace);
+    // three for a file, in Qt's check-state numbers: 0 Off, 1 (partly
+    // checked) Auto = as the import found the source, 2 On.
+    bool deinterlaceThreeStates = false;
+    int deinterlaceState = 0;
+};
+TrackBoxes TrackBoxesFor(const TDVDItem& item, bool dvdMode);
+// What a click that leaves the Deinterlace box in `checkState` writes.
+void ApplyDeinterlaceChoice(TDVDItem& item, bool dvdMode, int checkState);
+
+// What choosing position k of a box writes into the item. False when k is
+// no entry of the box (nothing is written then).
+bool ApplySubtitleChoice(TDVDItem& item, int k, bool dvdMode);
+bool ApplyAudioChoice(TDVDItem& item, int k, bool dvdMode);

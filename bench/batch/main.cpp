@@ -12,9 +12,9 @@
 #include <thread>
 #include <vector>
 
+#include "catalogue/catalogue.h"
 #include "conversion/batchqueue.h"
 #include "conversion/optionbuilder.h"
-#include "profiles/catalogue.h"
 #include "sources/fileimport.h"
 
 namespace fs = std::filesystem;

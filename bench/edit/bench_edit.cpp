@@ -46,9 +46,11 @@ public:
 class BenchHost : public IEditHost {
 public:
     TJobList list;
+    TThumbnails thumbnails;
     int current = 0;
     int64_t duration = 0;
     TJobList& JobList() override { return list; }
+    const TThumbnails& Thumbnails() const override { return thumbnails; }
     int CurrentIndex() const override { return current; }
     void SetCurrentIndex(int index) override { current = index; }
     bool DvdMode() const override { return false; }

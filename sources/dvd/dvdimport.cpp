@@ -149,7 +149,8 @@ std::unique_ptr<TDVDItem> TDvdImport::MakeItem(const ImportRequest& request, int
     item->Checked = info.Length == longest;
     item->Duration = static_cast<int64_t>(std::nearbyint(info.Length * 1000000.0));
     item->DurationText = FormatDuration(item->Duration);
-    item->Thumbnail = TitleCard(item->Title, item->DurationText);
+    if (request.Thumbnails)
+        request.Thumbnails->Set(*item, TitleCard(item->Title, item->DurationText));
     ApplyProfile(*item, *request.Profile, request.ProfileIndex);
     item->Volume = -1;
     item->Progress = 0;

@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/catalogue.h"
 #include "dvddec/dvdtitleinfo.h"
 #include "media/ffdecoder.h"
 #include "platform/opticaldrives.h"
-#include "profiles/catalogue.h"
 #include "sources/dvd/dvdplugin.h"
 #include "sources/fileimport.h"
 
@@ -96,6 +96,7 @@ struct ImportRequest {
     std::string VolumeLabel;           // names the outputs; empty for folders and ISO files
     const TFormat* Profile = nullptr;  // the current profile, copied into every item
     int ProfileIndex = 0;
+    TThumbnails* Thumbnails = nullptr;  // where the title cards go, when given
 };
 
 class TDvdImport {

@@ -22,6 +22,7 @@
 #include "sources/dvd/loaddvddialogs.h"
 #include "sources/itemrules.h"
 #include "sources/listview.h"
+#include "sources/tracks.h"
 #include "tests/app/shellfixture.h"
 #include "tests/support/dvdfixture.h"
 #include "widgets/kuvbutton.h"
@@ -112,7 +113,7 @@ TEST(DvdLoad, AFoldersTitlesFillTheListAndTheTrackBoxes) {
               "opendvd:" + source +
                   "|Title=1,FromChapter=1,ToChapter=3,AudioID=128,SubtitleID=0,AudioChannels=2,"
                   "Deinterlace=0");
-    EXPECT_EQ(w.form->CurrentDuration(), listview::PreviewDuration(w.Item(0), true));
+    EXPECT_EQ(w.form->CurrentDuration(), PreviewDuration(w.Item(0), true));
     EXPECT_EQ(w.Child<QLabel>("Label7")->text().toStdString(),
               FormatDuration(w.form->CurrentDuration()));
     EXPECT_TRUE(w.Child<QWidget>("LOGO_panel")->isHidden());
@@ -150,12 +151,12 @@ TEST(DvdLoad, AFoldersTitlesFillTheListAndTheTrackBoxes) {
     EXPECT_TRUE(w.Item(0).Deinterlace);
     w.Choose("audiochannels_item", "Disable");
     EXPECT_EQ(w.Item(0).AudioIndex, 0);
-    EXPECT_EQ(w.Item(0).AudioID, listview::kNoAudioID);
-    EXPECT_EQ(w.Item(0).AudioChannels, listview::kNoAudioChannels);
+    EXPECT_EQ(w.Item(0).AudioID, kNoAudioID);
+    EXPECT_EQ(w.Item(0).AudioChannels, kNoAudioChannels);
     EXPECT_EQ(DvdLocator(source, w.Item(0), 1),
               "opendvd:" + source + "|Title=1,FromChapter=1,ToChapter=3,AudioID=" +
-                  std::to_string(listview::kNoAudioID) + ",SubtitleID=32,AudioChannels=" +
-                  std::to_string(listview::kNoAudioChannels) + ",Deinterlace=1");
+                  std::to_string(kNoAudioID) + ",SubtitleID=32,AudioChannels=" +
+                  std::to_string(kNoAudioChannels) + ",Deinterlace=1");
 
     // Another load of the same disc replaces the titles without a question.
     IniFile(w.dir + "Se001.ini").WriteBool("Setup", "LoadDVDMode", false);
@@ -168,6 +169,28 @@ TEST(DvdLoad, AFoldersTitlesFillTheListAndTheTrackBoxes) {
 
 // Clear takes the last disc's tracks with the list: the boxes are empty
 // and cannot be used.
+TEST(DvdLoad, EachTitleHasItsCardAndTheCardsGoWithTheTitles) {
+    const dvdtest::TestDisc& disc = dvdtest::Disc();
+    DvdWindow w("cards", kQuiet);
+    ASSERT_TRUE(w.started);
+    w.UseFolder(disc.root);
+    w.form->DVD_ButtonClick();
+    ASSERT_EQ(w.Count(), 3);
+    const TThumbnails& cards = w.form->Thumbnails();
+    EXPECT_EQ(cards.Count(), 3u);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(cards.Of(w.Item(i)).size(), QSize(64, 49)) << i;
+    EXPECT_NE(cards.Of(w.Item(0)), cards.Of(w.Item(1))) << "each card names its title";
+
+    // Loading the disc again replaces the titles and their cards.
+    w.form->DVD_ButtonClick();
+    ASSERT_EQ(w.Count(), 3);
+    EXPECT_EQ(cards.Count(), 3u);
+    for (int i = 0; i < 3; ++i) EXPECT_FALSE(cards.Of(w.Item(i)).isNull()) << i;
+
+    w.form->Clear_buttonClick();
+    EXPECT_EQ(cards.Count(), 0u);
+}
+
 TEST(DvdLoad, ClearEmptiesTheTrackBoxes) {
     const dvdtest::TestDisc& disc = dvdtest::Disc();
     DvdWindow w("clear", kQuiet);

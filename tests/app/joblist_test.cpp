@@ -336,6 +336,29 @@ TEST(ListOperations, DeleteWorksOnTheCurrentItemAndEmptiesTheWindowAtTheEnd) {
     EXPECT_EQ(w.form->CurrentIndex(), -1);
 }
 
+TEST(ListOperations, EachItemsThumbnailGoesWithIt) {
+    Window w("thumbnails");
+    ASSERT_TRUE(w.started);
+    w.Add(Files({ClipA(), ClipB(), ClipC()}));
+    ASSERT_EQ(w.Count(), 3);
+    const TThumbnails& thumbnails = w.form->Thumbnails();
+    EXPECT_EQ(thumbnails.Count(), 3u);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(thumbnails.Of(w.Item(i)).size(), QSize(50, 38)) << i;
+    // The wide clip sits on black: its picture is its own.
+    EXPECT_NE(thumbnails.Of(w.Item(0)), thumbnails.Of(w.Item(1)));
+    const QImage second = thumbnails.Of(w.Item(1));
+
+    w.Click(QPoint(100, 20));
+    w.form->Delete1Click();
+    ASSERT_EQ(w.Count(), 2);
+    EXPECT_EQ(thumbnails.Count(), 2u);
+    EXPECT_EQ(thumbnails.Of(w.Item(0)), second) << "the picture moves up with its item";
+    EXPECT_FALSE(thumbnails.Of(w.Item(1)).isNull());
+
+    w.form->Clear_buttonClick();
+    EXPECT_EQ(thumbnails.Count(), 0u);
+}
+
 TEST(ListOperations, SelectAllDeselectAllAndClear) {
     Window w("clear");
     ASSERT_TRUE(w.started);

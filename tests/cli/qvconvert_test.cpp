@@ -13,7 +13,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "profiles/catalogue.h"
+#include "catalogue/catalogue.h"
 #include "tests/support/jsonlines.h"
 #include "tests/support/testmedia.h"
 

@@ -11,8 +11,8 @@
 #include <fstream>
 #include <string>
 
+#include "catalogue/catalogue.h"
 #include "conversion/batchqueue.h"
-#include "profiles/catalogue.h"
 #include "sources/fileimport.h"
 #include "tests/conversion/runtasks.h"
 #include "tests/support/testmedia.h"
@@ -30,13 +30,14 @@ using convtest::Shipped;
 const char kMp4[] = "MP4 - MPEG-4 Video (H.264)";
 
 std::unique_ptr<TDVDItem> Import(const std::string& path, const std::string& profile,
-                                 int position = 1) {
+                                 int position = 1, TThumbnails* thumbnails = nullptr) {
     const int index = ProfileIndex(profile);
     EXPECT_GE(index, 0) << profile;
     if (index < 0) return nullptr;
     media::TFFDecoder decoder;
     TLeftOut why = TLeftOut::None;
-    auto item = ImportVideoFile(decoder, path, Shipped()[index], index, position, &why);
+    auto item =
+        ImportVideoFile(decoder, path, Shipped()[index], index, position, &why, thumbnails);
     EXPECT_TRUE(item) << path << ": " << LeftOutReason(why);
     return item;
 }
@@ -121,10 +122,11 @@ TEST_P(AwkwardSource, ConvertsToTheEndOfItsStream) {
     const Source& source = GetParam();
     const std::string path = source.make();
     TJobList list;
-    list.push_back(Import(path, kMp4));
+    TThumbnails thumbnails;
+    list.push_back(Import(path, kMp4, 1, &thumbnails));
     ASSERT_TRUE(list[0]);
     EXPECT_NEAR(list[0]->Duration / 1e6, source.seconds, 0.15);
-    EXPECT_FALSE(list[0]->Thumbnail.isNull());
+    EXPECT_FALSE(thumbnails.Of(*list[0]).isNull());
 
     const std::string dir = testsupport::FreshDir(std::string("awkward_") + source.name);
     const Outcome run = Convert(list, dir, false);

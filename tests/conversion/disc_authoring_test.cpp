@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <ostream>
 
+#include "catalogue/catalogue.h"
 #include "conversion/optionbuilder.h"
-#include "profiles/catalogue.h"
 #include "sources/fileimport.h"
 #include "tests/conversion/runtasks.h"
 #include "tests/support/testmedia.h"

@@ -14,9 +14,9 @@
 #include <fstream>
 #include <thread>
 
+#include "catalogue/catalogue.h"
 #include "conversion/outputfolder.h"
 #include "media/partfile.h"
-#include "profiles/catalogue.h"
 #include "tests/support/testmedia.h"
 
 namespace fs = std::filesystem;

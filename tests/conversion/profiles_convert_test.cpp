@@ -16,8 +16,8 @@
 #include <fstream>
 #include <future>
 
+#include "catalogue/catalogue.h"
 #include "conversion/optionbuilder.h"
-#include "profiles/catalogue.h"
 #include "sources/fileimport.h"
 #include "sources/itemrules.h"
 #include "tests/support/testmedia.h"

@@ -14,10 +14,10 @@
 #include <mutex>
 #include <set>
 
+#include "catalogue/catalogue.h"
 #include "conversion/batchqueue.h"
 #include "conversion/completion.h"
 #include "media/partfile.h"
-#include "profiles/catalogue.h"
 #include "sources/fileimport.h"
 #include "tests/conversion/fakes.h"
 #include "tests/support/dvdfixture.h"

@@ -6,8 +6,8 @@
 #include <future>
 #include <string>
 
+#include "catalogue/catalogue.h"
 #include "media/ffencoder.h"
-#include "profiles/catalogue.h"
 
 namespace convtest {
 

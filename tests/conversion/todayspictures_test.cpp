@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <map>
 
+#include "catalogue/catalogue.h"
 #include "conversion/optionbuilder.h"
-#include "profiles/catalogue.h"
 #include "sources/fileimport.h"
 #include "tests/conversion/runtasks.h"
 #include "tests/support/testmedia.h"

@@ -3,6 +3,7 @@
 // the preview render thread.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <mutex>
 #include <vector>

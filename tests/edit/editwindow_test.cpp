@@ -403,6 +403,25 @@ TEST(EditWindow, TheStripSwitchesItemsAndKeepsEachOnesValues) {
     EXPECT_TRUE(w.dialogs.messages.empty());
 }
 
+TEST(EditWindow, TheStripShowsEachItemsThumbnail) {
+    EditFixture w("strip_pictures");
+    ASSERT_TRUE(w.started && w.created);
+    w.Add({Clip("5s", 5, "320x240"), Clip("3s", 3, "160x120")});
+    ASSERT_EQ(w.form->JobList().size(), 2u);
+    w.Show();
+    auto* strip = w.edit->findChild<QWidget*>("file_samll_bmp");
+    ASSERT_TRUE(strip);
+    const QImage shown = strip->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        const QImage thumbnail =
+            w.form->Thumbnails().Of(w.Item(i)).convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(thumbnail.size(), QSize(50, 38));
+        // A file's picture sits 19 pixels into its 74-pixel cell and 7 down.
+        EXPECT_EQ(shown.copy(74 * i + 19, 7, 50, 38), thumbnail);
+    }
+}
+
 TEST(EditWindow, Cropping) {
     EditFixture w("crop");
     ASSERT_TRUE(w.started && w.created);

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/catalogue.h"
 #include "conversion/optionbuilder.h"
-#include "profiles/catalogue.h"
 #include "tests/profiles/shipped_rules.h"
 #include "tests/support/testmedia.h"
 

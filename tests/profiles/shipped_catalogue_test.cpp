@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "profiles/catalogue.h"
+#include "catalogue/catalogue.h"
 #include "tests/profiles/shipped_rules.h"
 #include "tests/support/testmedia.h"
 

@@ -10,7 +10,7 @@
 #include <set>
 #include <string>
 
-#include "profiles/catalogue.h"
+#include "catalogue/catalogue.h"
 
 namespace shipped {
 

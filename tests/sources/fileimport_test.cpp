@@ -43,7 +43,8 @@ std::string Clip() {
 TEST(FileImport, FillsTheItemFromTheProbe) {
     media::TFFDecoder decoder;
     const std::string path = Clip();
-    auto item = ImportVideoFile(decoder, path, Mp4Profile(), 7, 3);
+    TThumbnails thumbnails;
+    auto item = ImportVideoFile(decoder, path, Mp4Profile(), 7, 3, nullptr, &thumbnails);
     ASSERT_TRUE(item);
     auto probe = testsupport::Probe(path);
     ASSERT_TRUE(probe);
@@ -92,10 +93,10 @@ TEST(FileImport, FillsTheItemFromTheProbe) {
     EXPECT_TRUE(item->SourceSizeText.ends_with(" KB")) << item->SourceSizeText;
     EXPECT_EQ(item->OutputSizeText, "0.4 MB");
 
-    ASSERT_EQ(item->Thumbnail.width(), 50);
-    ASSERT_EQ(item->Thumbnail.height(), 38);
+    ASSERT_EQ(thumbnails.Of(*item).width(), 50);
+    ASSERT_EQ(thumbnails.Of(*item).height(), 38);
     // testsrc is colourful; the thumbnail is no black box
-    QImage thumb = item->Thumbnail.convertToFormat(QImage::Format_RGB888);
+    QImage thumb = thumbnails.Of(*item).convertToFormat(QImage::Format_RGB888);
     EXPECT_GT(qRed(thumb.pixel(25, 19)) + qGreen(thumb.pixel(25, 19)) + qBlue(thumb.pixel(25, 19)), 30);
 }
 
@@ -130,18 +131,19 @@ TEST(FileImport, KeepsTheColourAndFieldsOfTheSource) {
         {testsupport::MakeInterlacedClip(352, 288, 25, 2, "avi"), "", media::TFieldOrder::TopFirst},
     };
     media::TFFDecoder decoder;
-    auto master = ImportVideoFile(decoder, cases[0].path, Mp4Profile(), 0, 1);
+    TThumbnails thumbnails;
+    auto master = ImportVideoFile(decoder, cases[0].path, Mp4Profile(), 0, 1, nullptr, &thumbnails);
     ASSERT_TRUE(master);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
-        auto item = ImportVideoFile(decoder, c.path, Mp4Profile(), 0, 1);
+        auto item = ImportVideoFile(decoder, c.path, Mp4Profile(), 0, 1, nullptr, &thumbnails);
         ASSERT_TRUE(item);
         EXPECT_EQ(item->SourceColour.Transfer, c.transfer);
         EXPECT_EQ(item->SourceFieldOrder, c.fields);
         EXPECT_EQ(item->DeinterlaceMode, TDeinterlace::Auto);
         // The list shows HDR pictures as the SDR screen will.
         if (c.path.find("hdr_") != std::string::npos) {
-            EXPECT_LT(ThumbnailDifference(item->Thumbnail, master->Thumbnail), 20);
+            EXPECT_LT(ThumbnailDifference(thumbnails.Of(*item), thumbnails.Of(*master)), 20);
         }
     }
 }
@@ -151,9 +153,10 @@ TEST(FileImport, WideSourceThumbnailSitsOnBlack) {
                                  "-f lavfi -i color=c=white:size=320x90:rate=25:duration=1 -pix_fmt yuv420p "
                                  "-c:v mpeg4");
     media::TFFDecoder decoder;
-    auto item = ImportVideoFile(decoder, path, Mp4Profile(), 0, 1);
+    TThumbnails thumbnails;
+    auto item = ImportVideoFile(decoder, path, Mp4Profile(), 0, 1, nullptr, &thumbnails);
     ASSERT_TRUE(item);
-    QImage thumb = item->Thumbnail.convertToFormat(QImage::Format_RGB888);
+    QImage thumb = thumbnails.Of(*item).convertToFormat(QImage::Format_RGB888);
     // 320 x 90 into 50 x 38 is 50 x 14: black above and below, white across the middle
     EXPECT_EQ(thumb.pixel(25, 2), qRgb(0, 0, 0));
     EXPECT_EQ(thumb.pixel(25, 35), qRgb(0, 0, 0));
@@ -166,7 +169,8 @@ TEST(FileImport, PortraitPhoneVideoImportsUpright) {
     // Stored 160 x 90 with a matrix that turns it a quarter: shown 90 x 160.
     const std::string path = testsupport::MakeTurnedClip(160, 90, 90, false);
     media::TFFDecoder decoder;
-    auto item = ImportVideoFile(decoder, path, Mp4Profile(), 0, 1);
+    TThumbnails thumbnails;
+    auto item = ImportVideoFile(decoder, path, Mp4Profile(), 0, 1, nullptr, &thumbnails);
     ASSERT_TRUE(item);
     EXPECT_EQ(item->SourceWidth, 90);
     EXPECT_EQ(item->SourceHeight, 160);
@@ -174,7 +178,7 @@ TEST(FileImport, PortraitPhoneVideoImportsUpright) {
     EXPECT_EQ(item->Info.Height, 160);
     EXPECT_EQ(item->SourceAspectText, "0.5625");
     // A tall picture in the 50 x 38 box: black at the sides, picture between.
-    QImage thumb = item->Thumbnail.convertToFormat(QImage::Format_RGB888);
+    QImage thumb = thumbnails.Of(*item).convertToFormat(QImage::Format_RGB888);
     EXPECT_EQ(thumb.pixel(2, 19), qRgb(0, 0, 0));
     EXPECT_EQ(thumb.pixel(47, 19), qRgb(0, 0, 0));
     int lit = 0;

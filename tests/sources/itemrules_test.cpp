@@ -119,3 +119,30 @@ TEST(SizeEstimate, DvdSourceSizeFromSourceRates) {
 }
 
 }  // namespace
+
+TEST(ItemParts, ForgettingTheLastRunKeepsTheSourceAndTheChoices) {
+    TDVDItem item;
+    item.Checked = true;
+    item.OutputName = "clip_Output_1";
+    item.Duration = 5'000'000;
+    item.Progress = 100;
+    item.WrittenFile = "/out/clip_Output_1.mp4";
+    item.Failed = true;
+    item.Incomplete = true;
+    item.ProgressText = "Failed: no space";
+    item.ProgressPosition = 7;
+    item.ProgressTotal = 9;
+    const TItemId id = item.Id;
+    ForgetLastRun(item);
+    EXPECT_EQ(item.Progress, 0);
+    EXPECT_EQ(item.ProgressPosition, 0);
+    EXPECT_EQ(item.ProgressTotal, 0);
+    EXPECT_TRUE(item.ProgressText.empty());
+    EXPECT_TRUE(item.WrittenFile.empty());
+    EXPECT_FALSE(item.Failed);
+    EXPECT_FALSE(item.Incomplete);
+    EXPECT_EQ(item.Id, id);
+    EXPECT_TRUE(item.Checked);
+    EXPECT_EQ(item.OutputName, "clip_Output_1");
+    EXPECT_EQ(item.Duration, 5'000'000);
+}

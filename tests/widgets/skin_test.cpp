@@ -13,7 +13,7 @@
 #include <random>
 #include <thread>
 
-#include "profiles/catalogue.h"
+#include "catalogue/catalogue.h"
 #include "tests/widgets/qtapp.h"
 #include "widgets/gifwriter.h"
 #include "widgets/kuvbutton.h"

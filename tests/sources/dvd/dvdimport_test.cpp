@@ -157,6 +157,7 @@ struct Import {
         request.VolumeLabel = label;
         request.Profile = &profile;
         request.ProfileIndex = 7;
+        request.Thumbnails = &thumbnails;
         const int count = import.CountTitles(request.SourcePath);
         return import.AddTitles(request, count, list, progress);
     }
@@ -166,6 +167,7 @@ struct Import {
     RecordingProgress progress;
     TFormat profile = Profile();
     TJobList list;
+    TThumbnails thumbnails;
 };
 
 TEST(DvdImport, AllMoviesListsEveryTitleAndChecksTheLongest) {
@@ -207,7 +209,7 @@ TEST(DvdImport, AllMoviesListsEveryTitleAndChecksTheLongest) {
         EXPECT_EQ(item.OutputExt, ".mp4");
         EXPECT_EQ(item.Volume, -1);
         EXPECT_EQ(item.StatusText, "Ready");
-        EXPECT_EQ(item.Thumbnail.size(), QSize(64, 49));
+        EXPECT_EQ(im.thumbnails.Of(item).size(), QSize(64, 49));
     }
     // The first audio entry decides the track and its channels: 5.1 is read as stereo.
     EXPECT_EQ(im.list[0]->AudioID, 0x80);

@@ -1,4 +1,4 @@
-#include "profiles/catalogue.h"
+#include "catalogue/catalogue.h"
 
 #include <algorithm>
 #include <cctype>

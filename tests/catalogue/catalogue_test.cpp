@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "profiles/catalogue.h"
+#include "catalogue/catalogue.h"
 #include "tests/support/testmedia.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include "dvddec/dvdowners.h"
 #include "dvddec/sourcecheck.h"
 #include "media/avlibs.h"
-#include "media/fftask_filter.h"
+#include "media/filtergraph.h"
 
 extern "C" {
 #include <libavfilter/buffersink.h>
@@ -162,7 +162,7 @@ private:
     AVRational sar_{0, 1};
     AVRational rate_{25, 1};
     int64_t audioBitRate_ = 0;
-    std::optional<FilterStage> deinterlace_;
+    std::optional<FilterGraph> deinterlace_;
     SwrPtr swr_;
     int swrRate_ = 0, swrFormat_ = -1;
     AVChannelLayout swrLayout_{};
@@ -703,7 +703,7 @@ void TitleReader::Deliver(AVFrame* frame, int64_t sourceUs) {
 
 // yadif counts in half pictures; back to pictures.
 void TitleReader::Deinterlaced(AVFrame* frame) {
-    frame->pts = av_rescale_q(frame->pts, av_buffersink_get_time_base(deinterlace_->Sink()),
+    frame->pts = av_rescale_q(frame->pts, deinterlace_->TimeBase(),
                               av_inv_q(rate_));
     EmitPicture(frame);
     av_frame_unref(frame);

@@ -242,13 +242,12 @@ bool TitleReader::OpenDemuxer(size_t cell, uint32_t sector) {
     inTail_ = false;
     tailLeft_ = play_.lastChapter < play_.chapterCount ? kTailSectors : 0;
     const int size = kChunkSectors * int(dvddec::kSector);
-    auto* buffer = static_cast<uint8_t*>(av_malloc(size));
+    AvMemoryPtr buffer(static_cast<uint8_t*>(av_malloc(size)));
     if (!buffer) return false;
-    avio_.reset(avio_alloc_context(buffer, size, 0, this, ReadBytesThunk, nullptr, nullptr));
-    if (!avio_) {
-        av_free(buffer);
-        return false;
-    }
+    avio_.reset(
+        avio_alloc_context(buffer.get(), size, 0, this, ReadBytesThunk, nullptr, nullptr));
+    if (!avio_) return false;
+    buffer.release();  // the context's now
     avio_->seekable = 0;
     AVFormatContext* raw = avformat_alloc_context();
     if (!raw) return false;
@@ -430,10 +429,9 @@ void TitleReader::TakeStream(AVStream* st) {
     const int index = st->index;
     const AVMediaType type = st->codecpar->codec_type;
     if (type == AVMEDIA_TYPE_VIDEO && videoIn_ < 0) {
-        AVDictionary* options = nullptr;
-        av_dict_set(&options, "threads", "auto", 0);
-        videoDec_ = OpenDecoder(st, &options);
-        av_dict_free(&options);
+        DictPtr options;
+        av_dict_set(DictSlot(options), "threads", "auto", 0);
+        videoDec_ = OpenDecoder(st, DictSlot(options));
         if (videoDec_) videoIn_ = index;
     } else if (type == AVMEDIA_TYPE_AUDIO && audioIn_ < 0 && wantAudio_ &&
                (st->id & 0xff) == loc_.audioId) {
@@ -441,11 +439,10 @@ void TitleReader::TakeStream(AVStream* st) {
         if (audioDec_) audioIn_ = index;
     } else if (type == AVMEDIA_TYPE_SUBTITLE && subtitleIn_ < 0 &&
                loc_.subtitleId != kNoSubtitleId && st->id == loc_.subtitleId) {
-        AVDictionary* options = nullptr;
+        DictPtr options;
         std::string palette = PaletteOption();
-        if (!palette.empty()) av_dict_set(&options, "palette", palette.c_str(), 0);
-        CodecContextPtr decoder = OpenDecoder(st, &options);
-        av_dict_free(&options);
+        if (!palette.empty()) av_dict_set(DictSlot(options), "palette", palette.c_str(), 0);
+        CodecContextPtr decoder = OpenDecoder(st, DictSlot(options));
         if (decoder) {
             painter_ = std::make_unique<SubtitlePainter>(std::move(decoder));
             subtitleIn_ = index;

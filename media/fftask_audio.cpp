@@ -226,9 +226,10 @@ void AudioStage::WriteSilence(int samples) {
     uint8_t** data = planes.data();
     Check("encoder", av_samples_alloc(data, &linesize, e->ch_layout.nb_channels, samples,
                                       e->sample_fmt, 0));
+    AvMemoryPtr block(data[0]);
     av_samples_set_silence(data, 0, samples, e->ch_layout.nb_channels, e->sample_fmt);
     int written = av_audio_fifo_write(fifo_.get(), reinterpret_cast<void**>(data), samples);
-    av_freep(&data[0]);
+    block.reset();
     if (written < samples) Fail("encoder", AVERROR(ENOMEM));
     nextOut_ += samples;
 }

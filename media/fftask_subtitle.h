@@ -51,7 +51,7 @@ private:
     std::vector<Output> outputs_;
 
     // The current input's.
-    AVFormatContext* input_ = nullptr;
+    AVFormatContext* input_ = nullptr;  // owned by its demux stage
     std::vector<int> chosen_;
     std::vector<CodecContextPtr> decoders_;  // beside chosen_, when converted
     int64_t startUs_ = 0, limitUs_ = INT64_MAX, offsetUs_ = 0;

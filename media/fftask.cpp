@@ -129,7 +129,12 @@ public:
             // lower. Without pictures there is nothing to feed.
             if (out_.video) {
                 videoEnc_.emplace(out_.videoCodec);
-                videoFilter_.emplace(out_, hooks_, index_, *videoEnc_, encodeFrames_, progress_);
+                videoFilter_.emplace(
+                    out_, hooks_, index_,
+                    [this](const AVFrame& first, AVRational rate, int bits) {
+                        return DescribeVideoEncoder(first, rate, bits);
+                    },
+                    encodeFrames_, progress_);
                 encodeThread_.Start(Guarded("qv-encode", [this] { EncodeVideo(); }));
                 RunBelowCaller("qv-task", [this] { RunStages(); });
             } else {
@@ -446,6 +451,14 @@ private:
             PassVideoPackets(true);
         }
         work_.Push(WorkItem{WorkItem::Kind::videoFlushed});
+    }
+
+    // On the filter thread, from the first picture the filters deliver; the
+    // encode thread opens the encoder with it.
+    EncodedPicture DescribeVideoEncoder(const AVFrame& first, AVRational rate, int bits) {
+        videoEnc_->PrepareVideo(out_, first, rate, bits);
+        const AVCodecContext* e = videoEnc_->Context();
+        return {true, e->width, e->height, e->pix_fmt, e->sample_aspect_ratio, e->global_quality};
     }
 
     // On the encode thread, with its first picture in hand; then describes

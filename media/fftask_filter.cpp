@@ -296,7 +296,7 @@ void VideoFilterStage::Pull() {
                                                 : av_get_pix_fmt(encoderPixFmts_.c_str()));
         }
         f->pts = pts;
-        if (!picture_.open) Describe(*f);
+        if (!picture_.open) picture_ = describe_(*f, videoRate_, in_.decoderBits->load());
         f->pict_type = AV_PICTURE_TYPE_NONE;
         if (out_.videoQuality >= 0) f->quality = picture_.quality;
         if (!out_.aspect.num) f->sample_aspect_ratio = picture_.aspect;
@@ -305,14 +305,6 @@ void VideoFilterStage::Pull() {
         endUs_ = av_rescale_q(pts + 1, encTb, AV_TIME_BASE_Q);
         progress_.Advance(av_rescale_q(pts, encTb, AV_TIME_BASE_Q));
     }
-}
-
-// Sets the picture encoder up from the first picture the filters deliver;
-// the encode thread opens it.
-void VideoFilterStage::Describe(const AVFrame& first) {
-    encoder_.PrepareVideo(out_, first, videoRate_, in_.decoderBits->load());
-    const AVCodecContext* e = encoder_.Context();
-    picture_ = {true, e->width, e->height, e->pix_fmt, e->sample_aspect_ratio, e->global_quality};
 }
 
 void VideoFilterStage::CallHook(const std::function<void(THookInfo&)>& hook, AVFrame* bgr,

@@ -11,7 +11,8 @@
 //     hook before the graph and to the output hook after it;
 //   - the output picture clock (constant or variable rate, as the muxer
 //     wants) and the description of the picture encoder from the first
-//     filtered picture (EncodedPicture), which the encode thread then opens.
+//     filtered picture (EncodedPicture, through the loop's Describe), which
+//     the encode thread then opens.
 // It takes decoded pictures from the loop (fftask.cpp), pushes filtered
 // ones into the encode queue, moves the task's progress on and counts the
 // pictures. The painted subtitles' canvases come from the input's
@@ -20,12 +21,12 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
 #include "media/displayturn.h"
 #include "media/filtergraph.h"
-#include "media/fftask_encode.h"
 #include "media/fftask_hooks.h"
 #include "media/fftask_progress.h"
 #include "media/fftask_queue.h"
@@ -74,13 +75,18 @@ struct VideoInput {
 
 class VideoFilterStage {
 public:
+    // Sets the picture encoder up from the first filtered picture, the
+    // output frame rate and the decoder's bits per sample (the loop's, on
+    // this thread); the encode thread opens it with that picture.
+    using Describe = std::function<EncodedPicture(const AVFrame&, AVRational, int)>;
+
     VideoFilterStage(const OutputPlan& out, const TaskHooks& hooks, int taskIndex,
-                     EncoderStage& encoder, StageQueue<FramePtr>& encodeFrames,
+                     Describe describe, StageQueue<FramePtr>& encodeFrames,
                      TaskProgress& progress)
         : out_(out),
           hooks_(hooks),
           taskIndex_(taskIndex),
-          encoder_(encoder),
+          describe_(std::move(describe)),
           encodeFrames_(encodeFrames),
           progress_(progress) {}
 
@@ -104,13 +110,12 @@ private:
     void BuildGraph(const AVFrame* in);
     int FilterThreads(const std::string& chain) const;
     void Pull();
-    void Describe(const AVFrame& first);
     void CallHook(const std::function<void(THookInfo&)>& hook, AVFrame* bgr, int64_t timestamp);
 
     const OutputPlan& out_;
     const TaskHooks& hooks_;
     const int taskIndex_;
-    EncoderStage& encoder_;  // described here, opened and used by the encode thread
+    const Describe describe_;
     StageQueue<FramePtr>& encodeFrames_;
     TaskProgress& progress_;
 

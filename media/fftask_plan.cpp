@@ -211,14 +211,12 @@ bool PlanInput(const std::string& locator, const std::string& optionText, InputP
         error = "input: " + error;
         return false;
     }
-    AVDictionary* raw = nullptr;
+    DictPtr formatOptions;
     for (const auto& [k, v] : plan.options.formatOptions)
-        av_dict_set(&raw, k.c_str(), v.c_str(), 0);
-    DictPtr formatOptions(raw);
+        av_dict_set(DictSlot(formatOptions), k.c_str(), v.c_str(), 0);
     AVIOInterruptCB none{nullptr, nullptr};
-    raw = formatOptions.release();
-    auto source = OpenInputSource(locator, plan.options.formatName, &raw, none, error);
-    formatOptions.reset(raw);
+    auto source =
+        OpenInputSource(locator, plan.options.formatName, DictSlot(formatOptions), none, error);
     if (!source) return false;
     AVFormatContext* fmt = source->Format();
     plan.durationUs = fmt->duration > 0 ? fmt->duration : 0;

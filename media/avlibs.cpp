@@ -21,6 +21,8 @@ extern "C" {
 }
 #include <SDL2/SDL_version.h>
 
+#include "media/avowners.h"
+
 namespace media {
 namespace {
 
@@ -125,7 +127,7 @@ namespace media {
 
 bool AddChapter(AVFormatContext* ctx, int64_t id, int num, int den, int64_t start, int64_t end,
                 const AVDictionary* metadata) {
-    auto* chapter = static_cast<AVChapter*>(av_mallocz(sizeof(AVChapter)));
+    ChapterPtr chapter(static_cast<AVChapter*>(av_mallocz(sizeof(AVChapter))));
     if (!chapter) return false;
     chapter->id = id;
     chapter->time_base = AVRational{num, den};
@@ -134,12 +136,10 @@ bool AddChapter(AVFormatContext* ctx, int64_t id, int num, int den, int64_t star
     void* grown = av_realloc_array(ctx->chapters, ctx->nb_chapters + 1, sizeof(AVChapter*));
     if (!grown || (metadata && av_dict_copy(&chapter->metadata, metadata, 0) < 0)) {
         if (grown) ctx->chapters = static_cast<AVChapter**>(grown);
-        av_dict_free(&chapter->metadata);
-        av_free(chapter);
         return false;
     }
     ctx->chapters = static_cast<AVChapter**>(grown);
-    ctx->chapters[ctx->nb_chapters++] = chapter;
+    ctx->chapters[ctx->nb_chapters++] = chapter.release();
     return true;
 }
 

@@ -93,3 +93,33 @@ inline void ReleaseAvio(AVIOContext* p) {
 }
 using AvioPtr = std::unique_ptr<AVIOContext, PlainDeleter<AVIOContext, ReleaseAvio>>;
 }  // namespace media
+
+// Appended for the calls that take an owner's dictionary by AVDictionary**
+// (av_dict_set, avio_open2, avformat_write_header): the owner lends it for
+// one call and has it back, also when what follows throws.
+//   av_dict_set(DictSlot(options), "key", "value", 0);
+namespace media {
+class DictSlot {
+public:
+    explicit DictSlot(DictPtr& owner) : owner_(owner), raw_(owner.release()) {}
+    ~DictSlot() { owner_.reset(raw_); }
+    DictSlot(const DictSlot&) = delete;
+    DictSlot& operator=(const DictSlot&) = delete;
+    operator AVDictionary**() { return &raw_; }
+
+private:
+    DictPtr& owner_;
+    AVDictionary* raw_;
+};
+
+// Memory from av_malloc and av_samples_alloc (whose planes share one block).
+inline void ReleaseAvMemory(uint8_t* p) { av_free(p); }
+using AvMemoryPtr = std::unique_ptr<uint8_t, PlainDeleter<uint8_t, ReleaseAvMemory>>;
+
+// A chapter not yet handed to its format context.
+inline void ReleaseChapter(AVChapter* p) {
+    av_dict_free(&p->metadata);
+    av_free(p);
+}
+using ChapterPtr = std::unique_ptr<AVChapter, PlainDeleter<AVChapter, ReleaseChapter>>;
+}  // namespace media

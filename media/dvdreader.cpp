@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -18,7 +19,8 @@
 #include "dvddec/dvdowners.h"
 #include "dvddec/sourcecheck.h"
 #include "media/avlibs.h"
-#include "media/fftask_filter.h"
+#include "media/filtergraph.h"
+#include "media/fftask_paint.h"
 
 extern "C" {
 #include <libavfilter/buffersink.h>
@@ -54,18 +56,6 @@ constexpr size_t kEarlyAudio = 256;
 
 void SilentLog(void*, dvd_logger_level_t, const char*, va_list) {}
 const dvd_logger_cb kSilent{SilentLog};
-
-// One painted subtitle: its pixels as indexes into a YUVA palette.
-struct Overlay {
-    int64_t startUs = 0;
-    int64_t endUs = INT64_MAX;
-    struct Rect {
-        int x = 0, y = 0, w = 0, h = 0;
-        std::vector<uint8_t> index;
-        uint8_t yuva[256][4] = {};
-    };
-    std::vector<Rect> rects;
-};
 
 // The demuxer of our own that hands out what the reader makes.
 int ReadHeader(AVFormatContext*);
@@ -151,7 +141,8 @@ private:
     AvioPtr avio_;
     InputFormatPtr ps_;
     int videoIn_ = -1, audioIn_ = -1, subtitleIn_ = -1;
-    CodecContextPtr videoDec_, audioDec_, subtitleDec_;
+    CodecContextPtr videoDec_, audioDec_;
+    std::unique_ptr<SubtitlePainter> painter_;  // the subtitle stream's, with its decoder
     bool eof_ = false;
 
     // Output.
@@ -162,7 +153,7 @@ private:
     AVRational sar_{0, 1};
     AVRational rate_{25, 1};
     int64_t audioBitRate_ = 0;
-    std::optional<FilterStage> deinterlace_;
+    std::optional<FilterGraph> deinterlace_;
     SwrPtr swr_;
     int swrRate_ = 0, swrFormat_ = -1;
     AVChannelLayout swrLayout_{};
@@ -170,7 +161,6 @@ private:
     std::deque<PacketPtr> out_;
     FramePtr frame_, filtered_;
     PacketPtr packet_;
-    std::deque<Overlay> overlays_;
     struct Held {
         FramePtr frame;
         int64_t sourceUs;
@@ -252,13 +242,12 @@ bool TitleReader::OpenDemuxer(size_t cell, uint32_t sector) {
     inTail_ = false;
     tailLeft_ = play_.lastChapter < play_.chapterCount ? kTailSectors : 0;
     const int size = kChunkSectors * int(dvddec::kSector);
-    auto* buffer = static_cast<uint8_t*>(av_malloc(size));
+    AvMemoryPtr buffer(static_cast<uint8_t*>(av_malloc(size)));
     if (!buffer) return false;
-    avio_.reset(avio_alloc_context(buffer, size, 0, this, ReadBytesThunk, nullptr, nullptr));
-    if (!avio_) {
-        av_free(buffer);
-        return false;
-    }
+    avio_.reset(
+        avio_alloc_context(buffer.get(), size, 0, this, ReadBytesThunk, nullptr, nullptr));
+    if (!avio_) return false;
+    buffer.release();  // the context's now
     avio_->seekable = 0;
     AVFormatContext* raw = avformat_alloc_context();
     if (!raw) return false;
@@ -440,10 +429,9 @@ void TitleReader::TakeStream(AVStream* st) {
     const int index = st->index;
     const AVMediaType type = st->codecpar->codec_type;
     if (type == AVMEDIA_TYPE_VIDEO && videoIn_ < 0) {
-        AVDictionary* options = nullptr;
-        av_dict_set(&options, "threads", "auto", 0);
-        videoDec_ = OpenDecoder(st, &options);
-        av_dict_free(&options);
+        DictPtr options;
+        av_dict_set(DictSlot(options), "threads", "auto", 0);
+        videoDec_ = OpenDecoder(st, DictSlot(options));
         if (videoDec_) videoIn_ = index;
     } else if (type == AVMEDIA_TYPE_AUDIO && audioIn_ < 0 && wantAudio_ &&
                (st->id & 0xff) == loc_.audioId) {
@@ -451,12 +439,14 @@ void TitleReader::TakeStream(AVStream* st) {
         if (audioDec_) audioIn_ = index;
     } else if (type == AVMEDIA_TYPE_SUBTITLE && subtitleIn_ < 0 &&
                loc_.subtitleId != kNoSubtitleId && st->id == loc_.subtitleId) {
-        AVDictionary* options = nullptr;
+        DictPtr options;
         std::string palette = PaletteOption();
-        if (!palette.empty()) av_dict_set(&options, "palette", palette.c_str(), 0);
-        subtitleDec_ = OpenDecoder(st, &options);
-        av_dict_free(&options);
-        if (subtitleDec_) subtitleIn_ = index;
+        if (!palette.empty()) av_dict_set(DictSlot(options), "palette", palette.c_str(), 0);
+        CodecContextPtr decoder = OpenDecoder(st, DictSlot(options));
+        if (decoder) {
+            painter_ = std::make_unique<SubtitlePainter>(std::move(decoder));
+            subtitleIn_ = index;
+        }
     }
 }
 
@@ -542,79 +532,11 @@ void TitleReader::DecodeAudio(const AVPacket* pkt) {
     }
 }
 
-void TitleReader::DecodeSubtitle(AVPacket* pkt) {
-    SubtitleHolder holder;
-    int got = 0;
-    if (avcodec_decode_subtitle2(subtitleDec_.get(), &holder.sub, &got, pkt) < 0 || !got) return;
-    const AVSubtitle& sub = holder.sub;
-    if (sub.pts == AV_NOPTS_VALUE) return;
-    Overlay overlay;
-    overlay.startUs = sub.pts + int64_t(sub.start_display_time) * 1000;
-    if (sub.end_display_time > sub.start_display_time && sub.end_display_time != UINT32_MAX)
-        overlay.endUs = sub.pts + int64_t(sub.end_display_time) * 1000;
-    for (unsigned i = 0; i < sub.num_rects; ++i) {
-        const AVSubtitleRect* r = sub.rects[i];
-        if (r->type != SUBTITLE_BITMAP || r->w <= 0 || r->h <= 0 || !r->data[0] || !r->data[1])
-            continue;
-        Overlay::Rect rect;
-        rect.x = r->x;
-        rect.y = r->y;
-        rect.w = r->w;
-        rect.h = r->h;
-        rect.index.resize(size_t(r->w) * r->h);
-        for (int y = 0; y < r->h; ++y)
-            std::memcpy(&rect.index[size_t(y) * r->w], r->data[0] + size_t(y) * r->linesize[0],
-                        size_t(r->w));
-        const auto* argb = reinterpret_cast<const uint32_t*>(r->data[1]);
-        for (int c = 0; c < std::min(r->nb_colors, 256); ++c) {
-            double a = (argb[c] >> 24) & 0xff, R = (argb[c] >> 16) & 0xff,
-                   G = (argb[c] >> 8) & 0xff, B = argb[c] & 0xff;
-            rect.yuva[c][0] =
-                uint8_t(std::lround(16 + (65.481 * R + 128.553 * G + 24.966 * B) / 255));
-            rect.yuva[c][1] =
-                uint8_t(std::lround(128 + (-37.797 * R - 74.203 * G + 112.0 * B) / 255));
-            rect.yuva[c][2] =
-                uint8_t(std::lround(128 + (112.0 * R - 93.786 * G - 18.214 * B) / 255));
-            rect.yuva[c][3] = uint8_t(a);
-        }
-        overlay.rects.push_back(std::move(rect));
-    }
-    // A subtitle without an end lasts until the next one.
-    if (!overlays_.empty() && overlays_.back().endUs == INT64_MAX)
-        overlays_.back().endUs = overlay.startUs;
-    overlays_.push_back(std::move(overlay));
-}
+void TitleReader::DecodeSubtitle(AVPacket* pkt) { painter_->Take(pkt); }
 
 // Paints the subtitles shown at `sourceUs` onto a 4:2:0 picture.
 void TitleReader::Paint(AVFrame* frame, int64_t sourceUs) {
-    while (!overlays_.empty() && overlays_.front().endUs <= sourceUs) overlays_.pop_front();
-    bool any = false;
-    for (const Overlay& o : overlays_) any |= o.startUs <= sourceUs && !o.rects.empty();
-    if (!any) return;
-    if (frame->format != AV_PIX_FMT_YUV420P || av_frame_make_writable(frame) < 0) return;
-    auto blend = [](uint8_t& dst, int src, int alpha) {
-        dst = uint8_t((dst * (255 - alpha) + src * alpha + 127) / 255);
-    };
-    for (const Overlay& o : overlays_) {
-        if (o.startUs > sourceUs) continue;
-        for (const Overlay::Rect& r : o.rects) {
-            for (int y = std::max(0, -r.y); y < r.h && r.y + y < frame->height; ++y) {
-                uint8_t* luma = frame->data[0] + size_t(r.y + y) * frame->linesize[0];
-                uint8_t* cb = frame->data[1] + size_t((r.y + y) / 2) * frame->linesize[1];
-                uint8_t* cr = frame->data[2] + size_t((r.y + y) / 2) * frame->linesize[2];
-                for (int x = std::max(0, -r.x); x < r.w && r.x + x < frame->width; ++x) {
-                    const uint8_t* c = r.yuva[r.index[size_t(y) * r.w + x]];
-                    if (c[3] == 0) continue;
-                    const int px = r.x + x;
-                    blend(luma[px], c[0], c[3]);
-                    if (((r.y + y) & 1) == 0 && (px & 1) == 0) {
-                        blend(cb[px / 2], c[1], c[3]);
-                        blend(cr[px / 2], c[2], c[3]);
-                    }
-                }
-            }
-        }
-    }
+    if (painter_) painter_->PaintOnto(frame, sourceUs);
 }
 
 // Source times follow the program stream's clock; a jump (a new cell with
@@ -703,7 +625,7 @@ void TitleReader::Deliver(AVFrame* frame, int64_t sourceUs) {
 
 // yadif counts in half pictures; back to pictures.
 void TitleReader::Deinterlaced(AVFrame* frame) {
-    frame->pts = av_rescale_q(frame->pts, av_buffersink_get_time_base(deinterlace_->Sink()),
+    frame->pts = av_rescale_q(frame->pts, deinterlace_->TimeBase(),
                               av_inv_q(rate_));
     EmitPicture(frame);
     av_frame_unref(frame);
@@ -836,14 +758,13 @@ int TitleReader::Seek(int64_t targetUs) {
     out_.clear();
     held_.clear();
     earlyAudio_.clear();
-    overlays_.clear();
     expectedSourceUs_ = INT64_MIN;
     audioStarted_ = false;
     deinterlace_.reset();
     swr_.reset();
     videoDec_.reset();
     audioDec_.reset();
-    subtitleDec_.reset();
+    painter_.reset();
     anchored_ = false;
     waitKey_ = true;
     startOut_ = std::llround(landing * AV_TIME_BASE);

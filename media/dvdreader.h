@@ -16,7 +16,9 @@
 //
 // That demuxer gives at most two streams, already decoded:
 //   - video: raw pictures of the title's MPEG-2 video, the subtitle stream
-//     S painted onto them (S = 0: none), deinterlaced when D = 1;
+//     S painted onto them (S = 0: none) by the subtitle painter the encoder
+//     tasks use (fftask_paint.h), deinterlaced when D = 1 (yadif, in a
+//     FilterGraph of its own);
 //   - audio: the audio stream A (0x80.. AC-3, 0x88.. DTS, 0xA0.. LPCM,
 //     0xC0.. MPEG) as 16-bit PCM at 48 kHz, mixed down to C channels (1 or
 //     2). A = kNoAudioId (0), or C = 0, asks for no audio stream at all; an
@@ -34,8 +36,13 @@
 // fails ("dvd: ..."), so callers can try the next chapter. Later unreadable
 // sectors are skipped and counted (SkippedSectors in the log), never fatal.
 //
+// The reader meets the rest of the media layer only as that demuxer: an
+// encoder task's demux stage reads its packets into the task's queues like
+// any other input's, the player's demux thread into its own.
+//
 // Threads: an opened title belongs to the thread that reads it, like any
-// AVFormatContext.
+// AVFormatContext; everything above (reading, decoding, painting,
+// deinterlacing, resampling) runs on that thread inside its reads.
 #pragma once
 
 #include <string>

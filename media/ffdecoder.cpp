@@ -14,7 +14,7 @@
 #include "media/displayturn.h"
 #include "media/dvdreader.h"
 #include "media/ffinfo.h"
-#include "media/fftask_filter.h"
+#include "media/filtergraph.h"
 #include "media/fftask_stage.h"
 #include "media/sdrpicture.h"
 
@@ -427,7 +427,7 @@ TFFVideoStreamInfo TFFDecoder::VideoStreamInfo(int streamIndex) const {
 TFieldOrder TFFDecoder::DetectFieldOrder(int pictures) {
     State& s = *s_;
     if (!s.input || !s.codec || s.videoStream < 0) return TFieldOrder::Unknown;
-    std::optional<FilterStage> idet;
+    std::optional<FilterGraph> idet;
     FramePtr in = MakeFrame(), out = MakeFrame();
     int64_t tff = 0, bff = 0, progressive = 0, seen = 0;
     int width = 0, height = 0;

@@ -1,10 +1,5 @@
 #include "media/ffencoder.h"
 
-#include <sched.h>
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <mutex>
 #include <stdexcept>
@@ -14,30 +9,13 @@
 #include "media/avlibs.h"
 #include "media/fftask.h"
 #include "media/fftask_plan.h"
+#include "media/threads.h"
 
 extern "C" {
 #include <libavformat/avformat.h>
 }
 
 namespace media {
-namespace {
-
-// Design mapping of Idle..Highest onto Linux thread scheduling. The
-// calling thread's setting is inherited by the codec threads it starts.
-void ApplyPriority(TThreadPriority priority) {
-    pid_t tid = static_cast<pid_t>(syscall(SYS_gettid));
-    if (priority == TThreadPriority::Idle) {
-        sched_param param{};
-        param.sched_priority = 0;
-        if (sched_setscheduler(tid, SCHED_IDLE, &param) != 0) setpriority(PRIO_PROCESS, tid, 19);
-        return;
-    }
-    static const int kNice[] = {19, 19, 10, 0, -5, -10};
-    int nice = kNice[static_cast<int>(priority)];
-    if (setpriority(PRIO_PROCESS, tid, nice) != 0) setpriority(PRIO_PROCESS, tid, 0);
-}
-
-}  // namespace
 
 // Owned by the UI thread unless marked: `mutex` guards the run state that
 // worker threads touch (running, next, threads' done flags, stopping).

@@ -250,18 +250,19 @@ void SizeBitmap(TFrameBitmap& b, int width, int height, int bits) {
 // Converts `frame` into `out` at width x height and `bits`, then turns it.
 // HDR pictures are mapped to SDR first, through `sdr`.
 bool ConvertFrame(const AVFrame* frame, int width, int height, int bits, const TTurn& turn,
-                  SwsContext*& cache, TSdrMapper& sdr, TFrameBitmap& out) {
+                  SwsPtr& cache, TSdrMapper& sdr, TFrameBitmap& out) {
     if (!frame || frame->width <= 0 || frame->height <= 0 || width <= 0 || height <= 0)
         return false;
     const bool swap = TurnSwapsSides(turn);
     const int w = swap ? height : width;
     const int h = swap ? width : height;
     frame = sdr.Map(frame, w, h);
-    cache = sws_getCachedContext(cache, frame->width, frame->height,
-                                 static_cast<AVPixelFormat>(frame->format), w, h,
-                                 PixelFormatFor(bits), SWS_BILINEAR, nullptr, nullptr, nullptr);
+    cache.reset(sws_getCachedContext(cache.release(), frame->width, frame->height,
+                                     static_cast<AVPixelFormat>(frame->format), w, h,
+                                     PixelFormatFor(bits), SWS_BILINEAR, nullptr, nullptr,
+                                     nullptr));
     if (!cache) return false;
-    UseFrameColours(cache, frame);
+    UseFrameColours(cache.get(), frame);
     TFrameBitmap scaled;
     SizeBitmap(scaled, w, h, bits);
     uint8_t* planes[4] = {scaled.Pixels.data(), nullptr, nullptr, nullptr};
@@ -272,7 +273,7 @@ bool ConvertFrame(const AVFrame* frame, int width, int height, int bits, const T
         planes[1] = palette;
         strides[1] = 4;
     }
-    if (sws_scale(cache, frame->data, frame->linesize, 0, frame->height, planes, strides) <= 0)
+    if (sws_scale(cache.get(), frame->data, frame->linesize, 0, frame->height, planes, strides) <= 0)
         return false;
     // The same turn as the decoder's and the conversions' (mirrors too).
     TurnPixels(scaled.Width, scaled.Height, scaled.Stride, scaled.Pixels, BytesPerPixel(bits),
@@ -297,7 +298,7 @@ struct TFFPlayer::Session {
     int id = 0;
 
     std::unique_ptr<InputSource> source;
-    AVFormatContext* format = nullptr;
+    AVFormatContext* format = nullptr;  // owned by source
     int videoIndex = -1;
     int audioIndex = -1;
     CodecContextPtr video;
@@ -515,7 +516,7 @@ struct TFFPlayer::Session {
     }
 
     // ---- the video thread
-    void Show(const AVFrame* frame, int64_t pts, SwsContext*& sws) {
+    void Show(const AVFrame* frame, int64_t pts, SwsPtr& sws) {
         {
             std::lock_guard lock(frameMutex);
             shown.reset(av_frame_clone(frame));
@@ -566,7 +567,7 @@ struct TFFPlayer::Session {
         }
     }
 
-    void VideoFrame(AVFrame* frame, int frameSerial, int64_t& lastShownAt, SwsContext*& sws) {
+    void VideoFrame(AVFrame* frame, int frameSerial, int64_t& lastShownAt, SwsPtr& sws) {
         const AVStream* stream = format->streams[videoIndex];
         int64_t ts = frame->best_effort_timestamp;
         if (ts == AV_NOPTS_VALUE) ts = frame->pts;
@@ -604,7 +605,7 @@ struct TFFPlayer::Session {
 
     void VideoLoop() {
         FramePtr frame = MakeFrame();
-        SwsContext* sws = nullptr;
+        SwsPtr sws;
         int current = 0;
         int64_t lastShownAt = 0;
         auto receive = [&] {
@@ -633,7 +634,6 @@ struct TFFPlayer::Session {
                 continue;  // a damaged packet
             receive();
         }
-        sws_freeContext(sws);
     }
 
     // ---- the audio thread
@@ -653,16 +653,16 @@ struct TFFPlayer::Session {
         auto handle = [&](AVFrame* f) {
             if (!swr || swrRate != f->sample_rate || swrFormat != f->format ||
                 av_channel_layout_compare(&swrLayout, &f->ch_layout) != 0) {
-                SwrContext* raw = nullptr;
-                if (swr_alloc_set_opts2(&raw, &outLayout, AV_SAMPLE_FMT_S16, deviceRate,
-                                        &f->ch_layout, static_cast<AVSampleFormat>(f->format),
-                                        f->sample_rate, 0, nullptr) < 0 ||
-                    swr_init(raw) < 0) {
-                    swr_free(&raw);
+                SwrContext* raw = nullptr;  // null again when the call fails
+                const int ret = swr_alloc_set_opts2(
+                    &raw, &outLayout, AV_SAMPLE_FMT_S16, deviceRate, &f->ch_layout,
+                    static_cast<AVSampleFormat>(f->format), f->sample_rate, 0, nullptr);
+                SwrPtr fresh(raw);
+                if (ret < 0 || swr_init(fresh.get()) < 0) {
                     swr.reset();
                     return;
                 }
-                swr.reset(raw);
+                swr = std::move(fresh);
                 av_channel_layout_uninit(&swrLayout);
                 av_channel_layout_copy(&swrLayout, &f->ch_layout);
                 swrRate = f->sample_rate;
@@ -802,9 +802,8 @@ bool TFFPlayer::Open(const std::string& locator, IPlayerSurface* surface, bool o
 
     std::string error;
     AVIOInterruptCB interrupt{&Session::Interrupt, s.get()};
-    AVDictionary* options = nullptr;
-    s->source = OpenInputSource(locator, {}, &options, interrupt, error);
-    av_dict_free(&options);
+    DictPtr options;
+    s->source = OpenInputSource(locator, {}, DictSlot(options), interrupt, error);
     if (!s->source) return fail(error.empty() ? "player: can't open " + locator : error);
     s->format = s->source->Format();
 
@@ -989,14 +988,13 @@ bool TFFPlayer::CurrentFrame(TFrameBitmap& bitmap) const {
         frame.reset(av_frame_clone(session_->shown.get()));
     }
     if (!frame) return false;
-    SwsContext* sws = nullptr;
+    SwsPtr sws;
     TSdrMapper sdr;
     const TTurn& turn = session_->turn;
     const bool swap = TurnSwapsSides(turn);
     const bool ok =
         ConvertFrame(frame.get(), swap ? frame->height : frame->width,
                      swap ? frame->width : frame->height, bitsPixel_, turn, sws, sdr, bitmap);
-    sws_freeContext(sws);
     if (!ok) bitmap = TFrameBitmap{};
     return ok;
 }

@@ -1,11 +1,36 @@
-// One encoder task run to its end on the calling (worker) thread:
-//   demux -> decode -> [input hook] -> filter -> [output hook] -> encode -> mux
-// for each input in turn, joined into one output. The stages are small
-// classes owning their libav contexts (fftask_demux, fftask_decode,
-// fftask_filter, fftask_encode, fftask_mux); they meet only in the task
-// loop (fftask.cpp). The output is written under a temporary name beside
-// its reserved name and published when complete, so a failed or stopped
-// task leaves no file; one far shorter than its inputs is called incomplete.
+// One encoder task: one output fed by its inputs in turn (joined), run by
+// RunTask on the encoder's worker thread for it. A task is a small pipeline
+// of stage threads joined by bounded queues (fftask_queue.h); the stages are
+// classes owning their libav contexts and meet only through those queues
+// and the worker's loop (fftask.cpp, the wiring). Its threads:
+//
+//   demux  "qv-demux", one per input: reads the input (DemuxStage) and
+//          sends its picture packets to the decode queue (8), sound and
+//          subtitle packets to the worker's queue (32), and the packets of
+//          subtitles painted into the pictures to the input's
+//          SubtitlePainter.
+//   decode "qv-decode", one per input: the picture decoder (DecoderStage);
+//          decoded pictures go to the filter queue (2).
+//   filter "qv-filter", one per input: VideoFilterStage (fftask_filter.h):
+//          the video graph, pixel formats, frame hooks, the painted
+//          subtitles' canvases, the output picture clock; filtered pictures
+//          go to the encode queue (2).
+//   encode "qv-encode", one per task: the picture encoder (EncoderStage),
+//          opened with its first picture; its packets go to the worker.
+//   worker "qv-task" when the task has pictures (below the encode thread's
+//          priority, see threads.h), else the caller's own thread: opens
+//          each input and the output, and owns the muxer (MuxerStage), the
+//          sound (AudioStage: decoder, graph, encoder, FIFO, silence), the
+//          subtitles (SubtitleStage: copy and conversion) and the progress
+//          reports (TaskProgress); it ends each input's threads before the
+//          next input begins and keeps the joined inputs' clocks in line.
+//
+// The codec and filter threads libav starts inherit the priority and name
+// of the stage thread that opens them. A stop, or a failure of any stage,
+// cancels every queue wait; the first failure is the task's outcome.
+// The output is written under a temporary name beside its reserved name and
+// published when complete, so a failed or stopped task leaves no file; one
+// far shorter than its inputs is called incomplete.
 #pragma once
 
 #include <atomic>
@@ -14,15 +39,10 @@
 #include <string>
 
 #include "media/ffencoder.h"
+#include "media/fftask_hooks.h"
 #include "media/fftask_plan.h"
 
 namespace media {
-
-struct TaskHooks {
-    // Called with the task's index filled in; null when the hook is off.
-    std::function<void(THookInfo&)> input;
-    std::function<void(THookInfo&)> output;
-};
 
 struct TaskOutcome {
     bool finished = false;

@@ -20,9 +20,7 @@ DecoderStage::DecoderStage(AVStream* st, AVFormatContext* fmt, const ParsedOptio
     // Like the tool: libavcodec picks its own thread count unless told.
     opts.emplace("threads", "auto");
     DictPtr dict = ToDict(opts);
-    AVDictionary* raw = dict.release();
-    int ret = avcodec_open2(ctx_.get(), codec, &raw);
-    dict.reset(raw);
+    int ret = avcodec_open2(ctx_.get(), codec, DictSlot(dict));
     Check("decoder", ret);
 }
 

@@ -2,7 +2,8 @@
 // input stream, fed packets by the task loop and drained into frames. A
 // damaged packet is logged and skipped, as the ffmpeg tool does, so one bad
 // spot does not end a conversion. The picture's decoder runs on its own
-// thread of the task; the sound's on the task's worker thread.
+// thread of the task, fed by the loop (fftask.cpp); the sound's belongs to
+// the sound stage (fftask_audio.h) on the task's worker thread.
 #pragma once
 
 #include "media/fftask_stage.h"

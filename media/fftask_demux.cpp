@@ -11,10 +11,9 @@ DemuxStage::DemuxStage(const InputPlan& input, const OutputPlan& out, int64_t ou
                        const TaskCancel& cancel)
     : cancel_(cancel) {
     DictPtr fopts = ToDict(input.options.formatOptions);
-    AVDictionary* raw = fopts.release();
     std::string error;
-    source_ = OpenInputSource(input.locator, input.options.formatName, &raw, interrupt, error);
-    fopts.reset(raw);
+    source_ = OpenInputSource(input.locator, input.options.formatName, DictSlot(fopts), interrupt,
+                              error);
     CheckStop(cancel_);
     if (!source_) Fail(error);
     fmt_ = source_->Format();

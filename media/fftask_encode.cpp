@@ -117,9 +117,7 @@ void EncoderStage::Open(const OptionMap& options, bool globalHeader) {
     OptionMap opts = options;
     opts.emplace("threads", "auto");
     DictPtr dict = ToDict(opts);
-    AVDictionary* raw = dict.release();
-    int ret = avcodec_open2(ctx_.get(), codec_, &raw);
-    dict.reset(raw);
+    int ret = avcodec_open2(ctx_.get(), codec_, DictSlot(dict));
     if (ret < 0) Fail(ComponentError("encoder", ret) + " (opening " + codec_->name + ")");
     CheckConsumed("encoder", dict.get());
     open_ = true;
@@ -143,9 +141,7 @@ CodecContextPtr OpenSubtitleEncoder(const OutputPlan& plan, AVCodecContext* dec,
     if (globalHeader) e->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     DictPtr dict = ToDict(FilterCodecOptions(plan.options.codecOptions, AVMEDIA_TYPE_SUBTITLE,
                                              plan.subtitleCodec, true));
-    AVDictionary* raw = dict.release();
-    int ret = avcodec_open2(e, plan.subtitleCodec, &raw);
-    dict.reset(raw);
+    int ret = avcodec_open2(e, plan.subtitleCodec, DictSlot(dict));
     if (ret < 0)
         Fail(ComponentError("encoder", ret) + " (opening " + plan.subtitleCodec->name + ")");
     return enc;

@@ -2,9 +2,9 @@
 // stream, opened lazily from the first frame the filters deliver (so its
 // picture size and sample format are the graph's), then fed frames and
 // drained into packets for the muxer. The picture's encoder is described on
-// the task's filter thread, then opened and used only by its encode thread
-// (whose priority its codec threads inherit); the sound's lives on the
-// task's worker thread.
+// the task's filter thread (fftask_filter.h), then opened and used only by
+// its encode thread (whose priority its codec threads inherit); the sound's
+// belongs to the sound stage (fftask_audio.h) on the task's worker thread.
 #pragma once
 
 #include <cstdio>

@@ -166,26 +166,23 @@ void MuxerStage::Finish() {
 void MuxerStage::MaybeStart() {
     if (started_ || std::find(ready_.begin(), ready_.end(), false) != ready_.end()) return;
     DictPtr opts = ToDict(plan_.options.formatOptions);
-    AVDictionary* raw = opts.release();
     if (plan_.options.muxPreload > 0)
-        av_dict_set_int(&raw, "preload", int64_t(plan_.options.muxPreload * AV_TIME_BASE), 0);
+        av_dict_set_int(DictSlot(opts), "preload", int64_t(plan_.options.muxPreload * AV_TIME_BASE),
+                        0);
     if (faststart_) {
-        const AVDictionaryEntry* given = av_dict_get(raw, "movflags", nullptr, 0);
+        const AVDictionaryEntry* given = av_dict_get(opts.get(), "movflags", nullptr, 0);
         const std::string flags =
             (given ? std::string(given->value) : std::string()) + "+faststart";
-        av_dict_set(&raw, "movflags", flags.c_str(), 0);
+        av_dict_set(DictSlot(opts), "movflags", flags.c_str(), 0);
     }
     ApplyStreamOptions();
     int ret = 0;
     if (!(ctx_->oformat->flags & AVFMT_NOFILE))
-        ret = avio_open2(&ctx_->pb, writePath_.c_str(), AVIO_FLAG_WRITE, &interrupt_, &raw);
-    if (ret < 0) {
-        opts.reset(raw);
-        Fail(ComponentError("output", ret) + " (" + plan_.path + ")");
-    }
+        ret = avio_open2(&ctx_->pb, writePath_.c_str(), AVIO_FLAG_WRITE, &interrupt_,
+                         DictSlot(opts));
+    if (ret < 0) Fail(ComponentError("output", ret) + " (" + plan_.path + ")");
     opened_ = true;
-    ret = avformat_write_header(ctx_.get(), &raw);
-    opts.reset(raw);
+    ret = avformat_write_header(ctx_.get(), DictSlot(opts));
     if (ret < 0) Fail("muxer", ret);
     CheckConsumed("muxer", opts.get());
     started_ = true;

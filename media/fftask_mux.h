@@ -4,8 +4,10 @@
 // packets follow. The output's name is reserved when the stage is made; the
 // file is written under a temporary name beside it and published only by
 // Finish(), so a failed or stopped task leaves no file posing as a good one
-// and nothing that appeared at the name meanwhile is replaced (partfile.h). Owned and used by the task's worker thread,
-// which also runs the sound's stages.
+// and nothing that appeared at the name meanwhile is replaced (partfile.h).
+// Owned and used by the task's worker thread; the sound and subtitle stages
+// (fftask_audio.h, fftask_subtitle.h) on that thread write into it, the
+// picture's packets reach it through the worker's queue.
 #pragma once
 
 #include <cstdint>

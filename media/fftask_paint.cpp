@@ -1,11 +1,30 @@
 #include "media/fftask_paint.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "media/fftask_decode.h"
 
 namespace media {
+namespace {
+
+// The first `colors` ARGB entries as limited-range BT.601 Y, Cb, Cr and
+// alpha; the rest stay transparent.
+std::vector<std::array<uint8_t, 4>> Yuva(const std::vector<uint32_t>& argb, int colors) {
+    std::vector<std::array<uint8_t, 4>> yuva(argb.size(), std::array<uint8_t, 4>{});
+    for (int c = 0; c < colors; ++c) {
+        double a = (argb[c] >> 24) & 0xff, R = (argb[c] >> 16) & 0xff, G = (argb[c] >> 8) & 0xff,
+               B = argb[c] & 0xff;
+        yuva[c][0] = uint8_t(std::lround(16 + (65.481 * R + 128.553 * G + 24.966 * B) / 255));
+        yuva[c][1] = uint8_t(std::lround(128 + (-37.797 * R - 74.203 * G + 112.0 * B) / 255));
+        yuva[c][2] = uint8_t(std::lround(128 + (112.0 * R - 93.786 * G - 18.214 * B) / 255));
+        yuva[c][3] = uint8_t(a);
+    }
+    return yuva;
+}
+
+}  // namespace
 
 SubtitlePainter::SubtitlePainter(AVFormatContext* input, int stream)
     : decoder_(OpenSubtitleDecoder(input->streams[stream])) {
@@ -26,6 +45,9 @@ SubtitlePainter::SubtitlePainter(AVFormatContext* input, int stream)
     }
     if (!fits(width_, height_)) width_ = 720, height_ = 576;
 }
+
+SubtitlePainter::SubtitlePainter(CodecContextPtr decoder)
+    : decoder_(std::move(decoder)), onto_(true) {}
 
 void SubtitlePainter::Post(PacketPtr packet) {
     std::lock_guard lock(mutex_);
@@ -50,7 +72,7 @@ void SubtitlePainter::Decode(AVPacket* packet) {
         const AVSubtitleRect* r = sub.rects[i];
         if (r->type != SUBTITLE_BITMAP || r->w <= 0 || r->h <= 0 || !r->data[0] || !r->data[1])
             continue;
-        Shown::Rect rect{r->x, r->y, r->w, r->h, {}, {}};
+        Shown::Rect rect{r->x, r->y, r->w, r->h, {}, {}, {}};
         rect.index.resize(size_t(r->w) * size_t(r->h));
         for (int y = 0; y < r->h; ++y)
             std::memcpy(&rect.index[size_t(y) * size_t(r->w)],
@@ -58,6 +80,7 @@ void SubtitlePainter::Decode(AVPacket* packet) {
         rect.palette.assign(256, 0);
         std::memcpy(rect.palette.data(), r->data[1],
                     sizeof(uint32_t) * size_t(std::clamp(r->nb_colors, 0, 256)));
+        if (onto_) rect.yuva = Yuva(rect.palette, std::min(r->nb_colors, 256));
         shown.rects.push_back(std::move(rect));
     }
     // One that gives no end lasts until the next; an empty one (PGS) ends
@@ -108,6 +131,37 @@ void SubtitlePainter::Draw() {
                     canvas_->data[0] + size_t(r.y + y) * size_t(canvas_->linesize[0]));
                 for (int x = std::max(0, -r.x); x < r.w && r.x + x < width_; ++x)
                     row[r.x + x] = r.palette[r.index[size_t(y) * size_t(r.w) + size_t(x)]];
+            }
+        }
+    }
+}
+
+void SubtitlePainter::PaintOnto(AVFrame* frame, int64_t us) {
+    while (!shown_.empty() && shown_.front().endUs <= us) shown_.pop_front();
+    bool any = false;
+    for (const Shown& s : shown_) any |= s.startUs <= us && us < s.endUs;
+    if (!any) return;
+    if (frame->format != AV_PIX_FMT_YUV420P || av_frame_make_writable(frame) < 0) return;
+    auto blend = [](uint8_t& dst, int src, int alpha) {
+        dst = uint8_t((dst * (255 - alpha) + src * alpha + 127) / 255);
+    };
+    for (const Shown& s : shown_) {
+        if (s.startUs > us || us >= s.endUs) continue;
+        for (const Shown::Rect& r : s.rects) {
+            for (int y = std::max(0, -r.y); y < r.h && r.y + y < frame->height; ++y) {
+                uint8_t* luma = frame->data[0] + size_t(r.y + y) * frame->linesize[0];
+                uint8_t* cb = frame->data[1] + size_t((r.y + y) / 2) * frame->linesize[1];
+                uint8_t* cr = frame->data[2] + size_t((r.y + y) / 2) * frame->linesize[2];
+                for (int x = std::max(0, -r.x); x < r.w && r.x + x < frame->width; ++x) {
+                    const auto& c = r.yuva[r.index[size_t(y) * r.w + x]];
+                    if (c[3] == 0) continue;
+                    const int px = r.x + x;
+                    blend(luma[px], c[0], c[3]);
+                    if (((r.y + y) & 1) == 0 && (px & 1) == 0) {
+                        blend(cb[px / 2], c[1], c[3]);
+                        blend(cr[px / 2], c[2], c[3]);
+                    }
+                }
             }
         }
     }

@@ -7,8 +7,15 @@
 //
 // The demux thread posts the stream's packets; the filter thread, which
 // owns the decoder and the canvases, takes the canvas for each picture.
+//
+// The DVD reader (dvdreader.cpp) paints a title's subpictures with the same
+// painter, on the thread that reads the title: it hands over each packet
+// (Take) and has the subtitles shown at a picture's time blended straight
+// into the 4:2:0 picture (PaintOnto), with the disc's palette already in
+// the decoder it gives.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <mutex>
@@ -22,6 +29,9 @@ class SubtitlePainter {
 public:
     // Paints stream `stream` of `input`, on a canvas of the size the tool gives it.
     SubtitlePainter(AVFormatContext* input, int stream);
+    // Paints what `decoder` decodes into the pictures themselves (PaintOnto);
+    // no canvas.
+    explicit SubtitlePainter(CodecContextPtr decoder);
 
     int CanvasWidth() const { return width_; }
     int CanvasHeight() const { return height_; }
@@ -34,6 +44,12 @@ public:
     // so far are decoded first.
     FramePtr CanvasAt(int64_t us);
 
+    // The reading thread: decodes one packet of the stream now.
+    void Take(AVPacket* packet) { Decode(packet); }
+    // The reading thread: blends the subtitles shown at `us` (the packets'
+    // clock, microseconds) into a 4:2:0 picture; other pictures are left.
+    void PaintOnto(AVFrame* picture, int64_t us);
+
 private:
     struct Shown {
         uint64_t id = 0;  // in decoding order
@@ -43,6 +59,7 @@ private:
             int x = 0, y = 0, w = 0, h = 0;
             std::vector<uint8_t> index;     // w x h palette entries
             std::vector<uint32_t> palette;  // ARGB
+            std::vector<std::array<uint8_t, 4>> yuva;  // the palette as Y, Cb, Cr, A; PaintOnto's
         };
         std::vector<Rect> rects;
     };
@@ -53,8 +70,9 @@ private:
     std::mutex mutex_;
     std::deque<PacketPtr> inbox_;  // guarded by mutex_
 
-    // The filter thread's.
+    // The filter thread's (the reading thread's, painting onto pictures).
     CodecContextPtr decoder_;
+    bool onto_ = false;  // paints onto pictures: keeps the palettes as YUVA
     int width_ = 0, height_ = 0;
     std::deque<Shown> shown_;
     uint64_t nextId_ = 1;

@@ -211,14 +211,12 @@ bool PlanInput(const std::string& locator, const std::string& optionText, InputP
         error = "input: " + error;
         return false;
     }
-    AVDictionary* raw = nullptr;
+    DictPtr formatOptions;
     for (const auto& [k, v] : plan.options.formatOptions)
-        av_dict_set(&raw, k.c_str(), v.c_str(), 0);
-    DictPtr formatOptions(raw);
+        av_dict_set(DictSlot(formatOptions), k.c_str(), v.c_str(), 0);
     AVIOInterruptCB none{nullptr, nullptr};
-    raw = formatOptions.release();
-    auto source = OpenInputSource(locator, plan.options.formatName, &raw, none, error);
-    formatOptions.reset(raw);
+    auto source =
+        OpenInputSource(locator, plan.options.formatName, DictSlot(formatOptions), none, error);
     if (!source) return false;
     AVFormatContext* fmt = source->Format();
     plan.durationUs = fmt->duration > 0 ? fmt->duration : 0;
@@ -408,20 +406,10 @@ OptionMap FilterCodecOptions(const OptionMap& options, AVMediaType type, const A
     return result;
 }
 
-bool PlanOutput(const std::vector<InputPlan>& inputs, const std::string& path,
-                const std::string& optionText, OutputPlan& plan, std::string& error) {
-    InitLibraries();
-    plan = OutputPlan{};
-    plan.path = path;
-    if (inputs.empty()) {
-        error = "encoder: the task has no input";
-        return false;
-    }
-    ParsedOptions& o = plan.options;
-    if (!ParseOptionText(optionText, true, HintsFrom(inputs), o, error)) {
-        error = "encoder: " + error;
-        return false;
-    }
+namespace {
+
+bool PlanFormat(const std::string& path, OutputPlan& plan, std::string& error) {
+    const ParsedOptions& o = plan.options;
     if (!o.formatName.empty()) {
         plan.format = av_guess_format(o.formatName.c_str(), nullptr, nullptr);
         if (!plan.format) {
@@ -435,7 +423,13 @@ bool PlanOutput(const std::vector<InputPlan>& inputs, const std::string& path,
             return false;
         }
     }
+    return true;
+}
 
+// Streams and their encoders.
+bool PlanStreams(const std::vector<InputPlan>& inputs, const std::string& path,
+                 OutputPlan& plan, std::string& error) {
+    const ParsedOptions& o = plan.options;
     // Streams, as the tool maps them by default from the first input.
     const AVOutputFormat* f = plan.format;
     plan.video = !o.videoDisabled && av_guess_codec(f, nullptr, path.c_str(), nullptr,
@@ -520,7 +514,12 @@ bool PlanOutput(const std::vector<InputPlan>& inputs, const std::string& path,
             }
         }
     }
+    return true;
+}
 
+bool PlanStreamValues(const std::vector<InputPlan>& inputs, OutputPlan& plan,
+                      std::string& error) {
+    const ParsedOptions& o = plan.options;
     // Typed values of the per-stream options.
     if (auto r = MatchSpec(o.frameRates, 'v')) {
         if (av_parse_video_rate(&plan.frameRate, r->c_str()) < 0 || plan.frameRate.num <= 0) {
@@ -587,7 +586,11 @@ bool PlanOutput(const std::vector<InputPlan>& inputs, const std::string& path,
     for (const auto& in : inputs)
         if (plan.video && !CheckFilter(in.videoFilter, AVMEDIA_TYPE_VIDEO, error)) return false;
     if (plan.audio && !CheckFilter(plan.audioFilter, AVMEDIA_TYPE_AUDIO, error)) return false;
+    return true;
+}
 
+bool PlanCodecOptions(OutputPlan& plan, std::string& error) {
+    const ParsedOptions& o = plan.options;
     if (plan.video) {
         plan.videoCodecOptions =
             FilterCodecOptions(o.codecOptions, AVMEDIA_TYPE_VIDEO, plan.videoCodec, true);
@@ -606,7 +609,10 @@ bool PlanOutput(const std::vector<InputPlan>& inputs, const std::string& path,
             return false;
         }
     }
+    return true;
+}
 
+bool CheckOutputFolder(const std::string& path, const OutputPlan& plan, std::string& error) {
     // The output must be creatable: its folder exists and takes new files.
     if (!(plan.format->flags & AVFMT_NOFILE)) {
         std::error_code ec;
@@ -629,6 +635,27 @@ bool PlanOutput(const std::vector<InputPlan>& inputs, const std::string& path,
         }
     }
     return true;
+}
+
+}  // namespace
+
+bool PlanOutput(const std::vector<InputPlan>& inputs, const std::string& path,
+                const std::string& optionText, OutputPlan& plan, std::string& error) {
+    InitLibraries();
+    plan = OutputPlan{};
+    plan.path = path;
+    if (inputs.empty()) {
+        error = "encoder: the task has no input";
+        return false;
+    }
+    ParsedOptions& o = plan.options;
+    if (!ParseOptionText(optionText, true, HintsFrom(inputs), o, error)) {
+        error = "encoder: " + error;
+        return false;
+    }
+    return PlanFormat(path, plan, error) && PlanStreams(inputs, path, plan, error) &&
+           PlanStreamValues(inputs, plan, error) && PlanCodecOptions(plan, error) &&
+           CheckOutputFolder(path, plan, error);
 }
 
 }  // namespace media

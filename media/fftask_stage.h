@@ -69,9 +69,9 @@ inline void StageFaultPoint(TaskStage stage, int64_t handled) {
 }
 
 inline DictPtr ToDict(const OptionMap& options) {
-    AVDictionary* d = nullptr;
-    for (const auto& [k, v] : options) av_dict_set(&d, k.c_str(), v.c_str(), 0);
-    return DictPtr(d);
+    DictPtr d;
+    for (const auto& [k, v] : options) av_dict_set(DictSlot(d), k.c_str(), v.c_str(), 0);
+    return d;
 }
 
 // Options the library did not take are errors, as in the tool.

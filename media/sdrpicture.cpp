@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "media/avlibs.h"
-#include "media/fftask_filter.h"
+#include "media/filtergraph.h"
 #include "media/fftask_stage.h"
 
 extern "C" {
@@ -89,7 +89,7 @@ struct TSdrMapper::Graph {
     AVColorPrimaries primaries = AVCOL_PRI_UNSPECIFIED;
     AVColorSpace matrix = AVCOL_SPC_UNSPECIFIED;
     AVRational sar{0, 1};
-    std::optional<FilterStage> filters;  // empty: this kind of frame failed to map
+    std::optional<FilterGraph> filters;  // empty: this kind of frame failed to map
     FramePtr in = MakeFrame();
     FramePtr out = MakeFrame();
 

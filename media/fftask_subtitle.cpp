@@ -1,0 +1,103 @@
+#include "media/fftask_subtitle.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "media/fftask_decode.h"
+#include "media/fftask_encode.h"
+
+namespace media {
+
+SubtitleStage::SubtitleStage(const OutputPlan& out, MuxerStage& muxer, bool globalHeader)
+    : out_(out), muxer_(muxer), globalHeader_(globalHeader) {
+    for (int i = 0; i < out_.subtitles; ++i) outputs_.emplace_back(muxer_.AddStream());
+}
+
+void SubtitleStage::BeginInput(AVFormatContext* input, const std::vector<int>& chosen,
+                               int64_t startUs, int64_t limitUs, int64_t offsetUs) {
+    input_ = input;
+    chosen_ = chosen;
+    startUs_ = startUs;
+    limitUs_ = limitUs;
+    offsetUs_ = offsetUs;
+    decoders_.clear();
+    for (size_t j = 0; j < chosen_.size() && j < outputs_.size(); ++j) {
+        AVStream* st = input_->streams[chosen_[j]];
+        Output& sub = outputs_[j];
+        decoders_.emplace_back(out_.subtitleCopy ? nullptr : OpenSubtitleDecoder(st));
+        if (sub.ready) continue;
+        sub.codec = st->codecpar->codec_id;
+        if (out_.subtitleCopy) {
+            muxer_.SetCopied(sub.stream, st);
+        } else {
+            sub.encoder = OpenSubtitleEncoder(out_, decoders_[j].get(), globalHeader_);
+            muxer_.SetEncoded(sub.stream, sub.encoder.get(), AVRational{0, 1});
+            muxer_.CopyStreamTags(sub.stream, st, out_.subtitleCodec);
+        }
+        sub.ready = true;
+    }
+}
+
+bool SubtitleStage::Ready() const {
+    for (const auto& sub : outputs_)
+        if (!sub.ready) return false;
+    return true;
+}
+
+void SubtitleStage::Packet(AVPacket* pkt) {
+    const size_t j = std::find(chosen_.begin(), chosen_.end(), pkt->stream_index) - chosen_.begin();
+    if (j >= chosen_.size() || j >= outputs_.size()) return;
+    const Output& sub = outputs_[j];
+    AVStream* st = input_->streams[pkt->stream_index];
+    if (!sub.ready || st->codecpar->codec_id != sub.codec) return;
+    int64_t ts = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
+    if (ts == AV_NOPTS_VALUE) return;
+    int64_t shift = av_rescale_q(startUs_, AV_TIME_BASE_Q, st->time_base);
+    int64_t rel = av_rescale_q(ts - shift, st->time_base, AV_TIME_BASE_Q);
+    if (rel < 0 || rel >= limitUs_) return;
+    int64_t offset = av_rescale_q(offsetUs_, AV_TIME_BASE_Q, st->time_base);
+    if (pkt->pts != AV_NOPTS_VALUE) pkt->pts += offset - shift;
+    if (pkt->dts != AV_NOPTS_VALUE) pkt->dts += offset - shift;
+    if (out_.subtitleCopy)
+        muxer_.Write(sub.stream, pkt, st->time_base);
+    else
+        Convert(decoders_[j].get(), sub, pkt);
+}
+
+// Decodes one subtitle packet (timestamps already in output time) and
+// encodes it for the muxer, as the tool's do_subtitle_out.
+void SubtitleStage::Convert(AVCodecContext* decoder, const Output& to, AVPacket* pkt) {
+    SubtitleHolder holder;
+    AVSubtitle& sub = holder.sub;
+    int got = 0;
+    int ret = avcodec_decode_subtitle2(decoder, &sub, &got, pkt);
+    if (ret < 0) {
+        Log(LogLevel::Warning, ComponentError("decoder", ret));
+        return;
+    }
+    if (!got || sub.pts == AV_NOPTS_VALUE) return;
+    AVCodecContext* e = to.encoder.get();
+    const bool dvb = e->codec_id == AV_CODEC_ID_DVB_SUBTITLE;
+    std::vector<uint8_t> buffer(1 << 20);
+    int64_t pts = sub.pts;
+    for (int i = 0; i < (dvb ? 2 : 1); ++i) {
+        unsigned rects = sub.num_rects;
+        sub.pts = pts + av_rescale_q(sub.start_display_time, AVRational{1, 1000}, AV_TIME_BASE_Q);
+        sub.end_display_time -= sub.start_display_time;
+        sub.start_display_time = 0;
+        if (i == 1) sub.num_rects = 0;
+        int size = avcodec_encode_subtitle(e, buffer.data(), int(buffer.size()), &sub);
+        if (i == 1) sub.num_rects = rects;
+        if (size < 0) Fail("encoder", size);
+        PacketPtr out = MakePacket();
+        Check("encoder", av_new_packet(out.get(), size));
+        memcpy(out->data, buffer.data(), size);
+        out->pts = sub.pts;
+        out->duration = av_rescale_q(sub.end_display_time, AVRational{1, 1000}, AV_TIME_BASE_Q);
+        if (dvb && i == 1) out->pts += out->duration;
+        out->dts = out->pts;
+        muxer_.Write(to.stream, out.get(), AV_TIME_BASE_Q);
+    }
+}
+
+}  // namespace media

@@ -17,13 +17,13 @@
 #include <string>
 #include <vector>
 
+#include "cli/consolerun.h"
 #include "conversion/batchqueue.h"
 #include "conversion/eventqueue.h"
-#include "conversion/effecthooks.h"
 #include "conversion/optionbuilder.h"
-#include "conversion/trackoptions.h"
 #include "conversion/outputfolder.h"
-#include "edit/effects/filmclip.h"
+#include "conversion/session.h"
+#include "conversion/trackoptions.h"
 #include "media/partfile.h"
 #include "platform/opticaldrives.h"
 #include "profiles/catalogue.h"
@@ -109,8 +109,7 @@ void InstallStopSignals() {
     for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &action, nullptr);
 }
 
-// Every item converted, but at least one output is far shorter than its item.
-constexpr int kIncompleteStatus = 3;
+using qvconvert::kIncompleteStatus;
 
 struct UsageError {
     std::string text;
@@ -597,8 +596,9 @@ std::string DvdProbeLine(const TDVDItem& i, const std::string& dvdPath) {
 // The import of a disc, as the window's DVD button makes it. Returns 0, or
 // the exit status of a failure already reported.
 int ImportDvd(const Options& o, const std::string& programDir, const TFormat& profile,
-              int profileIndex, std::string& dvdPath, TJobList& list) {
-    dvd::DvdPlugin plugin;
+              int profileIndex, TSession& session, std::string& dvdPath) {
+    dvd::DvdPlugin& plugin = session.DvdPlugin();
+    TJobList& list = session.JobList();
     if (!plugin.Bind(programDir + "Data")) {
         std::cerr << "qvconvert: Initialization failed, please reinstall! Code=001 ("
                   << plugin.LastError() << ")\n";
@@ -614,8 +614,7 @@ int ImportDvd(const Options& o, const std::string& programDir, const TFormat& pr
         dvdPath = fs::absolute(dvdPath).lexically_normal().string();
     }
     dvd::PluginTitleSource titles(plugin);
-    media::TFFDecoder decoder;
-    dvd::DecoderTitleProbe probe(decoder);
+    dvd::DecoderTitleProbe probe(session.Decoder());
     dvd::TDvdImport import(titles, probe);
     dvd::IImportProgress quiet;
     const int count = import.CountTitles(dvdPath);
@@ -657,193 +656,64 @@ int ImportDvd(const Options& o, const std::string& programDir, const TFormat& pr
     return 0;
 }
 
-int Convert(TJobList& list, const TBatchValues& batch, int jobs, const Options& o, const std::string& programDir) {
-    // Declared before the encoder, so both outlive its worker threads.
-    EventQueue events;
-    effects::TRendererState effectState;
-    media::TFFEncoder encoder;
-    encoder.SetDispatcher([&](std::function<void()> f) { events.Post(std::move(f)); });
-
-    TQueueResult queued = QueueCheckedItems(encoder, list, batch);
-    int failures = 0;
-    int incomplete = 0;  // finished far shorter than their items
-    for (const auto& m : queued.Messages) {
-        std::cerr << "qvconvert: " << m << "\n";
-        ++failures;
-    }
-    if (encoder.TasksCount() == 0) {
-        std::cerr << "qvconvert: nothing to convert\n";
-        return 1;
-    }
+int Convert(EventQueue& events, TSession& session, const TBatchValues& batch, int jobs,
+            const Options& o, const std::string& programDir) {
+    media::TFFEncoder& encoder = session.Encoder();
+    TJobList& list = session.JobList();
+    qvconvert::TConsoleRun run(encoder, list, events, gStopSignal);
+    if (!run.Queue(batch)) return 1;
 
     // Picture effects: one renderer state for the whole batch, as the window has.
+    effects::TRendererState& effectState = session.EffectState();
     effectState.FlipVertical = o.flip;
     effectState.MirrorHorizontal = o.mirror;
     if (!o.effects.empty()) {
-        auto clip = std::make_unique<effects::TDecoderFilmClip>();
-        if (clip->Open(effects::FilmClipPath(programDir))) effectState.Clip = std::move(clip);
+        session.OpenFilmClip(programDir);
         const TDVDItem& first = *list.front();
         if (first.OldFilm > 0) {
             media::TOutputOptions firstOptions = encoder.TaskOutputOptions(0);
             effectState.RebuildLines(first.OldFilm,
                                      firstOptions.VideoInputHook ? first.SourceWidth : first.OutputWidth);
         }
-        AttachEffectHooks(encoder, list, queued.TaskItems, effectState);
+        run.SetEffectState(&effectState);
     }
-
-    const bool live = isatty(STDERR_FILENO);
-    std::map<int, int> shownPercent;
-    std::vector<int> running;
-    int linesDrawn = 0;
-    bool batchEnded = false;
-    int64_t elapsed = 0;
-    // A capped output takes several rounds of tasks; each round numbers its own.
-    std::vector<int> taskItems = queued.TaskItems;
-    TCapRounds capped(std::move(queued.CappedTasks));
-    auto itemOf = [&](int task) -> TDVDItem& { return *list[taskItems.at(task)]; };
-    auto outputOf = [&](int task) {
-        const TQueueResult::Capped* c = capped.OfTask(task);
-        return c ? c->Output.FileName : encoder.TaskOutputOptions(task).FileName;
-    };
-    auto label = [&](int task) {
-        const TDVDItem& item = itemOf(task);
-        const std::string source = IsDvdItem(item) ? "title " + std::to_string(item.Title)
-                                                   : fs::path(item.SourceFile).filename().string();
-        return fs::path(outputOf(task)).filename().string() + " (from " + source + ")";
-    };
-    auto redraw = [&] {
-        if (!live) return;
-        for (int k = 0; k < linesDrawn; ++k) std::cerr << "\033[1A\r\033[K";
-        linesDrawn = 0;
-        for (int task : running) {
-            const TDVDItem& item = itemOf(task);
-            std::string text = item.ProgressText.empty() ? "Waiting..." : item.ProgressText;
-            std::cerr << "\r\033[K" << label(task) << "  " << item.Progress << "%  " << text << "\n";
-            ++linesDrawn;
-        }
-        std::cerr.flush();
-    };
-    auto print = [&](const std::string& line) {
-        if (live) {
-            for (int k = 0; k < linesDrawn; ++k) std::cerr << "\033[1A\r\033[K";
-            linesDrawn = 0;
-        }
-        std::cerr << line << "\n";
-        redraw();
-    };
-
-    encoder.OnProgress = [&](media::PProgressInfo p) {
-        if (p->TaskIndex < 0 || p->TaskIndex >= static_cast<int>(taskItems.size())) return;
-        if (std::find(running.begin(), running.end(), p->TaskIndex) == running.end()) running.push_back(p->TaskIndex);
-        TDVDItem& item = itemOf(p->TaskIndex);
-        if (p->TotalDuration > 0) {
-            item.Progress = ProgressPercent(p->CurrentDuration, p->TotalDuration);
-            item.ProgressPosition = p->CurrentDuration;
-            item.ProgressTotal = p->TotalDuration;
-        }
-        if (live) {
-            redraw();
-        } else if (item.Progress / 10 != shownPercent[p->TaskIndex] / 10) {
-            shownPercent[p->TaskIndex] = item.Progress;
-            print(label(p->TaskIndex) + ": " + std::to_string(item.Progress) + "%");
-        }
-    };
-    encoder.OnTerminate = [&](const media::TTerminateInfo& t) {
-        if (t.TaskIndex < 0) {
-            std::vector<TCapRounds::Failure> failed;
-            const bool next = !gStopSignal.load() && capped.QueueNextRound(encoder, taskItems, failed);
-            for (const auto& f : failed) {
-                ++failures;
-                print("qvconvert: " + fs::path(f.File).filename().string() + " failed: " + f.Error);
-            }
-            if (!next) {
-                batchEnded = true;
-                return;
-            }
-            if (!o.effects.empty()) AttachEffectHooks(encoder, list, taskItems, effectState);
-            encoder.Start(std::min(jobs, encoder.TasksCount()));
-            return;
-        }
-        running.erase(std::remove(running.begin(), running.end(), t.TaskIndex), running.end());
-        if (TQueueResult::Capped* c = capped.OfTask(t.TaskIndex)) {
-            if (!TCapRounds::StepEnded(*c, t)) return;  // its next step comes in the next round
-            const TSizeCapLoop& loop = *c->Loop;
-            if (loop.Succeeded()) {
-                itemOf(t.TaskIndex).Progress = 100;
-                print(label(t.TaskIndex) + ": done, " + c->Output.FileName + " (" +
-                      CapSizeText(loop.FinalBytes()) + ", " + std::to_string(loop.Encodes()) +
-                      (loop.Encodes() == 1 ? " encode)" : " encodes)"));
-            } else if (t.Finished || t.Failed) {
-                ++failures;
-                print("qvconvert: " + label(t.TaskIndex) + " failed: " + loop.Error());
-            }
-            return;
-        }
-        if (t.Finished && t.Incomplete) {
-            ++incomplete;
-            print("qvconvert: " + label(t.TaskIndex) + " incomplete: " + t.ErrorText + "; kept " +
-                  encoder.TaskOutputOptions(t.TaskIndex).FileName);
-        } else if (t.Finished && !t.Failed) {
-            itemOf(t.TaskIndex).Progress = 100;
-            print(label(t.TaskIndex) + ": done, " + encoder.TaskOutputOptions(t.TaskIndex).FileName);
-        }
-        if (t.Failed) {
-            ++failures;
-            print("qvconvert: " + label(t.TaskIndex) + " failed: " + t.ErrorText);
-        }
-    };
 
     gConverting.store(true);
-    encoder.Start(std::min(jobs, encoder.TasksCount()));
-    auto nextTick = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-    while (!batchEnded) {
-        events.RunPending(std::chrono::milliseconds(200));
-        if (int sig = gStopSignal.load()) {
-            print(std::string("qvconvert: ") + (sig == SIGINT ? "interrupted" : "stopped") +
-                  ", removing the unfinished outputs");
-            encoder.Stop(true);
-            return 128 + sig;
-        }
-        if (std::chrono::steady_clock::now() >= nextTick) {
-            nextTick += std::chrono::seconds(1);
-            elapsed += 1000000;
-            for (int task : running) {
-                TDVDItem& item = itemOf(task);
-                item.ProgressText = ProgressTextFor(elapsed, item.ProgressPosition, item.ProgressTotal);
-            }
-            redraw();
-        }
-    }
-    if (failures > 0) return 1;
-    return incomplete > 0 ? kIncompleteStatus : 0;
+    return run.Run(jobs);
 }
 
 int Run(int argc, char** argv) {
     Options o = ParseArguments(argc, argv);
     const std::string dir = ProgramDir();
+    // Declared before the session, so it outlives the encoder's workers.
+    EventQueue events;
+    TSession session;
+    session.Encoder().SetDispatcher([&](std::function<void()> f) { events.Post(std::move(f)); });
     CatalogueResult catalogue = LoadCatalogue(dir + "format.dat");
     if (!catalogue.ok) {
         std::cerr << "qvconvert: Initialization failed, please reinstall! Code=003 (" << catalogue.error << ")\n";
         return 1;
     }
+    TCatalogue& formats = session.Catalogue();
+    formats = std::move(catalogue.formats);
     if (o.listProfiles) {
-        for (size_t i = 0; i < catalogue.formats.size(); ++i) {
-            const TFormat& f = catalogue.formats[i];
+        for (size_t i = 0; i < formats.size(); ++i) {
+            const TFormat& f = formats[i];
             const auto& pages = CategoryNames();
             std::string page = f.Category >= 1 && f.Category < static_cast<int>(pages.size()) ? pages[f.Category] : "";
             std::cout << i << "\t" << page << "\t" << f.Name << "\n";
         }
         return 0;
     }
-    const int profileIndex = FindProfile(catalogue.formats, o.profile);
-    TFormat& profile = catalogue.formats[profileIndex];
+    const int profileIndex = FindProfile(formats, o.profile);
+    TFormat& profile = formats[profileIndex];
 
-    TJobList list;
-    media::TFFDecoder decoder;
+    TJobList& list = session.JobList();
+    media::TFFDecoder& decoder = session.Decoder();
     bool skipped = false;
     std::string dvdPath;
     if (o.dvd) {
-        if (int status = ImportDvd(o, dir, profile, profileIndex, dvdPath, list); status != 0)
+        if (int status = ImportDvd(o, dir, profile, profileIndex, session, dvdPath); status != 0)
             return status;
     }
     for (const auto& file : o.files) {
@@ -960,7 +830,7 @@ int Run(int argc, char** argv) {
         return 1;
     }
     media::RemoveStalePartFiles(batch.OutputFolder);
-    int status = Convert(list, batch, o.jobs, o, dir);
+    int status = Convert(events, session, batch, o.jobs, o, dir);
     // A file left out is a failure, which outweighs an incomplete output.
     return skipped && (status == 0 || status == kIncompleteStatus) ? 1 : status;
 }

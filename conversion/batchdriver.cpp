@@ -133,7 +133,8 @@ void TBatchDriver::OutputIncomplete(const TOutputEnd& end) {
 }
 
 void TBatchDriver::OutputEnded(const TOutputEnd& end, bool finished, bool failed) {
-    TDVDItem* item = end.Item >= 0 && end.Item < static_cast<int>(list_.size()) ? list_[end.Item].get() : nullptr;
+    TDVDItem* item =
+        end.Item >= 0 && end.Item < static_cast<int>(list_.size()) ? list_[end.Item].get() : nullptr;
     const std::vector<int>& joined = queued_.JoinedItems;
     if (finished) {
         ++converted_;

@@ -329,7 +329,8 @@ private:
     bool seekRunning_ = false;         // a waiting seek is under way
     int pendingSeekValue_ = -1;        // a bar value that came during it
 
-    // The batch that drives the session's encoder.
+    // The services of a batch, and the batch that drives the session's
+    // encoder.
     std::unique_ptr<platform::ISoundPlayer> ownSound_;
     std::unique_ptr<platform::ISleepInhibitor> ownSleepInhibitor_;
     std::unique_ptr<platform::IFileManager> ownFiles_;

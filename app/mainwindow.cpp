@@ -16,7 +16,6 @@
 #include <filesystem>
 
 #include "app/aboutbox.h"
-#include "edit/effects/filmclip.h"
 #include "media/avlibs.h"
 #include "options/optionsdialog.h"
 #include "platform/opticaldrives.h"
@@ -129,7 +128,7 @@ void TForm1::buildUi() {
     addButton("snap_button", "snap_button", 196, 334);
     auto* snapArrow = addButton("snot_button", "snot_button", 226, 334);
 
-    listView_ = new TJobListView(jobList_, currentIndex_, dvdMode_, this);
+    listView_ = new TJobListView(session_.JobList(), currentIndex_, dvdMode_, this);
     listView_->move(315, 100);
     // In the title bar: the list and the output card leave no room between
     // them for a line of text.
@@ -242,7 +241,7 @@ bool TForm1::Startup() {
     // 6. The multimedia libraries.
     if (!media::LoadLibraries(dataFolder)) return Fail("Code=002");
     // 7. The DVD plug-in.
-    if (!dvdPlugin_.Bind(dataFolder)) return Fail("Code=001");
+    if (!session_.DvdPlugin().Bind(dataFolder)) return Fail("Code=001");
     // 8. The DVD source menu; the first optical drive is where DVDs come from.
     platform::LinuxOpticalDrives drives;
     std::vector<std::string> roots;
@@ -269,7 +268,7 @@ bool TForm1::Startup() {
         if (SelectIsoFile()) DVD_ButtonClick();
     });
     // 9. The empty job list.
-    jobList_.clear();
+    session_.JobList().clear();
     currentIndex_ = -1;
     // 10. The snapshot format.
     const bool jpeg = settings_.Snap() == "JPEG";
@@ -278,23 +277,23 @@ bool TForm1::Startup() {
     // 12. The profile catalogue.
     CatalogueResult catalogue = LoadCatalogue(programDir_ + "format.dat");
     if (!catalogue.ok || catalogue.formats.empty()) return Fail("Code=003");
-    catalogue_ = std::move(catalogue.formats);
+    session_.Catalogue() = std::move(catalogue.formats);
     // 13.-15. The profile menu's pages and the current profile, found by
     // their stored index and name; ones the catalogue lacks are passed over.
     delete proMenu_;
-    proMenu_ = new TProfileMenu(catalogue_, RecentPageProfiles(settings_, catalogue_), this);
+    const TCatalogue& formats = session_.Catalogue();
+    proMenu_ = new TProfileMenu(formats, RecentPageProfiles(settings_, formats), this);
     proMenu_->setObjectName("PRO_MENU");
     proMenu_->move(7, 94);
     connect(proMenu_, &TProfileMenu::ProfileChosen, this, &TForm1::ProfileChosen);
-    currentProfile_ = StartProfile(settings_, catalogue_);
-    currentProfileName_ = catalogue_[currentProfile_].Name;
-    currentCategory_ = catalogue_[currentProfile_].Category;
+    currentProfile_ = StartProfile(settings_, formats);
+    currentProfileName_ = formats[currentProfile_].Name;
+    currentCategory_ = formats[currentProfile_].Category;
     profileBar_->SetLook(4);
     profileBar_->SetProfile(currentProfileName_, currentCategory_);
     // The old-film clip beside the program; without it old film draws
     // scratches and dust only.
-    auto clip = std::make_unique<effects::TDecoderFilmClip>();
-    if (clip->Open(effects::FilmClipPath(programDir_))) effectState_.Clip = std::move(clip);
+    session_.OpenFilmClip(programDir_);
     // 16. The output folder.
     edit1_->setText(QString::fromStdString(settings_.OutputDir()));
     return true;

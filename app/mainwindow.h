@@ -1,7 +1,9 @@
 // TForm1, the main window: its controls at their design places, its chrome
 // (a borderless rounded window dragged by its background, the expand strip,
 // minimise and close), and the start-up that loads everything the program
-// needs. The job list, the profiles and the conversion hang off it.
+// needs. What the program works on (catalogue, job list, engine, DVD
+// plug-in, effect state) is its TSession's; the window shows it and hands
+// its handlers on to it. The preview player is the window's own.
 #pragma once
 
 #include <QLabel>
@@ -19,6 +21,7 @@
 
 #include "settings/settings.h"
 #include "conversion/runcontroller.h"
+#include "conversion/session.h"
 #include "edit/edithost.h"
 #include "edit/effects/renderer.h"
 #include "media/ffdecoder.h"
@@ -77,7 +80,7 @@ public:
     // the Edit button and the list's "Edit" item open it.
     void SetEditWindow(TForm_EDIT* edit);
     IEditHost& EditHost();
-    effects::TRendererState& EffectState() { return effectState_; }
+    effects::TRendererState& EffectState() { return session_.EffectState(); }
     void Edit_buttonClick();
     // The folder picker of the shell: `folder` in and out, with a trailing '/'
     // on OK; a start that is no existing folder is cleared first.
@@ -163,9 +166,10 @@ public:
     bool PlayerStopped() const { return playerStopped_; }
 
     // State other parts read.
-    const TCatalogue& Catalogue() const { return catalogue_; }
+    TSession& Session() { return session_; }
+    const TCatalogue& Catalogue() const { return session_.Catalogue(); }
     int CurrentProfile() const { return currentProfile_; }
-    TJobList& JobList() { return jobList_; }
+    TJobList& JobList() { return session_.JobList(); }
     const TThumbnails& Thumbnails() const { return thumbnails_; }
     int CurrentIndex() const { return currentIndex_; }
     const std::string& DvdSourcePath() const { return dvdSourcePath_; }
@@ -295,8 +299,11 @@ private:
     QString startupFailure_;
 
     // Program-wide state, owned here and used on the UI thread only.
-    TCatalogue catalogue_;
-    TJobList jobList_;
+    // The catalogue, the job list, the encoder and the decoder (FFDecoder:
+    // probes the files being added), the DVD plug-in and the effect state.
+    // Its encoder goes after the batch that drives it and waits for its
+    // threads when it goes.
+    TSession session_;
     TThumbnails thumbnails_;  // the items' pictures; each goes when its item leaves the list
     int currentIndex_ = -1;
     int currentProfile_ = 0;
@@ -308,15 +315,10 @@ private:
     int64_t currentDuration_ = 0;
     bool panelFilling_ = false;
     bool busy_ = false;
-    media::TFFDecoder decoder_;    // FFDecoder: probes the files being added
     std::string chosenDvdFolder_;  // offered again by "Select DVD Folder"
     std::string lastOutputFile_;
     bool mergeEnabled_ = false;
     bool playerStopped_ = true;
-    dvd::DvdPlugin dvdPlugin_;
-    // The picture effects' shared state (lines, flips, old-film clip); the
-    // conversion hooks render with it under the encoder's hook lock.
-    effects::TRendererState effectState_;
 
     // The preview player; it goes before the controls it draws into.
     std::unique_ptr<media::TFFPlayer> player_;
@@ -327,9 +329,8 @@ private:
     bool seekRunning_ = false;         // a waiting seek is under way
     int pendingSeekValue_ = -1;        // a bar value that came during it
 
-    // The conversion engine and the batch that drives it; the batch goes
-    // before the engine, which waits for its threads when it goes.
-    media::TFFEncoder encoder_;
+    // The services of a batch, and the batch that drives the session's
+    // encoder.
     std::unique_ptr<platform::ISoundPlayer> ownSound_;
     std::unique_ptr<platform::ISleepInhibitor> ownSleepInhibitor_;
     std::unique_ptr<platform::IFileManager> ownFiles_;

@@ -57,11 +57,11 @@ void TForm1::DVD_ButtonClick() {
         return;
     }
     // A list of DVD titles is replaced without asking.
-    if (!jobList_.empty() && !dvdMode_ && !dialogs_.AskOkCancel(this, dvd::kReplaceQuestion, "Tip"))
+    if (!session_.JobList().empty() && !dvdMode_ && !dialogs_.AskOkCancel(this, dvd::kReplaceQuestion, "Tip"))
         return;
 
-    dvd::PluginTitleSource titles(dvdPlugin_);
-    dvd::DecoderTitleProbe probe(decoder_);
+    dvd::PluginTitleSource titles(session_.DvdPlugin());
+    dvd::DecoderTitleProbe probe(session_.Decoder());
     dvd::TDvdImport import(titles, probe);
     TForm_loaddvdprogress* progressWindow = LoadDvdProgress();
     QString failure;
@@ -99,7 +99,7 @@ void TForm1::DVD_ButtonClick() {
 
                 dvdMode_ = true;
                 replaced = true;
-                jobList_.clear();
+                session_.JobList().clear();
                 thumbnails_.Clear();
                 currentIndex_ = -1;
                 RepaintList();
@@ -109,7 +109,7 @@ void TForm1::DVD_ButtonClick() {
                 request.AllMovies = allMovies;
                 request.VolumeLabel =
                     dvd::VolumeLabelOf(platform::LinuxOpticalDrives(), dvdSourcePath_);
-                request.Profile = &catalogue_[currentProfile_];
+                request.Profile = &session_.Catalogue()[currentProfile_];
                 request.ProfileIndex = currentProfile_;
                 request.Thumbnails = &thumbnails_;
 
@@ -117,7 +117,7 @@ void TForm1::DVD_ButtonClick() {
                 progressWindow->CentreOnScreen();
                 progressWindow->show();
                 WindowImportProgress progress(*progressWindow);
-                import.AddTitles(request, count, jobList_, progress);
+                import.AddTitles(request, count, session_.JobList(), progress);
             }
         } catch (const std::exception& error) {
             // The titles added so far stay; the window is restored all the same.
@@ -133,7 +133,7 @@ void TForm1::DVD_ButtonClick() {
     }
     if (!failure.isEmpty()) dialogs_.ShowMessage(this, failure, {}, Dialogs::Icon::Error);
     if (!replaced) return;
-    if (jobList_.empty()) {
+    if (session_.JobList().empty()) {
         ApplyEmptyListState();
         RepaintList();
         return;

@@ -11,7 +11,7 @@
 class TForm1::WindowEditHost : public IEditHost {
 public:
     explicit WindowEditHost(TForm1& form) : form_(form) {}
-    TJobList& JobList() override { return form_.jobList_; }
+    TJobList& JobList() override { return form_.session_.JobList(); }
     const TThumbnails& Thumbnails() const override { return form_.thumbnails_; }
     int CurrentIndex() const override { return form_.currentIndex_; }
     void SetCurrentIndex(int index) override { form_.currentIndex_ = index; }
@@ -42,7 +42,7 @@ void TForm1::SetEditWindow(TForm_EDIT* edit) {
 
 void TForm1::Edit_buttonClick() {
     // The renderer state belongs to the conversion while a batch runs.
-    if (!edit_ || busy_ || run_->Running() || jobList_.empty()) return;
+    if (!edit_ || busy_ || run_->Running() || session_.JobList().empty()) return;
     const int before = currentIndex_;
     // Shown again where it was: a window manager may place a window that
     // comes back anew.

@@ -176,9 +176,9 @@ void TForm1::SetPanelEnabled(bool on, bool withTracks) {
 
 void TForm1::SetVideoBoxesEnabled(bool on) {
     // An audio-only profile has no picture for them to shape.
-    const bool video = currentProfile_ >= 0 &&
-                       currentProfile_ < static_cast<int>(catalogue_.size()) &&
-                       catalogue_[currentProfile_].Width + catalogue_[currentProfile_].Height != 0;
+    const TCatalogue& formats = session_.Catalogue();
+    const bool video = currentProfile_ >= 0 && currentProfile_ < static_cast<int>(formats.size()) &&
+                       formats[currentProfile_].Width + formats[currentProfile_].Height != 0;
     for (QWidget* w : std::initializer_list<QWidget*>{panel_.size, panel_.videoBitrate,
                                                       panel_.frameRate, panel_.videoEncoder,
                                                       panel_.aspect, panel_.vbr, panel_.vbrValue})
@@ -191,23 +191,23 @@ void TForm1::RepaintList() {
 }
 
 void TForm1::SelectAll1Click() {
-    for (auto& item : jobList_) item->Checked = true;
+    for (auto& item : session_.JobList()) item->Checked = true;
     RepaintList();
 }
 
 void TForm1::ClearAllSelect1Click() {
-    for (auto& item : jobList_) item->Checked = false;
+    for (auto& item : session_.JobList()) item->Checked = false;
     RepaintList();
 }
 
 void TForm1::Delete1Click() {
     if (!CurrentItem()) return;
     StopPreview();
-    thumbnails_.Forget(*jobList_[currentIndex_]);
-    jobList_.erase(jobList_.begin() + currentIndex_);
+    thumbnails_.Forget(*session_.JobList()[currentIndex_]);
+    session_.JobList().erase(session_.JobList().begin() + currentIndex_);
     // The item that moved up takes the deleted one's place as current.
-    currentIndex_ = std::min(currentIndex_, static_cast<int>(jobList_.size()) - 1);
-    if (jobList_.empty())
+    currentIndex_ = std::min(currentIndex_, static_cast<int>(session_.JobList().size()) - 1);
+    if (session_.JobList().empty())
         ApplyEmptyListState();
     else
         RowSelected(currentIndex_);  // its locator and duration become the current ones
@@ -216,7 +216,7 @@ void TForm1::Delete1Click() {
 
 void TForm1::Clear_buttonClick() {
     StopPreview();
-    jobList_.clear();
+    session_.JobList().clear();
     thumbnails_.Clear();
     ApplyEmptyListState();
     RepaintList();
@@ -240,7 +240,7 @@ void TForm1::ApplyEmptyListState() {
 void TForm1::SettleTrackBoxes() {
     // A box is usable when there is something in it to choose; a state
     // remembered from before an import or a batch does not count.
-    const bool listed = !jobList_.empty();
+    const bool listed = !session_.JobList().empty();
     panel_.subtitle->setEnabled(listed && panel_.subtitle->count() > 0);
     panel_.audioTrack->setEnabled(listed && panel_.audioTrack->count() > 0);
 }
@@ -248,7 +248,7 @@ void TForm1::SettleTrackBoxes() {
 // ---------------------------------------------------------------- adding files
 
 bool TForm1::AskToReplaceDvdTitles() {
-    if (jobList_.empty() || !dvdMode_) return true;
+    if (session_.JobList().empty() || !dvdMode_) return true;
     return dialogs_.AskOkCancel(
         this, "Video: After loading video(s), current DVD items will be removed.", "Tip");
 }
@@ -274,25 +274,25 @@ void TForm1::LoadVideoFiles(const QStringList& files) {
     {
         BusyLock lock(*this);
         if (dvdMode_) {
-            jobList_.clear();
+            session_.JobList().clear();
             thumbnails_.Clear();
         }
         dvdMode_ = false;
-        const TFormat& profile = catalogue_[currentProfile_];
+        const TFormat& profile = session_.Catalogue()[currentProfile_];
         for (int n = 0; n < files.size(); ++n) {
             if (wait_)
                 wait_->SetProgressText(QString("Loading %1 of %2").arg(n + 1).arg(files.size()));
             QCoreApplication::processEvents();
             const std::string path = files[n].toStdString();
-            if (ListHasSource(jobList_, path)) {
+            if (ListHasSource(session_.JobList(), path)) {
                 leftOut.push_back({path, TLeftOut::AlreadyListed});
                 continue;
             }
             std::unique_ptr<TDVDItem> item;
             TLeftOut why = TLeftOut::Unreadable;
             try {
-                item = ImportVideoFile(decoder_, path, profile, currentProfile_,
-                                       static_cast<int>(jobList_.size()) + 1, &why, &thumbnails_);
+                item = ImportVideoFile(session_.Decoder(), path, profile, currentProfile_,
+                                       static_cast<int>(session_.JobList().size()) + 1, &why, &thumbnails_);
             } catch (const std::exception&) {
                 // A file that can't be read is passed over like any other
                 // that can't be converted.
@@ -303,13 +303,13 @@ void TForm1::LoadVideoFiles(const QStringList& files) {
                 leftOut.push_back({path, why});
                 continue;
             }
-            jobList_.push_back(std::move(item));
+            session_.JobList().push_back(std::move(item));
         }
     }
     // The files stay out, but not without a word: one message for them all.
     if (!leftOut.empty())
         dialogs_.ShowMessage(this, QString::fromStdString(LeftOutMessage(leftOut)));
-    if (jobList_.empty()) {
+    if (session_.JobList().empty()) {
         ApplyEmptyListState();
         RepaintList();
         return;
@@ -320,7 +320,7 @@ void TForm1::LoadVideoFiles(const QStringList& files) {
 void TForm1::AfterImport() {
     logoPanel_->hide();
     currentIndex_ = 0;
-    TDVDItem& first = *jobList_.front();
+    TDVDItem& first = *session_.JobList().front();
     // A disc's titles keep their own checks: the longest ones.
     if (!dvdMode_) first.Checked = true;
     RepaintList();
@@ -357,8 +357,8 @@ void TForm1::AfterImport() {
 // ---------------------------------------------------------------- the current item
 
 void TForm1::RowSelected(int index) {
-    if (index < 0 || index >= static_cast<int>(jobList_.size())) return;
-    const TDVDItem& item = *jobList_[index];
+    if (index < 0 || index >= static_cast<int>(session_.JobList().size())) return;
+    const TDVDItem& item = *session_.JobList()[index];
     currentDuration_ = PreviewDuration(item, dvdMode_);
     if (dvdMode_) {
         currentLocator_ = DvdLocator(dvdSourcePath_, item, item.FromChapter);
@@ -395,8 +395,8 @@ void TForm1::ShowTrackBoxes(const TrackBoxes& boxes) {
 }
 
 TDVDItem* TForm1::CurrentItem() {
-    if (currentIndex_ < 0 || currentIndex_ >= static_cast<int>(jobList_.size())) return nullptr;
-    return jobList_[currentIndex_].get();
+    if (currentIndex_ < 0 || currentIndex_ >= static_cast<int>(session_.JobList().size())) return nullptr;
+    return session_.JobList()[currentIndex_].get();
 }
 
 void TForm1::ShowPlayButton() {

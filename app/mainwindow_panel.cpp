@@ -118,9 +118,9 @@ QCheckBox* TForm1::addCheckBox(const char* name, const QString& caption, int x, 
 }
 
 void TForm1::FillPanel(int profile, TDVDItem& item) {
-    if (profile < 0 || profile >= static_cast<int>(catalogue_.size())) return;
+    if (profile < 0 || profile >= static_cast<int>(session_.Catalogue().size())) return;
     panelFilling_ = true;
-    const TFilledPanel filled = ::FillPanel(catalogue_[profile], item);
+    const TFilledPanel filled = ::FillPanel(session_.Catalogue()[profile], item);
     Show(panel_.size, filled.Size);
     Show(panel_.videoBitrate, filled.VideoBitrate);
     Show(panel_.frameRate, filled.FrameRate);
@@ -151,10 +151,10 @@ void TForm1::Video_size1Change() {
     texts.SampleRate = TextOf(panel_.sampleRate);
     texts.Volume = TextOf(panel_.volume);
     texts.FitInto = TextOf(panel_.fitInto);
-    for (auto& item : jobList_) ApplyPanelTexts(*item, texts);
+    for (auto& item : session_.JobList()) ApplyPanelTexts(*item, texts);
     // A typed text that is no size shows the cap the items kept.
-    if (!jobList_.empty())
-        panel_.fitInto->setCurrentText(QString::fromStdString(FitIntoText(jobList_.back()->SizeCap)));
+    if (!session_.JobList().empty())
+        panel_.fitInto->setCurrentText(QString::fromStdString(FitIntoText(session_.JobList().back()->SizeCap)));
     RepaintList();
 }
 
@@ -167,7 +167,7 @@ void TForm1::VBR_CHECKClick() {
 
 void TForm1::ProfileBarPressed() {
     if (wait_ && wait_->isVisible()) return;
-    if (jobList_.empty()) {
+    if (session_.JobList().empty()) {
         dialogs_.ShowMessage(this, "Please click \"Load DVD or Load Video\" to start.");
         return;
     }
@@ -175,15 +175,15 @@ void TForm1::ProfileBarPressed() {
 }
 
 void TForm1::ProfileBarReleased() {
-    if (jobList_.empty() || (wait_ && wait_->isVisible())) return;
+    if (session_.JobList().empty() || (wait_ && wait_->isVisible())) return;
     profileBar_->SetLook(2);
 }
 
 void TForm1::ProfileChosen(int profile, const QString& pageCaption) {
-    if (jobList_.empty() || profile < 0 || profile >= static_cast<int>(catalogue_.size())) return;
+    if (session_.JobList().empty() || profile < 0 || profile >= static_cast<int>(session_.Catalogue().size())) return;
     TProfileChoice choice;
     try {
-        choice = ChooseProfile(settings_, jobList_, catalogue_, pageCaption.toStdString(),
+        choice = ChooseProfile(settings_, session_.JobList(), session_.Catalogue(), pageCaption.toStdString(),
                                currentProfile_, profile);
     } catch (const IniWriteError& error) {
         // The items took the profile before the settings were written; this
@@ -194,16 +194,16 @@ void TForm1::ProfileChosen(int profile, const QString& pageCaption) {
         currentProfile_ = profile;
     }
     if (!choice.applied) return;
-    FillPanel(profile, *jobList_.back());
+    FillPanel(profile, *session_.JobList().back());
     // A file's subtitles are kept or painted as the new target allows.
     if (!dvdMode_) RefreshTrackBoxes();
-    currentProfileName_ = catalogue_[profile].Name;
-    currentCategory_ = catalogue_[profile].Category;
+    currentProfileName_ = session_.Catalogue()[profile].Name;
+    currentCategory_ = session_.Catalogue()[profile].Category;
     profileBar_->SetLook(1);
     profileBar_->SetProfile(currentProfileName_, currentCategory_);
     QCoreApplication::processEvents();
     if (choice.recentChanged)
-        proMenu_->RebuildRecent(RecentPageProfiles(settings_, catalogue_));
+        proMenu_->RebuildRecent(RecentPageProfiles(settings_, session_.Catalogue()));
     proMenu_->CloseMenu();
     RepaintList();
 }

@@ -317,7 +317,7 @@ void TForm1::ShowStillPicture() {
     if (!picture_ || (player_ && player_->IsOpen())) return;
     QImage still;
     double pixelAspect = 1;
-    if (!jobList_.empty() && !currentLocator_.empty()) {
+    if (!session_.JobList().empty() && !currentLocator_.empty()) {
         media::TFFDecoder decoder;
         media::TBGRBitmap frame;
         if (decoder.LoadFile(currentLocator_) && decoder.VideoStreamCount() > 0 &&

@@ -154,7 +154,7 @@ private:
 void TForm1::buildRun() {
     // The encoder's events come from its worker threads; they run here, on
     // the window's thread, and die with the window.
-    encoder_.SetDispatcher([this](std::function<void()> event) {
+    session_.Encoder().SetDispatcher([this](std::function<void()> event) {
         QMetaObject::invokeMethod(this, std::move(event), Qt::QueuedConnection);
     });
     ownSound_ = std::make_unique<platform::SdlSoundPlayer>();
@@ -198,8 +198,8 @@ void TForm1::SetRunServices(const TRunServices& services) {
     if (run_ && run_->Running()) return;
     services_ = services;
     run_.reset();
-    run_ = std::make_unique<TRunController>(encoder_, jobList_, *runHost_, services_);
-    run_->SetEffectState(&effectState_);
+    run_ = std::make_unique<TRunController>(session_.Encoder(), session_.JobList(), *runHost_, services_);
+    run_->SetEffectState(&session_.EffectState());
 }
 
 void TForm1::SetOptionsDialog(TForm_option* options) {
@@ -245,7 +245,7 @@ TBatchValues TForm1::BatchValues() const {
 void TForm1::RefreshOutputNames() {
     if ((run_ && run_->Running()) || !panel_.norm) return;
     const TBatchValues batch = BatchValues();
-    for (auto& item : jobList_) item->NextOutputFile = NextOutputFileName(*item, batch);
+    for (auto& item : session_.JobList()) item->NextOutputFile = NextOutputFileName(*item, batch);
 }
 
 void TForm1::RUN_ButtonClick() {

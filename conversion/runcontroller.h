@@ -1,13 +1,14 @@
-// TRunController: one conversion batch, from the run button until the last
-// encoder task has ended. It makes DVD locators readable, queues the checked
-// items (batchqueue.h), starts them, keeps the items' progress fields and
-// texts, handles cancel, task failures and the end of the batch, and hands
-// over to the completion action.
+// TRunController: the window's conversion batch, from the run button until
+// the last encoder task has ended. It checks the output folder, makes DVD
+// locators readable, has its TBatchDriver queue, start and follow the tasks
+// (batchdriver.h), and says what happens the window's way: the wait window,
+// the buttons, warnings, the completion sound, cancel, the end of the batch
+// and the completion action.
 //
 // The window stays outside: it implements IRunHost with its own controls and
 // forwards its handlers here (RUN_ButtonClick -> Run, Timer1Timer -> Tick,
-// cancel_ButtonClick -> Cancel). The controller routes the encoder's
-// OnProgress and OnTerminate to itself.
+// cancel_ButtonClick -> Cancel). The driver routes the encoder's OnProgress
+// and OnTerminate to the controller's batch.
 //
 // Threads: everything here runs on the UI thread; the encoder's events must
 // arrive there (its dispatcher queues them). The frame hooks, when an effect
@@ -21,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "conversion/batchdriver.h"
 #include "conversion/batchqueue.h"
 #include "conversion/optionbuilder.h"
 #include "conversion/outputfolder.h"
@@ -108,11 +110,11 @@ using TFrameProbe = std::function<bool(const std::string& locator)>;
 TFrameProbe DecoderFrameProbe(media::TFFDecoder& decoder);
 
 
-class TRunController {
+class TRunController : private IBatchListener {
 public:
-    // Points the encoder's OnProgress and OnTerminate at this controller;
-    // the destructor stops a running batch (waiting for its tasks) and
-    // clears them. `encoder`, `list` and `host` outlive it.
+    // Points the encoder's OnProgress and OnTerminate at this controller's
+    // batch; the destructor stops a running batch (waiting for its tasks)
+    // and clears them. `encoder`, `list` and `host` outlive it.
     TRunController(media::TFFEncoder& encoder, TJobList& list, IRunHost& host, TRunServices services);
     ~TRunController();
     TRunController(const TRunController&) = delete;
@@ -137,11 +139,11 @@ public:
     // From the start of tasks until the end of the batch is reported.
     bool Running() const { return state_ == State::Running || state_ == State::Stopping; }
     bool SuppressCompletion() const { return suppressCompletion_; }
-    const std::string& LastOutputFile() const { return lastOutputFile_; }
+    const std::string& LastOutputFile() const { return driver_.LastOutputFile(); }
     // The job-list index of each queued task's item, in task order.
-    const std::vector<int>& TaskItems() const { return taskItems_; }
+    const std::vector<int>& TaskItems() const { return driver_.TaskItems(); }
     // Microseconds since the batch started, advanced by Tick.
-    int64_t ElapsedTime() const { return elapsedTime_; }
+    int64_t ElapsedTime() const { return driver_.ElapsedTime(); }
 
 private:
     enum class State { Idle, Preparing, Running, Stopping };
@@ -149,17 +151,15 @@ private:
     void ProbeDvdItems(const std::string& sourcePath);
     // Ends a start that queued nothing: cursor, wait window and run button back.
     void AbandonStart();
-    TDVDItem* ItemOfTask(int taskIndex);
     void RestoreWindow();
     void ReleaseSleep();
-    // Queues the next step of every capped output still under way as a new
-    // round of tasks and starts it; false when none is left.
-    bool StartCapRound();
-    // A task's output ended: its item (and a merge's parts) done or failed.
-    void OutputEnded(int item, bool finished, bool failed, const std::string& error,
-                     const std::string& file);
-    // A task's output ended far shorter than its item: kept, and called so.
-    void OutputIncomplete(int item, const media::TTerminateInfo& info, const std::string& file);
+
+    // The batch's news.
+    void TaskProgress(const media::TProgressInfo& info, TDVDItem* item) override;
+    void OutputDone(const TOutputEnd& end) override;
+    void OutputFailed(const TOutputEnd& end) override;
+    void OutputIncomplete(const TOutputEnd& end) override;
+    void BatchEnded() override;
 
     media::TFFEncoder& encoder_;
     TJobList& list_;
@@ -167,20 +167,10 @@ private:
     TRunServices services_;
     TFrameProbe probe_;
     std::unique_ptr<media::TFFDecoder> ownDecoder_;  // only when no probe was given
-    effects::TRendererState* effectState_ = nullptr;
+    TBatchDriver driver_;
 
     State state_ = State::Idle;
-    std::vector<int> taskItems_;
-    // Outputs with a size cap: several encodes each, one round of tasks
-    // after another.
-    TCapRounds capped_;
-    std::string batchCount_;
-    std::vector<int> joinedItems_;  // every item of the joined task, when merging
-    int64_t elapsedTime_ = 0;
     bool suppressCompletion_ = false;
-    int converted_ = 0;  // tasks of this batch that finished, and that failed
-    int failed_ = 0;
-    std::string lastOutputFile_;
     bool cancelShown_ = false;
     bool windowDisabled_ = false;
     bool sleepHeld_ = false;

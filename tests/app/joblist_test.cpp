@@ -33,13 +33,13 @@ using namespace shelltest;
 // Reaches the window's DVD state, which only the DVD import sets.
 struct TForm1TestAccess {
     static void AddDvdTitles(TForm1& form, int count) {
-        form.jobList_.clear();
+        form.session_.JobList().clear();
         for (int t = 1; t <= count; ++t) {
             auto item = std::make_unique<TDVDItem>();
             item->Title = t;
             item->SourceFormat = "DVD";
             item->Checked = true;
-            form.jobList_.push_back(std::move(item));
+            form.session_.JobList().push_back(std::move(item));
         }
         form.dvdMode_ = true;
         form.currentIndex_ = 0;

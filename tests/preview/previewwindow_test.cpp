@@ -31,13 +31,13 @@ using namespace std::chrono_literals;
 struct TForm1TestAccess {
     static void SetDuration(TForm1& form, int64_t duration) { form.currentDuration_ = duration; }
     static void MakeDvdTitle(TForm1& form, int chapters) {
-        form.jobList_.clear();
+        form.session_.JobList().clear();
         auto item = std::make_unique<TDVDItem>();
         item->Title = 1;
         item->SourceFormat = "DVD";
         item->Info.ChapterCount = chapters;
         item->Info.AspectCode = 1;
-        form.jobList_.push_back(std::move(item));
+        form.session_.JobList().push_back(std::move(item));
         form.dvdMode_ = true;
         form.dvdSourcePath_ = "/nonexistent/VIDEO_TS/";
         form.currentIndex_ = 0;
@@ -46,7 +46,7 @@ struct TForm1TestAccess {
     static void MakeDiscTitle(TForm1& form, const std::string& root, int title, int audioId,
                               int aspectCode) {
         MakeDvdTitle(form, 1);
-        TDVDItem& item = *form.jobList_.front();
+        TDVDItem& item = *form.session_.JobList().front();
         item.Title = title;
         item.FromChapter = 1;
         item.ToChapter = 1;
@@ -58,7 +58,7 @@ struct TForm1TestAccess {
     static bool Seeking(TForm1& form) { return form.seeking_; }
     static bool Hold(TForm1& form) { return form.holdPosition_; }
     static QTimer& SeekTimer(TForm1& form) { return form.seekTimer_; }
-    static void SetAspect(TForm1& form, int code) { form.jobList_.at(0)->Info.AspectCode = code; }
+    static void SetAspect(TForm1& form, int code) { form.session_.JobList().at(0)->Info.AspectCode = code; }
 };
 
 namespace {

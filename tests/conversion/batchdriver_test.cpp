@@ -1,0 +1,245 @@
+// The batch driver on its own, as qvconvert uses it: a listener that takes
+// notes in the order it is told, the real encoder on short generated clips,
+// and ffprobe on what comes out.
+#include "conversion/batchdriver.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "conversion/eventqueue.h"
+#include "catalogue/catalogue.h"
+#include "sources/fileimport.h"
+#include "tests/conversion/fakes.h"
+#include "tests/support/testmedia.h"
+
+namespace fs = std::filesystem;
+using testsupport::FileNames;
+using runtest::RunUntil;
+
+namespace {
+
+const TFormat& Mp4Profile() {
+    static const TCatalogue catalogue = LoadCatalogue(std::string(QV_SOURCE_DIR) + "/assets/format.dat").formats;
+    return catalogue.at(0);  // "MP4 - MPEG-4 Video (H.264)"
+}
+
+std::string Clip(const std::string& name, double seconds, const std::string& size = "160x120") {
+    const std::string d = std::to_string(seconds);
+    return testsupport::MakeMedia(
+        name + ".mp4", "-f lavfi -i testsrc=size=" + size + ":rate=25:duration=" + d +
+                           " -f lavfi -i sine=frequency=440:duration=" + d +
+                           " -pix_fmt yuv420p -c:v libx264 -preset ultrafast -c:a aac -ar 44100 -shortest");
+}
+
+std::unique_ptr<TDVDItem> Item(const std::string& path, int position) {
+    media::TFFDecoder decoder;
+    auto item = ImportVideoFile(decoder, path, Mp4Profile(), 0, position);
+    EXPECT_TRUE(item) << path;
+    return item;
+}
+
+// Every piece of news as one line, in the order it came.
+class NoteTaker : public IBatchListener {
+public:
+    void TaskProgress(const media::TProgressInfo& info, TDVDItem* item) override {
+        ++reports;
+        if (!item) notes.push_back("progress without item " + std::to_string(info.TaskIndex));
+    }
+    void TaskEnded(const media::TTerminateInfo& info) override {
+        notes.push_back("task " + std::to_string(info.TaskIndex));
+    }
+    void OutputDone(const TOutputEnd& end) override {
+        notes.push_back("done " + std::to_string(end.Item) + (end.Loop ? " capped" : ""));
+        files.push_back(end.File);
+    }
+    void OutputFailed(const TOutputEnd& end) override {
+        notes.push_back("failed " + std::to_string(end.Item) + (end.Info ? "" : " unqueued"));
+        errors.push_back(end.Error);
+    }
+    void OutputIncomplete(const TOutputEnd& end) override {
+        notes.push_back("incomplete " + std::to_string(end.Item));
+    }
+    bool StopAsked() override {
+        ++roundEnds;
+        return stop;
+    }
+    void BatchEnded() override {
+        notes.push_back("end");
+        ++ends;
+    }
+
+    std::vector<std::string> notes;
+    std::vector<std::string> files;
+    std::vector<std::string> errors;
+    int reports = 0;
+    int roundEnds = 0;
+    int ends = 0;
+    bool stop = false;
+};
+
+class BatchDriverTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        encoder.SetDispatcher([this](std::function<void()> f) { events.Post(std::move(f)); });
+    }
+
+    TBatchValues Batch(const std::string& outDir) {
+        TBatchValues b;
+        b.OutputFolder = outDir;
+        b.NormIndex = Mp4Profile().Norm;
+        b.Processors = 1;
+        return b;
+    }
+
+    bool RunToEnd() {
+        return RunUntil(events, [this] { return notes.ends > 0; });
+    }
+
+    // Declared before the encoder, which stops its workers when it goes.
+    EventQueue events;
+    TJobList list;
+    NoteTaker notes;
+    media::TFFEncoder encoder;
+};
+
+TEST_F(BatchDriverTest, OneTaskAtATimeEachEndBeforeTheNextAndTheBatchOnce) {
+    for (int i = 0; i < 2; ++i) list.push_back(Item(Clip("driver_two_" + std::to_string(i), 2), i + 1));
+    const std::string out = testsupport::FreshDir("driver_two");
+    TBatchDriver driver(encoder, list, notes);
+    const TQueueResult& queued = driver.Queue(Batch(out));
+    EXPECT_TRUE(queued.Messages.empty());
+    EXPECT_EQ(driver.TaskItems(), (std::vector<int>{0, 1}));
+    driver.ResetItems();
+    driver.Start("1");
+    EXPECT_TRUE(driver.Running());
+    ASSERT_TRUE(RunToEnd());
+    EXPECT_FALSE(driver.Running());
+    EXPECT_EQ(notes.notes, (std::vector<std::string>{"task 0", "done 0", "task 1", "done 1", "end"}));
+    EXPECT_EQ(notes.roundEnds, 1);
+    EXPECT_EQ(driver.Converted(), 2);
+    EXPECT_EQ(driver.Failed(), 0);
+    ASSERT_EQ(notes.files.size(), 2u);
+    EXPECT_EQ(driver.LastOutputFile(), notes.files[1]);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(list[i]->Progress, 100);
+        EXPECT_EQ(list[i]->WrittenFile, notes.files[i]);
+        auto probe = testsupport::Probe(notes.files[i]);
+        ASSERT_TRUE(probe) << notes.files[i];
+        EXPECT_NEAR(probe->duration, 2.0, 0.25);
+    }
+    EXPECT_EQ(FileNames(out).size(), 2u);
+}
+
+// An item that cannot be queued is the caller's to tell; the driver's reset
+// marks its row, and the others convert.
+TEST_F(BatchDriverTest, ARefusedItemIsMarkedAndTheOthersConvert) {
+    const std::string junk = testsupport::FreshDir("driver_junk_src") + "/junk.mp4";
+    list.push_back(Item(Clip("driver_two_0", 2), 1));
+    list.push_back(Item(Clip("driver_two_1", 2), 2));
+    {
+        std::FILE* f = std::fopen(junk.c_str(), "w");
+        std::fputs("this is no video", f);
+        std::fclose(f);
+    }
+    list[0]->SourceFile = junk;  // unreadable since its import
+    const std::string out = testsupport::FreshDir("driver_junk");
+    TBatchDriver driver(encoder, list, notes);
+    const TQueueResult& queued = driver.Queue(Batch(out));
+    EXPECT_EQ(queued.Messages.size(), 1u);
+    ASSERT_EQ(queued.RefusedItems.size(), 1u);
+    EXPECT_EQ(queued.RefusedItems[0].Item, 0);
+    EXPECT_EQ(driver.TaskItems(), std::vector<int>{1});
+    driver.ResetItems();
+    EXPECT_TRUE(list[0]->Failed);
+    EXPECT_EQ(list[0]->ProgressText, "Failed: " + queued.RefusedItems[0].Reason);
+    driver.Start("1");
+    ASSERT_TRUE(RunToEnd());
+    EXPECT_EQ(notes.notes, (std::vector<std::string>{"task 0", "done 1", "end"}));
+    EXPECT_EQ(list[1]->Progress, 100);
+    EXPECT_EQ(driver.Converted(), 1);
+    EXPECT_EQ(driver.Failed(), 0);
+    ASSERT_EQ(FileNames(out).size(), 1u);
+    auto probe = testsupport::Probe(out + "/" + FileNames(out)[0]);
+    ASSERT_TRUE(probe);
+    EXPECT_NEAR(probe->duration, 2.0, 0.25);
+}
+
+// A capped output runs one round of tasks per pass; it is done, under its
+// cap, only after the last round, and the batch ends once.
+TEST_F(BatchDriverTest, ACappedOutputTakesRoundsAndEndsUnderItsCap) {
+    list.push_back(Item(Clip("driver_cap", 4, "320x240"), 1));
+    list.back()->SizeCap = 150000;
+    const std::string out = testsupport::FreshDir("driver_cap");
+    TBatchDriver driver(encoder, list, notes);
+    driver.Queue(Batch(out));
+    driver.ResetItems();
+    driver.Start("5");
+    ASSERT_TRUE(RunToEnd());
+    EXPECT_GE(notes.roundEnds, 2);
+    ASSERT_FALSE(notes.notes.empty());
+    EXPECT_EQ(notes.notes.end()[-2], "done 0 capped");
+    EXPECT_EQ(notes.notes.back(), "end");
+    EXPECT_EQ(notes.ends, 1);
+    EXPECT_EQ(list[0]->Progress, 100);
+    ASSERT_EQ(notes.files.size(), 1u);
+    const std::string file = notes.files[0];
+    EXPECT_EQ(list[0]->WrittenFile, file);
+    EXPECT_LE(fs::file_size(file), 150000u);
+    auto probe = testsupport::Probe(file);
+    ASSERT_TRUE(probe);
+    EXPECT_NEAR(probe->duration, 4, 0.2);
+    // The output and nothing else: no attempt, no pass log.
+    EXPECT_EQ(FileNames(out), std::vector<std::string>{fs::path(file).filename().string()});
+}
+
+// A stop asked for at a round's end lets no further round start: the
+// capped output is never done and leaves nothing behind.
+TEST_F(BatchDriverTest, AStopAtARoundsEndStartsNoOtherRound) {
+    list.push_back(Item(Clip("driver_cap", 4, "320x240"), 1));
+    list.back()->SizeCap = 150000;
+    const std::string out = testsupport::FreshDir("driver_cap_stop");
+    notes.stop = true;
+    {
+        TBatchDriver driver(encoder, list, notes);
+        driver.Queue(Batch(out));
+        driver.Start("5");
+        ASSERT_TRUE(RunToEnd());
+        EXPECT_EQ(notes.roundEnds, 1);
+        EXPECT_EQ(notes.notes, (std::vector<std::string>{"task 0", "end"}));
+        EXPECT_EQ(driver.Converted(), 0);
+        EXPECT_LT(list[0]->Progress, 100);
+    }
+    EXPECT_TRUE(FileNames(out).empty());
+}
+
+// Reports go into the item, a capped one's below 100 %. After a cancel,
+// reports still queued change nothing, and the batch's end comes without
+// another round.
+TEST_F(BatchDriverTest, ACancelledBatchTakesNoStaleReports) {
+    list.push_back(Item(Clip("driver_long", 60, "320x240"), 1));
+    list.back()->SizeCap = 3000000;
+    const std::string out = testsupport::FreshDir("driver_cancel");
+    TBatchDriver driver(encoder, list, notes);
+    ASSERT_TRUE(driver.Queue(Batch(out)).Messages.empty());
+    driver.Start("5");
+    ASSERT_TRUE(RunUntil(events, [&] { return notes.reports > 0; }));
+    EXPECT_EQ(list[0]->ProgressTotal, 60000000);
+    EXPECT_GT(list[0]->ProgressPosition, 0);
+    EXPECT_LT(list[0]->Progress, 100);
+    driver.Cancel();
+    EXPECT_FALSE(driver.Running());
+    const int reports = notes.reports;
+    const int progress = list[0]->Progress;
+    encoder.Stop(true);
+    ASSERT_TRUE(RunToEnd());
+    EXPECT_EQ(notes.reports, reports);
+    EXPECT_EQ(list[0]->Progress, progress);
+    EXPECT_EQ(notes.roundEnds, 0);
+    EXPECT_EQ(driver.Converted(), 0);
+}
+
+}  // namespace

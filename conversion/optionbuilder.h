@@ -12,6 +12,7 @@
 
 #include <string>
 
+#include "conversion/optionplan.h"
 #include "media/ffencoder.h"
 #include "sources/dvditem.h"
 
@@ -29,14 +30,29 @@ struct TBatchValues {
     int Processors = 1;
 };
 
-media::TInputOptions BuildInputOptions(const TDVDItem& item);
+// A task's records as built, their option text not yet written: the plan
+// holds the options until the task is handed to the encoder.
+struct TBuiltInput {
+    media::TInputOptions Input;  // Options empty
+    TOptionList Options;
+};
+struct TBuiltOutput {
+    media::TOutputOptions Output;  // Options empty
+    TOptionPlan Plan;              // the output's options and filter chain
+};
+
+TBuiltInput BuildInputPlan(const TDVDItem& item);
 // Writes back into the item: the resolved output size and the normalised
 // encoder names.
+TBuiltOutput BuildOutputPlan(TDVDItem& item, const TBatchValues& batch);
+
+// The same with the option text rendered from the plan.
+media::TInputOptions BuildInputOptions(const TDVDItem& item);
 media::TOutputOptions BuildOutputOptions(TDVDItem& item, const TBatchValues& batch);
 
-// "-t" with the item's span; empty when no span is known (a source whose
+// "-t" with the item's span; nothing when no span is known (a source whose
 // length nobody could read converts to its end, as the tool does).
-std::string SpanOption(const TDVDItem& item);
+void AddSpanOption(TOptionList& options, const TDVDItem& item);
 
 // Option pieces are each preceded by one blank.
 void AppendOption(std::string& options, const std::string& text);

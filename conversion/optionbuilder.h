@@ -1,10 +1,13 @@
 // Turns one job item into the encoder's input and output records: the option
-// text, the video filter chain, the output path and the hook and join flags.
-// Everything that makes an output type work is decided here. BuildOutputOptions
-// is a list of named steps (optionbuilder.cpp) run in the order their options
-// appear in the text: source values, bitrates, container rules, disc rules,
-// rates and codecs, crop and borders, aspect and scale, file name, trim and
-// subtitles, filters and threads, effect hooks.
+// plan (conversion/optionplan.h) with its video filter chain, the output path
+// and the hook and join flags. Everything that makes an output type work is
+// decided here. BuildOutputPlan is a list of named steps (optionbuilder.cpp)
+// run in the order their options appear in the text: source values, bitrates,
+// container rules, disc rules, rates and codecs, crop and borders, aspect and
+// scale, file name, trim and subtitles, filters and threads, effect hooks.
+// Merging and size caps edit the plan; its text is rendered where a task is
+// handed to the encoder (BuildOutputOptions renders it for callers that want
+// the records as text).
 // Plain functions: beside their arguments they look only at the output folder
 // and the linked encoders. Called on the thread that queues a batch (the
 // window's, or qvconvert's main thread).

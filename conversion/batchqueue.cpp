@@ -5,17 +5,9 @@
 #include <cmath>
 #include <filesystem>
 
-#include "media/optiontext.h"
 #include "sources/itemrules.h"
 
 namespace {
-
-// A merged output holds every item's own span: the span moves from the
-// output (which would cut the whole joined file) onto each input.
-void MoveSpanToInput(media::TInputOptions& input, const TDVDItem& item) {
-    const std::string span = SpanOption(item);
-    if (!span.empty()) AppendOption(input.Options, span);
-}
 
 // The encoder's words with the file they are about: "input: No such file or
 // directory (/videos/a.mp4)". A DVD title's locator is the program's own
@@ -29,56 +21,38 @@ std::string AboutFile(const std::string& error, const std::string& file) {
 // Each part of a merged output keeps its own picture geometry: the chain
 // built for its item goes with its input ("null" when the item needs none,
 // so the last item's chain is not taken for it).
-void MoveChainToInput(media::TInputOptions& input, const media::TOutputOptions& output) {
-    const std::string marker = " -vf \"";
-    const size_t at = output.Options.find(marker);
-    const size_t end = at == std::string::npos ? at : output.Options.find('"', at + marker.size());
-    if (at == std::string::npos || end == std::string::npos)
-        input.VideoFilter = "null";
-    else
-        input.VideoFilter = output.Options.substr(at + marker.size(), end - at - marker.size());
+void MoveChainToInput(media::TInputOptions& input, const TOptionPlan& output) {
+    input.VideoFilter = output.Output.Has("-vf") ? output.ChainText() : "null";
 }
 
-// A joined part's own "-map" pieces, renumbered for its input of the task,
-// so each part keeps the tracks chosen for it.
-std::string PartMaps(const std::string& options, int input) {
-    std::string maps;
-    const std::vector<std::string> words = media::SplitOptionWords(options);
-    for (size_t i = 0; i + 1 < words.size(); ++i) {
-        if (words[i] != "-map") continue;
-        const size_t colon = words[i + 1].find(':');
-        maps += " -map " + std::to_string(input) +
-                (colon == std::string::npos ? std::string() : words[i + 1].substr(colon));
-    }
-    return maps;
+// A joined part's own maps, renumbered for its input of the task, so each
+// part keeps the tracks chosen for it.
+void AddPartMaps(TOptionList& maps, const TOptionList& options, int input) {
+    for (const std::string& map : options.Maps()) maps.Add("-map", {MapForInput(map, input)});
 }
 
-void DropMaps(std::string& options) {
-    for (size_t at = options.find(" -map "); at != std::string::npos; at = options.find(" -map ", at)) {
-        const size_t end = options.find(' ', at + 6);
-        options.erase(at, end == std::string::npos ? std::string::npos : end - at);
-    }
-}
-
-void DropOutputSpan(media::TOutputOptions& output) {
-    size_t at = output.Options.find(" -t ");
-    if (at == std::string::npos) return;
-    size_t end = output.Options.find(' ', at + 4);
-    output.Options.erase(at, end == std::string::npos ? std::string::npos : end - at);
+// The task's input record with its option text.
+media::TInputOptions Rendered(const TBuiltInput& input) {
+    media::TInputOptions record = input.Input;
+    record.Options = RenderOptions(input.Options);
+    return record;
 }
 
 // Sets the task's output: the item's own, or with a cap the loop's first
 // step (a cap that cannot be met refuses the item before anything is written).
-bool SetTaskOutput(media::TFFEncoder& encoder, int task, int item,
-                   const media::TOutputOptions& output, int64_t cap, const TCapRequest& request,
+bool SetTaskOutput(media::TFFEncoder& encoder, int task, int item, const TBuiltOutput& built,
+                   int64_t cap, const TCapRequest& request,
                    const std::vector<media::TInputOptions>& inputs, TQueueResult& result,
                    std::string& error) {
+    const media::TOutputOptions& output = built.Output;
     if (cap <= 0) {
-        if (encoder.SetOutput(task, output.FileName, output) >= 0) return true;
+        media::TOutputOptions record = output;
+        record.Options = RenderOutput(built.Plan);
+        if (encoder.SetOutput(task, record.FileName, record) >= 0) return true;
         error = encoder.LastErrorMsg();
         return false;
     }
-    auto loop = std::make_shared<TSizeCapLoop>(request, output.Options, output.FileName);
+    auto loop = std::make_shared<TSizeCapLoop>(request, built.Plan, output.FileName);
     if (!loop->Possible()) {
         error = loop->Error();
         return false;
@@ -135,9 +109,9 @@ int64_t WrittenSpan(const TDVDItem& item) {
     return item.Duration > item.TrimStart ? item.Duration - item.TrimStart : 0;
 }
 
-TCapRequest CapRequestFor(const TDVDItem& item, const media::TOutputOptions& output,
-                          int64_t durationUs) {
-    const TCapTextFacts facts = ReadCapFacts(output.Options);
+TCapRequest CapRequestFor(const TDVDItem& item, const TBuiltOutput& built, int64_t durationUs) {
+    const media::TOutputOptions& output = built.Output;
+    const TCapTextFacts facts = ReadCapFacts(built.Plan.Output);
     TCapRequest r;
     r.CapBytes = item.SizeCap;
     r.DurationUs = durationUs;
@@ -163,17 +137,19 @@ TQueueResult QueueCheckedItems(media::TFFEncoder& encoder, TJobList& list, const
 
     int joinTask = -1;
     bool joinHasOutput = false;
-    std::string joinedMaps;
+    TOptionList joinedMaps;
     std::string joinFileName;  // a merged file is named after its first item, as the list shows it
     std::vector<media::TInputOptions> joinInputs;
     int64_t joinSpan = 0;
     for (int i = 0; i <= lastChecked; ++i) {
         TDVDItem& item = *list[i];
         if (!item.Checked) continue;
-        media::TOutputOptions output = BuildOutputOptions(item, batch);
-        media::TInputOptions input = BuildInputOptions(item);
+        TBuiltOutput built = BuildOutputPlan(item, batch);
+        media::TOutputOptions& output = built.Output;
+        TBuiltInput in = BuildInputPlan(item);
         const bool last = i == lastChecked;
         if (!batch.MergeEnabled) {
+            const media::TInputOptions input = Rendered(in);
             int task = encoder.AddTask(input.FileName, input);
             if (task < 0) {
                 const std::string error = encoder.LastErrorMsg();
@@ -182,8 +158,8 @@ TQueueResult QueueCheckedItems(media::TFFEncoder& encoder, TJobList& list, const
                 continue;
             }
             std::string error;
-            if (!SetTaskOutput(encoder, task, i, output, item.SizeCap,
-                               CapRequestFor(item, output, WrittenSpan(item)), {input}, result,
+            if (!SetTaskOutput(encoder, task, i, built, item.SizeCap,
+                               CapRequestFor(item, built, WrittenSpan(item)), {input}, result,
                                error)) {
                 encoder.RemoveTask(task);
                 result.Messages.push_back("Cannot do convert, Error: " +
@@ -194,8 +170,11 @@ TQueueResult QueueCheckedItems(media::TFFEncoder& encoder, TJobList& list, const
             result.TaskItems.push_back(i);
             continue;
         }
-        MoveSpanToInput(input, item);
-        if (output.Options.find(" -vn") == std::string::npos) MoveChainToInput(input, output);
+        // A merged output holds every item's own span: the span moves from
+        // the output (which would cut the whole joined file) onto each input.
+        AddSpanOption(in.Options, item);
+        media::TInputOptions input = Rendered(in);
+        if (!built.Plan.Output.Has("-vn")) MoveChainToInput(input, built.Plan);
         bool added;
         if (encoder.TasksCount() > 0 && joinTask >= 0) {
             added = encoder.AddInput(joinTask, input.FileName, input) >= 0;
@@ -209,7 +188,7 @@ TQueueResult QueueCheckedItems(media::TFFEncoder& encoder, TJobList& list, const
         }
         if (added) {
             result.JoinedItems.push_back(i);
-            joinedMaps += PartMaps(output.Options, int(joinInputs.size()));
+            AddPartMaps(joinedMaps, built.Plan.Output, int(joinInputs.size()));
             joinInputs.push_back(input);
             joinSpan += WrittenSpan(item);
         }
@@ -227,13 +206,13 @@ TQueueResult QueueCheckedItems(media::TFFEncoder& encoder, TJobList& list, const
                     std::filesystem::path(joinFileName)
                         .replace_extension(std::filesystem::path(output.FileName).extension())
                         .string();
-            DropOutputSpan(output);
-            DropMaps(output.Options);
-            output.Options += joinedMaps;
+            built.Plan.Output.RemoveFirst("-t");
+            built.Plan.Output.RemoveAll("-map");
+            built.Plan.Output.Append(joinedMaps);
             // The one output of a merge takes the cap, over the parts' spans.
             std::string error;
-            if (!SetTaskOutput(encoder, joinTask, result.TaskItems.front(), output, item.SizeCap,
-                               CapRequestFor(item, output, joinSpan), joinInputs, result,
+            if (!SetTaskOutput(encoder, joinTask, result.TaskItems.front(), built, item.SizeCap,
+                               CapRequestFor(item, built, joinSpan), joinInputs, result,
                                error)) {
                 encoder.RemoveTask(joinTask);
                 result.TaskItems.clear();

@@ -30,7 +30,9 @@ struct TQueueResult {
     struct Capped {
         int Task;
         std::vector<media::TInputOptions> Inputs;
-        media::TOutputOptions Output;  // as built, before the cap
+        // As built, before the cap; its option text is each step's, which
+        // the loop renders from the output's plan.
+        media::TOutputOptions Output;
         std::shared_ptr<TSizeCapLoop> Loop;
         int Item = -1;  // the list index of its (first) item
     };
@@ -70,8 +72,7 @@ private:
 
 // What the size cap of an item's output must plan with: `durationUs` the
 // written span (an item's trimmed one, a merge's sum).
-TCapRequest CapRequestFor(const TDVDItem& item, const media::TOutputOptions& output,
-                          int64_t durationUs);
+TCapRequest CapRequestFor(const TDVDItem& item, const TBuiltOutput& output, int64_t durationUs);
 // The span of an item that is written: its trim, or to its end.
 int64_t WrittenSpan(const TDVDItem& item);
 

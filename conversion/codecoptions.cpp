@@ -27,32 +27,39 @@ std::string WebmAudioEncoder(const std::string& videoEncoder) {
     return videoEncoder == "libvpx-vp9" || videoEncoder == "libsvtav1" ? "libopus" : "libvorbis";
 }
 
-std::string VideoEncoderOptions(const TDVDItem& item, const std::string& videoEncoder,
+TOptionList VideoEncoderOptions(const TDVDItem& item, const std::string& videoEncoder,
                                 const std::string& key) {
+    TOptionList o;
     // The encoders' own defaults are tuned for archives, far below real time
     // on two cores; these presets keep a 720p30 clip above half real time.
     // 4:2:0 is what phones, TVs and browsers decode; a 4:2:2 or 4:4:4 source
     // would otherwise give a file of a profile few of them play.
     if (videoEncoder == "libx265") {
-        std::string o = KeepsHdr(item) ? "-pix_fmt yuv420p10le -profile:v main10"
-                                       : "-pix_fmt yuv420p -profile:v main";
-        o += " -preset faster -x265-params log-level=error";
+        if (KeepsHdr(item))
+            o.Add("-pix_fmt", {"yuv420p10le"}).Add("-profile:v", {"main10"});
+        else
+            o.Add("-pix_fmt", {"yuv420p"}).Add("-profile:v", {"main"});
+        o.Add("-preset", {"faster"}).Add("-x265-params", {"log-level=error"});
         // Apple's players open HEVC in MP4 and QuickTime only under this tag.
-        if (AppleContainer(key)) o += " -tag:v hvc1";
-        return o;
+        if (AppleContainer(key)) o.Add("-tag:v", {"hvc1"});
+    } else if (videoEncoder == "libsvtav1") {
+        o.Add("-pix_fmt", {"yuv420p"}).Add("-preset", {"8"});
+    } else if (videoEncoder == "libvpx-vp9") {
+        o.Add("-pix_fmt", {"yuv420p"}).Add("-deadline", {"good"}).Add("-cpu-used", {"4"});
+        o.Add("-row-mt", {"1"});
+    } else if (videoEncoder == "libvpx") {
+        // VP8's alternate reference frames (and the look-ahead that builds
+        // them) cost half its time on two cores.
+        o.Add("-deadline", {"good"}).Add("-cpu-used", {"4"}).Add("-auto-alt-ref", {"0"});
+        o.Add("-lag-in-frames", {"0"});
     }
-    if (videoEncoder == "libsvtav1") return "-pix_fmt yuv420p -preset 8";
-    if (videoEncoder == "libvpx-vp9")
-        return "-pix_fmt yuv420p -deadline good -cpu-used 4 -row-mt 1";
-    // VP8's alternate reference frames (and the look-ahead that builds them)
-    // cost half its time on two cores.
-    if (videoEncoder == "libvpx") return "-deadline good -cpu-used 4 -auto-alt-ref 0 -lag-in-frames 0";
-    return {};
+    return o;
 }
 
-std::string FastStartOptions(const TDVDItem& item, const std::string& key) {
-    if (!HasProfileTrait(item, "FastStart")) return {};
-    if (key == ".webm" || key == ".mkv") return "-cues_to_front 1";
-    if (AppleContainer(key)) return "-movflags +faststart";
-    return {};
+TOptionList FastStartOptions(const TDVDItem& item, const std::string& key) {
+    TOptionList o;
+    if (!HasProfileTrait(item, "FastStart")) return o;
+    if (key == ".webm" || key == ".mkv") o.Add("-cues_to_front", {"1"});
+    else if (AppleContainer(key)) o.Add("-movflags", {"+faststart"});
+    return o;
 }

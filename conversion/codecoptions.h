@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "conversion/optionplan.h"
 #include "sources/dvditem.h"
 
 // A profile's traits: blank-separated words of its ExtraText, copied into
@@ -28,8 +29,8 @@ std::string WebmAudioEncoder(const std::string& videoEncoder);
 // Options for FFmpeg video encoder `videoEncoder` writing output type `key`
 // (".mp4", ".mkv", ...): its speed preset, the pixel format players accept
 // and the tag Apple's players need. Empty for the other encoders.
-std::string VideoEncoderOptions(const TDVDItem& item, const std::string& videoEncoder,
+TOptionList VideoEncoderOptions(const TDVDItem& item, const std::string& videoEncoder,
                                 const std::string& key);
 
 // The muxer options of the "FastStart" trait for output type `key`.
-std::string FastStartOptions(const TDVDItem& item, const std::string& key);
+TOptionList FastStartOptions(const TDVDItem& item, const std::string& key);

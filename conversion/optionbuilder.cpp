@@ -104,10 +104,15 @@ int64_t DvdAudioBitrate(int64_t bitsPerSecond) {
 // H.264 as a device plays it: old phones decode the Baseline profile only,
 // a few early players Main, the others High; phones and tablets stop at
 // level 4.1. The pictures are 8-bit 4:2:0 for all of them.
-std::string DeviceH264Options(const TDVDItem& item) {
+TOptionList DeviceH264Options(const TDVDItem& item) {
     constexpr int kFirstDevicePage = 6, kLastDevicePage = 12;
     if (item.ProfileCategory < kFirstDevicePage || item.ProfileCategory > kLastDevicePage)
         return {};
+    auto options = [](const char* profile, const char* level) {
+        TOptionList o;
+        o.Add("-pix_fmt", {"yuv420p"}).Add("-profile:v", {profile}).Add("-level", {level});
+        return o;
+    };
     static const char* kBaseline[] = {"iPhone 3GS",
                                       "iPod touch 3G",
                                       "iPod classic",
@@ -140,16 +145,16 @@ std::string DeviceH264Options(const TDVDItem& item) {
     static const char* kMain[] = {"iPhone 4", "iPod touch 4G", "iPad",
                                   "Apple TV", "Apple TV 2",    "PSP - H.264"};
     for (const char* name : kBaseline)
-        if (item.ProfileName == name) return "-pix_fmt yuv420p -profile:v baseline -level 3.0";
+        if (item.ProfileName == name) return options("baseline", "3.0");
     for (const char* name : kMain)
-        if (item.ProfileName == name) return "-pix_fmt yuv420p -profile:v main -level 3.1";
+        if (item.ProfileName == name) return options("main", "3.1");
     // Today's devices decode 4K, which needs level 5.1.
     static const char* kCurrent[] = {"iPhone 15",     "iPad Pro", "Apple TV 4K",
                                      "Galaxy S24",    "Galaxy Tab S9", "Pixel 8",
                                      "PlayStation 5", "Xperia 1", "Xbox Series X|S"};
     for (const char* name : kCurrent)
-        if (item.ProfileName == name) return "-pix_fmt yuv420p -profile:v high -level 5.1";
-    return "-pix_fmt yuv420p -profile:v high -level 4.1";
+        if (item.ProfileName == name) return options("high", "5.1");
+    return options("high", "4.1");
 }
 
 // Players know no video rate above the DVD target's own peak rate.
@@ -158,16 +163,16 @@ constexpr long long kDvdMaxVideoKbps = 9000;
 // Borders and size for a disc: the picture (display aspect `a`, working size
 // ws x hs) is padded to the disc's display aspect `d` so nothing is
 // distorted, then brought to the standard frame when the norm gives one.
-void DiscGeometry(std::string& chain, std::string& sizeText, int ws, int hs, double a, double d,
+void DiscGeometry(TOptionPlan& plan, std::string& sizeText, int ws, int hs, double a, double d,
                   int wt, int ht) {
     int w = ws, h = hs;
     if (a > 0 && ws > 0 && hs > 0) {
         if (a > d * 1.01) {
             const int p = static_cast<int>(RoundEven(hs * (a / d - 1) / 2 / 2)) * 2;
-            if (p > 0) AppendFilter(chain, PadFilter(ws, hs, 0, 0, p, p)), h = hs + 2 * p;
+            if (p > 0) plan.AppendFilter(PadFilter(ws, hs, 0, 0, p, p)), h = hs + 2 * p;
         } else if (a < d / 1.01) {
             const int p = static_cast<int>(RoundEven(ws * (d / a - 1) / 2 / 2)) * 2;
-            if (p > 0) AppendFilter(chain, PadFilter(ws, hs, p, p, 0, 0)), w = ws + 2 * p;
+            if (p > 0) plan.AppendFilter(PadFilter(ws, hs, p, p, 0, 0)), w = ws + 2 * p;
         }
     }
     // Without a norm the target picks the frame itself.
@@ -200,10 +205,9 @@ std::string UniqueOutputPath(const std::string& folder, const std::string& name,
 
 void AppendOption(std::string& options, const std::string& text) { options += " " + text; }
 
-std::string SpanOption(const TDVDItem& item) {
+void AddSpanOption(TOptionList& options, const TDVDItem& item) {
     const int64_t span = item.TrimEnd - item.TrimStart;
-    if (span <= 0) return {};
-    return "-t " + DecimalText(span / 1000000.0);
+    if (span > 0) options.Add("-t", {DecimalText(span / 1000000.0)});
 }
 
 void AppendFilter(std::string& chain, const std::string& text) {
@@ -250,8 +254,9 @@ int ProcessorCount() {
     return n == 0 ? 1 : static_cast<int>(n);
 }
 
-media::TInputOptions BuildInputOptions(const TDVDItem& item) {
-    media::TInputOptions input;
+TBuiltInput BuildInputPlan(const TDVDItem& item) {
+    TBuiltInput built;
+    media::TInputOptions& input = built.Input;
     input.FileName = item.SourceFile;
     // Audio-only sources by their extension; whole words, so a file with no
     // extension at all keeps its video.
@@ -259,9 +264,15 @@ media::TInputOptions BuildInputOptions(const TDVDItem& item) {
                                              "wma", "mka", "au",  "aiff", "flac"};
     const std::string ext = Lower(FileExtension(item.SourceFile));
     for (const char* audio : kAudioExtensions)
-        if (ext == audio) input.Options = " -vn";
-    AppendOption(input.Options, "-ss " + DecimalText(item.TrimStart / 1000000.0));
-    return input;
+        if (ext == audio && !built.Options.Has("-vn")) built.Options.Add("-vn");
+    built.Options.Add("-ss", {DecimalText(item.TrimStart / 1000000.0)});
+    return built;
+}
+
+media::TInputOptions BuildInputOptions(const TDVDItem& item) {
+    TBuiltInput built = BuildInputPlan(item);
+    built.Input.Options = RenderOptions(built.Options);
+    return std::move(built.Input);
 }
 
 namespace {
@@ -295,21 +306,20 @@ struct OutputSteps {
     TDVDItem& item;
     const TBatchValues& batch;
     media::TOutputOptions out;
-    std::string& options = out.Options;
+    TOptionPlan plan;
+    TOptionList& options = plan.Output;
 
     bool hasVideo = false;
     const std::string key;  // the output type, lower case with its dot
     const int norm;
     std::string disc;  // "vcd", "svcd", "dvd" when a disc standard applies
     std::string suffix;
-    std::string channels, sampleRate, frameRate, sizeText, aspect, audioCodec, videoCodec, target,
-        chain;
+    std::string channels, sampleRate, frameRate, sizeText, aspect, audioCodec, videoCodec, target;
     int ws, hs;  // the source picture, cropped once the crop is applied
     int wo = 0, ho = 0;  // the output frame
     int wt = 0, ht = 0;  // the disc target's frame
     bool sizeForced = false, targetMode = false;
     std::string pixelShape;  // a setsar filter when "-aspect" can't say it exactly
-    std::string overlay;     // picture subtitles painted before the chain
 };
 
 OutputSteps::OutputSteps(TDVDItem& it, const TBatchValues& b)
@@ -336,7 +346,7 @@ void OutputSteps::SourceValues() {
     else if (item.SourceChannels >= 1)
         channels = std::to_string(item.SourceChannels > 2 ? 2 : item.SourceChannels);
 
-    if (item.Volume != -1) AppendOption(options, "-vol " + std::to_string(item.Volume));
+    if (item.Volume != -1) options.Add("-vol", {std::to_string(item.Volume)});
     sampleRate = std::to_string(item.SampleRate > 0 ? item.SampleRate : item.SourceSampleRate);
     if (item.OutputWidth > 0 && item.OutputHeight > 0) {
         sizeText = std::to_string(item.OutputWidth) + "x" + std::to_string(item.OutputHeight);
@@ -360,18 +370,16 @@ void OutputSteps::SourceValues() {
 // Video bitrate (or quality) and audio bitrate; the encoder names normalised.
 void OutputSteps::Bitrates() {
     if (hasVideo && disc == "vcd") {
-        AppendOption(options, "-b:v 1150k");
+        options.Add("-b:v", {"1150k"});
     } else if (hasVideo) {
         if (batch.VbrChecked) {
             static const char* kQuality[] = {"0.01", "4", "100"};
-            AppendOption(
-                options,
-                std::string("-qscale ") +
-                    kQuality[batch.VbrIndex >= 0 && batch.VbrIndex <= 2 ? batch.VbrIndex : 0]);
+            options.Add("-qscale",
+                        {kQuality[batch.VbrIndex >= 0 && batch.VbrIndex <= 2 ? batch.VbrIndex : 0]});
         } else if (item.VideoBitrate > 0) {
             long long kbps = item.VideoBitrate / 1000;
             if (disc == "dvd") kbps = std::min(kbps, kDvdMaxVideoKbps);
-            AppendOption(options, "-b:v " + std::to_string(kbps) + "k");
+            options.Add("-b:v", {std::to_string(kbps) + "k"});
         } else {
             const bool avcTarget = item.VideoEncoder == "H264" || item.VideoEncoder == "AVC1";
             const bool avcSource =
@@ -386,16 +394,16 @@ void OutputSteps::Bitrates() {
             else
                 kbps = avcTarget ? RoundEven(source * 0.65) / 1000 : item.SourceVideoBitrate / 1000;
             if (disc == "dvd") kbps = std::min(kbps, kDvdMaxVideoKbps);
-            AppendOption(options, "-b:v " + std::to_string(kbps) + "k");
+            options.Add("-b:v", {std::to_string(kbps) + "k"});
         }
     }
     if (disc == "vcd")
-        AppendOption(options, "-b:a 224k");
+        options.Add("-b:a", {"224k"});
     else if (item.AudioBitrate >= 64000 && item.AudioBitrate <= 192000)
-        AppendOption(options, "-b:a " + Kilo(disc == "dvd" ? DvdAudioBitrate(item.AudioBitrate)
-                                                           : item.AudioBitrate));
+        options.Add("-b:a", {Kilo(disc == "dvd" ? DvdAudioBitrate(item.AudioBitrate)
+                                                : item.AudioBitrate)});
     else
-        AppendOption(options, "-b:a 128k");
+        options.Add("-b:a", {"128k"});
 
     for (std::string* name : {&item.VideoEncoder, &item.AudioEncoder}) {
         if (*name == "-1" || *name == "Smart Fit") name->clear();
@@ -421,7 +429,7 @@ void OutputSteps::AddTarget() {
     target = disc;
     std::tie(wt, ht) = StandardSize(target);
     target = (norm == 1 ? "pal-" : norm == 2 ? "ntsc-" : "") + target;
-    AppendOption(options, "-target " + target);
+    options.Add("-target", {target});
 }
 
 // What each output type fixes: muxer, codecs, rates, frame size, disc target
@@ -434,7 +442,7 @@ void OutputSteps::ContainerRules() {
         audioCodec = "libvorbis";
         videoCodec = "libtheora";
     } else if (key == ".psp") {
-        AppendOption(options, "-f psp");
+        options.Add("-f", {"psp"});
         videoCodec = "mpeg4";
         audioCodec = AacEncoderName();
         sizeText = "320x240";
@@ -463,7 +471,7 @@ void OutputSteps::ContainerRules() {
         videoCodec = "rv20";
         suffix = "_rv20.rm";
     } else if (key == ".webm") {
-        AppendOption(options, "-f webm");
+        options.Add("-f", {"webm"});
         if (!IsTodaysVideoEncoder(videoCodec)) videoCodec = "libvpx";
         audioCodec = WebmAudioEncoder(videoCodec);
     } else if (key == ".wmv") {
@@ -472,12 +480,12 @@ void OutputSteps::ContainerRules() {
     } else if (key == ".mkv") {
         if (!IsTodaysVideoEncoder(videoCodec)) videoCodec = "libx264";
     } else if (key == ".wma") {
-        AppendOption(options, "-vn");
+        options.Add("-vn");
         audioCodec = "wmav2";
     } else if (key == ".3gp" || key == ".3g2") {
         channels = "1";
         sampleRate = "8000";
-        AppendOption(options, "-b:a 12.2k");
+        options.Add("-b:a", {"12.2k"});
     } else if (key == ".dv") {
         // DV knows two frame rates, by its norm's line count; the muxer takes
         // no other.
@@ -524,35 +532,28 @@ void OutputSteps::RatesAndCodecs() {
     if (item.Channels > 2 && item.SourceChannels >= 6 && channels == "2" &&
         TargetHoldsSurround(key, audioCodec))
         channels = "6";
-    if (!channels.empty()) AppendOption(options, "-ac " + channels);
-    if (!sampleRate.empty()) AppendOption(options, "-ar " + sampleRate);
-    if (!frameRate.empty()) AppendOption(options, "-r " + frameRate);
+    if (!channels.empty()) options.Add("-ac", {channels});
+    if (!sampleRate.empty()) options.Add("-ar", {sampleRate});
+    if (!frameRate.empty()) options.Add("-r", {frameRate});
 
     if (audioCodec == "dts") audioCodec = "dca";
     if (audioCodec == "mp3") audioCodec = "libmp3lame";
-    if (!audioCodec.empty()) AppendOption(options, "-c:a " + audioCodec);
+    if (!audioCodec.empty()) options.Add("-c:a", {audioCodec});
     // FFmpeg's DTS encoder is experimental as its AAC encoder once was: without
     // the same permission every DTS output would be refused.
-    if (audioCodec == "aac" || audioCodec == "dca") AppendOption(options, "-astrict experimental");
+    if (audioCodec == "aac" || audioCodec == "dca") options.Add("-astrict", {"experimental"});
 
     if (videoCodec == "xvid") videoCodec = "libxvid";
     if (videoCodec == "x264" || videoCodec == "h264") videoCodec = "libx264";
     if (videoCodec == "divx") {
         videoCodec.clear();
-        AppendOption(options, "-c:v mpeg4 -tag:v DIVX -vstrict unofficial");
-        if (frameRate.empty()) AppendOption(options, "-r 15000/1001");
+        options.Add("-c:v", {"mpeg4"}).Add("-tag:v", {"DIVX"}).Add("-vstrict", {"unofficial"});
+        if (frameRate.empty()) options.Add("-r", {"15000/1001"});
     }
-    if (!videoCodec.empty()) AppendOption(options, "-c:v " + videoCodec);
-    if (videoCodec == "libx264" && hasVideo) {
-        const std::string device = DeviceH264Options(item);
-        if (!device.empty()) AppendOption(options, device);
-    }
-    if (hasVideo) {
-        const std::string encoder = VideoEncoderOptions(item, videoCodec, key);
-        if (!encoder.empty()) AppendOption(options, encoder);
-    }
-    if (const std::string start = FastStartOptions(item, key); !start.empty())
-        AppendOption(options, start);
+    if (!videoCodec.empty()) options.Add("-c:v", {videoCodec});
+    if (videoCodec == "libx264" && hasVideo) options.Append(DeviceH264Options(item));
+    if (hasVideo) options.Append(VideoEncoderOptions(item, videoCodec, key));
+    options.Append(FastStartOptions(item, key));
 }
 
 // Frame sides the codec takes: an odd source kept at its own size becomes
@@ -568,14 +569,14 @@ void OutputSteps::CodecFrameSides() {
 // output frame (or the disc's 4:3 and 16:9 shapes).
 void OutputSteps::CropAndBorders() {
     if (item.CropEnabled) {
-        AppendFilter(chain, CropFilter(item));
+        plan.AppendFilter(CropFilter(item));
         ws = item.CropRect.Right - item.CropRect.Left;
         hs = item.CropRect.Bottom - item.CropRect.Top;
         sizeForced = true;
     }
 
     if (!hasVideo) {
-        AppendOption(options, "-vn");
+        options.Add("-vn");
     } else if (disc == "dvd" || disc == "vcd") {
         // DVD-Video knows 4:3 and 16:9 only, Video CD 4:3 only.
         const bool chosen = !item.AspectChoice.empty() && item.AspectChoice != "Auto";
@@ -588,7 +589,7 @@ void OutputSteps::CropAndBorders() {
         if (item.CropEnabled && item.SourceWidth > 0 && hs > 0)
             a = a * ws / hs * item.SourceHeight / item.SourceWidth;
         const bool wide = disc == "dvd" && a > 1.5;
-        DiscGeometry(chain, sizeText, ws, hs, a, wide ? 16.0 / 9.0 : 4.0 / 3.0, wt, ht);
+        DiscGeometry(plan, sizeText, ws, hs, a, wide ? 16.0 / 9.0 : 4.0 / 3.0, wt, ht);
         aspect = wide ? "16:9" : "4:3";
     } else if (ws != wo || hs != ho || sizeForced || key == ".wmv" || key == ".asf" ||
                key == ".avi") {
@@ -607,10 +608,10 @@ void OutputSteps::CropAndBorders() {
                     aspect = DecimalText(a);
                 if (ws < hs) {
                     int p = Border(std::llabs(RoundEven(hs * a / r - ws)));
-                    if (p > 0) AppendFilter(chain, PadFilter(ws, hs, p, p, 0, 0));
+                    if (p > 0) plan.AppendFilter(PadFilter(ws, hs, p, p, 0, 0));
                 } else {
                     int p = Border(std::llabs(RoundEven(ws / a * r - hs)));
-                    if (p > 0) AppendFilter(chain, PadFilter(ws, hs, 0, 0, p, p));
+                    if (p > 0) plan.AppendFilter(PadFilter(ws, hs, 0, 0, p, p));
                 }
             } else if (targetMode) {
                 long long wPrime = RoundEven(ht * a);
@@ -622,25 +623,25 @@ void OutputSteps::CropAndBorders() {
                     // picture of another size to that frame first, or it would
                     // sit in the corner of the padded frame.
                     if (ws != wt || hs != ht)
-                        AppendFilter(chain,
-                                     "scale=" + std::to_string(wt) + ":" + std::to_string(ht));
-                    AppendFilter(chain, PadFilter(wt, ht, 0, 0, p, p));
+                        plan.AppendFilter("scale=" + std::to_string(wt) + ":" +
+                                          std::to_string(ht));
+                    plan.AppendFilter(PadFilter(wt, ht, 0, 0, p, p));
                 }
             } else if (ws > hs) {
                 long long h = RoundEven(wo / a);
                 if (h > ho) {
                     int p = Border(RoundEven(ws / a * r) - ws);
-                    if (p > 0) AppendFilter(chain, PadFilter(ws, hs, p, p, 0, 0));
+                    if (p > 0) plan.AppendFilter(PadFilter(ws, hs, p, p, 0, 0));
                 } else {
                     int p = Border(RoundEven(hs * a / r) - hs);
-                    if (p > 0) AppendFilter(chain, PadFilter(ws, hs, 0, 0, p, p));
+                    if (p > 0) plan.AppendFilter(PadFilter(ws, hs, 0, 0, p, p));
                 }
             } else {
                 double s = static_cast<double>(item.SourceWidth) / item.SourceHeight;
                 double d = a - s + 1;
                 double x = (r * hs - d * ws) / d / 2;
                 int p = static_cast<int>(2 * (RoundEven(x) / 2));
-                if (p > 0) AppendFilter(chain, PadFilter(ws, hs, p, p, 0, 0));
+                if (p > 0) plan.AppendFilter(PadFilter(ws, hs, p, p, 0, 0));
             }
             sizeText = std::to_string(wo) + "x" + std::to_string(ho);
         }
@@ -665,13 +666,13 @@ void OutputSteps::AspectAndScale() {
         width = wo, height = ho;
     else if (discShape || Within(key, ".vcd.svcd.dvd"))
         width = wt, height = ht;
-    const TAspectPlan plan = PlanAspect(aspect, width, height);
-    if (!plan.option.empty()) AppendOption(options, plan.option);
-    pixelShape = plan.filter;
+    const TAspectPlan shape = PlanAspect(aspect, width, height);
+    if (!shape.option.empty()) options.AddPiece(shape.option);
+    pixelShape = shape.filter;
     if (!sizeText.empty()) {
         std::string scale = sizeText;
         scale[scale.find('x')] = ':';
-        AppendFilter(chain, "scale=" + scale);
+        plan.AppendFilter("scale=" + scale);
     }
 }
 
@@ -687,16 +688,16 @@ void OutputSteps::FieldsAndColour() {
     const std::string sourceSize =
         "scale=" + std::to_string(item.SourceWidth) + ":" + std::to_string(item.SourceHeight);
     const bool untouched =
-        (chain.empty() || chain == sourceSize) && std::abs(rate - item.SourceFrameRate) < 0.01;
+        (plan.Filters.empty() || (plan.Filters.size() == 1 && plan.Filters[0] == sourceSize)) &&
+        std::abs(rate - item.SourceFrameRate) < 0.01;
     const TFieldPlan fields =
         PlanFields(item, batch.DvdMode,
                    CodecCarriesFields(disc == "dvd" ? "mpeg2video" : videoCodec), untouched);
-    if (!fields.firstFilter.empty())
-        chain = chain.empty() ? fields.firstFilter : fields.firstFilter + "," + chain;
-    if (!batch.DvdMode) AppendFilter(chain, SdrFilters(item));
-    AppendFilter(chain, fields.lastFilter);
-    AppendFilter(chain, pixelShape);
-    if (!fields.options.empty()) AppendOption(options, fields.options);
+    plan.PrependFilter(fields.firstFilter);
+    if (!batch.DvdMode) plan.AppendFilter(SdrFilters(item));
+    plan.AppendFilter(fields.lastFilter);
+    plan.AppendFilter(pixelShape);
+    if (!fields.options.empty()) options.AddPiece(fields.options);
 }
 
 // The output path: the item's name in the output folder, made unique.
@@ -713,32 +714,27 @@ void OutputSteps::FileName() {
 
 // "-t" from the trim, and what happens to subtitles.
 void OutputSteps::TrimAndSubtitles() {
-    const std::string span = SpanOption(item);
-    if (!span.empty()) AppendOption(options, span);
+    AddSpanOption(options, item);
     // The chosen tracks; items without track lists keep the encoder's own choice.
-    const TTrackOptions tracks =
-        TrackOptions(item, key, hasVideo, batch.DvdMode, batch.MergeEnabled);
-    overlay = tracks.Overlay;
+    const TTrackPlan tracks =
+        TrackPlan(item, key, hasVideo, batch.DvdMode, batch.MergeEnabled);
+    plan.ChainHead = tracks.Overlay;
     if (!batch.DvdMode) {
         if (item.SubtitleIndex == 1)
-            AppendOption(options, "-sn");
-        else if (key == ".mkv" && tracks.Options.empty())
-            AppendOption(options, "-c:s copy");
+            options.Add("-sn");
+        else if (key == ".mkv" && tracks.Options.Empty())
+            options.Add("-c:s", {"copy"});
     }
-    options += tracks.Options;
-    AppendFilter(chain, tracks.Filter);
+    options.Append(tracks.Options);
+    plan.AppendFilter(tracks.Filter);
 }
 
 // The filter chain as "-vf", and the encoder's threads.
 void OutputSteps::FiltersAndThreads() {
-    if (!overlay.empty())
-        AppendOption(options, "-filter_complex \"" + overlay + (chain.empty() ? "" : ",") + chain +
-                                  "\"");
-    else if (!chain.empty())
-        AppendOption(options, "-vf \"" + chain + "\"");
+    plan.AddChainOption();
     if ((videoCodec == "libx264" || videoCodec == "libvpx" || IsTodaysVideoEncoder(videoCodec)) &&
         batch.Processors > 1)
-        AppendOption(options, "-threads " + std::to_string(batch.Processors));
+        options.Add("-threads", {std::to_string(batch.Processors)});
 }
 
 // The effects work on the source's frames when the output is larger, on the
@@ -755,7 +751,7 @@ void OutputSteps::EffectHooks() {
 
 }  // namespace
 
-media::TOutputOptions BuildOutputOptions(TDVDItem& item, const TBatchValues& batch) {
+TBuiltOutput BuildOutputPlan(TDVDItem& item, const TBatchValues& batch) {
     if (item.ProfileName == "---") return {};
     OutputSteps step(item, batch);
     step.SourceValues();
@@ -771,5 +767,11 @@ media::TOutputOptions BuildOutputOptions(TDVDItem& item, const TBatchValues& bat
     step.TrimAndSubtitles();
     step.FiltersAndThreads();
     step.EffectHooks();
-    return std::move(step.out);
+    return {std::move(step.out), std::move(step.plan)};
+}
+
+media::TOutputOptions BuildOutputOptions(TDVDItem& item, const TBatchValues& batch) {
+    TBuiltOutput built = BuildOutputPlan(item, batch);
+    built.Output.Options = RenderOutput(built.Plan);
+    return std::move(built.Output);
 }

@@ -1,10 +1,13 @@
 // Turns one job item into the encoder's input and output records: the option
-// text, the video filter chain, the output path and the hook and join flags.
-// Everything that makes an output type work is decided here. BuildOutputOptions
-// is a list of named steps (optionbuilder.cpp) run in the order their options
-// appear in the text: source values, bitrates, container rules, disc rules,
-// rates and codecs, crop and borders, aspect and scale, file name, trim and
-// subtitles, filters and threads, effect hooks.
+// plan (conversion/optionplan.h) with its video filter chain, the output path
+// and the hook and join flags. Everything that makes an output type work is
+// decided here. BuildOutputPlan is a list of named steps (optionbuilder.cpp)
+// run in the order their options appear in the text: source values, bitrates,
+// container rules, disc rules, rates and codecs, crop and borders, aspect and
+// scale, file name, trim and subtitles, filters and threads, effect hooks.
+// Merging and size caps edit the plan; its text is rendered where a task is
+// handed to the encoder (BuildOutputOptions renders it for callers that want
+// the records as text).
 // Plain functions: beside their arguments they look only at the output folder
 // and the linked encoders. Called on the thread that queues a batch (the
 // window's, or qvconvert's main thread).
@@ -12,6 +15,7 @@
 
 #include <string>
 
+#include "conversion/optionplan.h"
 #include "media/ffencoder.h"
 #include "sources/dvditem.h"
 
@@ -29,14 +33,29 @@ struct TBatchValues {
     int Processors = 1;
 };
 
-media::TInputOptions BuildInputOptions(const TDVDItem& item);
+// A task's records as built, their option text not yet written: the plan
+// holds the options until the task is handed to the encoder.
+struct TBuiltInput {
+    media::TInputOptions Input;  // Options empty
+    TOptionList Options;
+};
+struct TBuiltOutput {
+    media::TOutputOptions Output;  // Options empty
+    TOptionPlan Plan;              // the output's options and filter chain
+};
+
+TBuiltInput BuildInputPlan(const TDVDItem& item);
 // Writes back into the item: the resolved output size and the normalised
 // encoder names.
+TBuiltOutput BuildOutputPlan(TDVDItem& item, const TBatchValues& batch);
+
+// The same with the option text rendered from the plan.
+media::TInputOptions BuildInputOptions(const TDVDItem& item);
 media::TOutputOptions BuildOutputOptions(TDVDItem& item, const TBatchValues& batch);
 
-// "-t" with the item's span; empty when no span is known (a source whose
+// "-t" with the item's span; nothing when no span is known (a source whose
 // length nobody could read converts to its end, as the tool does).
-std::string SpanOption(const TDVDItem& item);
+void AddSpanOption(TOptionList& options, const TDVDItem& item);
 
 // Option pieces are each preceded by one blank.
 void AppendOption(std::string& options, const std::string& text);

@@ -1,9 +1,5 @@
 #include "conversion/sizecap.h"
 
-#include <fcntl.h>
-#include <stdio.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cctype>
@@ -16,7 +12,6 @@
 #include <mutex>
 #include <set>
 
-#include "media/optiontext.h"
 #include "media/partfile.h"
 
 namespace fs = std::filesystem;
@@ -38,21 +33,26 @@ bool IsOneOf(const std::string& word, std::initializer_list<const char*> names) 
     return false;
 }
 
-// Rate words the loop sets itself, each followed by its value.
-bool IsRateWord(const std::string& word) {
-    return IsOneOf(word, {"-b", "-b:v", "-vb", "-maxrate", "-maxrate:v", "-minrate",
+// Rate options the loop sets itself.
+bool IsRateOption(const std::string& name) {
+    return IsOneOf(name, {"-b", "-b:v", "-vb", "-maxrate", "-maxrate:v", "-minrate",
                           "-minrate:v", "-bufsize", "-bufsize:v", "-qscale", "-qscale:v", "-q",
                           "-q:v", "-crf", "-crf:v", "-pass", "-pass:v", "-passlogfile",
                           "-passlogfile:v"});
 }
 
-std::string JoinWords(const std::vector<std::string>& words) {
-    std::string text;
-    for (const auto& w : words) {
-        const bool quote = w.empty() || w.find_first_of(" \t") != std::string::npos;
-        text += " " + (quote ? "\"" + w + "\"" : w);
-    }
-    return text;
+// The rate limits a disc target keeps.
+bool IsRateLimit(const std::string& name) {
+    return IsOneOf(name, {"-maxrate", "-maxrate:v", "-minrate", "-minrate:v", "-bufsize",
+                          "-bufsize:v"});
+}
+
+// The targets the tool knows; each chooses MPEG video itself.
+bool IsMpegTarget(const std::string& target) {
+    for (const char* norm : {"", "pal-", "ntsc-", "film-"})
+        for (const char* disc : {"dvd", "vcd", "svcd"})
+            if (target == std::string(norm) + disc) return true;
+    return false;
 }
 
 std::string Kilo(int64_t bitsPerSecond) {
@@ -61,14 +61,7 @@ std::string Kilo(int64_t bitsPerSecond) {
 
 // Gives `from` the name `to` unless `to` exists; never replaces a file.
 bool PublishNoReplace(const std::string& from, const std::string& to, std::string& error) {
-    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
-    if (errno == EINVAL || errno == ENOSYS) {
-        // A file system without the flag: a hard link fails on an existing name too.
-        if (link(from.c_str(), to.c_str()) == 0) {
-            unlink(from.c_str());
-            return true;
-        }
-    }
+    if (media::MoveNoReplace(from, to)) return true;
     error = errno == EEXIST ? "output: '" + to + "' already exists"
                             : "output: cannot name the finished file '" + to +
                                   "': " + std::strerror(errno);
@@ -142,41 +135,52 @@ bool EncoderTakesTwoPass(const std::string& encoder) {
     return kTwoPass.count(encoder) > 0;
 }
 
-TCapTextFacts ReadCapFacts(const std::string& optionText) {
+TCapTextFacts ReadCapFacts(const TOptionList& options) {
     TCapTextFacts facts;
-    const auto words = media::SplitOptionWords(optionText);
-    for (size_t i = 0; i < words.size(); ++i) {
-        const std::string& w = words[i];
-        const std::string next = i + 1 < words.size() ? words[i + 1] : "";
-        if (IsOneOf(w, {"-c:v", "-vcodec", "-codec:v"})) facts.VideoEncoder = next;
-        if (IsOneOf(w, {"-b:a", "-ab"})) facts.AudioBitrate = ParseRate(next);
-        if (w == "-f") facts.Format = next;
-        if (w == "-an") facts.AudioOff = true;
-        if (w == "-vn") facts.VideoOff = true;
+    for (const TPlanOption& o : options.Items()) {
+        const std::string value = o.Values.empty() ? std::string() : o.Values.front();
+        if (IsOneOf(o.Name, {"-c:v", "-vcodec", "-codec:v"})) facts.VideoEncoder = value;
+        if (IsOneOf(o.Name, {"-b:a", "-ab"})) facts.AudioBitrate = ParseRate(value);
+        if (o.Name == "-f") facts.Format = value;
+        if (o.Name == "-an") facts.AudioOff = true;
+        if (o.Name == "-vn") facts.VideoOff = true;
     }
     return facts;
 }
 
-TSizeCapLoop::TSizeCapLoop(TCapRequest request, std::string optionText, std::string outputPath)
-    : request_(std::move(request)), outputPath_(std::move(outputPath)) {
-    const TCapTextFacts facts = ReadCapFacts(optionText);
+TCapTextFacts ReadCapFacts(const std::string& optionText) {
+    return ReadCapFacts(ParseOptionList(optionText));
+}
+
+namespace {
+
+TOptionPlan PlanOfText(const std::string& optionText) {
+    TOptionPlan plan;
+    plan.Output = ParseOptionList(optionText);
+    return plan;
+}
+
+}  // namespace
+
+TSizeCapLoop::TSizeCapLoop(TCapRequest request, const std::string& optionText,
+                           std::string outputPath)
+    : TSizeCapLoop(std::move(request), PlanOfText(optionText), std::move(outputPath)) {}
+
+TSizeCapLoop::TSizeCapLoop(TCapRequest request, TOptionPlan plan, std::string outputPath)
+    : request_(std::move(request)), base_(std::move(plan)), outputPath_(std::move(outputPath)) {
+    const TCapTextFacts facts = ReadCapFacts(base_.Output);
     // A disc target keeps its own rate limits; only the average moves.
-    const bool target = optionText.find("-target") != std::string::npos;
-    std::vector<std::string> kept;
-    const auto words = media::SplitOptionWords(optionText);
-    for (size_t i = 0; i < words.size(); ++i) {
-        if (IsRateWord(words[i]) && !(target && words[i].find("rate") != std::string::npos) &&
-            !(target && words[i].find("bufsize") != std::string::npos)) {
-            ++i;
-            continue;
-        }
-        kept.push_back(words[i]);
-    }
-    baseText_ = JoinWords(kept);
-    discTarget_ = target;
+    const TPlanOption* targetOption = base_.Output.Find("-target");
+    const bool target = targetOption != nullptr;
     // DVD and (S)VCD targets choose MPEG video themselves.
-    const bool mpegTarget = target && (optionText.find("dvd") != std::string::npos ||
-                                       optionText.find("vcd") != std::string::npos);
+    const bool mpegTarget =
+        target && !targetOption->Values.empty() && IsMpegTarget(targetOption->Values.front());
+    base_.Output.RemoveIf([&](const TPlanOption& o) {
+        return IsRateOption(o.Name) && !(target && IsRateLimit(o.Name));
+    });
+    // The steps' text is the item's words as a command line re-reads them.
+    base_.Output.QuoteAsNeeded();
+    discTarget_ = target;
     twoPass_ = EncoderTakesTwoPass(facts.VideoEncoder) || (facts.VideoEncoder.empty() && mpegTarget);
     plan_ = PlanCap(request_);
     if (!plan_.Possible) {
@@ -210,23 +214,26 @@ void TSizeCapLoop::SetStep(int pass) {
     step_.Pass = pass;
     step_.OutputPath = NewTemporary();
     const int64_t rate = step_.VideoBitrate;
-    std::string text = baseText_ + " -b:v " + Kilo(rate);
+    TOptionPlan plan = base_;
+    TOptionList& o = plan.Output;
+    o.Add("-b:v", {Kilo(rate)});
     // The rate cap keeps any stretch from spending much more than its share,
     // so one hard scene cannot push the whole file over.
-    if (!discTarget_) text += " -maxrate:v " + Kilo(rate * 3 / 2) + " -bufsize:v " + Kilo(rate * 2);
+    if (!discTarget_) o.Add("-maxrate:v", {Kilo(rate * 3 / 2)}).Add("-bufsize:v", {Kilo(rate * 2)});
     // The temporary has no extension: the container is named outright,
     // unless a disc target names it already.
-    const TCapTextFacts facts = ReadCapFacts(text);
-    if (facts.Format.empty() && !discTarget_) {
+    if (ReadCapFacts(o).Format.empty() && !discTarget_) {
         const std::string format = media::OutputFormatName(outputPath_);
-        if (!format.empty()) text += " -f " + format;
+        if (!format.empty()) o.Add("-f", {format});
     }
     if (pass > 0) {
-        text += " -pass " + std::to_string(pass) + " -passlogfile " + JoinWords({passLog_}).substr(1);
+        o.Add("-pass", {std::to_string(pass)});
+        o.Add({"-passlogfile", {passLog_}, TPlanOption::TQuote::AsNeeded});
         // The first pass only gathers the picture's statistics.
-        if (pass == 1) text += " -an";
+        if (pass == 1) o.Add("-an");
     }
-    step_.OptionText = text;
+    // The step is handed to the encoder as text.
+    step_.OptionText = RenderOutput(plan);
 }
 
 void TSizeCapLoop::StepEnded(bool finished, const std::string& error) {

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "conversion/optionplan.h"
 #include "media/ffencoder.h"
 #include "sources/capsize.h"
 
@@ -52,7 +53,7 @@ std::string CapRefusalText(const TCapRequest& request, const TCapPlan& plan);
 // Whether the encoder of that name keeps a two-pass log with -pass.
 bool EncoderTakesTwoPass(const std::string& encoder);
 
-// The values of an option text the loop reads: the last -c:v, -b:a, -f.
+// The values of an output's options the loop reads: the last -c:v, -b:a, -f.
 struct TCapTextFacts {
     std::string VideoEncoder;
     int64_t AudioBitrate = -1;  // -1 not given
@@ -60,6 +61,7 @@ struct TCapTextFacts {
     bool VideoOff = false;      // -vn
     std::string Format;
 };
+TCapTextFacts ReadCapFacts(const TOptionList& options);
 TCapTextFacts ReadCapFacts(const std::string& optionText);
 
 // One encode the driver must run: `OptionText` as the output options of
@@ -74,9 +76,10 @@ struct TCapStep {
 
 class TSizeCapLoop {
 public:
-    // `optionText` is the item's output option text without a cap;
+    // `plan` is the item's output plan without a cap (or its option text);
     // `outputPath` the name the finished file gets.
-    TSizeCapLoop(TCapRequest request, std::string optionText, std::string outputPath);
+    TSizeCapLoop(TCapRequest request, TOptionPlan plan, std::string outputPath);
+    TSizeCapLoop(TCapRequest request, const std::string& optionText, std::string outputPath);
     // Removes every attempt and pass log still on disk.
     ~TSizeCapLoop();
     TSizeCapLoop(const TSizeCapLoop&) = delete;
@@ -113,7 +116,7 @@ private:
     std::string NewTemporary();
 
     TCapRequest request_;
-    std::string baseText_;  // the item's text less every rate word
+    TOptionPlan base_;  // the item's plan less every rate option
     std::string outputPath_;
     TCapPlan plan_;
     bool twoPass_ = false;

@@ -23,8 +23,6 @@ int SubtitlePlace(const TDVDItem& item, int stream) {
     return -1;
 }
 
-void Append(std::string& options, const std::string& text) { options += " " + text; }
-
 }  // namespace
 
 std::string BurnFilter(const std::string& path, int nth, double shiftSeconds) {
@@ -37,14 +35,15 @@ std::string BurnFilter(const std::string& path, int nth, double shiftSeconds) {
     return "setpts=PTS+" + shift + "/TB," + filter + ",setpts=PTS-" + shift + "/TB";
 }
 
-TTrackOptions TrackOptions(const TDVDItem& item, const std::string& key, bool hasVideo,
-                           bool dvdMode, bool merged) {
-    TTrackOptions result;
+TTrackPlan TrackPlan(const TDVDItem& item, const std::string& key, bool hasVideo, bool dvdMode,
+                     bool merged) {
+    TTrackPlan result;
+    TOptionList& o = result.Options;
     if (dvdMode) {
         // A title's one sound stream is the track of AudioID; the disc names its language.
         for (const auto& t : item.AudioTracks)
             if (t.Stream == item.AudioID && !LanguageTag(t.Language).empty())
-                Append(result.Options, "-metadata:s:a:0 language=" + LanguageTag(t.Language));
+                o.Add("-metadata:s:a:0", {"language=" + LanguageTag(t.Language)});
         return result;
     }
     const TTrack* audio = ChosenAudio(item);
@@ -58,19 +57,19 @@ TTrackOptions TrackOptions(const TDVDItem& item, const std::string& key, bool ha
         result.Overlay = "[0:v][0:s:" + std::to_string(SubtitlePlace(item, chosen->Stream)) +
                          "]overlay=eof_action=pass:format=auto";
     else if (hasVideo)
-        Append(result.Options, "-map 0:v:0");
+        o.Add("-map", {"0:v:0"});
     if (audio) {
-        Append(result.Options, "-map 0:" + std::to_string(audio->Stream));
+        o.Add("-map", {"0:" + std::to_string(audio->Stream)});
         if (!LanguageTag(audio->Language).empty())
-            Append(result.Options, "-metadata:s:a:0 language=" + LanguageTag(audio->Language));
+            o.Add("-metadata:s:a:0", {"language=" + LanguageTag(audio->Language)});
     }
     if (item.SubtitleIndex == 1) return result;  // "Disable"
 
     if (chosen) {
         const std::string codec = KeptSubtitleCodec(key, *chosen);
         if (!paint && !item.SubtitleBurn && !codec.empty()) {
-            Append(result.Options, "-map 0:" + std::to_string(chosen->Stream) + " -c:s " + codec +
-                                       " -disposition:s:0 +default");
+            o.Add("-map", {"0:" + std::to_string(chosen->Stream)}).Add("-c:s", {codec});
+            o.Add("-disposition:s:0", {"+default"});
         } else if (hasVideo && !chosen->Picture) {
             result.Filter = BurnFilter(item.SourceFile, SubtitlePlace(item, chosen->Stream),
                                        item.TrimStart / 1000000.0);
@@ -83,8 +82,14 @@ TTrackOptions TrackOptions(const TDVDItem& item, const std::string& key, bool ha
         const std::string c = KeptSubtitleCodec(key, t);
         if (c.empty() || (!codec.empty() && c != codec)) continue;
         codec = c;
-        Append(result.Options, "-map 0:" + std::to_string(t.Stream));
+        o.Add("-map", {"0:" + std::to_string(t.Stream)});
     }
-    if (!codec.empty()) Append(result.Options, "-c:s " + codec);
+    if (!codec.empty()) o.Add("-c:s", {codec});
     return result;
+}
+
+TTrackOptions TrackOptions(const TDVDItem& item, const std::string& key, bool hasVideo,
+                           bool dvdMode, bool merged) {
+    TTrackPlan plan = TrackPlan(item, key, hasVideo, dvdMode, merged);
+    return {RenderOptions(plan.Options), std::move(plan.Filter), std::move(plan.Overlay)};
 }

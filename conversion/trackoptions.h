@@ -7,11 +7,21 @@
 
 #include <string>
 
+#include "conversion/optionplan.h"
 #include "sources/dvditem.h"
 #include "sources/tracks.h"
 
+struct TTrackPlan {
+    TOptionList Options;  // the maps, languages, subtitle codecs and dispositions
+    std::string Filter;   // appended to the picture chain last, after scaling
+    // Picture subtitles painted before the chain: "[0:v][0:s:1]overlay=...",
+    // which the chain follows in "-filter_complex" (the picture is its output).
+    std::string Overlay;
+};
+
+// The same with the options as text, pieces each preceded by one blank.
 struct TTrackOptions {
-    std::string Options;  // pieces each preceded by one blank
+    std::string Options;
     std::string Filter;   // appended to the picture chain last, after scaling
     // Picture subtitles painted before the chain: "[0:v][0:s:1]overlay=...",
     // which the chain follows in "-filter_complex" (the picture is its output).
@@ -23,6 +33,8 @@ struct TTrackOptions {
 // their own chains, so picture subtitles are not painted there). Items
 // without track lists (made before tracks were read) get nothing, so the
 // encoder keeps the tool's own choice.
+TTrackPlan TrackPlan(const TDVDItem& item, const std::string& key, bool hasVideo, bool dvdMode,
+                     bool merged = false);
 TTrackOptions TrackOptions(const TDVDItem& item, const std::string& key, bool hasVideo,
                            bool dvdMode, bool merged = false);
 

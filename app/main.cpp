@@ -121,7 +121,8 @@ int main(int argc, char** argv) {
         QTimer::singleShot(0, &form, [] {
             timespec now{};
             clock_gettime(CLOCK_MONOTONIC, &now);
-            std::printf("shown %lld\n", static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
+            std::printf("shown %lld\n",
+                        static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
             std::fflush(stdout);
             QCoreApplication::exit(0);
         });

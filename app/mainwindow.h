@@ -19,7 +19,7 @@
 #include <utility>
 #include <vector>
 
-#include "settings/settings.h"
+#include "catalogue/catalogue.h"
 #include "conversion/runcontroller.h"
 #include "conversion/session.h"
 #include "edit/edithost.h"
@@ -29,7 +29,7 @@
 #include "media/ffplayer.h"
 #include "platform/dialogs.h"
 #include "platform/notify.h"
-#include "catalogue/catalogue.h"
+#include "settings/settings.h"
 #include "sources/dvd/dvdplugin.h"
 #include "sources/fileimport.h"
 
@@ -323,11 +323,11 @@ private:
     // The preview player; it goes before the controls it draws into.
     std::unique_ptr<media::TFFPlayer> player_;
     TPreviewDisplay* picture_ = nullptr;  // inside Display
-    bool seeking_ = false;             // Seeking
-    bool resumeAfterSeek_ = false;     // ResumeAfterSeek
-    bool holdPosition_ = false;        // HoldPosition
-    bool seekRunning_ = false;         // a waiting seek is under way
-    int pendingSeekValue_ = -1;        // a bar value that came during it
+    bool seeking_ = false;                // Seeking
+    bool resumeAfterSeek_ = false;        // ResumeAfterSeek
+    bool holdPosition_ = false;           // HoldPosition
+    bool seekRunning_ = false;            // a waiting seek is under way
+    int pendingSeekValue_ = -1;           // a bar value that came during it
 
     // The services of a batch, and the batch that drives the session's
     // encoder.

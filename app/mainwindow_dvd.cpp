@@ -6,12 +6,12 @@
 #include <QMenu>
 #include <QString>
 
-#include "settings/inifile.h"
 #include "app/mainwindow.h"
 #include "app/waitwindow.h"
 #include "media/ffplayer.h"
 #include "platform/opticaldrives.h"
 #include "preview/previewdisplay.h"
+#include "settings/inifile.h"
 #include "sources/dvd/dvdimport.h"
 #include "sources/dvd/loaddvddialogs.h"
 #include "sources/itemrules.h"
@@ -57,7 +57,8 @@ void TForm1::DVD_ButtonClick() {
         return;
     }
     // A list of DVD titles is replaced without asking.
-    if (!session_.JobList().empty() && !dvdMode_ && !dialogs_.AskOkCancel(this, dvd::kReplaceQuestion, "Tip"))
+    if (!session_.JobList().empty() && !dvdMode_ &&
+        !dialogs_.AskOkCancel(this, dvd::kReplaceQuestion, "Tip"))
         return;
 
     dvd::PluginTitleSource titles(session_.DvdPlugin());

@@ -162,10 +162,9 @@ void TForm1::SetListActionsEnabled(bool on) {
 }
 
 void TForm1::SetPanelEnabled(bool on, bool withTracks) {
-    for (QWidget* w :
-         std::initializer_list<QWidget*>{panel_.audioBitrate, panel_.sampleRate, panel_.channels,
-                                         panel_.audioEncoder, panel_.volume, panel_.norm,
-                                         panel_.fitInto})
+    for (QWidget* w : std::initializer_list<QWidget*>{panel_.audioBitrate, panel_.sampleRate,
+                                                      panel_.channels, panel_.audioEncoder,
+                                                      panel_.volume, panel_.norm, panel_.fitInto})
         w->setEnabled(on);
     SetVideoBoxesEnabled(on);
     if (!withTracks) return;
@@ -292,7 +291,8 @@ void TForm1::LoadVideoFiles(const QStringList& files) {
             TLeftOut why = TLeftOut::Unreadable;
             try {
                 item = ImportVideoFile(session_.Decoder(), path, profile, currentProfile_,
-                                       static_cast<int>(session_.JobList().size()) + 1, &why, &thumbnails_);
+                                       static_cast<int>(session_.JobList().size()) + 1, &why,
+                                       &thumbnails_);
             } catch (const std::exception&) {
                 // A file that can't be read is passed over like any other
                 // that can't be converted.
@@ -395,7 +395,8 @@ void TForm1::ShowTrackBoxes(const TrackBoxes& boxes) {
 }
 
 TDVDItem* TForm1::CurrentItem() {
-    if (currentIndex_ < 0 || currentIndex_ >= static_cast<int>(session_.JobList().size())) return nullptr;
+    if (currentIndex_ < 0 || currentIndex_ >= static_cast<int>(session_.JobList().size()))
+        return nullptr;
     return session_.JobList()[currentIndex_].get();
 }
 

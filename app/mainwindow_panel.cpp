@@ -154,7 +154,8 @@ void TForm1::Video_size1Change() {
     for (auto& item : session_.JobList()) ApplyPanelTexts(*item, texts);
     // A typed text that is no size shows the cap the items kept.
     if (!session_.JobList().empty())
-        panel_.fitInto->setCurrentText(QString::fromStdString(FitIntoText(session_.JobList().back()->SizeCap)));
+        panel_.fitInto->setCurrentText(
+            QString::fromStdString(FitIntoText(session_.JobList().back()->SizeCap)));
     RepaintList();
 }
 
@@ -180,11 +181,13 @@ void TForm1::ProfileBarReleased() {
 }
 
 void TForm1::ProfileChosen(int profile, const QString& pageCaption) {
-    if (session_.JobList().empty() || profile < 0 || profile >= static_cast<int>(session_.Catalogue().size())) return;
+    if (session_.JobList().empty() || profile < 0 ||
+        profile >= static_cast<int>(session_.Catalogue().size()))
+        return;
     TProfileChoice choice;
     try {
-        choice = ChooseProfile(settings_, session_.JobList(), session_.Catalogue(), pageCaption.toStdString(),
-                               currentProfile_, profile);
+        choice = ChooseProfile(settings_, session_.JobList(), session_.Catalogue(),
+                               pageCaption.toStdString(), currentProfile_, profile);
     } catch (const IniWriteError& error) {
         // The items took the profile before the settings were written; this
         // session goes on with it even though it can't be remembered.

@@ -123,8 +123,7 @@ private:
     class Told {
     public:
         explicit Told(WindowRunHost& host)
-            : wait_(host.form_.wait_ && host.form_.wait_->isVisible() ? host.form_.wait_
-                                                                      : nullptr),
+            : wait_(host.form_.wait_ && host.form_.wait_->isVisible() ? host.form_.wait_ : nullptr),
               arrow_(host.busyCursor_) {
             if (wait_) wait_->hide();
             if (arrow_) QApplication::setOverrideCursor(Qt::ArrowCursor);
@@ -198,7 +197,8 @@ void TForm1::SetRunServices(const TRunServices& services) {
     if (run_ && run_->Running()) return;
     services_ = services;
     run_.reset();
-    run_ = std::make_unique<TRunController>(session_.Encoder(), session_.JobList(), *runHost_, services_);
+    run_ = std::make_unique<TRunController>(session_.Encoder(), session_.JobList(), *runHost_,
+                                            services_);
     run_->SetEffectState(&session_.EffectState());
 }
 

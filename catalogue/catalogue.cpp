@@ -26,7 +26,9 @@ std::vector<std::string> SplitLines(const std::string& text) {
     return lines;
 }
 
-bool Contains(const std::string& line, const char* tag) { return line.find(tag) != std::string::npos; }
+bool Contains(const std::string& line, const char* tag) {
+    return line.find(tag) != std::string::npos;
+}
 
 // The text after the first '>' up to the next '<'.
 std::string ElementValue(const std::string& line) {
@@ -74,7 +76,8 @@ public:
     bool IntElement(int32_t& value) {
         std::string line;
         if (!Take(line)) return false;
-        if (!ParseInt32(ElementValue(line), value)) return Fail("not a whole number: \"" + line + "\"");
+        if (!ParseInt32(ElementValue(line), value))
+            return Fail("not a whole number: \"" + line + "\"");
         return true;
     }
     template <typename T>
@@ -129,19 +132,23 @@ bool ReadHeader(RecordReader& in, TFormat& f) {
 bool ReadRecord(RecordReader& in, TFormat& f) {
     int32_t frameRateThousandths = 0;
     return ReadHeader(in, f) && in.Element(f.Name) && in.Skip() && in.Element(f.Remark) &&
-           in.Element(f.SizeList) && in.Element(f.FrameRateList) && in.Element(f.VideoBitrateList) &&
-           in.Element(f.AudioBitrateList) && in.Element(f.SampleRateList) && in.Element(f.ChannelsList) &&
-           in.Optional("<AudioEnclist>", &f.AudioEnclist) && in.Optional("<AudioEnclist/>", nullptr) &&
-           in.Optional("<VideoEnclist>", &f.VideoEnclist) && in.Optional("<VideoEnclist/>", nullptr) &&
-           in.Skip() && in.IntElement(f.Width) && in.Skip() && in.IntElement(f.Height) &&
-           in.IntElementAs(f.VideoBitrate) && in.IntElement(frameRateThousandths) &&
-           in.IntElementAs(f.SampleRate) && in.IntElementAs(f.AudioBitrate) && in.IntElement(f.Channels) &&
+           in.Element(f.SizeList) && in.Element(f.FrameRateList) &&
+           in.Element(f.VideoBitrateList) && in.Element(f.AudioBitrateList) &&
+           in.Element(f.SampleRateList) && in.Element(f.ChannelsList) &&
+           in.Optional("<AudioEnclist>", &f.AudioEnclist) &&
+           in.Optional("<AudioEnclist/>", nullptr) &&
+           in.Optional("<VideoEnclist>", &f.VideoEnclist) &&
+           in.Optional("<VideoEnclist/>", nullptr) && in.Skip() && in.IntElement(f.Width) &&
+           in.Skip() && in.IntElement(f.Height) && in.IntElementAs(f.VideoBitrate) &&
+           in.IntElement(frameRateThousandths) && in.IntElementAs(f.SampleRate) &&
+           in.IntElementAs(f.AudioBitrate) && in.IntElement(f.Channels) &&
            in.IntElement(f.ExtraInt1) && in.IntElement(f.ExtraInt2) && in.IntElement(f.ExtraInt3) &&
-           in.Optional("<AudioEncoder>", &f.AudioEncoder) && in.Optional("<AudioEncoder/>", nullptr) &&
-           in.Optional("<VideoEncoder>", &f.VideoEncoder) && in.Optional("<VideoEncoder/>", nullptr) &&
-           in.OptionalInt("<Norm>", f.Norm) && in.OptionalInt("<Formate>", f.Formate) &&
-           in.OptionalInt("<SizeCap>", f.SizeCap) && in.Skip() &&
-           in.Skip() && (f.FrameRate = frameRateThousandths / 1000.0, true);
+           in.Optional("<AudioEncoder>", &f.AudioEncoder) &&
+           in.Optional("<AudioEncoder/>", nullptr) &&
+           in.Optional("<VideoEncoder>", &f.VideoEncoder) &&
+           in.Optional("<VideoEncoder/>", nullptr) && in.OptionalInt("<Norm>", f.Norm) &&
+           in.OptionalInt("<Formate>", f.Formate) && in.OptionalInt("<SizeCap>", f.SizeCap) &&
+           in.Skip() && in.Skip() && (f.FrameRate = frameRateThousandths / 1000.0, true);
 }
 
 // Makes the pages consecutive: the k-th distinct category becomes page k.
@@ -239,35 +246,35 @@ std::vector<std::string> SplitValueList(const std::string& list) {
 
 const std::vector<std::string>& CategoryNames() {
     static const std::vector<std::string> names = {
-        "",         "Video",   "Audio", "HD",  "DVD/VCD", "Web",  "Apple",
-        "Samsung",  "HTC",     "Blackberry", "Nokia", "Sony", "Microsoft"};
+        "",        "Video", "Audio",      "HD",    "DVD/VCD", "Web",      "Apple",
+        "Samsung", "HTC",   "Blackberry", "Nokia", "Sony",    "Microsoft"};
     return names;
 }
 
 const std::vector<std::string>& ProfileIconNames() {
     static const std::vector<std::string> names = {
-        "3GP",         "3GP2",        "AAC",         "AC3",         "AIFF",        "ANDROIDTV",
-        "APPLETV",     "APPLETV2",    "APPLETV4K",   "ASF",         "AU",          "AV1MKV",
-        "AV1MP4",      "AV1WEBM",     "AVI",         "BOLD",        "CAPTIVATE",   "CURVE",
-        "DESIRE",      "DISCORD",     "DROID",       "DV",          "DVDNTSC",     "DVDPAL",
-        "E63",         "E7",          "E72",         "EMAIL",       "EPIC4G",      "EVO4G",
-        "FACEBOOK",    "FASCINSTE",   "FLAC",        "FLV",         "FLYER",       "GALAXYNOTE",
-        "GALAXYS",     "GALAXYS2",    "GALAXYS24",   "GALAXYS3",    "GALAXYTAB",   "GALAXYTABS9",
-        "HDAVI",       "HDMKV",       "HDMOV",       "HDMP4",       "HDMPG",       "HDRHEVC",
-        "HDTS",        "HDWMV",       "HEVCMKV",     "HEVCMP4",     "HTCARIA",     "HTCONE",
-        "I7500",       "INOKIA5530",  "INTERCEPT",   "IPAD",        "IPAD2",       "IPADMINI",
-        "IPADPRO",     "IPHONE15",    "IPHONE3GS",   "IPHONE4",     "IPHONE4S",    "IPHONE5",
-        "IPODCLASSIC", "IPODNANO",    "ITOUCH3",     "ITOUCH4",     "ITOUCH5",     "LUMIA900",
-        "M4A",         "M4V",         "MESMERIZE",   "MKA",         "MKV",         "MOMENT",
-        "MOV",         "MP3",         "MP4",         "MPG",         "MYSPACE",     "N8",
-        "N9",          "N900",        "N97",         "N98",         "NEWAPPLETV",  "NEWIPAD",
-        "NEXUS",       "OGG",         "PIXEL",       "PLAYBOOK",    "PS3",         "PS5",
-        "PSP",         "PSVITA",      "SENSATION",   "SNOKIA5230",  "SPICA",       "STORM",
-        "SURFACEARM",  "SURFACEX86",  "SWF",         "TORCH",       "TOUR",        "UHDHEVC",
-        "UHDMP4",      "VCDNTSC",     "VCDPAL",      "VIVAZ",       "VIVID",       "VP9WEBM",
-        "WALKMAN",     "WAV",         "WEBVP9",      "WHATSAPP",    "WILDFIRE",    "WMA",
-        "WMV",         "X3",          "X6",          "XBOX",        "XBOXSERIES",  "XMNOKIA5800",
-        "XPERIA1",     "XPERIAX10",   "XPERIAX8",    "YAHOO",       "YOUTUBE",     "YOUTUBE4K",
+        "3GP",         "3GP2",       "AAC",       "AC3",        "AIFF",       "ANDROIDTV",
+        "APPLETV",     "APPLETV2",   "APPLETV4K", "ASF",        "AU",         "AV1MKV",
+        "AV1MP4",      "AV1WEBM",    "AVI",       "BOLD",       "CAPTIVATE",  "CURVE",
+        "DESIRE",      "DISCORD",    "DROID",     "DV",         "DVDNTSC",    "DVDPAL",
+        "E63",         "E7",         "E72",       "EMAIL",      "EPIC4G",     "EVO4G",
+        "FACEBOOK",    "FASCINSTE",  "FLAC",      "FLV",        "FLYER",      "GALAXYNOTE",
+        "GALAXYS",     "GALAXYS2",   "GALAXYS24", "GALAXYS3",   "GALAXYTAB",  "GALAXYTABS9",
+        "HDAVI",       "HDMKV",      "HDMOV",     "HDMP4",      "HDMPG",      "HDRHEVC",
+        "HDTS",        "HDWMV",      "HEVCMKV",   "HEVCMP4",    "HTCARIA",    "HTCONE",
+        "I7500",       "INOKIA5530", "INTERCEPT", "IPAD",       "IPAD2",      "IPADMINI",
+        "IPADPRO",     "IPHONE15",   "IPHONE3GS", "IPHONE4",    "IPHONE4S",   "IPHONE5",
+        "IPODCLASSIC", "IPODNANO",   "ITOUCH3",   "ITOUCH4",    "ITOUCH5",    "LUMIA900",
+        "M4A",         "M4V",        "MESMERIZE", "MKA",        "MKV",        "MOMENT",
+        "MOV",         "MP3",        "MP4",       "MPG",        "MYSPACE",    "N8",
+        "N9",          "N900",       "N97",       "N98",        "NEWAPPLETV", "NEWIPAD",
+        "NEXUS",       "OGG",        "PIXEL",     "PLAYBOOK",   "PS3",        "PS5",
+        "PSP",         "PSVITA",     "SENSATION", "SNOKIA5230", "SPICA",      "STORM",
+        "SURFACEARM",  "SURFACEX86", "SWF",       "TORCH",      "TOUR",       "UHDHEVC",
+        "UHDMP4",      "VCDNTSC",    "VCDPAL",    "VIVAZ",      "VIVID",      "VP9WEBM",
+        "WALKMAN",     "WAV",        "WEBVP9",    "WHATSAPP",   "WILDFIRE",   "WMA",
+        "WMV",         "X3",         "X6",        "XBOX",       "XBOXSERIES", "XMNOKIA5800",
+        "XPERIA1",     "XPERIAX10",  "XPERIAX8",  "YAHOO",      "YOUTUBE",    "YOUTUBE4K",
         "ZUNE"};
     return names;
 }

@@ -13,7 +13,7 @@ struct TFormat {
     std::string Extension;  // ".mp4", ".avi", ".psp", ...
     std::string ExtraText;
     std::string IconName;
-    int32_t Category = 0;   // menu page 1..12 after loading
+    int32_t Category = 0;  // menu page 1..12 after loading
     std::string Name;
     std::string Remark;
     std::string SizeList;
@@ -25,7 +25,7 @@ struct TFormat {
     std::string AudioEnclist;
     std::string VideoEnclist;
     int32_t Width = 0;
-    int32_t Height = 0;  // Width + Height == 0: an audio-only profile
+    int32_t Height = 0;        // Width + Height == 0: an audio-only profile
     int64_t VideoBitrate = 0;  // bit/s, -1 automatic
     double FrameRate = 0;      // frames per second, 0 or less automatic
     int64_t SampleRate = 0;    // Hz, -1 automatic

@@ -67,7 +67,8 @@ std::string Lower(std::string s) {
 
 bool ParseDouble(const std::string& text, double& value) {
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return ec == std::errc() && end == text.data() + text.size() && !text.empty() && std::isfinite(value);
+    return ec == std::errc() && end == text.data() + text.size() && !text.empty() &&
+           std::isfinite(value);
 }
 
 bool ParseInt(const std::string& text, long long& value) {
@@ -78,8 +79,8 @@ bool ParseInt(const std::string& text, long long& value) {
 long long IntArg(const std::string& option, const std::string& text, long long lo, long long hi) {
     long long v = 0;
     if (!ParseInt(text, v) || v < lo || v > hi)
-        throw UsageError{option + " wants a whole number from " + std::to_string(lo) + " to " + std::to_string(hi) +
-                         ", not \"" + text + "\""};
+        throw UsageError{option + " wants a whole number from " + std::to_string(lo) + " to " +
+                         std::to_string(hi) + ", not \"" + text + "\""};
     return v;
 }
 
@@ -89,11 +90,13 @@ std::vector<double> NumberList(const std::string& option, const std::string& tex
     std::string part;
     while (std::getline(in, part, ',')) {
         double v = 0;
-        if (!ParseDouble(part, v) || v < 0) throw UsageError{option + ": \"" + part + "\" is not a number >= 0"};
+        if (!ParseDouble(part, v) || v < 0)
+            throw UsageError{option + ": \"" + part + "\" is not a number >= 0"};
         values.push_back(v);
     }
     if (values.size() != count)
-        throw UsageError{option + " wants " + std::to_string(count) + " numbers separated by commas"};
+        throw UsageError{option + " wants " + std::to_string(count) +
+                         " numbers separated by commas"};
     return values;
 }
 
@@ -112,19 +115,26 @@ const std::pair<int, int>* EffectRange(const std::string& name) {
 
 void ApplyEffects(TDVDItem& item, const std::map<std::string, int>& values) {
     const std::map<std::string, int32_t TDVDItem::*> fields = {
-        {"brightness", &TDVDItem::Brightness}, {"contrast", &TDVDItem::Contrast},
-        {"saturation", &TDVDItem::Saturation}, {"red", &TDVDItem::Red},
-        {"green", &TDVDItem::Green},           {"blue", &TDVDItem::Blue},
-        {"mosaic", &TDVDItem::Mosaic},         {"oldfilm", &TDVDItem::OldFilm},
-        {"blur", &TDVDItem::Blur},             {"sharpen", &TDVDItem::Sharpen},
-        {"emboss", &TDVDItem::Emboss},         {"noise", &TDVDItem::Noise}};
+        {"brightness", &TDVDItem::Brightness},
+        {"contrast", &TDVDItem::Contrast},
+        {"saturation", &TDVDItem::Saturation},
+        {"red", &TDVDItem::Red},
+        {"green", &TDVDItem::Green},
+        {"blue", &TDVDItem::Blue},
+        {"mosaic", &TDVDItem::Mosaic},
+        {"oldfilm", &TDVDItem::OldFilm},
+        {"blur", &TDVDItem::Blur},
+        {"sharpen", &TDVDItem::Sharpen},
+        {"emboss", &TDVDItem::Emboss},
+        {"noise", &TDVDItem::Noise}};
     for (const auto& [name, value] : values) item.*fields.at(name) = value;
 }
 
 Options ParseArguments(int argc, char** argv) {
     Options o;
-    static const char* kPanelOptions[] = {"--size", "--vbitrate", "--fps", "--aspect", "--channels", "--abitrate",
-                                          "--rate", "--volume", "--vencoder", "--aencoder"};
+    static const char* kPanelOptions[] = {"--size",     "--vbitrate", "--fps",  "--aspect",
+                                          "--channels", "--abitrate", "--rate", "--volume",
+                                          "--vencoder", "--aencoder"};
     bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -189,8 +199,8 @@ Options ParseArguments(int argc, char** argv) {
             std::string name = Lower(spec.substr(0, eq));
             const auto* range = EffectRange(name);
             if (!range) throw UsageError{"--effect: there is no effect named \"" + name + "\""};
-            o.effects[name] =
-                static_cast<int>(IntArg("--effect " + name, spec.substr(eq + 1), range->first, range->second));
+            o.effects[name] = static_cast<int>(
+                IntArg("--effect " + name, spec.substr(eq + 1), range->first, range->second));
         } else if (a == "--flip") {
             o.flip = true;
         } else if (a == "--mirror") {
@@ -263,7 +273,8 @@ int FindProfile(const TCatalogue& catalogue, const std::string& wanted) {
     long long index = 0;
     if (ParseInt(wanted, index)) {
         if (index < 0 || index >= static_cast<long long>(catalogue.size()))
-            throw UsageError{"there is no profile " + wanted + " (0.." + std::to_string(catalogue.size() - 1) + ")"};
+            throw UsageError{"there is no profile " + wanted + " (0.." +
+                             std::to_string(catalogue.size() - 1) + ")"};
         return static_cast<int>(index);
     }
     for (size_t i = 0; i < catalogue.size(); ++i)
@@ -295,7 +306,8 @@ TPanelTexts PanelTexts(const Options& o, TFormat& profile, TDVDItem& first) {
                 t.Size = SizeEntry(static_cast<int>(w), static_cast<int>(h));
             }
         } else if (option == "--vbitrate") {
-            t.VideoBitrate = smart(v) ? "Smart Fit" : std::to_string(IntArg(option, v, 1, 1000000)) + " kbps";
+            t.VideoBitrate =
+                smart(v) ? "Smart Fit" : std::to_string(IntArg(option, v, 1, 1000000)) + " kbps";
         } else if (option == "--fps") {
             double fps = 0;
             if (!smart(v) && (!ParseDouble(v, fps) || fps <= 0 || fps > 1000))
@@ -304,14 +316,17 @@ TPanelTexts PanelTexts(const Options& o, TFormat& profile, TDVDItem& first) {
         } else if (option == "--aspect") {
             t.AspectRatio = v;
         } else if (option == "--channels") {
-            t.Channels = smart(v) ? "Smart Fit" : ChannelsEntry(static_cast<int>(IntArg(option, v, 1, 8)));
+            t.Channels =
+                smart(v) ? "Smart Fit" : ChannelsEntry(static_cast<int>(IntArg(option, v, 1, 8)));
             // Only what the panel offers for this profile.
             const auto& offered = filled.Channels.Entries;
-            if (!smart(v) && std::find(offered.begin(), offered.end(), t.Channels) == offered.end()) {
+            if (!smart(v) &&
+                std::find(offered.begin(), offered.end(), t.Channels) == offered.end()) {
                 std::string choices;
                 for (const auto& e : offered)
                     if (e != "Smart Fit") choices += (choices.empty() ? "" : ", ") + e.substr(0, 1);
-                throw UsageError{"--channels " + v + ": the profile \"" + profile.Name + "\" offers " +
+                throw UsageError{"--channels " + v + ": the profile \"" + profile.Name +
+                                 "\" offers " +
                                  (choices.empty() ? std::string("no channel choice") : choices) +
                                  (offered.empty() ? "" : " or smart")};
             }
@@ -321,7 +336,8 @@ TPanelTexts PanelTexts(const Options& o, TFormat& profile, TDVDItem& first) {
                 throw UsageError{"--abitrate wants kbit/s above 0 or smart"};
             t.AudioBitrate = smart(v) ? "Smart Fit" : ShortestDecimal(kbps) + " kbps";
         } else if (option == "--rate") {
-            t.SampleRate = smart(v) ? "Smart Fit" : std::to_string(IntArg(option, v, 1000, 384000)) + " Hz";
+            t.SampleRate =
+                smart(v) ? "Smart Fit" : std::to_string(IntArg(option, v, 1000, 384000)) + " Hz";
         } else if (option == "--volume") {
             t.Volume = std::to_string(IntArg(option, v, 0, 4096));
         } else if (option == "--vencoder") {

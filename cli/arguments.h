@@ -44,11 +44,11 @@ struct Options {
     std::vector<std::string> files;
     std::optional<std::string> dvd;  // disc device, VIDEO_TS folder or ISO file
     bool mainMovie = false;
-    std::vector<int> titles;  // 1-based; empty: the checked (longest) titles
+    std::vector<int> titles;                  // 1-based; empty: the checked (longest) titles
     std::optional<std::string> audio;         // --audio
     std::optional<std::string> subtitle;      // --subtitle
     std::optional<std::string> subtitleMode;  // --subtitle-mode
-    int64_t maxSize = 0;      // bytes; 0 no cap
+    int64_t maxSize = 0;                      // bytes; 0 no cap
 };
 
 Options ParseArguments(int argc, char** argv);

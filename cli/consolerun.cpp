@@ -56,8 +56,8 @@ int TConsoleRun::Run(int jobs) {
             // A running task's line shows its times, at 100% too.
             for (int task : running_) {
                 TDVDItem& item = ItemOf(task);
-                item.ProgressText =
-                    ProgressTextFor(driver_.ElapsedTime(), item.ProgressPosition, item.ProgressTotal);
+                item.ProgressText = ProgressTextFor(driver_.ElapsedTime(), item.ProgressPosition,
+                                                    item.ProgressTotal);
             }
             Redraw();
         }
@@ -119,8 +119,9 @@ void TConsoleRun::OutputDone(const TOutputEnd& end) {
     if (end.Loop) {
         percent_[&ItemOf(end.Task)] = 100;
         const TSizeCapLoop& loop = *end.Loop;
-        Print(Label(end.Task) + ": done, " + end.File + " (" + CapSizeText(loop.FinalBytes()) + ", " +
-              std::to_string(loop.Encodes()) + (loop.Encodes() == 1 ? " encode)" : " encodes)"));
+        Print(Label(end.Task) + ": done, " + end.File + " (" + CapSizeText(loop.FinalBytes()) +
+              ", " + std::to_string(loop.Encodes()) +
+              (loop.Encodes() == 1 ? " encode)" : " encodes)"));
         return;
     }
     // Written and failed both: the failure is what is said.

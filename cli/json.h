@@ -19,7 +19,9 @@ class JsonLine {
 public:
     JsonLine& Text(const char* key, const std::string& v) { return Raw(key, JsonText(v)); }
     JsonLine& Int(const char* key, long long v) { return Raw(key, std::to_string(v)); }
-    JsonLine& Real(const char* key, double v) { return Raw(key, std::isfinite(v) ? DecimalText(v) : "null"); }
+    JsonLine& Real(const char* key, double v) {
+        return Raw(key, std::isfinite(v) ? DecimalText(v) : "null");
+    }
     JsonLine& Bool(const char* key, bool v) { return Raw(key, v ? "true" : "false"); }
     JsonLine& Array(const char* key, const std::vector<JsonLine>& items) {
         std::string list;

@@ -24,32 +24,67 @@ const char* FieldOrderText(media::TFieldOrder order) {
 
 JsonLine ProbeFields(const TDVDItem& i) {
     JsonLine j;
-    j.Text("SourceFile", i.SourceFile).Int("Duration", i.Duration).Text("DurationText", i.DurationText)
-        .Text("SourceSizeText", i.SourceSizeText).Text("SourceFormat", i.SourceFormat)
-        .Int("Width", i.Info.Width).Int("Height", i.Info.Height).Int("AspectCode", i.Info.AspectCode)
-        .Int("SourceWidth", i.SourceWidth).Int("SourceHeight", i.SourceHeight)
-        .Int("SourceVideoBitrate", i.SourceVideoBitrate).Real("SourceFrameRate", i.SourceFrameRate)
-        .Text("SourceVideoCodec", i.SourceVideoCodec).Text("SourceAspectText", i.SourceAspectText)
-        .Int("SourceSampleRate", i.SourceSampleRate).Int("SourceAudioBitrate", i.SourceAudioBitrate)
-        .Int("SourceChannels", i.SourceChannels).Bool("Checked", i.Checked)
-        .Int("ProfileIndex", i.ProfileIndex).Text("ProfileName", i.ProfileName).Text("OutputExt", i.OutputExt)
-        .Text("OutputName", i.OutputName).Text("OutputFileName", i.OutputFileName)
-        .Text("OutputSizeText", i.OutputSizeText).Text("StatusText", i.StatusText)
-        .Int("OutputWidth", i.OutputWidth).Int("OutputHeight", i.OutputHeight).Text("AspectChoice", i.AspectChoice)
-        .Int("VideoBitrate", i.VideoBitrate).Real("FrameRate", i.FrameRate).Int("SampleRate", i.SampleRate)
-        .Int("AudioBitrate", i.AudioBitrate).Int("Channels", i.Channels).Text("VideoEncoder", i.VideoEncoder)
-        .Text("AudioEncoder", i.AudioEncoder).Int("Volume", i.Volume).Int("Norm", i.Norm)
-        .Int("SubtitleIndex", i.SubtitleIndex).Int("TrimStart", i.TrimStart).Int("TrimEnd", i.TrimEnd)
-        .Bool("CropEnabled", i.CropEnabled).Int("CropLeft", i.CropRect.Left).Int("CropRight", i.CropRect.Right)
-        .Int("CropTop", i.CropRect.Top).Int("CropBottom", i.CropRect.Bottom)
-        .Int("Brightness", i.Brightness).Int("Mosaic", i.Mosaic).Int("Contrast", i.Contrast)
-        .Int("Saturation", i.Saturation).Int("Blur", i.Blur).Int("Sharpen", i.Sharpen).Int("Emboss", i.Emboss)
-        .Int("Noise", i.Noise).Int("OldFilm", i.OldFilm).Int("Red", i.Red).Int("Green", i.Green)
-        .Int("Blue", i.Blue).Text("SourceTransfer", i.SourceColour.Transfer)
+    j.Text("SourceFile", i.SourceFile)
+        .Int("Duration", i.Duration)
+        .Text("DurationText", i.DurationText)
+        .Text("SourceSizeText", i.SourceSizeText)
+        .Text("SourceFormat", i.SourceFormat)
+        .Int("Width", i.Info.Width)
+        .Int("Height", i.Info.Height)
+        .Int("AspectCode", i.Info.AspectCode)
+        .Int("SourceWidth", i.SourceWidth)
+        .Int("SourceHeight", i.SourceHeight)
+        .Int("SourceVideoBitrate", i.SourceVideoBitrate)
+        .Real("SourceFrameRate", i.SourceFrameRate)
+        .Text("SourceVideoCodec", i.SourceVideoCodec)
+        .Text("SourceAspectText", i.SourceAspectText)
+        .Int("SourceSampleRate", i.SourceSampleRate)
+        .Int("SourceAudioBitrate", i.SourceAudioBitrate)
+        .Int("SourceChannels", i.SourceChannels)
+        .Bool("Checked", i.Checked)
+        .Int("ProfileIndex", i.ProfileIndex)
+        .Text("ProfileName", i.ProfileName)
+        .Text("OutputExt", i.OutputExt)
+        .Text("OutputName", i.OutputName)
+        .Text("OutputFileName", i.OutputFileName)
+        .Text("OutputSizeText", i.OutputSizeText)
+        .Text("StatusText", i.StatusText)
+        .Int("OutputWidth", i.OutputWidth)
+        .Int("OutputHeight", i.OutputHeight)
+        .Text("AspectChoice", i.AspectChoice)
+        .Int("VideoBitrate", i.VideoBitrate)
+        .Real("FrameRate", i.FrameRate)
+        .Int("SampleRate", i.SampleRate)
+        .Int("AudioBitrate", i.AudioBitrate)
+        .Int("Channels", i.Channels)
+        .Text("VideoEncoder", i.VideoEncoder)
+        .Text("AudioEncoder", i.AudioEncoder)
+        .Int("Volume", i.Volume)
+        .Int("Norm", i.Norm)
+        .Int("SubtitleIndex", i.SubtitleIndex)
+        .Int("TrimStart", i.TrimStart)
+        .Int("TrimEnd", i.TrimEnd)
+        .Bool("CropEnabled", i.CropEnabled)
+        .Int("CropLeft", i.CropRect.Left)
+        .Int("CropRight", i.CropRect.Right)
+        .Int("CropTop", i.CropRect.Top)
+        .Int("CropBottom", i.CropRect.Bottom)
+        .Int("Brightness", i.Brightness)
+        .Int("Mosaic", i.Mosaic)
+        .Int("Contrast", i.Contrast)
+        .Int("Saturation", i.Saturation)
+        .Int("Blur", i.Blur)
+        .Int("Sharpen", i.Sharpen)
+        .Int("Emboss", i.Emboss)
+        .Int("Noise", i.Noise)
+        .Int("OldFilm", i.OldFilm)
+        .Int("Red", i.Red)
+        .Int("Green", i.Green)
+        .Int("Blue", i.Blue)
+        .Text("SourceTransfer", i.SourceColour.Transfer)
         .Text("SourceFieldOrder", FieldOrderText(i.SourceFieldOrder));
     return j;
 }
-
 
 // The source's tracks and chapters, as --audio and --subtitle count them.
 void AddTracks(JsonLine& j, const TDVDItem& i) {
@@ -57,20 +92,30 @@ void AddTracks(JsonLine& j, const TDVDItem& i) {
     for (size_t k = 0; k < i.AudioTracks.size(); ++k) {
         const TTrack& t = i.AudioTracks[k];
         JsonLine a;
-        a.Int("Number", static_cast<long long>(k + 1)).Text("Language", LanguageName(t.Language)).Text("Codec", t.Codec)
-            .Int("Channels", t.Channels).Bool("Default", t.Default).Bool("Chosen", t.Stream == i.AudioStream)
+        a.Int("Number", static_cast<long long>(k + 1))
+            .Text("Language", LanguageName(t.Language))
+            .Text("Codec", t.Codec)
+            .Int("Channels", t.Channels)
+            .Bool("Default", t.Default)
+            .Bool("Chosen", t.Stream == i.AudioStream)
             .Text("Text", TrackText(t));
         audio.push_back(a);
     }
     for (size_t k = 0; k < i.SubtitleTracks.size(); ++k) {
         const TTrack& t = i.SubtitleTracks[k];
         JsonLine s;
-        s.Int("Number", static_cast<long long>(k + 1)).Text("Language", LanguageName(t.Language))
-            .Text("Kind", t.Picture ? "picture" : "text").Text("Codec", t.Codec).Bool("Forced", t.Forced)
-            .Bool("Chosen", t.Stream == i.SubtitleStream).Text("Text", TrackText(t));
+        s.Int("Number", static_cast<long long>(k + 1))
+            .Text("Language", LanguageName(t.Language))
+            .Text("Kind", t.Picture ? "picture" : "text")
+            .Text("Codec", t.Codec)
+            .Bool("Forced", t.Forced)
+            .Bool("Chosen", t.Stream == i.SubtitleStream)
+            .Text("Text", TrackText(t));
         subtitles.push_back(s);
     }
-    j.Array("AudioTracks", audio).Array("SubtitleTracks", subtitles).Int("Chapters", i.SourceChapters);
+    j.Array("AudioTracks", audio)
+        .Array("SubtitleTracks", subtitles)
+        .Int("Chapters", i.SourceChapters);
 }
 
 }  // namespace

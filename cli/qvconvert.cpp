@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/catalogue.h"
 #include "cli/arguments.h"
 #include "cli/consolerun.h"
 #include "cli/json.h"
@@ -24,7 +25,6 @@
 #include "conversion/session.h"
 #include "media/partfile.h"
 #include "platform/opticaldrives.h"
-#include "catalogue/catalogue.h"
 #include "profiles/panel.h"
 #include "sources/dvd/dvdimport.h"
 #include "sources/fileimport.h"
@@ -143,8 +143,8 @@ int Convert(EventQueue& events, TSession& session, const TBatchValues& batch, in
         const TDVDItem& first = *list.front();
         if (first.OldFilm > 0) {
             media::TOutputOptions firstOptions = encoder.TaskOutputOptions(0);
-            effectState.RebuildLines(first.OldFilm,
-                                     firstOptions.VideoInputHook ? first.SourceWidth : first.OutputWidth);
+            effectState.RebuildLines(
+                first.OldFilm, firstOptions.VideoInputHook ? first.SourceWidth : first.OutputWidth);
         }
         run.SetEffectState(&effectState);
     }
@@ -162,7 +162,8 @@ int Run(int argc, char** argv) {
     session.Encoder().SetDispatcher([&](std::function<void()> f) { events.Post(std::move(f)); });
     CatalogueResult catalogue = LoadCatalogue(dir + "format.dat");
     if (!catalogue.ok) {
-        std::cerr << "qvconvert: Initialization failed, please reinstall! Code=003 (" << catalogue.error << ")\n";
+        std::cerr << "qvconvert: Initialization failed, please reinstall! Code=003 ("
+                  << catalogue.error << ")\n";
         return 1;
     }
     TCatalogue& formats = session.Catalogue();
@@ -171,7 +172,9 @@ int Run(int argc, char** argv) {
         for (size_t i = 0; i < formats.size(); ++i) {
             const TFormat& f = formats[i];
             const auto& pages = CategoryNames();
-            std::string page = f.Category >= 1 && f.Category < static_cast<int>(pages.size()) ? pages[f.Category] : "";
+            std::string page = f.Category >= 1 && f.Category < static_cast<int>(pages.size())
+                                   ? pages[f.Category]
+                                   : "";
             std::cout << i << "\t" << page << "\t" << f.Name << "\n";
         }
         return 0;
@@ -227,14 +230,16 @@ int Run(int argc, char** argv) {
             int64_t end = static_cast<int64_t>(std::llround(o.trim->second * 1e6));
             item->TrimEnd = item->Duration > 0 ? std::min(end, item->Duration) : end;
             if (item->TrimEnd <= item->TrimStart) {
-                std::cerr << "qvconvert: --trim starts after the end of " << item->SourceFile << "\n";
+                std::cerr << "qvconvert: --trim starts after the end of " << item->SourceFile
+                          << "\n";
                 return 2;
             }
         }
         if (o.crop) {
             const auto& c = *o.crop;
             TRectInts r{static_cast<int32_t>(c[0]), static_cast<int32_t>(item->SourceWidth - c[2]),
-                        static_cast<int32_t>(c[1]), static_cast<int32_t>(item->SourceHeight - c[3])};
+                        static_cast<int32_t>(c[1]),
+                        static_cast<int32_t>(item->SourceHeight - c[3])};
             if (r.Right - r.Left < 16 || r.Bottom - r.Top < 16) {
                 std::cerr << "qvconvert: --crop leaves too little of " << item->SourceFile << "\n";
                 return 2;
@@ -255,7 +260,8 @@ int Run(int argc, char** argv) {
     }
 
     TBatchValues batch;
-    batch.OutputFolder = o.outDir.empty() ? fs::current_path().string() : fs::absolute(o.outDir).string();
+    batch.OutputFolder =
+        o.outDir.empty() ? fs::current_path().string() : fs::absolute(o.outDir).string();
     batch.MergeEnabled = o.merge;
     batch.DvdMode = o.dvd.has_value();
     batch.Processors = ProcessorCount();
@@ -263,11 +269,15 @@ int Run(int argc, char** argv) {
         batch.VbrChecked = true;
         batch.VbrIndex = *o.vbr == "highest" ? 0 : *o.vbr == "medium" ? 1 : 2;
     }
-    batch.NormIndex = o.norm ? (*o.norm == "pal" ? 1 : *o.norm == "ntsc" ? 2 : 0) : FillPanel(profile, *list.front()).NormIndex;
+    batch.NormIndex = o.norm ? (*o.norm == "pal"    ? 1
+                                : *o.norm == "ntsc" ? 2
+                                                    : 0)
+                             : FillPanel(profile, *list.front()).NormIndex;
     {
         auto encoders = SplitValueList(profile.AudioEnclist);
         auto at = std::find(encoders.begin(), encoders.end(), list.front()->AudioEncoder);
-        batch.AudioEncoderIndex = at == encoders.end() ? 0 : static_cast<int>(at - encoders.begin());
+        batch.AudioEncoderIndex =
+            at == encoders.end() ? 0 : static_cast<int>(at - encoders.begin());
     }
 
     if (o.dvd && !o.probe) {
@@ -289,9 +299,13 @@ int Run(int argc, char** argv) {
             media::TOutputOptions out = BuildOutputOptions(*item, batch);
             media::TInputOptions in = BuildInputOptions(*item);
             JsonLine j;
-            j.Text("input_file", in.FileName).Text("input_options", in.Options).Text("output_file", out.FileName)
-                .Text("output_options", out.Options).Bool("video_input_hook", out.VideoInputHook)
-                .Bool("video_output_hook", out.VideoOutputHook).Bool("join", out.Join);
+            j.Text("input_file", in.FileName)
+                .Text("input_options", in.Options)
+                .Text("output_file", out.FileName)
+                .Text("output_options", out.Options)
+                .Bool("video_input_hook", out.VideoInputHook)
+                .Bool("video_output_hook", out.VideoOutputHook)
+                .Bool("join", out.Join);
             std::cout << j.str() << "\n";
         }
         return 0;

@@ -33,7 +33,8 @@ const TQueueResult& TBatchDriver::Queue(const TBatchValues& batch) {
 void TBatchDriver::ResetItems() {
     for (auto& item : list_)
         if (item->Checked) ForgetLastRun(*item);
-    for (const auto& refused : queued_.RefusedItems) MarkFailed(*list_[refused.Item], refused.Reason);
+    for (const auto& refused : queued_.RefusedItems)
+        MarkFailed(*list_[refused.Item], refused.Reason);
 }
 
 void TBatchDriver::Start(const std::string& batchCount) {
@@ -82,7 +83,8 @@ void TBatchDriver::Tick() {
     elapsedTime_ += 1000000;
     for (auto& item : list_) {
         if (!item->Checked || item->Progress >= 100 || item->Failed || item->Incomplete) continue;
-        item->ProgressText = ProgressTextFor(elapsedTime_, item->ProgressPosition, item->ProgressTotal);
+        item->ProgressText =
+            ProgressTextFor(elapsedTime_, item->ProgressPosition, item->ProgressTotal);
     }
 }
 
@@ -109,7 +111,8 @@ void TBatchDriver::OnTerminate(const media::TTerminateInfo& info) {
         OutputEnded(end, loop.Succeeded(), !loop.Succeeded() && !stopped);
         return;
     }
-    end.Item = info.TaskIndex < static_cast<int>(taskItems_.size()) ? taskItems_[info.TaskIndex] : -1;
+    end.Item =
+        info.TaskIndex < static_cast<int>(taskItems_.size()) ? taskItems_[info.TaskIndex] : -1;
     end.File = encoder_.TaskOutputOptions(info.TaskIndex).FileName;
     end.Error = info.ErrorText;
     if (info.Finished && info.Incomplete) {
@@ -133,8 +136,9 @@ void TBatchDriver::OutputIncomplete(const TOutputEnd& end) {
 }
 
 void TBatchDriver::OutputEnded(const TOutputEnd& end, bool finished, bool failed) {
-    TDVDItem* item =
-        end.Item >= 0 && end.Item < static_cast<int>(list_.size()) ? list_[end.Item].get() : nullptr;
+    TDVDItem* item = end.Item >= 0 && end.Item < static_cast<int>(list_.size())
+                         ? list_[end.Item].get()
+                         : nullptr;
     const std::vector<int>& joined = queued_.JoinedItems;
     if (finished) {
         ++converted_;

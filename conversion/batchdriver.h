@@ -33,10 +33,10 @@ class TRendererState;
 
 // How one output of the batch ended.
 struct TOutputEnd {
-    int Task = -1;       // its task in the round that ended; -1 when its next step could not be queued
-    int Item = -1;       // the job-list index of its (first) item; -1 when the task names none
-    std::string File;    // the file written, or the one that was to be
-    std::string Error;   // why it failed, or how much is missing
+    int Task = -1;  // its task in the round that ended; -1 when its next step could not be queued
+    int Item = -1;  // the job-list index of its (first) item; -1 when the task names none
+    std::string File;                             // the file written, or the one that was to be
+    std::string Error;                            // why it failed, or how much is missing
     const media::TTerminateInfo* Info = nullptr;  // the task's end; null when not queued
     const TSizeCapLoop* Loop = nullptr;           // a capped output's loop, else null
 };

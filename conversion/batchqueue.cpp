@@ -128,7 +128,8 @@ TCapRequest CapRequestFor(const TDVDItem& item, const TBuiltOutput& built, int64
     return r;
 }
 
-TQueueResult QueueCheckedItems(media::TFFEncoder& encoder, TJobList& list, const TBatchValues& batch) {
+TQueueResult QueueCheckedItems(media::TFFEncoder& encoder, TJobList& list,
+                               const TBatchValues& batch) {
     TQueueResult result;
     encoder.ClearTasks();
     int lastChecked = -1;
@@ -212,8 +213,7 @@ TQueueResult QueueCheckedItems(media::TFFEncoder& encoder, TJobList& list, const
             // The one output of a merge takes the cap, over the parts' spans.
             std::string error;
             if (!SetTaskOutput(encoder, joinTask, result.TaskItems.front(), built, item.SizeCap,
-                               CapRequestFor(item, built, joinSpan), joinInputs, result,
-                               error)) {
+                               CapRequestFor(item, built, joinSpan), joinInputs, result, error)) {
                 encoder.RemoveTask(joinTask);
                 result.TaskItems.clear();
                 result.JoinedItems.clear();

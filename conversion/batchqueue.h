@@ -80,7 +80,8 @@ int64_t WrittenSpan(const TDVDItem& item);
 // task per item, or with MergeEnabled one task that joins them all. Builds
 // each item's options (which writes the resolved sizes and encoder names
 // back into the item).
-TQueueResult QueueCheckedItems(media::TFFEncoder& encoder, TJobList& list, const TBatchValues& batch);
+TQueueResult QueueCheckedItems(media::TFFEncoder& encoder, TJobList& list,
+                               const TBatchValues& batch);
 
 // How many tasks to start at once: the batch count (1..10; text that is not
 // a number counts as 5), at most the number of tasks.

@@ -59,7 +59,9 @@ TOptionList VideoEncoderOptions(const TDVDItem& item, const std::string& videoEn
 TOptionList FastStartOptions(const TDVDItem& item, const std::string& key) {
     TOptionList o;
     if (!HasProfileTrait(item, "FastStart")) return o;
-    if (key == ".webm" || key == ".mkv") o.Add("-cues_to_front", {"1"});
-    else if (AppleContainer(key)) o.Add("-movflags", {"+faststart"});
+    if (key == ".webm" || key == ".mkv")
+        o.Add("-cues_to_front", {"1"});
+    else if (AppleContainer(key))
+        o.Add("-movflags", {"+faststart"});
     return o;
 }

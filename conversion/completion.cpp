@@ -27,8 +27,12 @@ void CarryOutCompletion(int action, const std::string& folder, const std::string
         if (ports.CloseInASecond) ports.CloseInASecond();
     };
     switch (action) {
-        case kExit: close(); break;
-        case kOpenDestinationFolder: open(); break;
+        case kExit:
+            close();
+            break;
+        case kOpenDestinationFolder:
+            open();
+            break;
         case kExitAndOpenDestinationFolder:
             open();
             close();
@@ -39,6 +43,7 @@ void CarryOutCompletion(int action, const std::string& folder, const std::string
         case kShutDown:
             if (ports.Power) ports.Power->PowerOff();
             break;
-        default: break;
+        default:
+            break;
     }
 }

@@ -17,12 +17,13 @@ effects::TEffectSettings EffectsOf(const TDVDItem& i) {
     return s;
 }
 
-void AttachEffectHooks(media::TFFEncoder& encoder, const TJobList& list, const std::vector<int>& taskItems,
-                       effects::TRendererState& state) {
+void AttachEffectHooks(media::TFFEncoder& encoder, const TJobList& list,
+                       const std::vector<int>& taskItems, effects::TRendererState& state) {
     auto render = [&list, &taskItems, &state](media::PHookInfo hook) {
         if (hook->TaskIndex < 0 || hook->TaskIndex >= static_cast<int>(taskItems.size())) return;
         const TDVDItem& item = *list[taskItems[hook->TaskIndex]];
-        effects::RenderConversionFrame(state, EffectsOf(item), hook->Bits, hook->Width, hook->Height, hook->Stride);
+        effects::RenderConversionFrame(state, EffectsOf(item), hook->Bits, hook->Width,
+                                       hook->Height, hook->Stride);
     };
     encoder.OnVideoInputHook = render;
     encoder.OnVideoOutputHook = render;

@@ -14,5 +14,5 @@ effects::TEffectSettings EffectsOf(const TDVDItem& item);
 // Points both hooks of `encoder` at the renderer. The encoder calls hooks one
 // at a time under its own lock; `list` and `taskItems` must not change while
 // it runs (the window is disabled during a batch), and `state` must outlive it.
-void AttachEffectHooks(media::TFFEncoder& encoder, const TJobList& list, const std::vector<int>& taskItems,
-                       effects::TRendererState& state);
+void AttachEffectHooks(media::TFFEncoder& encoder, const TJobList& list,
+                       const std::vector<int>& taskItems, effects::TRendererState& state);

@@ -149,9 +149,9 @@ TOptionList DeviceH264Options(const TDVDItem& item) {
     for (const char* name : kMain)
         if (item.ProfileName == name) return options("main", "3.1");
     // Today's devices decode 4K, which needs level 5.1.
-    static const char* kCurrent[] = {"iPhone 15",     "iPad Pro", "Apple TV 4K",
+    static const char* kCurrent[] = {"iPhone 15",     "iPad Pro",      "Apple TV 4K",
                                      "Galaxy S24",    "Galaxy Tab S9", "Pixel 8",
-                                     "PlayStation 5", "Xperia 1", "Xbox Series X|S"};
+                                     "PlayStation 5", "Xperia 1",      "Xbox Series X|S"};
     for (const char* name : kCurrent)
         if (item.ProfileName == name) return options("high", "5.1");
     return options("high", "4.1");
@@ -193,7 +193,8 @@ std::string FileExtension(const std::string& path) {
 
 // The name's stem gives way (on a character boundary) so that the file name
 // with its suffix and any "_(new_n)" fits the file system's limit.
-std::string UniqueOutputPath(const std::string& folder, const std::string& name, const std::string& suffix) {
+std::string UniqueOutputPath(const std::string& folder, const std::string& name,
+                             const std::string& suffix) {
     std::string path = media::OutputNameCandidate(folder, name, suffix, 0);
     std::error_code ec;
     for (int n = 1; fs::exists(path, ec); ++n)
@@ -315,7 +316,7 @@ struct OutputSteps {
     std::string disc;  // "vcd", "svcd", "dvd" when a disc standard applies
     std::string suffix;
     std::string channels, sampleRate, frameRate, sizeText, aspect, audioCodec, videoCodec, target;
-    int ws, hs;  // the source picture, cropped once the crop is applied
+    int ws, hs;          // the source picture, cropped once the crop is applied
     int wo = 0, ho = 0;  // the output frame
     int wt = 0, ht = 0;  // the disc target's frame
     bool sizeForced = false, targetMode = false;
@@ -374,8 +375,9 @@ void OutputSteps::Bitrates() {
     } else if (hasVideo) {
         if (batch.VbrChecked) {
             static const char* kQuality[] = {"0.01", "4", "100"};
-            options.Add("-qscale",
-                        {kQuality[batch.VbrIndex >= 0 && batch.VbrIndex <= 2 ? batch.VbrIndex : 0]});
+            options.Add(
+                "-qscale",
+                {kQuality[batch.VbrIndex >= 0 && batch.VbrIndex <= 2 ? batch.VbrIndex : 0]});
         } else if (item.VideoBitrate > 0) {
             long long kbps = item.VideoBitrate / 1000;
             if (disc == "dvd") kbps = std::min(kbps, kDvdMaxVideoKbps);
@@ -400,8 +402,8 @@ void OutputSteps::Bitrates() {
     if (disc == "vcd")
         options.Add("-b:a", {"224k"});
     else if (item.AudioBitrate >= 64000 && item.AudioBitrate <= 192000)
-        options.Add("-b:a", {Kilo(disc == "dvd" ? DvdAudioBitrate(item.AudioBitrate)
-                                                : item.AudioBitrate)});
+        options.Add("-b:a",
+                    {Kilo(disc == "dvd" ? DvdAudioBitrate(item.AudioBitrate) : item.AudioBitrate)});
     else
         options.Add("-b:a", {"128k"});
 
@@ -623,8 +625,7 @@ void OutputSteps::CropAndBorders() {
                     // picture of another size to that frame first, or it would
                     // sit in the corner of the padded frame.
                     if (ws != wt || hs != ht)
-                        plan.AppendFilter("scale=" + std::to_string(wt) + ":" +
-                                          std::to_string(ht));
+                        plan.AppendFilter("scale=" + std::to_string(wt) + ":" + std::to_string(ht));
                     plan.AppendFilter(PadFilter(wt, ht, 0, 0, p, p));
                 }
             } else if (ws > hs) {
@@ -681,10 +682,11 @@ void OutputSteps::AspectAndScale() {
 // SDR; the exact pixel shape last.
 void OutputSteps::FieldsAndColour() {
     if (!hasVideo) return;
-    const double rate = disc == "dvd" || disc == "vcd"
-                            ? (norm == 1 ? 25 : norm == 2 ? 30000.0 / 1001 : 0)
-                        : frameRate.empty() ? item.SourceFrameRate
-                                            : RateValue(frameRate);
+    const double rate = disc == "dvd" || disc == "vcd" ? (norm == 1   ? 25
+                                                          : norm == 2 ? 30000.0 / 1001
+                                                                      : 0)
+                        : frameRate.empty()            ? item.SourceFrameRate
+                                                       : RateValue(frameRate);
     const std::string sourceSize =
         "scale=" + std::to_string(item.SourceWidth) + ":" + std::to_string(item.SourceHeight);
     const bool untouched =
@@ -716,8 +718,7 @@ void OutputSteps::FileName() {
 void OutputSteps::TrimAndSubtitles() {
     AddSpanOption(options, item);
     // The chosen tracks; items without track lists keep the encoder's own choice.
-    const TTrackPlan tracks =
-        TrackPlan(item, key, hasVideo, batch.DvdMode, batch.MergeEnabled);
+    const TTrackPlan tracks = TrackPlan(item, key, hasVideo, batch.DvdMode, batch.MergeEnabled);
     plan.ChainHead = tracks.Overlay;
     if (!batch.DvdMode) {
         if (item.SubtitleIndex == 1)

@@ -24,9 +24,9 @@
 struct TBatchValues {
     int NormIndex = 0;  // 0 "Auto", 1 "PAL", 2 "NTSC"
     bool VbrChecked = false;
-    int VbrIndex = 0;  // 0 "Highest", 1 "Medium", 2 "Lowest"
-    int AudioEncoderIndex = 0;  // index in the audio encoder box
-    std::string OutputFolder;   // the output folder text
+    int VbrIndex = 0;                 // 0 "Highest", 1 "Medium", 2 "Lowest"
+    int AudioEncoderIndex = 0;        // index in the audio encoder box
+    std::string OutputFolder;         // the output folder text
     std::string DefaultOutputFolder;  // used when the output folder text is empty
     bool MergeEnabled = false;
     bool DvdMode = false;

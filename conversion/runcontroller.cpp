@@ -23,8 +23,13 @@ TFrameProbe DecoderFrameProbe(media::TFFDecoder& decoder) {
     };
 }
 
-TRunController::TRunController(media::TFFEncoder& encoder, TJobList& list, IRunHost& host, TRunServices services)
-    : encoder_(encoder), list_(list), host_(host), services_(services), driver_(encoder, list, *this) {}
+TRunController::TRunController(media::TFFEncoder& encoder, TJobList& list, IRunHost& host,
+                               TRunServices services)
+    : encoder_(encoder),
+      list_(list),
+      host_(host),
+      services_(services),
+      driver_(encoder, list, *this) {}
 
 TRunController::~TRunController() {
     // The workers read the event handlers: they must have ended first.
@@ -34,7 +39,9 @@ TRunController::~TRunController() {
 
 void TRunController::SetFrameProbe(TFrameProbe probe) { probe_ = std::move(probe); }
 
-void TRunController::SetEffectState(effects::TRendererState* state) { driver_.SetEffectState(state); }
+void TRunController::SetEffectState(effects::TRendererState* state) {
+    driver_.SetEffectState(state);
+}
 
 void TRunController::ProbeDvdItems(const std::string& sourcePath) {
     if (!probe_) {
@@ -93,7 +100,8 @@ void TRunController::Run(const TRunRequest& request) {
     host_.ProcessMessages();
     host_.CloseWaitWindow();
     suppressCompletion_ = false;
-    encoder_.SetThreadPriority(static_cast<media::TThreadPriority>(std::clamp(request.PriorityIndex, 0, 5)));
+    encoder_.SetThreadPriority(
+        static_cast<media::TThreadPriority>(std::clamp(request.PriorityIndex, 0, 5)));
     driver_.ResetItems();
 
     if (encoder_.TasksCount() == 0) {

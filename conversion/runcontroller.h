@@ -98,9 +98,9 @@ struct TRunServices {
 
 // What the window holds when the run button is pressed.
 struct TRunRequest {
-    TBatchValues Batch;          // MergeEnabled, DvdMode, folders, norm, ...
-    std::string DvdSourcePath;   // DVD mode: drive, folder or ISO file
-    int PriorityIndex = 3;       // the options dialog's grpPriority, 0 Idle .. 5 Highest
+    TBatchValues Batch;            // MergeEnabled, DvdMode, folders, norm, ...
+    std::string DvdSourcePath;     // DVD mode: drive, folder or ISO file
+    int PriorityIndex = 3;         // the options dialog's grpPriority, 0 Idle .. 5 Highest
     std::string BatchCount = "5";  // the options dialog's Edit1 text
 };
 
@@ -109,13 +109,13 @@ using TFrameProbe = std::function<bool(const std::string& locator)>;
 // The probe through a decoder (closed again afterwards).
 TFrameProbe DecoderFrameProbe(media::TFFDecoder& decoder);
 
-
 class TRunController : private IBatchListener {
 public:
     // Points the encoder's OnProgress and OnTerminate at this controller's
     // batch; the destructor stops a running batch (waiting for its tasks)
     // and clears them. `encoder`, `list` and `host` outlive it.
-    TRunController(media::TFFEncoder& encoder, TJobList& list, IRunHost& host, TRunServices services);
+    TRunController(media::TFFEncoder& encoder, TJobList& list, IRunHost& host,
+                   TRunServices services);
     ~TRunController();
     TRunController(const TRunController&) = delete;
     TRunController& operator=(const TRunController&) = delete;

@@ -16,10 +16,10 @@
 
 #include <string>
 
+#include "catalogue/catalogue.h"
 #include "edit/effects/renderer.h"
 #include "media/ffdecoder.h"
 #include "media/ffencoder.h"
-#include "catalogue/catalogue.h"
 #include "sources/dvd/dvdplugin.h"
 #include "sources/fileimport.h"
 

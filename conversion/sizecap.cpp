@@ -35,16 +35,15 @@ bool IsOneOf(const std::string& word, std::initializer_list<const char*> names) 
 
 // Rate options the loop sets itself.
 bool IsRateOption(const std::string& name) {
-    return IsOneOf(name, {"-b", "-b:v", "-vb", "-maxrate", "-maxrate:v", "-minrate",
-                          "-minrate:v", "-bufsize", "-bufsize:v", "-qscale", "-qscale:v", "-q",
-                          "-q:v", "-crf", "-crf:v", "-pass", "-pass:v", "-passlogfile",
-                          "-passlogfile:v"});
+    return IsOneOf(name, {"-b", "-b:v", "-vb", "-maxrate", "-maxrate:v", "-minrate", "-minrate:v",
+                          "-bufsize", "-bufsize:v", "-qscale", "-qscale:v", "-q", "-q:v", "-crf",
+                          "-crf:v", "-pass", "-pass:v", "-passlogfile", "-passlogfile:v"});
 }
 
 // The rate limits a disc target keeps.
 bool IsRateLimit(const std::string& name) {
-    return IsOneOf(name, {"-maxrate", "-maxrate:v", "-minrate", "-minrate:v", "-bufsize",
-                          "-bufsize:v"});
+    return IsOneOf(name,
+                   {"-maxrate", "-maxrate:v", "-minrate", "-minrate:v", "-bufsize", "-bufsize:v"});
 }
 
 // The targets the tool knows; each chooses MPEG video itself.
@@ -62,9 +61,9 @@ std::string Kilo(int64_t bitsPerSecond) {
 // Gives `from` the name `to` unless `to` exists; never replaces a file.
 bool PublishNoReplace(const std::string& from, const std::string& to, std::string& error) {
     if (media::MoveNoReplace(from, to)) return true;
-    error = errno == EEXIST ? "output: '" + to + "' already exists"
-                            : "output: cannot name the finished file '" + to +
-                                  "': " + std::strerror(errno);
+    error = errno == EEXIST
+                ? "output: '" + to + "' already exists"
+                : "output: cannot name the finished file '" + to + "': " + std::strerror(errno);
     return false;
 }
 
@@ -109,29 +108,28 @@ TCapPlan PlanCap(const TCapRequest& r) {
     // Rounded up to a tenth of the unit the size is shown in.
     const double step = needed >= 1e9 ? 1e8 : needed >= 1e6 ? 1e5 : 1e2;
     plan.MinimumCap = static_cast<int64_t>(std::ceil(needed / step) * step);
-    const double videoBytes = r.CapBytes * kFirstFill - ContainerOverhead(r) -
-                              double(r.AudioBitrate) * seconds / 8;
+    const double videoBytes =
+        r.CapBytes * kFirstFill - ContainerOverhead(r) - double(r.AudioBitrate) * seconds / 8;
     plan.VideoBitrate = static_cast<int64_t>(videoBytes * 8 / seconds);
-    plan.Possible = r.DurationUs > 0 && r.CapBytes >= plan.MinimumCap &&
-                    plan.VideoBitrate >= minimumVideo;
+    plan.Possible =
+        r.DurationUs > 0 && r.CapBytes >= plan.MinimumCap && plan.VideoBitrate >= minimumVideo;
     return plan;
 }
 
 std::string CapRefusalText(const TCapRequest& r, const TCapPlan& plan) {
-    if (r.DurationUs <= 0)
-        return "The size cap needs the video's duration, which is not known.";
+    if (r.DurationUs <= 0) return "The size cap needs the video's duration, which is not known.";
     return "The video cannot fit into " + CapSizeText(r.CapBytes) +
-           " at this picture size; the smallest size that works is " + CapSizeText(plan.MinimumCap) +
-           ".";
+           " at this picture size; the smallest size that works is " +
+           CapSizeText(plan.MinimumCap) + ".";
 }
 
 bool EncoderTakesTwoPass(const std::string& encoder) {
     // Encoders that fill and read the pass log through libavcodec's
     // statistics (libx264 through its own "stats" file).
     static const std::set<std::string> kTwoPass = {
-        "libx264", "libvpx",    "libvpx-vp9", "mpeg4",   "libxvid", "mpeg1video", "mpeg2video",
-        "msmpeg4", "msmpeg4v2", "wmv1",       "wmv2",    "flv",     "h263",       "h263p",
-        "libtheora"};
+        "libx264",    "libvpx",     "libvpx-vp9", "mpeg4",     "libxvid",
+        "mpeg1video", "mpeg2video", "msmpeg4",    "msmpeg4v2", "wmv1",
+        "wmv2",       "flv",        "h263",       "h263p",     "libtheora"};
     return kTwoPass.count(encoder) > 0;
 }
 
@@ -181,7 +179,8 @@ TSizeCapLoop::TSizeCapLoop(TCapRequest request, TOptionPlan plan, std::string ou
     // The steps' text is the item's words as a command line re-reads them.
     base_.Output.QuoteAsNeeded();
     discTarget_ = target;
-    twoPass_ = EncoderTakesTwoPass(facts.VideoEncoder) || (facts.VideoEncoder.empty() && mpegTarget);
+    twoPass_ =
+        EncoderTakesTwoPass(facts.VideoEncoder) || (facts.VideoEncoder.empty() && mpegTarget);
     plan_ = PlanCap(request_);
     if (!plan_.Possible) {
         done_ = true;
@@ -361,8 +360,10 @@ void RunSizeCapLoop(TSizeCapLoop& loop, const std::vector<media::TInputOptions>&
         };
         encoder.OnTerminate = [&](const media::TTerminateInfo& info) {
             std::lock_guard lock(mutex);
-            if (info.TaskIndex >= 0) result = info;
-            else batchEnded = true;
+            if (info.TaskIndex >= 0)
+                result = info;
+            else
+                batchEnded = true;
             ended.notify_all();
         };
         std::string error;
@@ -374,7 +375,8 @@ void RunSizeCapLoop(TSizeCapLoop& loop, const std::vector<media::TInputOptions>&
         {
             std::unique_lock lock(mutex);
             // Stop is looked at while waiting: a long encode can be cut short.
-            while (!ended.wait_for(lock, std::chrono::milliseconds(200), [&] { return batchEnded; }))
+            while (
+                !ended.wait_for(lock, std::chrono::milliseconds(200), [&] { return batchEnded; }))
                 if (stop.load()) encoder.Stop(false);
         }
         encoder.Stop(true);

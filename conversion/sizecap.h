@@ -27,12 +27,12 @@
 // What the planning needs to know of one output.
 struct TCapRequest {
     int64_t CapBytes = 0;
-    int64_t DurationUs = 0;     // the (trimmed, or merged) length written
-    int64_t AudioBitrate = 0;   // bit/s, 0 without sound
-    std::string Container;      // the output's extension without the dot, or -f
-    int Width = 0;              // the written picture; 0 when unknown
+    int64_t DurationUs = 0;    // the (trimmed, or merged) length written
+    int64_t AudioBitrate = 0;  // bit/s, 0 without sound
+    std::string Container;     // the output's extension without the dot, or -f
+    int Width = 0;             // the written picture; 0 when unknown
     int Height = 0;
-    double FrameRate = 0;       // 0 when unknown
+    double FrameRate = 0;  // 0 when unknown
 };
 
 struct TCapPlan {
@@ -69,8 +69,8 @@ TCapTextFacts ReadCapFacts(const std::string& optionText);
 struct TCapStep {
     std::string OptionText;
     std::string OutputPath;
-    int Attempt = 1;   // 1..3
-    int Pass = 0;      // 0 one pass, 1 or 2 of two
+    int Attempt = 1;  // 1..3
+    int Pass = 0;     // 0 one pass, 1 or 2 of two
     int64_t VideoBitrate = 0;
 };
 
@@ -121,7 +121,7 @@ private:
     TCapPlan plan_;
     bool twoPass_ = false;
     bool discTarget_ = false;  // -target: the disc keeps its own rate limits and muxer
-    std::string best_;      // the largest attempt at or under the cap so far
+    std::string best_;         // the largest attempt at or under the cap so far
     int64_t bestBytes_ = 0;
     std::string passLog_;  // prefix of this attempt's pass log
     TCapStep step_;
@@ -135,8 +135,7 @@ private:
 // Queues `inputs` (joined when several) as a new task writing the loop's
 // current step. The task's index, or -1 with `error` set.
 int QueueCapStep(media::TFFEncoder& encoder, const std::vector<media::TInputOptions>& inputs,
-                 const media::TOutputOptions& output, const TSizeCapLoop& loop,
-                 std::string& error);
+                 const media::TOutputOptions& output, const TSizeCapLoop& loop, std::string& error);
 
 // One capped output run to its end on an idle encoder of its own, each step
 // one task of `inputs` (joined when there are several) written as the step

@@ -14,8 +14,7 @@ std::string SdrFilters(const TDVDItem& item) {
 
 bool CodecCarriesFields(const std::string& videoCodec) { return videoCodec == "mpeg2video"; }
 
-TFieldPlan PlanFields(const TDVDItem& item, bool dvdMode, bool codecCarriesFields,
-                      bool untouched) {
+TFieldPlan PlanFields(const TDVDItem& item, bool dvdMode, bool codecCarriesFields, bool untouched) {
     TFieldPlan plan;
     if (dvdMode) return plan;
     const media::TFieldOrder order = item.SourceFieldOrder;

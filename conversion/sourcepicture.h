@@ -28,8 +28,7 @@ struct TFieldPlan {
 // pictures are deinterlaced (Auto) unless both hold; On always deinterlaces,
 // Off never. Fields that go out as they are are flagged so. DVD titles are
 // deinterlaced by the DVD reader and get an empty plan.
-TFieldPlan PlanFields(const TDVDItem& item, bool dvdMode, bool codecCarriesFields,
-                      bool untouched);
+TFieldPlan PlanFields(const TDVDItem& item, bool dvdMode, bool codecCarriesFields, bool untouched);
 
 // True for the video codecs whose fields the builder can keep.
 bool CodecCarriesFields(const std::string& videoCodec);

@@ -22,7 +22,7 @@ struct TTrackPlan {
 // The same with the options as text, pieces each preceded by one blank.
 struct TTrackOptions {
     std::string Options;
-    std::string Filter;   // appended to the picture chain last, after scaling
+    std::string Filter;  // appended to the picture chain last, after scaling
     // Picture subtitles painted before the chain: "[0:v][0:s:1]overlay=...",
     // which the chain follows in "-filter_complex" (the picture is its output).
     std::string Overlay;

@@ -13,7 +13,8 @@ extern "C" {
 
 typedef struct TDVDAudioInfo {
     int32_t Reserved0;
-    int32_t ID; /* stream id as DVD players use it (0x80.. AC-3, 0x88.. DTS, 0xA0.. LPCM, 0xC0.. MPEG) */
+    int32_t ID; /* stream id as DVD players use it (0x80.. AC-3, 0x88.. DTS, 0xA0.. LPCM, 0xC0..
+                   MPEG) */
     int32_t Reserved8;
     int32_t Channels;
     int32_t Reserved16;

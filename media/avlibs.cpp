@@ -120,7 +120,9 @@ bool LoadLibraries(const std::string& dataFolder) {
 }  // namespace media
 
 namespace media {
-bool HasEncoder(const std::string& name) { return avcodec_find_encoder_by_name(name.c_str()) != nullptr; }
+bool HasEncoder(const std::string& name) {
+    return avcodec_find_encoder_by_name(name.c_str()) != nullptr;
+}
 }  // namespace media
 
 namespace media {

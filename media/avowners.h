@@ -42,8 +42,10 @@ inline void ReleaseDict(AVDictionary* p) { av_dict_free(&p); }
 inline void ReleaseAudioFifo(AVAudioFifo* p) { av_audio_fifo_free(p); }
 inline void ReleaseSws(SwsContext* p) { sws_freeContext(p); }
 
-using InputFormatPtr = std::unique_ptr<AVFormatContext, PlainDeleter<AVFormatContext, ReleaseInput>>;
-using OutputFormatPtr = std::unique_ptr<AVFormatContext, PlainDeleter<AVFormatContext, ReleaseOutput>>;
+using InputFormatPtr =
+    std::unique_ptr<AVFormatContext, PlainDeleter<AVFormatContext, ReleaseInput>>;
+using OutputFormatPtr =
+    std::unique_ptr<AVFormatContext, PlainDeleter<AVFormatContext, ReleaseOutput>>;
 using CodecContextPtr = std::unique_ptr<AVCodecContext, PlainDeleter<AVCodecContext, ReleaseCodec>>;
 using CodecParametersPtr =
     std::unique_ptr<AVCodecParameters, PlainDeleter<AVCodecParameters, ReleaseCodecParameters>>;

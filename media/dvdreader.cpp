@@ -19,8 +19,8 @@
 #include "dvddec/dvdowners.h"
 #include "dvddec/sourcecheck.h"
 #include "media/avlibs.h"
-#include "media/filtergraph.h"
 #include "media/fftask_paint.h"
+#include "media/filtergraph.h"
 
 extern "C" {
 #include <libavfilter/buffersink.h>
@@ -244,8 +244,7 @@ bool TitleReader::OpenDemuxer(size_t cell, uint32_t sector) {
     const int size = kChunkSectors * int(dvddec::kSector);
     AvMemoryPtr buffer(static_cast<uint8_t*>(av_malloc(size)));
     if (!buffer) return false;
-    avio_.reset(
-        avio_alloc_context(buffer.get(), size, 0, this, ReadBytesThunk, nullptr, nullptr));
+    avio_.reset(avio_alloc_context(buffer.get(), size, 0, this, ReadBytesThunk, nullptr, nullptr));
     if (!avio_) return false;
     buffer.release();  // the context's now
     avio_->seekable = 0;
@@ -368,10 +367,12 @@ void TitleReader::DeclareStreams(AVFormatContext* s) {
     int chapter = 0;
     for (const auto& cell : play_.cells) {
         if (cell.chapter != chapter) {
-            if (chapter && s->nb_chapters) s->chapters[s->nb_chapters - 1]->end = std::llround(at * 1000);
+            if (chapter && s->nb_chapters)
+                s->chapters[s->nb_chapters - 1]->end = std::llround(at * 1000);
             chapter = cell.chapter;
             // Out of memory: the title still reads, without the rest of its chapters.
-            if (!AddChapter(s, chapter, 1, 1000, std::llround(at * 1000), durationUs / 1000, nullptr))
+            if (!AddChapter(s, chapter, 1, 1000, std::llround(at * 1000), durationUs / 1000,
+                            nullptr))
                 break;
         }
         at += cell.seconds;
@@ -625,8 +626,7 @@ void TitleReader::Deliver(AVFrame* frame, int64_t sourceUs) {
 
 // yadif counts in half pictures; back to pictures.
 void TitleReader::Deinterlaced(AVFrame* frame) {
-    frame->pts = av_rescale_q(frame->pts, deinterlace_->TimeBase(),
-                              av_inv_q(rate_));
+    frame->pts = av_rescale_q(frame->pts, deinterlace_->TimeBase(), av_inv_q(rate_));
     EmitPicture(frame);
     av_frame_unref(frame);
 }

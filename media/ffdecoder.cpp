@@ -14,8 +14,8 @@
 #include "media/displayturn.h"
 #include "media/dvdreader.h"
 #include "media/ffinfo.h"
-#include "media/filtergraph.h"
 #include "media/fftask_stage.h"
+#include "media/filtergraph.h"
 #include "media/sdrpicture.h"
 
 extern "C" {
@@ -100,7 +100,8 @@ int64_t MeasuredDuration(const std::string& fileName, const AVInputFormat* forma
         av_packet_unref(packet.get());
     }
     if (end == AV_NOPTS_VALUE) return AV_NOPTS_VALUE;
-    int64_t origin = startTime != AV_NOPTS_VALUE ? startTime : (first != AV_NOPTS_VALUE ? first : 0);
+    int64_t origin =
+        startTime != AV_NOPTS_VALUE ? startTime : (first != AV_NOPTS_VALUE ? first : 0);
     return end > origin ? end - origin : AV_NOPTS_VALUE;
 }
 

@@ -94,7 +94,7 @@ struct TFFTrack {
     int Channels = 0;       // audio
     bool Default = false;   // dispositions
     bool Forced = false;
-    bool Picture = false;   // subtitles drawn as pictures (PGS, VobSub, DVB)
+    bool Picture = false;  // subtitles drawn as pictures (PGS, VobSub, DVB)
 };
 
 struct TFFTracks {

@@ -32,7 +32,7 @@ struct TInputOptions {
     // so each part keeps its own crop, borders and scale; empty: the
     // output's "-vf" chain.
     std::string VideoFilter;
-    int Param1 = 0;       // carried for the caller, not read
+    int Param1 = 0;  // carried for the caller, not read
     int Param2 = 0;
 };
 
@@ -51,7 +51,7 @@ struct TOutputOptions {
     // The name's fixed end ("_psp.mp4"): when the name is taken by the time
     // the task starts, "_(new_n)" goes before it. Empty: the extension.
     std::string NameSuffix;
-    int Param1 = 0;     // carried for the caller, not read
+    int Param1 = 0;  // carried for the caller, not read
     int Param2 = 0;
 };
 

@@ -257,10 +257,9 @@ bool ConvertFrame(const AVFrame* frame, int width, int height, int bits, const T
     const int w = swap ? height : width;
     const int h = swap ? width : height;
     frame = sdr.Map(frame, w, h);
-    cache.reset(sws_getCachedContext(cache.release(), frame->width, frame->height,
-                                     static_cast<AVPixelFormat>(frame->format), w, h,
-                                     PixelFormatFor(bits), SWS_BILINEAR, nullptr, nullptr,
-                                     nullptr));
+    cache.reset(sws_getCachedContext(
+        cache.release(), frame->width, frame->height, static_cast<AVPixelFormat>(frame->format), w,
+        h, PixelFormatFor(bits), SWS_BILINEAR, nullptr, nullptr, nullptr));
     if (!cache) return false;
     UseFrameColours(cache.get(), frame);
     TFrameBitmap scaled;
@@ -273,7 +272,8 @@ bool ConvertFrame(const AVFrame* frame, int width, int height, int bits, const T
         planes[1] = palette;
         strides[1] = 4;
     }
-    if (sws_scale(cache.get(), frame->data, frame->linesize, 0, frame->height, planes, strides) <= 0)
+    if (sws_scale(cache.get(), frame->data, frame->linesize, 0, frame->height, planes, strides) <=
+        0)
         return false;
     // The same turn as the decoder's and the conversions' (mirrors too).
     TurnPixels(scaled.Width, scaled.Height, scaled.Stride, scaled.Pixels, BytesPerPixel(bits),
@@ -341,7 +341,7 @@ struct TFFPlayer::Session {
     std::atomic<bool> audioDrained{false};
 
     mutable std::mutex frameMutex;
-    FramePtr shown;  // the picture on screen, owned under frameMutex
+    FramePtr shown;       // the picture on screen, owned under frameMutex
     TSdrMapper videoSdr;  // owned by the video thread
 
     std::atomic<int64_t> framesShown{0};

@@ -501,7 +501,7 @@ private:
     TaskProgress progress_;
     AVIOInterruptCB interrupt_{nullptr, nullptr};
     std::mutex failureMutex_;
-    std::string failure_;  // the first failure of any stage; guarded by failureMutex_
+    std::string failure_;   // the first failure of any stage; guarded by failureMutex_
     int64_t expected_ = 0;  // the whole length when every input's length is known, else 0
 
     // The worker's: the muxer, the sound and the subtitles.

@@ -55,8 +55,8 @@ void AudioStage::Frame(AVFrame* frame) {
     if (pts == AV_NOPTS_VALUE)
         shifted = nextIn_;
     else
-        shifted = av_rescale_q(pts, st->time_base, tb) -
-                  av_rescale_q(in_.startUs, AV_TIME_BASE_Q, tb);
+        shifted =
+            av_rescale_q(pts, st->time_base, tb) - av_rescale_q(in_.startUs, AV_TIME_BASE_Q, tb);
     nextIn_ = shifted + frame->nb_samples;
     frame->pts = shifted;
     if (graph_ && (frame->sample_rate != sampleRate_ || frame->format != sampleFormat_ ||
@@ -224,8 +224,8 @@ void AudioStage::WriteSilence(int samples) {
     std::vector<uint8_t*> planes(size_t(std::max(e->ch_layout.nb_channels, 1)));
     int linesize = 0;
     uint8_t** data = planes.data();
-    Check("encoder", av_samples_alloc(data, &linesize, e->ch_layout.nb_channels, samples,
-                                      e->sample_fmt, 0));
+    Check("encoder",
+          av_samples_alloc(data, &linesize, e->ch_layout.nb_channels, samples, e->sample_fmt, 0));
     AvMemoryPtr block(data[0]);
     av_samples_set_silence(data, 0, samples, e->ch_layout.nb_channels, e->sample_fmt);
     int written = av_audio_fifo_write(fifo_.get(), reinterpret_cast<void**>(data), samples);

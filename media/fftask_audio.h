@@ -16,18 +16,18 @@
 #include <cstdint>
 #include <optional>
 
-#include "media/filtergraph.h"
 #include "media/fftask_decode.h"
 #include "media/fftask_encode.h"
 #include "media/fftask_mux.h"
 #include "media/fftask_progress.h"
+#include "media/filtergraph.h"
 
 namespace media {
 
 // One input's sound, as the loop describes it before the input's threads start.
 struct AudioInput {
-    AVFormatContext* format = nullptr;  // the input, owned by its demux stage
-    int stream = -1;                    // -1: the input gives no sound
+    AVFormatContext* format = nullptr;       // the input, owned by its demux stage
+    int stream = -1;                         // -1: the input gives no sound
     const ParsedOptions* options = nullptr;  // the input's options, for its decoder
     int64_t startUs = 0;                     // input position that becomes 0
     int64_t limitUs = INT64_MAX;

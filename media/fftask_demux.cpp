@@ -7,13 +7,12 @@
 namespace media {
 
 DemuxStage::DemuxStage(const InputPlan& input, const OutputPlan& out, int64_t outputStartUs,
-                       int64_t limitUs, const AVIOInterruptCB& interrupt,
-                       const TaskCancel& cancel)
+                       int64_t limitUs, const AVIOInterruptCB& interrupt, const TaskCancel& cancel)
     : cancel_(cancel) {
     DictPtr fopts = ToDict(input.options.formatOptions);
     std::string error;
-    source_ = OpenInputSource(input.locator, input.options.formatName, DictSlot(fopts), interrupt,
-                              error);
+    source_ =
+        OpenInputSource(input.locator, input.options.formatName, DictSlot(fopts), interrupt, error);
     CheckStop(cancel_);
     if (!source_) Fail(error);
     fmt_ = source_->Format();

@@ -192,7 +192,8 @@ void VideoFilterStage::BuildGraph(const AVFrame* in) {
                   "video_size=%dx%d:pix_fmt=%d:time_base=%d/%d:pixel_aspect=%d/%d", in->width,
                   in->height, in->format, st->time_base.num, st->time_base.den, sar.num, sar.den);
     std::string sourceArgs = args;
-    if (sourceRate.num > 0 && sourceRate.den > 0) sourceArgs += ":frame_rate=" + Rational(sourceRate);
+    if (sourceRate.num > 0 && sourceRate.den > 0)
+        sourceArgs += ":frame_rate=" + Rational(sourceRate);
 
     std::string chain = "trim=start=0";
     if (in_.limitUs != INT64_MAX) chain += ":end=" + std::to_string(in_.limitUs) + "us";

@@ -26,10 +26,10 @@
 #include <string>
 
 #include "media/displayturn.h"
-#include "media/filtergraph.h"
 #include "media/fftask_hooks.h"
 #include "media/fftask_progress.h"
 #include "media/fftask_queue.h"
+#include "media/filtergraph.h"
 
 namespace media {
 
@@ -65,12 +65,12 @@ struct VideoInput {
     int stream = -1;
     int64_t startUs = 0;  // input position that becomes 0
     int64_t limitUs = INT64_MAX;
-    int64_t offsetUs = 0;                // output time where the input starts
-    const std::string* chain = nullptr;  // the user's chain for this input
-    TTurn turn;                          // brings this input's pictures upright
-    SubtitlePainter* painter = nullptr;  // the subtitles painted in, if any
+    int64_t offsetUs = 0;                           // output time where the input starts
+    const std::string* chain = nullptr;             // the user's chain for this input
+    TTurn turn;                                     // brings this input's pictures upright
+    SubtitlePainter* painter = nullptr;             // the subtitles painted in, if any
     const std::atomic<int>* decoderBits = nullptr;  // the picture decoder's bits per sample
-    std::atomic<bool>* ended = nullptr;  // set once the input's pictures are through
+    std::atomic<bool>* ended = nullptr;             // set once the input's pictures are through
 };
 
 class VideoFilterStage {
@@ -81,8 +81,7 @@ public:
     using Describe = std::function<EncodedPicture(const AVFrame&, AVRational, int)>;
 
     VideoFilterStage(const OutputPlan& out, const TaskHooks& hooks, int taskIndex,
-                     Describe describe, StageQueue<FramePtr>& encodeFrames,
-                     TaskProgress& progress)
+                     Describe describe, StageQueue<FramePtr>& encodeFrames, TaskProgress& progress)
         : out_(out),
           hooks_(hooks),
           taskIndex_(taskIndex),

@@ -178,8 +178,8 @@ void MuxerStage::MaybeStart() {
     ApplyStreamOptions();
     int ret = 0;
     if (!(ctx_->oformat->flags & AVFMT_NOFILE))
-        ret = avio_open2(&ctx_->pb, writePath_.c_str(), AVIO_FLAG_WRITE, &interrupt_,
-                         DictSlot(opts));
+        ret =
+            avio_open2(&ctx_->pb, writePath_.c_str(), AVIO_FLAG_WRITE, &interrupt_, DictSlot(opts));
     if (ret < 0) Fail(ComponentError("output", ret) + " (" + plan_.path + ")");
     opened_ = true;
     ret = avformat_write_header(ctx_.get(), DictSlot(opts));

@@ -66,8 +66,8 @@ void SubtitlePainter::Decode(AVPacket* packet) {
     if (sub.end_display_time > sub.start_display_time && sub.end_display_time != UINT32_MAX)
         shown.endUs = sub.pts + int64_t(sub.end_display_time) * 1000;
     else if (packet->duration > 0)
-        shown.endUs = shown.startUs + av_rescale_q(packet->duration, decoder_->pkt_timebase,
-                                                   AV_TIME_BASE_Q);
+        shown.endUs =
+            shown.startUs + av_rescale_q(packet->duration, decoder_->pkt_timebase, AV_TIME_BASE_Q);
     for (unsigned i = 0; i < sub.num_rects; ++i) {
         const AVSubtitleRect* r = sub.rects[i];
         if (r->type != SUBTITLE_BITMAP || r->w <= 0 || r->h <= 0 || !r->data[0] || !r->data[1])

@@ -57,8 +57,8 @@ private:
         int64_t endUs = INT64_MAX;  // until the next one, when the subtitle gives no end
         struct Rect {
             int x = 0, y = 0, w = 0, h = 0;
-            std::vector<uint8_t> index;     // w x h palette entries
-            std::vector<uint32_t> palette;  // ARGB
+            std::vector<uint8_t> index;                // w x h palette entries
+            std::vector<uint32_t> palette;             // ARGB
             std::vector<std::array<uint8_t, 4>> yuva;  // the palette as Y, Cb, Cr, A; PaintOnto's
         };
         std::vector<Rect> rects;

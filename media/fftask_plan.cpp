@@ -297,7 +297,8 @@ StreamChoice MappedStreams(const std::vector<StreamSummary>& streams, int inputN
                     choice.subtitles.end())
                     choice.subtitles.push_back(s.index);
             } else if (type == 'd' && m.index >= 0) {
-                fail("encoder: -map " + MapText(m) + ": only video, audio and subtitle streams "
+                fail("encoder: -map " + MapText(m) +
+                     ": only video, audio and subtitle streams "
                      "can be mapped");
             }
         }
@@ -362,15 +363,17 @@ void PaintedStreams(const std::vector<StreamSummary>& streams, const SubtitleOve
         return;
     }
     if (choice.painted < 0) {
-        choice.error = "encoder: -filter_complex: [" + input + ":s:" +
-                       std::to_string(overlay.subtitle) + "] matches no streams";
+        choice.error = "encoder: -filter_complex: [" + input +
+                       ":s:" + std::to_string(overlay.subtitle) + "] matches no streams";
         return;
     }
     const AVCodecID codec = streams[size_t(choice.painted)].codecId;
     const AVCodecDescriptor* d = avcodec_descriptor_get(codec);
     if (!d || !(d->props & AV_CODEC_PROP_BITMAP_SUB) || !avcodec_find_decoder(codec)) {
-        choice.error = std::string("encoder: -filter_complex: overlay paints picture subtitles, "
-                                   "not ") + avcodec_get_name(codec);
+        choice.error = std::string(
+                           "encoder: -filter_complex: overlay paints picture subtitles, "
+                           "not ") +
+                       avcodec_get_name(codec);
         return;
     }
     choice.video = video;
@@ -427,8 +430,8 @@ bool PlanFormat(const std::string& path, OutputPlan& plan, std::string& error) {
 }
 
 // Streams and their encoders.
-bool PlanStreams(const std::vector<InputPlan>& inputs, const std::string& path,
-                 OutputPlan& plan, std::string& error) {
+bool PlanStreams(const std::vector<InputPlan>& inputs, const std::string& path, OutputPlan& plan,
+                 std::string& error) {
     const ParsedOptions& o = plan.options;
     // Streams, as the tool maps them by default from the first input.
     const AVOutputFormat* f = plan.format;
@@ -455,8 +458,8 @@ bool PlanStreams(const std::vector<InputPlan>& inputs, const std::string& path,
         return false;
     }
     if (o.mapChapters && *o.mapChapters >= int(inputs.size())) {
-        error = "encoder: -map_chapters: invalid input file index: " +
-                std::to_string(*o.mapChapters);
+        error =
+            "encoder: -map_chapters: invalid input file index: " + std::to_string(*o.mapChapters);
         return false;
     }
     std::vector<StreamChoice> choices;
@@ -517,8 +520,7 @@ bool PlanStreams(const std::vector<InputPlan>& inputs, const std::string& path,
     return true;
 }
 
-bool PlanStreamValues(const std::vector<InputPlan>& inputs, OutputPlan& plan,
-                      std::string& error) {
+bool PlanStreamValues(const std::vector<InputPlan>& inputs, OutputPlan& plan, std::string& error) {
     const ParsedOptions& o = plan.options;
     // Typed values of the per-stream options.
     if (auto r = MatchSpec(o.frameRates, 'v')) {

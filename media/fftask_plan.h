@@ -79,8 +79,8 @@ struct OutputPlan {
     AVRational aspect{0, 0};  // -aspect, display aspect
     uint32_t videoTag = 0;
     uint32_t audioTag = 0;
-    std::string videoFilter;      // -vf
-    std::string audioFilter;      // -filter:a
+    std::string videoFilter;  // -vf
+    std::string audioFilter;  // -filter:a
     // -pass of the picture (1 first, 2 second, 3 both; 0 one pass) and the
     // log the passes share: the encoder writes it itself (libx264, through
     // its "stats" option) or the task writes and reads it (passLogOwn).

@@ -49,7 +49,8 @@ public:
             if (closed_) return Popped::closed;
             auto now = std::chrono::steady_clock::now();
             if (now >= until) return Popped::timeout;
-            ready_.wait_for(lock, std::min<std::chrono::steady_clock::duration>(kPoll, until - now));
+            ready_.wait_for(lock,
+                            std::min<std::chrono::steady_clock::duration>(kPoll, until - now));
         }
         item = std::move(items_.front());
         items_.pop_front();

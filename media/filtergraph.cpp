@@ -73,7 +73,9 @@ AVRational FilterGraph::TimeBase() const { return av_buffersink_get_time_base(si
 
 AVRational FilterGraph::FrameRate() const { return av_buffersink_get_frame_rate(sink_); }
 
-void FilterGraph::SetFrameSize(int samples) { av_buffersink_set_frame_size(sink_, unsigned(samples)); }
+void FilterGraph::SetFrameSize(int samples) {
+    av_buffersink_set_frame_size(sink_, unsigned(samples));
+}
 
 int FilterGraph::Pull(AVFrame* frame) {
     int ret = av_buffersink_get_frame(sink_, frame);

@@ -62,7 +62,8 @@ bool ApplyDispositionFlags(const std::string& flags, int current, int& result) {
         char sign = '+';
         if (flags[at] == '+' || flags[at] == '-') sign = flags[at++];
         size_t end = flags.find_first_of("+-", at);
-        std::string name = flags.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        std::string name =
+            flags.substr(at, end == std::string::npos ? std::string::npos : end - at);
         at = end == std::string::npos ? flags.size() : end;
         int bit = 0;
         if (name == "0") {
@@ -128,7 +129,8 @@ bool ValidSpec(const std::string& spec) {
 bool ApplyTarget(OptionContext& c, const std::string& arg);
 
 bool ReadIndex(const std::string& text, int& value) {
-    if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != std::string::npos)
+    if (text.empty() || text.size() > 6 ||
+        text.find_first_not_of("0123456789") != std::string::npos)
         return false;
     value = std::stoi(text);
     return true;
@@ -218,8 +220,10 @@ bool ReadOverlay(OptionContext& c, const std::string&, const std::string& arg) {
     SubtitleOverlay o;
     if (!std::regex_match(arg, m, form) || !ReadIndex(m[1].str(), o.input) ||
         !ReadIndex(m[3].str(), o.subtitle) || m[1].str() != m[2].str()) {
-        c.error = "-filter_complex: only \"[N:v][N:s:K]overlay\" and a chain after it are "
-                  "supported: " + arg;
+        c.error =
+            "-filter_complex: only \"[N:v][N:s:K]overlay\" and a chain after it are "
+            "supported: " +
+            arg;
         return false;
     }
     o.overlay = m[4].str();

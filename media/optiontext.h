@@ -73,32 +73,32 @@ struct SubtitleOverlay {
 
 // What one input's or the output's option text asks for.
 struct ParsedOptions {
-    bool videoDisabled = false;         // -vn
-    bool audioDisabled = false;         // -an
-    bool subtitleDisabled = false;      // -sn
-    std::optional<int64_t> startUs;     // -ss
-    std::optional<int64_t> durationUs;  // -t
-    std::string formatName;             // -f
-    std::string target;                 // -target as given, for messages
-    int audioVolume = 256;              // -vol, 256 = unchanged
-    double muxPreload = 0;              // set by -target vcd
-    SpecList codecNames;                // -c, -c:v, -c:a, -c:s, -vcodec ...
-    SpecList frameRates;                // -r
-    SpecList frameSizes;                // -s
-    SpecList pixelFormats;              // -pix_fmt
-    SpecList sampleRates;               // -ar
-    SpecList channelCounts;             // -ac
-    SpecList qscales;                   // -q, -qscale (video)
-    SpecList aspects;                   // -aspect
-    SpecList tags;                      // -tag
-    SpecList filters;                   // -filter, -vf
-    std::vector<StreamMap> maps;        // -map; empty: the tool's own choice
+    bool videoDisabled = false;                  // -vn
+    bool audioDisabled = false;                  // -an
+    bool subtitleDisabled = false;               // -sn
+    std::optional<int64_t> startUs;              // -ss
+    std::optional<int64_t> durationUs;           // -t
+    std::string formatName;                      // -f
+    std::string target;                          // -target as given, for messages
+    int audioVolume = 256;                       // -vol, 256 = unchanged
+    double muxPreload = 0;                       // set by -target vcd
+    SpecList codecNames;                         // -c, -c:v, -c:a, -c:s, -vcodec ...
+    SpecList frameRates;                         // -r
+    SpecList frameSizes;                         // -s
+    SpecList pixelFormats;                       // -pix_fmt
+    SpecList sampleRates;                        // -ar
+    SpecList channelCounts;                      // -ac
+    SpecList qscales;                            // -q, -qscale (video)
+    SpecList aspects;                            // -aspect
+    SpecList tags;                               // -tag
+    SpecList filters;                            // -filter, -vf
+    std::vector<StreamMap> maps;                 // -map; empty: the tool's own choice
     std::vector<MetadataValue> metadata;         // -metadata
     std::vector<DispositionValue> dispositions;  // -disposition
-    std::optional<int> mapChapters;     // -map_chapters: the input, -1 none
-    std::optional<SubtitleOverlay> overlay;  // -filter_complex
-    SpecList passes;                    // -pass: 1 first, 2 second, 3 both
-    SpecList passLogFiles;              // -passlogfile: prefix of the pass log
+    std::optional<int> mapChapters;              // -map_chapters: the input, -1 none
+    std::optional<SubtitleOverlay> overlay;      // -filter_complex
+    SpecList passes;                             // -pass: 1 first, 2 second, 3 both
+    SpecList passLogFiles;                       // -passlogfile: prefix of the pass log
     // Library options by name, as the tool keeps them: keys may carry a
     // stream specifier ("b:v") or a type prefix ("vstrict").
     std::map<std::string, std::string> codecOptions;

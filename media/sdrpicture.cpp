@@ -6,8 +6,8 @@
 #include <optional>
 
 #include "media/avlibs.h"
-#include "media/filtergraph.h"
 #include "media/fftask_stage.h"
+#include "media/filtergraph.h"
 
 extern "C" {
 #include <libavutil/pixdesc.h>
@@ -30,7 +30,9 @@ bool OneOf(const std::string& name, std::initializer_list<const char*> names) {
 }
 
 // A tag's name, empty for "unknown" (unspecified).
-std::string KnownName(const char* name) { return name && std::string(name) != "unknown" ? name : ""; }
+std::string KnownName(const char* name) {
+    return name && std::string(name) != "unknown" ? name : "";
+}
 
 }  // namespace
 
@@ -45,7 +47,7 @@ std::string SdrFilterText(const TSourceColour& colour) {
     // HDR video is BT.2020 unless it says otherwise in a name zscale knows.
     const std::string primaries =
         OneOf(colour.Primaries, {"bt709", "bt2020", "smpte431", "smpte432"}) ? colour.Primaries
-                                                                              : "bt2020";
+                                                                             : "bt2020";
     const std::string matrix =
         OneOf(colour.Matrix, {"bt709", "bt2020nc", "bt2020c", "bt470bg", "smpte170m"})
             ? colour.Matrix
@@ -118,9 +120,9 @@ const AVFrame* TSdrMapper::Map(const AVFrame* frame, int width, int height) {
         g.matrix = frame->colorspace, g.sar = frame->sample_aspect_ratio;
         char args[256];
         std::snprintf(args, sizeof args,
-                      "video_size=%dx%d:pix_fmt=%d:time_base=1/25:pixel_aspect=%d/%d",
-                      frame->width, frame->height, frame->format,
-                      g.sar.num > 0 ? g.sar.num : 0, g.sar.num > 0 ? g.sar.den : 1);
+                      "video_size=%dx%d:pix_fmt=%d:time_base=1/25:pixel_aspect=%d/%d", frame->width,
+                      frame->height, frame->format, g.sar.num > 0 ? g.sar.num : 0,
+                      g.sar.num > 0 ? g.sar.den : 1);
         // A smaller preview is made smaller first: the mapping costs per pixel.
         std::string text = chain;
         if (width != frame->width || height != frame->height)

@@ -11,9 +11,9 @@
 #include <QWidget>
 #include <functional>
 
-#include "settings/settings.h"
 #include "options/soundpicker.h"
 #include "platform/dialogs.h"
+#include "settings/settings.h"
 
 class QButtonGroup;
 class QCheckBox;

@@ -24,8 +24,9 @@ void DBusSleepInhibitor::Acquire(const std::string& why) {
 
     QDBusConnection system = QDBusConnection::systemBus();
     if (system.isConnected()) {
-        QDBusMessage call = QDBusMessage::createMethodCall("org.freedesktop.login1", "/org/freedesktop/login1",
-                                                           "org.freedesktop.login1.Manager", "Inhibit");
+        QDBusMessage call =
+            QDBusMessage::createMethodCall("org.freedesktop.login1", "/org/freedesktop/login1",
+                                           "org.freedesktop.login1.Manager", "Inhibit");
         call << QString("sleep:idle") << QString("Brenlowe") << reason << QString("block");
         QDBusReply<QDBusUnixFileDescriptor> reply = system.call(call, QDBus::Block, 3000);
         if (reply.isValid() && reply.value().isValid()) {
@@ -36,8 +37,9 @@ void DBusSleepInhibitor::Acquire(const std::string& why) {
     }
     QDBusConnection session = QDBusConnection::sessionBus();
     if (session.isConnected()) {
-        QDBusMessage call = QDBusMessage::createMethodCall("org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver",
-                                                           "org.freedesktop.ScreenSaver", "Inhibit");
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            "org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver",
+            "org.freedesktop.ScreenSaver", "Inhibit");
         call << QString("Brenlowe") << reason;
         QDBusReply<uint> reply = session.call(call, QDBus::Block, 3000);
         if (reply.isValid() && reply.value() != 0) {
@@ -53,7 +55,8 @@ void DBusSleepInhibitor::Release() {
         QDBusConnection session = QDBusConnection::sessionBus();
         if (session.isConnected()) {
             QDBusMessage call = QDBusMessage::createMethodCall(
-                "org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver", "org.freedesktop.ScreenSaver", "UnInhibit");
+                "org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver",
+                "org.freedesktop.ScreenSaver", "UnInhibit");
             call << hold_->cookie;
             session.call(call, QDBus::NoBlock);
         }

@@ -48,6 +48,8 @@ void SdlSoundPlayer::PlayAsync(const std::string& path) {
     SDL_PauseAudioDevice(device_, 0);
 }
 
-uint32_t SdlSoundPlayer::PendingBytes() const { return device_ == 0 ? 0 : SDL_GetQueuedAudioSize(device_); }
+uint32_t SdlSoundPlayer::PendingBytes() const {
+    return device_ == 0 ? 0 : SDL_GetQueuedAudioSize(device_);
+}
 
 }  // namespace platform

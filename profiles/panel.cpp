@@ -21,18 +21,22 @@ bool ReadLong(const std::string& text, long long& value) {
 
 bool ReadReal(const std::string& text, double& value) {
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return ec == std::errc() && end == text.data() + text.size() && !text.empty() && std::isfinite(value);
+    return ec == std::errc() && end == text.data() + text.size() && !text.empty() &&
+           std::isfinite(value);
 }
 
 std::string BeforeBlank(const std::string& text) { return text.substr(0, text.find(' ')); }
 
 std::string LeadingNumber(const std::string& text) {
     size_t n = 0;
-    while (n < text.size() && (std::isdigit(static_cast<unsigned char>(text[n])) || text[n] == '.')) ++n;
+    while (n < text.size() && (std::isdigit(static_cast<unsigned char>(text[n])) || text[n] == '.'))
+        ++n;
     return text.substr(0, n);
 }
 
-bool Contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
+bool Contains(const std::string& text, const char* part) {
+    return text.find(part) != std::string::npos;
+}
 
 }  // namespace
 
@@ -65,17 +69,23 @@ std::string ShortestDecimal(double value) {
     return ec == std::errc() ? std::string(text, end) : std::string("0");
 }
 
-std::string SizeEntry(int width, int height) { return std::to_string(width) + "*" + std::to_string(height); }
+std::string SizeEntry(int width, int height) {
+    return std::to_string(width) + "*" + std::to_string(height);
+}
 std::string VideoBitrateEntry(int64_t bps) { return std::to_string(bps / 1000) + " kbps"; }
 std::string FrameRateEntry(double fps) { return ShortestDecimal(fps) + " fps"; }
 std::string AudioBitrateEntry(int64_t bps) { return ShortestDecimal(bps / 1000.0) + " kbps"; }
 std::string SampleRateEntry(int64_t hz) { return std::to_string(hz) + " Hz"; }
 std::string ChannelsEntry(int channels) {
     switch (channels) {
-        case 1: return "1 Channel Mono";
-        case 2: return "2 Channels Stereo";
-        case 6: return "6 Channels";
-        default: return std::to_string(channels);
+        case 1:
+            return "1 Channel Mono";
+        case 2:
+            return "2 Channels Stereo";
+        case 6:
+            return "6 Channels";
+        default:
+            return std::to_string(channels);
     }
 }
 
@@ -111,12 +121,14 @@ std::vector<std::string> OfferedChannels(const TFormat& profile) {
 TFilledPanel FillPanel(TFormat& profile, TDVDItem& item) {
     TFilledPanel panel;
     panel.Size = ChooseEntry(profile.SizeList, SizeEntry(item.OutputWidth, item.OutputHeight));
-    panel.VideoBitrate = ChooseEntry(profile.VideoBitrateList, VideoBitrateEntry(item.VideoBitrate));
+    panel.VideoBitrate =
+        ChooseEntry(profile.VideoBitrateList, VideoBitrateEntry(item.VideoBitrate));
     panel.FrameRate = ChooseEntry(profile.FrameRateList, FrameRateEntry(item.FrameRate));
     if (profile.VideoEnclist.empty()) profile.VideoEnclist = "Default";
     if (item.VideoEncoder.empty()) item.VideoEncoder = "Default";
     panel.VideoEncoder = ChooseEntry(profile.VideoEnclist, item.VideoEncoder);
-    panel.AudioBitrate = ChooseEntry(profile.AudioBitrateList, AudioBitrateEntry(item.AudioBitrate));
+    panel.AudioBitrate =
+        ChooseEntry(profile.AudioBitrateList, AudioBitrateEntry(item.AudioBitrate));
     panel.SampleRate = ChooseEntry(profile.SampleRateList, SampleRateEntry(item.SampleRate));
     panel.Channels = ChooseEntry(OfferedChannels(profile), ChannelsEntry(item.Channels));
     if (profile.AudioEnclist.empty()) profile.AudioEnclist = "Default";
@@ -164,7 +176,8 @@ void ApplyPanelTexts(TDVDItem& item, const TPanelTexts& t) {
     }
     if (!t.Channels.empty()) {
         long long channels = 0;
-        if (ReadLong(t.Channels.substr(0, 1), channels)) item.Channels = channels >= 5 ? 6 : static_cast<int32_t>(channels);
+        if (ReadLong(t.Channels.substr(0, 1), channels))
+            item.Channels = channels >= 5 ? 6 : static_cast<int32_t>(channels);
         if (t.Channels == "Smart Fit") item.Channels = -1;
     }
     long long volume = 0;

@@ -11,12 +11,12 @@
 
 // The text shown in each box of the panel.
 struct TPanelTexts {
-    std::string Size;          // "320*240" or "Smart Fit"
-    std::string VideoEncoder;  // "H264", "Default"
-    std::string VideoBitrate;  // "1500 kbps"
-    std::string FrameRate;     // "29.97 fps"
+    std::string Size;                  // "320*240" or "Smart Fit"
+    std::string VideoEncoder;          // "H264", "Default"
+    std::string VideoBitrate;          // "1500 kbps"
+    std::string FrameRate;             // "29.97 fps"
     std::string AspectRatio = "Auto";  // "Auto", "4:3", "16:9", "37:20", "47:20"
-    std::string Channels;      // "2 Channels Stereo"
+    std::string Channels;              // "2 Channels Stereo"
     std::string AudioEncoder;
     std::string AudioBitrate;  // "128 kbps"
     std::string SampleRate;    // "44100 Hz"
@@ -57,7 +57,8 @@ TBoxChoice ChooseEntry(const std::vector<std::string>& entries, const std::strin
 std::vector<std::string> OfferedChannels(const TFormat& profile);
 
 struct TFilledPanel {
-    TBoxChoice Size, VideoBitrate, FrameRate, VideoEncoder, AudioBitrate, SampleRate, Channels, AudioEncoder;
+    TBoxChoice Size, VideoBitrate, FrameRate, VideoEncoder, AudioBitrate, SampleRate, Channels,
+        AudioEncoder;
     int NormIndex = 0;
     std::string FitInto;  // the item's cap as the "Fit into" box shows it
 };

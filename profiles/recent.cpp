@@ -9,7 +9,7 @@ bool InCatalogue(int index, int catalogueSize) { return index >= 0 && index < ca
 // The name written beside an index; empty for an empty slot.
 std::string NameOf(const TCatalogue& catalogue, int index) {
     return InCatalogue(index, static_cast<int>(catalogue.size())) ? catalogue[index].Name
-                                                                   : std::string();
+                                                                  : std::string();
 }
 }  // namespace
 

@@ -1,5 +1,8 @@
 #include "settings/inifile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cctype>
 #include <cerrno>
 #include <charconv>
@@ -9,9 +12,6 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -28,7 +28,8 @@ std::string Trim(const std::string& s) {
 bool SameName(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+        if (std::tolower(static_cast<unsigned char>(a[i])) !=
+            std::tolower(static_cast<unsigned char>(b[i])))
             return false;
     return true;
 }
@@ -50,7 +51,8 @@ IniText ReadLines(const std::string& path) {
     }
     if (raw.rfind("\xEF\xBB\xBF", 0) == 0) raw.erase(0, 3);
     size_t firstBreak = raw.find_first_of("\r\n");
-    if (firstBreak != std::string::npos && raw.compare(firstBreak, 2, "\r\n") == 0) text.newline = "\r\n";
+    if (firstBreak != std::string::npos && raw.compare(firstBreak, 2, "\r\n") == 0)
+        text.newline = "\r\n";
     std::string current;
     for (size_t i = 0; i < raw.size(); ++i) {
         char c = raw[i];
@@ -85,7 +87,8 @@ bool SplitKey(const std::string& line, std::string& key, std::string& value) {
     return !key.empty();
 }
 
-std::optional<std::string> FindValue(const IniText& text, const std::string& section, const std::string& key) {
+std::optional<std::string> FindValue(const IniText& text, const std::string& section,
+                                     const std::string& key) {
     bool inSection = false;
     for (const auto& line : text.lines) {
         if (auto name = SectionName(line)) {
@@ -127,8 +130,10 @@ bool ReplaceFile(const std::string& path, const std::string& content) {
     while (ok && done < content.size()) {
         ssize_t n = ::write(fd, content.data() + done, content.size() - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) ok = false;
-        else done += static_cast<size_t>(n);
+        if (n <= 0)
+            ok = false;
+        else
+            done += static_cast<size_t>(n);
     }
     ok = ok && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
@@ -151,7 +156,8 @@ std::string OneLine(std::string value) {
 
 }  // namespace
 
-IniWriteError::IniWriteError(const std::string& path) : std::runtime_error("Unable to write to " + path) {}
+IniWriteError::IniWriteError(const std::string& path)
+    : std::runtime_error("Unable to write to " + path) {}
 
 struct IniFile::Held {
     IniText text;
@@ -217,7 +223,8 @@ bool IniFile::ReadBool(const std::string& section, const std::string& key, bool 
     return ReadInteger(section, key, fallback ? 1 : 0) != 0;
 }
 
-void IniFile::WriteString(const std::string& section, const std::string& key, const std::string& value) {
+void IniFile::WriteString(const std::string& section, const std::string& key,
+                          const std::string& value) {
     IniText text = held_ ? held_->text : ReadLines(path_);
     const std::string line = key + "=" + OneLine(value);
     bool inSection = false;

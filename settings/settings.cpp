@@ -13,28 +13,47 @@ Settings::Settings(std::string programDir)
 
 std::string Settings::FolderDefault(const std::string& subfolder) const {
     std::error_code ec;
-    if (std::filesystem::is_directory(programDir_ + subfolder, ec)) return programDir_ + subfolder + "/";
+    if (std::filesystem::is_directory(programDir_ + subfolder, ec))
+        return programDir_ + subfolder + "/";
     return programDir_;
 }
 
 std::string Settings::Snap() const { return ini_.ReadString(kSetup, "Snap", "JPEG"); }
 void Settings::SetSnap(const std::string& format) { ini_.WriteString(kSetup, "Snap", format); }
-std::string Settings::SnapDir() const { return ini_.ReadString(kSetup, "SnapDIR", FolderDefault("OutputPicture")); }
-void Settings::SetSnapDir(const std::string& folder) { ini_.WriteString(kSetup, "SnapDIR", folder); }
-std::string Settings::OutputDir() const { return ini_.ReadString(kSetup, "OutputDIR", FolderDefault("OutputVideo")); }
-void Settings::SetOutputDir(const std::string& folder) { ini_.WriteString(kSetup, "OutputDIR", folder); }
+std::string Settings::SnapDir() const {
+    return ini_.ReadString(kSetup, "SnapDIR", FolderDefault("OutputPicture"));
+}
+void Settings::SetSnapDir(const std::string& folder) {
+    ini_.WriteString(kSetup, "SnapDIR", folder);
+}
+std::string Settings::OutputDir() const {
+    return ini_.ReadString(kSetup, "OutputDIR", FolderDefault("OutputVideo"));
+}
+void Settings::SetOutputDir(const std::string& folder) {
+    ini_.WriteString(kSetup, "OutputDIR", folder);
+}
 std::string Settings::MergeTip() const { return ini_.ReadString(kSetup, "Merge_Tip", "0"); }
-void Settings::SetMergeTip(const std::string& value) { ini_.WriteString(kSetup, "Merge_Tip", value); }
+void Settings::SetMergeTip(const std::string& value) {
+    ini_.WriteString(kSetup, "Merge_Tip", value);
+}
 bool Settings::LoadDVDTip() const { return ini_.ReadBool(kSetup, "LoadDVDTip", false); }
-void Settings::SetLoadDVDTip(bool dontShowAgain) { ini_.WriteBool(kSetup, "LoadDVDTip", dontShowAgain); }
+void Settings::SetLoadDVDTip(bool dontShowAgain) {
+    ini_.WriteBool(kSetup, "LoadDVDTip", dontShowAgain);
+}
 bool Settings::LoadDVDMode() const { return ini_.ReadBool(kSetup, "LoadDVDMode", true); }
 void Settings::SetLoadDVDMode(bool allMovies) { ini_.WriteBool(kSetup, "LoadDVDMode", allMovies); }
-std::string Settings::SoundFile() const { return ini_.ReadString(kSetup, "SoundFile", programDir_ + "Complete.wav"); }
-void Settings::SetSoundFile(const std::string& path) { ini_.WriteString(kSetup, "SoundFile", path); }
+std::string Settings::SoundFile() const {
+    return ini_.ReadString(kSetup, "SoundFile", programDir_ + "Complete.wav");
+}
+void Settings::SetSoundFile(const std::string& path) {
+    ini_.WriteString(kSetup, "SoundFile", path);
+}
 bool Settings::Sound() const { return ini_.ReadBool(kSetup, "Sound", true); }
 void Settings::SetSound(bool on) { ini_.WriteBool(kSetup, "Sound", on); }
 std::string Settings::BatchCount() const { return ini_.ReadString(kSetup, "BatchCount", "5"); }
-void Settings::SetBatchCount(const std::string& count) { ini_.WriteString(kSetup, "BatchCount", count); }
+void Settings::SetBatchCount(const std::string& count) {
+    ini_.WriteString(kSetup, "BatchCount", count);
+}
 int Settings::ThreadMode() const { return ini_.ReadInteger(kSetup, "ThreadMode", 3); }
 void Settings::SetThreadMode(int mode) { ini_.WriteInteger(kSetup, "ThreadMode", mode); }
 bool Settings::Updata() const { return ini_.ReadBool(kSetup, "Updata", true); }
@@ -44,11 +63,15 @@ void Settings::SetAutoupdata(int frequency) { ini_.WriteInteger(kSetup, "Autoupd
 
 int Settings::DefaultProfile() const { return ini_.ReadInteger(kProfiles, "Default", 0); }
 void Settings::SetDefaultProfile(int index) { ini_.WriteInteger(kProfiles, "Default", index); }
-int Settings::Recent(int slot) const { return ini_.ReadInteger(kProfiles, "Recent_" + std::to_string(slot), -1); }
+int Settings::Recent(int slot) const {
+    return ini_.ReadInteger(kProfiles, "Recent_" + std::to_string(slot), -1);
+}
 void Settings::SetRecent(int slot, int index) {
     ini_.WriteInteger(kProfiles, "Recent_" + std::to_string(slot), index);
 }
-std::string Settings::DefaultProfileName() const { return ini_.ReadString(kProfiles, "DefaultName", ""); }
+std::string Settings::DefaultProfileName() const {
+    return ini_.ReadString(kProfiles, "DefaultName", "");
+}
 void Settings::SetDefaultProfileName(const std::string& name) {
     ini_.WriteString(kProfiles, "DefaultName", name);
 }

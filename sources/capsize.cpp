@@ -34,11 +34,21 @@ double ParseScaled(const std::string& given, bool bytes) {
     static const struct {
         const char* suffix;
         double scale;
-    } kUnits[] = {{"kib", 1024.0},        {"mib", 1048576.0},     {"gib", 1073741824.0},
-                  {"tib", 1099511627776.0}, {"kb", 1e3},          {"mb", 1e6},
-                  {"gb", 1e9},            {"tb", 1e12},           {"ki", 1024.0},
-                  {"mi", 1048576.0},      {"gi", 1073741824.0},   {"k", 1e3},
-                  {"m", 1e6},             {"g", 1e9},             {"t", 1e12}};
+    } kUnits[] = {{"kib", 1024.0},
+                  {"mib", 1048576.0},
+                  {"gib", 1073741824.0},
+                  {"tib", 1099511627776.0},
+                  {"kb", 1e3},
+                  {"mb", 1e6},
+                  {"gb", 1e9},
+                  {"tb", 1e12},
+                  {"ki", 1024.0},
+                  {"mi", 1048576.0},
+                  {"gi", 1073741824.0},
+                  {"k", 1e3},
+                  {"m", 1e6},
+                  {"g", 1e9},
+                  {"t", 1e12}};
     bool found = unit.empty() || (bytes && unit == "b");
     for (const auto& u : kUnits) {
         if (!found && unit == u.suffix) {
@@ -78,8 +88,8 @@ std::string CapSizeText(int64_t bytes) {
 
 const std::vector<TFitChoice>& FitChoices() {
     static const std::vector<TFitChoice> choices = {
-        {"10 MB", 10000000},        {"16 MB", 16000000},   {"25 MB", 25000000},
-        {"50 MB", 50000000},        {"100 MB", 100000000}, {"700 MB CD", 700000000},
+        {"10 MB", 10000000},          {"16 MB", 16000000},   {"25 MB", 25000000},
+        {"50 MB", 50000000},          {"100 MB", 100000000}, {"700 MB CD", 700000000},
         {"4.7 GB DVD-R", 4700000000},
     };
     return choices;

@@ -109,8 +109,8 @@ struct TItemChoices {
     int32_t ProfileIndex = 0;
     int32_t ProfileCategory = 0;  // the profile's menu page; 6..12 are devices
     std::string ExtraText;
-    std::string OutputExt;  // ".mp4"
-    int32_t OutputWidth = -1;   // -1 = as the source
+    std::string OutputExt;     // ".mp4"
+    int32_t OutputWidth = -1;  // -1 = as the source
     int32_t OutputHeight = -1;
     std::string AspectChoice;   // empty or "Auto" = SourceAspectText
     int64_t VideoBitrate = -1;  // bit/s, -1 automatic

@@ -29,7 +29,8 @@ std::string Upper(std::string s) {
 
 // The text after `tag`, up to the first of `stops`, looking at most `window`
 // characters from the start of the tag.
-std::string TextAfter(const std::string& info, const std::string& tag, const char* stops, size_t window) {
+std::string TextAfter(const std::string& info, const std::string& tag, const char* stops,
+                      size_t window) {
     size_t at = info.find(tag);
     if (at == std::string::npos) return {};
     std::string region = info.substr(at, window);
@@ -59,7 +60,8 @@ struct DecoderCloser {
 }  // namespace
 
 bool ListHasSource(const TJobList& list, const std::string& path) {
-    return std::any_of(list.begin(), list.end(), [&](const auto& item) { return item->SourceFile == path; });
+    return std::any_of(list.begin(), list.end(),
+                       [&](const auto& item) { return item->SourceFile == path; });
 }
 
 std::string InfoDurationText(const std::string& info) {
@@ -67,7 +69,9 @@ std::string InfoDurationText(const std::string& info) {
     return TextAfter(info, "Duration: ", ",\r\n", 10 + 8);
 }
 
-std::string InfoFileSizeText(const std::string& info) { return Upper(TextAfter(info, "File Size: ", "\r", 51)); }
+std::string InfoFileSizeText(const std::string& info) {
+    return Upper(TextAfter(info, "File Size: ", "\r", 51));
+}
 
 std::string InfoBitrateText(const std::string& info) {
     std::string text = TextAfter(info, "bitrate: ", ",\r", 51);
@@ -77,7 +81,8 @@ std::string InfoBitrateText(const std::string& info) {
 
 int64_t SourceVideoBitrate(const std::string& info, int64_t streamBitRate) {
     std::string kbps = InfoBitrateText(info);
-    if (streamBitRate > 1000 && streamBitRate < 5000000) kbps = std::to_string(streamBitRate / 1000);
+    if (streamBitRate > 1000 && streamBitRate < 5000000)
+        kbps = std::to_string(streamBitRate / 1000);
     // Neither the container nor the stream tells a rate: 0.
     return ReadInt(kbps) * 1000;
 }
@@ -86,7 +91,8 @@ QImage MakeThumbnail(const media::TBGRBitmap& frame, int width, int height) {
     QImage box(width, height, QImage::Format_RGB888);
     box.fill(Qt::black);
     if (frame.Width <= 0 || frame.Height <= 0) return box;
-    const QImage::Format format = frame.BitsPerPixel == 32 ? QImage::Format_RGB32 : QImage::Format_BGR888;
+    const QImage::Format format =
+        frame.BitsPerPixel == 32 ? QImage::Format_RGB32 : QImage::Format_BGR888;
     QImage source(frame.Pixels.data(), frame.Width, frame.Height, frame.Stride, format);
     QImage scaled = source.scaled(width, height, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     QPainter painter(&box);
@@ -203,8 +209,10 @@ std::unique_ptr<TDVDItem> ImportVideoFile(media::TFFDecoder& decoder, const std:
     const media::TFFVideoStreamInfo video = decoder.VideoStreamInfo();
     item->SourceVideoBitrate = SourceVideoBitrate(info, video.BitRate);
     item->SourceVideoCodec = video.CodecName;
-    for (char& c : item->SourceVideoCodec) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    item->SourceFrameRate = video.FrameRateDen != 0 ? static_cast<double>(video.FrameRateNum) / video.FrameRateDen : 0;
+    for (char& c : item->SourceVideoCodec)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    item->SourceFrameRate =
+        video.FrameRateDen != 0 ? static_cast<double>(video.FrameRateNum) / video.FrameRateDen : 0;
     item->SourceColour = video.Colour;
     // Streams that don't say how their lines are coded are watched for a
     // moment; this is the last read of the import.
@@ -223,7 +231,8 @@ std::unique_ptr<TDVDItem> ImportVideoFile(media::TFFDecoder& decoder, const std:
     if (video.DisplayAspect > 0)
         item->SourceAspectText = DecimalText(video.DisplayAspect);
     else if (item->SourceHeight > 0)
-        item->SourceAspectText = DecimalText(static_cast<double>(item->SourceWidth) / item->SourceHeight);
+        item->SourceAspectText =
+            DecimalText(static_cast<double>(item->SourceWidth) / item->SourceHeight);
     else
         item->SourceAspectText = "0";
 

@@ -27,8 +27,15 @@ std::string DvdOutputName(const std::string& volumeLabel, int title) {
     std::string name = volumeLabel;
     for (char& c : name) {
         switch (c) {
-            case '/': case '\\': case ':': case '*': case '?':
-            case '"': case '<': case '>': case '|':
+            case '/':
+            case '\\':
+            case ':':
+            case '*':
+            case '?':
+            case '"':
+            case '<':
+            case '>':
+            case '|':
                 c = '_';
                 break;
             default:
@@ -102,9 +109,12 @@ std::string SourceSizeTextOfDvd(const TDVDItem& item) {
 
 std::string AspectName(int aspectCode) {
     switch (aspectCode) {
-        case 0: return "TV(4:3)";
-        case 1: return "HDTV(16:9)";
-        default: return "Unknown";
+        case 0:
+            return "TV(4:3)";
+        case 1:
+            return "HDTV(16:9)";
+        default:
+            return "Unknown";
     }
 }
 
@@ -117,9 +127,10 @@ std::string DecimalText(double value) {
 
 std::string DvdLocator(const std::string& sourcePath, const TDVDItem& item, int fromChapter) {
     char numbers[200];
-    std::snprintf(numbers, sizeof numbers,
-                  "|Title=%d,FromChapter=%d,ToChapter=%d,AudioID=%d,SubtitleID=%d,AudioChannels=%d,Deinterlace=%d",
-                  item.Title, fromChapter, item.ToChapter, item.AudioID, item.SubtitleID, item.AudioChannels,
-                  item.Deinterlace ? 1 : 0);
+    std::snprintf(
+        numbers, sizeof numbers,
+        "|Title=%d,FromChapter=%d,ToChapter=%d,AudioID=%d,SubtitleID=%d,AudioChannels=%d,Deinterlace=%d",
+        item.Title, fromChapter, item.ToChapter, item.AudioID, item.SubtitleID, item.AudioChannels,
+        item.Deinterlace ? 1 : 0);
     return "opendvd:" + sourcePath + numbers;
 }

@@ -17,12 +17,24 @@ std::string Lower(std::string text) {
 
 std::string CodecText(const std::string& codec) {
     static const std::pair<const char*, const char*> kNames[] = {
-        {"ac3", "AC-3"},       {"eac3", "E-AC-3"},    {"aac", "AAC"},
-        {"mp3", "MP3"},        {"mp2", "MP2"},        {"dts", "DTS"},
-        {"flac", "FLAC"},      {"opus", "Opus"},      {"vorbis", "Vorbis"},
-        {"truehd", "TrueHD"},  {"pcm", "LPCM"},       {"subrip", "SubRip"},
-        {"ass", "ASS"},        {"ssa", "SSA"},        {"hdmv_pgs_subtitle", "PGS"},
-        {"dvd_subtitle", "VobSub"}, {"dvb_subtitle", "DVB"}, {"mov_text", "Timed Text"},
+        {"ac3", "AC-3"},
+        {"eac3", "E-AC-3"},
+        {"aac", "AAC"},
+        {"mp3", "MP3"},
+        {"mp2", "MP2"},
+        {"dts", "DTS"},
+        {"flac", "FLAC"},
+        {"opus", "Opus"},
+        {"vorbis", "Vorbis"},
+        {"truehd", "TrueHD"},
+        {"pcm", "LPCM"},
+        {"subrip", "SubRip"},
+        {"ass", "ASS"},
+        {"ssa", "SSA"},
+        {"hdmv_pgs_subtitle", "PGS"},
+        {"dvd_subtitle", "VobSub"},
+        {"dvb_subtitle", "DVB"},
+        {"mov_text", "Timed Text"},
         {"webvtt", "WebVTT"},
     };
     for (const auto& [name, text] : kNames)
@@ -60,7 +72,9 @@ std::string DvdAudioCodec(int id) {
     return "";
 }
 
-std::string RecordText(const char (&text)[64]) { return std::string(text, strnlen(text, sizeof text)); }
+std::string RecordText(const char (&text)[64]) {
+    return std::string(text, strnlen(text, sizeof text));
+}
 
 const TTrack* FindStream(const std::vector<TTrack>& tracks, int stream) {
     for (const auto& t : tracks)
@@ -105,14 +119,14 @@ bool TargetHoldsSurround(const std::string& outputExt, const std::string& audioE
     const std::string codec = Lower(audioEncoder);
     if (key == ".mp4" || key == ".m4v") return true;   // always AAC
     if (key == ".webm" || key == ".ogg") return true;  // always Vorbis
-    static const char* const kStereo[] = {".psp", ".ipod", ".3gp", ".3g2", ".wmv", ".wma", ".flv",
-                                         ".swf", ".dvd", ".vcd", ".svcd", ".mpg", ".vob", ".dv"};
+    static const char* const kStereo[] = {".psp", ".ipod", ".3gp", ".3g2",  ".wmv", ".wma", ".flv",
+                                          ".swf", ".dvd",  ".vcd", ".svcd", ".mpg", ".vob", ".dv"};
     for (const char* k : kStereo)
         if (key == k) return false;
     if (codec.empty() || codec == "default" || codec == "smart fit" || codec == "-1") {
         // The muxer's own choice.
-        static const char* const kSurround[] = {".mkv", ".mov", ".ac3", ".flac", ".aac", ".m4a",
-                                               ".opus", ".mka"};
+        static const char* const kSurround[] = {".mkv", ".mov", ".ac3",  ".flac",
+                                                ".aac", ".m4a", ".opus", ".mka"};
         return std::any_of(std::begin(kSurround), std::end(kSurround),
                            [&](const char* k) { return key == k; });
     }
@@ -129,7 +143,9 @@ std::string TrackText(const TTrack& track) {
     return text;
 }
 
-const TTrack* ChosenAudio(const TDVDItem& item) { return FindStream(item.AudioTracks, item.AudioStream); }
+const TTrack* ChosenAudio(const TDVDItem& item) {
+    return FindStream(item.AudioTracks, item.AudioStream);
+}
 
 const TTrack* ChosenSubtitle(const TDVDItem& item) {
     return FindStream(item.SubtitleTracks, item.SubtitleStream);
@@ -139,8 +155,8 @@ void FillFileTracks(TDVDItem& item, const media::TFFTracks& tracks) {
     item.AudioTracks.clear();
     item.SubtitleTracks.clear();
     for (const auto& a : tracks.Audio)
-        item.AudioTracks.push_back(
-            {a.StreamIndex, a.Language, a.CodecName, a.Title, a.Channels, a.Default, a.Forced, false});
+        item.AudioTracks.push_back({a.StreamIndex, a.Language, a.CodecName, a.Title, a.Channels,
+                                    a.Default, a.Forced, false});
     for (const auto& s : tracks.Subtitles)
         item.SubtitleTracks.push_back(
             {s.StreamIndex, s.Language, s.CodecName, s.Title, 0, s.Default, s.Forced, s.Picture});
@@ -176,8 +192,8 @@ void FillDvdTracks(TDVDItem& item) {
     const int subtitleCount = std::clamp(item.Info.SubtitleCount, 0, int(DVD_MAX_SUBTITLES));
     for (int i = 0; i < subtitleCount; ++i) {
         const TDVDSubtitleInfo& s = item.Info.Subtitles[i];
-        item.SubtitleTracks.push_back({s.ID, RecordText(s.Language), "dvd_subtitle", "", 0, false,
-                                       false, true});
+        item.SubtitleTracks.push_back(
+            {s.ID, RecordText(s.Language), "dvd_subtitle", "", 0, false, false, true});
     }
     item.SourceChapters = item.Info.ChapterCount;
     item.AudioStream = FindStream(item.AudioTracks, item.AudioID) ? item.AudioID : -1;
@@ -222,8 +238,8 @@ bool ChooseSubtitleTrack(TDVDItem& item, const std::string& which, std::string& 
 
 std::string KeptSubtitleCodec(const std::string& key, const TTrack& track) {
     if (key == ".mkv") {
-        static const char* const kCopied[] = {"subrip", "ass", "ssa", "hdmv_pgs_subtitle",
-                                             "dvd_subtitle", "dvb_subtitle", "webvtt"};
+        static const char* const kCopied[] = {
+            "subrip", "ass", "ssa", "hdmv_pgs_subtitle", "dvd_subtitle", "dvb_subtitle", "webvtt"};
         for (const char* c : kCopied)
             if (track.Codec == c) return "copy";
         // An MP4's text is written as SubRip, which Matroska holds.

@@ -331,7 +331,8 @@ int main(int argc, char** argv) {
                 (long long)timer.elapsed());
     std::printf(
         "main window pictures (%d): %lld ms; %d profile icons: %lld ms; other windows: %lld ms\n",
-        count, (long long)mainMs, static_cast<int>(Skin::ProfileIconNames().size()), (long long)iconMs, (long long)restMs);
+        count, (long long)mainMs, static_cast<int>(Skin::ProfileIconNames().size()),
+        (long long)iconMs, (long long)restMs);
 
     Windows().save(dir + QStringLiteral("/skin_windows.png"));
     Controls().save(dir + QStringLiteral("/skin_controls.png"));

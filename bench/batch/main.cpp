@@ -31,8 +31,8 @@ std::string Source() {
     const std::string command =
         "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i testsrc2=size=1280x720:rate=25:duration=10 "
         "-f lavfi -i sine=frequency=440:duration=10 -pix_fmt yuv420p -c:v libx264 -preset veryfast -b:v 4000k "
-        "-c:a aac -b:a 128k -ar 48000 -ac 2 -shortest '" + path + ".tmp.mp4' && mv '" + path + ".tmp.mp4' '" +
-        path + "'";
+        "-c:a aac -b:a 128k -ar 48000 -ac 2 -shortest '" +
+        path + ".tmp.mp4' && mv '" + path + ".tmp.mp4' '" + path + "'";
     if (std::system(command.c_str()) != 0 || !fs::exists(path)) {
         std::fprintf(stderr, "bench_batch: the ffmpeg tool could not make %s\n", path.c_str());
         std::exit(1);
@@ -83,7 +83,8 @@ Outcome RunBatch(const TFormat& profile, const std::string& source, int batchCou
     auto start = std::chrono::steady_clock::now();
     encoder.Start(StartCount(std::to_string(batchCount), encoder.TasksCount()));
     ended.get_future().wait();
-    outcome.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    outcome.seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     fs::remove_all(out);
     return outcome;
 }
@@ -103,14 +104,15 @@ int main(int argc, char** argv) {
     const TFormat& profile = catalogue.formats[0];
     const std::string source = Source();
     std::printf("profile: %s; %d items of 10 s 1280x720; %u hardware threads; x264 -threads %d\n",
-                profile.Name.c_str(), kItems, std::thread::hardware_concurrency(), ProcessorCount());
+                profile.Name.c_str(), kItems, std::thread::hardware_concurrency(),
+                ProcessorCount());
 
     double reference = 0;
     for (int count : counts) {
         Outcome o = RunBatch(profile, source, count);
         if (reference == 0) reference = o.seconds;
-        std::printf("batch count %2d: %7.2f s  ratio %.3f  (finished %d, failed %d)\n", count, o.seconds,
-                    o.seconds / reference, o.finished, o.failed);
+        std::printf("batch count %2d: %7.2f s  ratio %.3f  (finished %d, failed %d)\n", count,
+                    o.seconds, o.seconds / reference, o.finished, o.failed);
         std::fflush(stdout);
     }
     return 0;

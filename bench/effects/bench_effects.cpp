@@ -5,7 +5,8 @@
 // ffmpeg's from -benchmark (utime + stime) of N frames minus a run of the
 // same input through the null filter, divided by N.
 //
-//     bench_effects [frames per ffmpeg run, default 200; 0: ours only] [only effects whose name holds this]
+//     bench_effects [frames per ffmpeg run, default 200; 0: ours only] [only effects whose name
+//     holds this]
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -193,7 +194,9 @@ int main(int argc, char** argv) {
                     ref > 0 ? ours / ref : -1.0, ours / memMs);
     }
 
-    const auto wanted = [&](const std::string& name) { return name.find(only) != std::string::npos; };
+    const auto wanted = [&](const std::string& name) {
+        return name.find(only) != std::string::npos;
+    };
     // Resampling of the clip to the frame size, as the old film does.
     if (wanted("ResizeBilinear")) {
         TFastBMP target(W, H);
@@ -226,7 +229,8 @@ int main(int argc, char** argv) {
         all.Red = 10;
         all.Green = -10;
         all.Blue = 5;
-        const double chain = OursMs(frame, [&](TFastBMP& b) { RenderFrame(state, all, b); }, frames < 1 ? 300 : 30);
+        const double chain = OursMs(
+            frame, [&](TFastBMP& b) { RenderFrame(state, all, b); }, frames < 1 ? 300 : 30);
         TEffectSettings noFilm = all;
         noFilm.OldFilm = 0;
         const double chainNoFilm =

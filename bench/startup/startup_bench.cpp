@@ -47,7 +47,8 @@ double OneRun(const fs::path& folder) {
     std::string text;
     char buffer[256];
     ssize_t n;
-    while ((n = read(out[0], buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(n));
+    while ((n = read(out[0], buffer, sizeof buffer)) > 0)
+        text.append(buffer, static_cast<size_t>(n));
     close(out[0]);
     int status = 0;
     waitpid(pid, &status, 0);
@@ -76,7 +77,9 @@ int main(int argc, char** argv) {
     }
     fs::remove_all(folder);
     std::sort(times.begin(), times.end());
-    std::printf("start to main window shown, fresh Se001.ini, %d runs: median %.0f ms (min %.0f, max %.0f); goal 500 ms, ratio %.2f\n",
-                runs, times[times.size() / 2], times.front(), times.back(), times[times.size() / 2] / 500.0);
+    std::printf(
+        "start to main window shown, fresh Se001.ini, %d runs: median %.0f ms (min %.0f, max %.0f); goal 500 ms, ratio %.2f\n",
+        runs, times[times.size() / 2], times.front(), times.back(),
+        times[times.size() / 2] / 500.0);
     return 0;
 }

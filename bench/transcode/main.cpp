@@ -359,11 +359,13 @@ std::vector<CodecRow> TodaysEncoders(const char* self, const std::string& out, i
                             {"VP8 (libvpx)", "YouTube - WebM (VP8)", ".webm"}};
     std::vector<CodecRow> rows;
     for (const Codec& c : codecs) {
-        std::string json = ReadCommand(QuoteAll({QV_QVCONVERT, "-p", c.profile, "--size", "1280x720",
-                                                 "--fps", "30", "--print-options", clip}));
+        std::string json =
+            ReadCommand(QuoteAll({QV_QVCONVERT, "-p", c.profile, "--size", "1280x720", "--fps",
+                                  "30", "--print-options", clip}));
         std::string options = JsonField(json, "output_options");
         if (options.empty()) {
-            std::fprintf(stderr, "qvconvert printed no options for %s: %s\n", c.profile, json.c_str());
+            std::fprintf(stderr, "qvconvert printed no options for %s: %s\n", c.profile,
+                         json.c_str());
             std::exit(1);
         }
         std::printf("%s (%s):%s\n", c.name, c.profile, options.c_str());
@@ -381,11 +383,13 @@ void PrintCodecTable(const std::vector<CodecRow>& rows, int runs, double loadBef
     std::printf("load average %.1f before and %.1f after on %u cores: the speeds are the share\n",
                 loadBefore, LoadAverage(), std::max(1u, std::thread::hardware_concurrency()));
     std::printf("of a shared machine these runs got, the wall ratio compares like with like\n");
-    std::printf("| encoder | ours, x real time | tool, x real time | wall ratio | ours s | tool s |\n");
+    std::printf(
+        "| encoder | ours, x real time | tool, x real time | wall ratio | ours s | tool s |\n");
     std::printf("|---|---|---|---|---|---|\n");
     for (const CodecRow& c : rows)
-        std::printf("| %s | %.2f | %.2f | %.3f | %.2f | %.2f |\n", c.codec.c_str(), c.seconds / c.row.ours,
-                    c.seconds / c.row.reference, c.row.wall, c.row.ours, c.row.reference);
+        std::printf("| %s | %.2f | %.2f | %.3f | %.2f | %.2f |\n", c.codec.c_str(),
+                    c.seconds / c.row.ours, c.seconds / c.row.reference, c.row.wall, c.row.ours,
+                    c.row.reference);
 }
 
 }  // namespace
@@ -425,11 +429,12 @@ void CapTable() {
     int index = 0;
     for (const Case& c : cases) {
         const std::string secs = std::to_string(c.seconds);
-        const std::string clip =
-            MakeClip("cap" + std::to_string(index++) + ".mp4",
-                     std::string(c.source) + sound + " -t " + secs +
-                         " -pix_fmt yuv420p -c:v libx264 -preset ultrafast -qp 0 -c:a aac -b:a 256k");
-        const std::string ext = std::string(c.options).find("webm") != std::string::npos ? ".webm" : ".mp4";
+        const std::string clip = MakeClip(
+            "cap" + std::to_string(index++) + ".mp4",
+            std::string(c.source) + sound + " -t " + secs +
+                " -pix_fmt yuv420p -c:v libx264 -preset ultrafast -qp 0 -c:a aac -b:a 256k");
+        const std::string ext =
+            std::string(c.options).find("webm") != std::string::npos ? ".webm" : ".mp4";
         const std::string target = out + "/capped" + ext;
         fs::remove(target);
         TCapRequest request;
@@ -462,15 +467,16 @@ void CapTable() {
             pass2 = pass1.substr(0, pass1.find(" -pass 1"));
             const std::string common = "ffmpeg -nostdin -v error -y -i " + Quote(clip) + " ";
             const auto t0 = Clock::now();
-            const std::string one = common + pass1 + " -passlogfile " + Quote(log) + " -an -f null /dev/null";
+            const std::string one =
+                common + pass1 + " -passlogfile " + Quote(log) + " -an -f null /dev/null";
             const std::string two = common + pass2 + " -pass 2 -passlogfile " + Quote(log) + " " +
                                     Quote(out + "/tool" + ext);
             if (std::system(one.c_str()) == 0 && std::system(two.c_str()) == 0)
                 tool = std::chrono::duration<double>(Clock::now() - t0).count();
         }
         std::printf("| %s | %d | %s | %.1f %% | %.1f | %.1f |\n", c.name, loop.Encodes(),
-                    CapSizeText(loop.FinalBytes()).c_str(), 100.0 * loop.FinalBytes() / c.cap,
-                    ours, tool);
+                    CapSizeText(loop.FinalBytes()).c_str(), 100.0 * loop.FinalBytes() / c.cap, ours,
+                    tool);
         std::fflush(stdout);
     }
 }
@@ -575,8 +581,7 @@ int main(int argc, char** argv) {
             "-color_primaries bt2020 -color_trc arib-std-b67 -colorspace bt2020nc -ac 2 -c:a aac");
         vsTool(hlgCase, {{" -ss 0", hlg}}, ".mp4",
                hd + " -aspect 1.77777777777778 -t 10 -vf \"scale=1280:720," +
-                   media::SdrFilterText({"arib-std-b67", "bt2020", "bt2020nc"}) + "\"" +
-                   threads);
+                   media::SdrFilterText({"arib-std-b67", "bt2020", "bt2020nc"}) + "\"" + threads);
     }
     if (wanted(interlacedCase)) {
         std::string interlaced = MakeClip(
@@ -585,8 +590,9 @@ int main(int argc, char** argv) {
             "-vf tinterlace=mode=interleave_top,setfield=tff -pix_fmt yuv420p -c:v mpeg2video "
             "-b:v 20M -flags +ildct+ilme -top 1 -ac 2 -c:a mp2");
         vsTool(interlacedCase, {{" -ss 0", interlaced}}, ".mp4",
-               hd + " -aspect 1.77777777777778 -t 10"
-                    " -vf \"bwdif=mode=send_frame:parity=tff:deint=all,scale=1920:1080\"" +
+               hd +
+                   " -aspect 1.77777777777778 -t 10"
+                   " -vf \"bwdif=mode=send_frame:parity=tff:deint=all,scale=1920:1080\"" +
                    threads);
     }
 
@@ -595,43 +601,44 @@ int main(int argc, char** argv) {
     // and pads (our chain pads, then scales: the same picture), with its own
     // scaler flags and sound resampler, which its command line does not set.
     if (wanted("mp4 640x480, against HandBrakeCLI")) {
-    std::string hb = out + "/handbrake.mp4", ours = out + "/ours.mp4";
-    Args handbrake = {"HandBrakeCLI", "-i", clip, "-o", hb};
-    AddWords(handbrake,
-             "-e x264 --encoder-preset medium --encoder-profile auto -b 1000 -E av_aac -B 128"
-             " -R 44.1 --mixdown stereo -w 640 -l 360 --pad top=60:bottom=60:color=black"
-             " --non-anamorphic --crop 0:0:0:0 --cfr -r 25 --no-deinterlace --no-comb-detect"
-             " --no-decomb --no-detelecine --no-markers");
-    rows.push_back(Race("mp4 640x480, against HandBrakeCLI",
-                        {OurArgs(argv[0], ours, mp4Case, {{" -ss 0", clip}}), ours},
-                        {handbrake, hb}, "HandBrakeCLI", runs));
+        std::string hb = out + "/handbrake.mp4", ours = out + "/ours.mp4";
+        Args handbrake = {"HandBrakeCLI", "-i", clip, "-o", hb};
+        AddWords(handbrake,
+                 "-e x264 --encoder-preset medium --encoder-profile auto -b 1000 -E av_aac -B 128"
+                 " -R 44.1 --mixdown stereo -w 640 -l 360 --pad top=60:bottom=60:color=black"
+                 " --non-anamorphic --crop 0:0:0:0 --cfr -r 25 --no-deinterlace --no-comb-detect"
+                 " --no-decomb --no-detelecine --no-markers");
+        rows.push_back(Race("mp4 640x480, against HandBrakeCLI",
+                            {OurArgs(argv[0], ours, mp4Case, {{" -ss 0", clip}}), ours},
+                            {handbrake, hb}, "HandBrakeCLI", runs));
     }
 
     // qvconvert as a user runs it, beside the tool given the option text
     // qvconvert builds for the same settings.
     if (wanted("qvconvert, mp4 640x480")) {
-    Args qv = {QV_QVCONVERT, "-p", "MP4 - MPEG-4 Video (H.264)"};
-    AddWords(qv, "--size 640x480 --vbitrate 1000 --abitrate 128 --fps 25");
-    std::string cmd;
-    for (const auto& a : qv) cmd += Quote(a) + " ";
-    std::string json = ReadCommand(cmd + "--print-options " + Quote(clip));
-    if (JsonField(json, "output_options").empty()) {
-        std::fprintf(stderr, "qvconvert printed no options: %s\n", json.c_str());
-        return 1;
-    }
-    std::printf("qvconvert's option text:%s\n", JsonField(json, "output_options").c_str());
-    std::string qvOut = out + "/qvconvert", tool = out + "/tool.mp4";
-    qv.insert(qv.end(), {"--out", qvOut, clip});
-    rows.push_back(Race("qvconvert, mp4 640x480", {qv, qvOut},
-                        {ToolArgs({JsonField(json, "input_options"), clip},
-                                  JsonField(json, "output_options"), tool),
-                         tool},
-                        "tool", runs));
+        Args qv = {QV_QVCONVERT, "-p", "MP4 - MPEG-4 Video (H.264)"};
+        AddWords(qv, "--size 640x480 --vbitrate 1000 --abitrate 128 --fps 25");
+        std::string cmd;
+        for (const auto& a : qv) cmd += Quote(a) + " ";
+        std::string json = ReadCommand(cmd + "--print-options " + Quote(clip));
+        if (JsonField(json, "output_options").empty()) {
+            std::fprintf(stderr, "qvconvert printed no options: %s\n", json.c_str());
+            return 1;
+        }
+        std::printf("qvconvert's option text:%s\n", JsonField(json, "output_options").c_str());
+        std::string qvOut = out + "/qvconvert", tool = out + "/tool.mp4";
+        qv.insert(qv.end(), {"--out", qvOut, clip});
+        rows.push_back(Race("qvconvert, mp4 640x480", {qv, qvOut},
+                            {ToolArgs({JsonField(json, "input_options"), clip},
+                                      JsonField(json, "output_options"), tool),
+                             tool},
+                            "tool", runs));
     }
 
-    std::printf("\n%d run(s) of each case and side; ratios are ours / reference, the median\n"
-                "of the pairs' ratios\n",
-                runs);
+    std::printf(
+        "\n%d run(s) of each case and side; ratios are ours / reference, the median\n"
+        "of the pairs' ratios\n",
+        runs);
     std::printf("(tool s: the reference's wall seconds, ffmpeg or HandBrakeCLI)\n");
     std::printf(
         "| case | wall ratio | cpu ratio | peak memory ratio | ours s | tool s | ours cores | "

@@ -17,14 +17,14 @@
 #include <filesystem>
 #include <fstream>
 
-#include "settings/inifile.h"
 #include "app/mainwindow.h"
 #include "app/waitwindow.h"
 #include "options/optionsdialog.h"
 #include "platform/stopsignals.h"
+#include "settings/inifile.h"
 #include "sources/listview.h"
-#include "tests/conversion/fakes.h"
 #include "tests/app/shellfixture.h"
+#include "tests/conversion/fakes.h"
 #include "widgets/kuvbutton.h"
 
 namespace fs = std::filesystem;

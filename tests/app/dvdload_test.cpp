@@ -15,10 +15,10 @@
 #include <map>
 #include <thread>
 
-#include "settings/inifile.h"
 #include "app/mainwindow.h"
 #include "app/waitwindow.h"
 #include "media/ffplayer.h"
+#include "settings/inifile.h"
 #include "sources/dvd/loaddvddialogs.h"
 #include "sources/itemrules.h"
 #include "sources/listview.h"
@@ -154,9 +154,10 @@ TEST(DvdLoad, AFoldersTitlesFillTheListAndTheTrackBoxes) {
     EXPECT_EQ(w.Item(0).AudioID, kNoAudioID);
     EXPECT_EQ(w.Item(0).AudioChannels, kNoAudioChannels);
     EXPECT_EQ(DvdLocator(source, w.Item(0), 1),
-              "opendvd:" + source + "|Title=1,FromChapter=1,ToChapter=3,AudioID=" +
-                  std::to_string(kNoAudioID) + ",SubtitleID=32,AudioChannels=" +
-                  std::to_string(kNoAudioChannels) + ",Deinterlace=1");
+              "opendvd:" + source +
+                  "|Title=1,FromChapter=1,ToChapter=3,AudioID=" + std::to_string(kNoAudioID) +
+                  ",SubtitleID=32,AudioChannels=" + std::to_string(kNoAudioChannels) +
+                  ",Deinterlace=1");
 
     // Another load of the same disc replaces the titles without a question.
     IniFile(w.dir + "Se001.ini").WriteBool("Setup", "LoadDVDMode", false);

@@ -17,11 +17,11 @@
 #include <fstream>
 #include <sstream>
 
-#include "settings/inifile.h"
 #include "app/mainwindow.h"
 #include "app/waitwindow.h"
 #include "profiles/menupages.h"
 #include "profiles/profilemenu.h"
+#include "settings/inifile.h"
 #include "sources/itemrules.h"
 #include "sources/listview.h"
 #include "tests/app/shellfixture.h"

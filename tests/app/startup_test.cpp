@@ -24,14 +24,16 @@ TEST(Startup, FailuresComeInTheirOrder) {
         const char* message;
     } cases[] = {
         {"no Data folder", false, false, true, "Initialization failed, please reinstall! Code=002"},
-        {"no Data folder nor catalogue", false, false, false, "Initialization failed, please reinstall! Code=002"},
+        {"no Data folder nor catalogue", false, false, false,
+         "Initialization failed, please reinstall! Code=002"},
         {"no plug-in", true, false, true, "Initialization failed, please reinstall! Code=001"},
         {"no catalogue", true, true, false, "Initialization failed, please reinstall! Code=003"},
     };
     int n = 0;
     for (const auto& c : cases) {
         RecordingDialogs dialogs;
-        TForm1 form(ProgramFolder("failure" + std::to_string(n++), c.data, c.plugin, c.catalogue), dialogs);
+        TForm1 form(ProgramFolder("failure" + std::to_string(n++), c.data, c.plugin, c.catalogue),
+                    dialogs);
         EXPECT_FALSE(form.Startup()) << c.what;
         ASSERT_EQ(dialogs.messages.size(), 1u) << c.what;
         EXPECT_EQ(dialogs.messages[0].toStdString(), c.message) << c.what;
@@ -45,7 +47,8 @@ TEST(Startup, AGarbledCatalogueFailsLikeAMissingOne) {
     RecordingDialogs dialogs;
     TForm1 form(dir, dialogs);
     EXPECT_FALSE(form.Startup());
-    EXPECT_EQ(form.StartupFailure().toStdString(), "Initialization failed, please reinstall! Code=003");
+    EXPECT_EQ(form.StartupFailure().toStdString(),
+              "Initialization failed, please reinstall! Code=003");
 }
 
 TEST(Startup, NoSettingsGiveTheDefaults) {
@@ -58,7 +61,8 @@ TEST(Startup, NoSettingsGiveTheDefaults) {
     EXPECT_EQ(form.CurrentProfile(), 0);
     EXPECT_EQ(form.CurrentIndex(), -1);
     EXPECT_TRUE(form.JobList().empty());
-    EXPECT_EQ(form.findChild<QLineEdit*>("EDIT1")->text().toStdString(), dir) << "no OutputVideo: the program folder";
+    EXPECT_EQ(form.findChild<QLineEdit*>("EDIT1")->text().toStdString(), dir)
+        << "no OutputVideo: the program folder";
     EXPECT_FALSE(form.findChild<QLabel*>("LOGO_panel")->isHidden());
     EXPECT_FALSE(fs::exists(dir + "Se001.ini")) << "start-up writes no settings";
 
@@ -131,11 +135,11 @@ TEST(Chrome, ControlsStartAtTheirPlacesAndStates) {
         QRect geometry;
         bool enabled;
     } cases[] = {
-        {"DVD_Button", {9, 31, 127, 62}, true},       {"select_Button", {136, 31, 37, 62}, true},
-        {"ADD_video", {173, 31, 158, 62}, true},      {"Clear_button", {331, 31, 143, 62}, false},
-        {"Edit_button", {474, 31, 109, 62}, false},   {"Option_button", {583, 31, 141, 62}, true},
-        {"KuvButton4", {829, 31, 38, 62}, true},      {"RUN_Button", {739, 384, 104, 104}, false},
-        {"EDIT1", {96, 441, 439, 18}, true},          {"KuvButton5", {8, 492, 860, 15}, true},
+        {"DVD_Button", {9, 31, 127, 62}, true},     {"select_Button", {136, 31, 37, 62}, true},
+        {"ADD_video", {173, 31, 158, 62}, true},    {"Clear_button", {331, 31, 143, 62}, false},
+        {"Edit_button", {474, 31, 109, 62}, false}, {"Option_button", {583, 31, 141, 62}, true},
+        {"KuvButton4", {829, 31, 38, 62}, true},    {"RUN_Button", {739, 384, 104, 104}, false},
+        {"EDIT1", {96, 441, 439, 18}, true},        {"KuvButton5", {8, 492, 860, 15}, true},
     };
     for (const auto& c : cases) {
         auto* w = form.findChild<QWidget*>(c.name);
@@ -145,10 +149,11 @@ TEST(Chrome, ControlsStartAtTheirPlacesAndStates) {
     }
     EXPECT_TRUE(form.findChild<QWidget*>("cancel_Button")->isHidden());
     // The parameter panel's boxes wait, disabled, for the first items.
-    for (const char* name : {"Video_size1", "Video_Encoder", "video_quality1", "Video_FrameRate", "AspectRatio",
-                             "Channels", "Audio_Encoder", "audio_quality1", "Audio_SampleRate", "Audio_Volume", "Norm",
-                             "VBR_CHECK", "Vbr_value", "Subtitle_item", "audiochannels_item", "Deinterlace_check",
-                             "Join_check"}) {
+    for (const char* name :
+         {"Video_size1", "Video_Encoder", "video_quality1", "Video_FrameRate", "AspectRatio",
+          "Channels", "Audio_Encoder", "audio_quality1", "Audio_SampleRate", "Audio_Volume", "Norm",
+          "VBR_CHECK", "Vbr_value", "Subtitle_item", "audiochannels_item", "Deinterlace_check",
+          "Join_check"}) {
         auto* w = form.findChild<QWidget*>(name);
         ASSERT_NE(w, nullptr) << name;
         EXPECT_FALSE(w->isEnabled()) << name;
@@ -174,7 +179,8 @@ TEST(DvdSourceMenu, FolderAndIsoChoicesSetTheSourcePath) {
     form.SelectDvdFolder();
     EXPECT_EQ(form.DvdSourcePath(), dir + "Data/");
     form.SelectDvdFolder();
-    EXPECT_EQ(dialogs.starts.back().toStdString(), dir + "Data/") << "the chosen folder is offered again";
+    EXPECT_EQ(dialogs.starts.back().toStdString(), dir + "Data/")
+        << "the chosen folder is offered again";
 
     dialogs.fileAnswer = "/discs/movie.iso";
     form.SelectIsoFile();
@@ -204,4 +210,3 @@ TEST(SingleInstance, ASecondStartAsksTheFirstToRaise) {
     caller.join();
     EXPECT_EQ(raised, 1);
 }
-

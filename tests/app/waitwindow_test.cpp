@@ -11,8 +11,8 @@
 #include <optional>
 
 #include "platform/dialogs.h"
-#include "tests/support/testmedia.h"
 #include "tests/app/windowtest.h"
+#include "tests/support/testmedia.h"
 #include "widgets/skin.h"
 
 namespace {

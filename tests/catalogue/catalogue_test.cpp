@@ -23,8 +23,8 @@ struct RecordText {
 
 std::string Record(const RecordText& r) {
     std::string t;
-    t += "<Format Id=\"" + r.id + "\" Ext=\"" + r.ext + "\" Extra=\"x\" Icon=\"" + r.icon + "\" Cat=\"" +
-         r.category + "\">\n";
+    t += "<Format Id=\"" + r.id + "\" Ext=\"" + r.ext + "\" Extra=\"x\" Icon=\"" + r.icon +
+         "\" Cat=\"" + r.category + "\">\n";
     t += "  <Name>" + r.name + "</Name>\n";
     t += "  <Group>\n";
     t += "  <Remark>A remark</Remark>\n";
@@ -58,9 +58,10 @@ std::string File(const std::vector<RecordText>& records, const std::string& firs
 
 TEST(Catalogue, ReadsEveryFieldOfARecord) {
     RecordText r;
-    r.optional1 = {"<AudioEnclist>AAC,MP3</AudioEnclist>", "<VideoEnclist>H264,MPEG4</VideoEnclist>"};
-    r.optional2 = {"<AudioEncoder>AAC</AudioEncoder>", "<VideoEncoder>H264</VideoEncoder>", "<Norm>2</Norm>",
-                   "<Formate>5</Formate>"};
+    r.optional1 = {"<AudioEnclist>AAC,MP3</AudioEnclist>",
+                   "<VideoEnclist>H264,MPEG4</VideoEnclist>"};
+    r.optional2 = {"<AudioEncoder>AAC</AudioEncoder>", "<VideoEncoder>H264</VideoEncoder>",
+                   "<Norm>2</Norm>", "<Formate>5</Formate>"};
     auto result = ParseCatalogue(File({r}));
     ASSERT_TRUE(result.ok) << result.error;
     ASSERT_EQ(result.formats.size(), 1u);
@@ -105,12 +106,33 @@ TEST(Catalogue, OptionalLinesInEveryCombination) {
         int norm, formate;
     } cases[] = {
         {"none", {}, {}, "", "", "", "", 0, 0},
-        {"audio list then its empty tag", {"<AudioEnclist>MP3</AudioEnclist>", "<AudioEnclist/>"}, {}, "MP3", "",
-         "", "", 0, 0},
-        {"only empty tags", {"<AudioEnclist/>", "<VideoEnclist/>"}, {"<AudioEncoder/>", "<VideoEncoder/>"}, "", "",
-         "", "", 0, 0},
-        {"video list only", {"   <VideoEnclist>XVID</VideoEnclist>"}, {"<VideoEncoder>XVID</VideoEncoder>"}, "",
-         "XVID", "", "XVID", 0, 0},
+        {"audio list then its empty tag",
+         {"<AudioEnclist>MP3</AudioEnclist>", "<AudioEnclist/>"},
+         {},
+         "MP3",
+         "",
+         "",
+         "",
+         0,
+         0},
+        {"only empty tags",
+         {"<AudioEnclist/>", "<VideoEnclist/>"},
+         {"<AudioEncoder/>", "<VideoEncoder/>"},
+         "",
+         "",
+         "",
+         "",
+         0,
+         0},
+        {"video list only",
+         {"   <VideoEnclist>XVID</VideoEnclist>"},
+         {"<VideoEncoder>XVID</VideoEncoder>"},
+         "",
+         "XVID",
+         "",
+         "XVID",
+         0,
+         0},
         {"formate without norm", {}, {"<Formate>3</Formate>"}, "", "", "", "", 0, 3},
         {"norm only", {}, {"\t<Norm>1</Norm>"}, "", "", "", "", 1, 0},
     };
@@ -131,7 +153,8 @@ TEST(Catalogue, OptionalLinesInEveryCombination) {
         EXPECT_EQ(f.Norm, c.norm) << c.what;
         EXPECT_EQ(f.Formate, c.formate) << c.what;
         EXPECT_EQ(f.Width, 640) << c.what;
-        EXPECT_EQ(result.formats[1].Name, "Second") << c.what << ": the next record starts in place";
+        EXPECT_EQ(result.formats[1].Name, "Second")
+            << c.what << ": the next record starts in place";
     }
 }
 

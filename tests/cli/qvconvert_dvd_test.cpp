@@ -29,10 +29,9 @@ struct CliRun {
 // The standard output only, or with `withErrors` both outputs together.
 CliRun Qvconvert(const std::string& args, bool withErrors = false) {
     CliRun r;
-    r.status = testsupport::RunCommand(
-        ShellQuote(std::string(QV_BIN_DIR) + "/qvconvert") + " " + args +
-            (withErrors ? " 2>&1" : " 2>/dev/null"),
-        &r.out);
+    r.status = testsupport::RunCommand(ShellQuote(std::string(QV_BIN_DIR) + "/qvconvert") + " " +
+                                           args + (withErrors ? " 2>&1" : " 2>/dev/null"),
+                                       &r.out);
     return r;
 }
 
@@ -118,9 +117,9 @@ TEST(QvconvertDvd, TheChosenLanguageIsTaggedAndTheChaptersKept) {
     EXPECT_EQ(lines[0]["SubtitleTracks"].toArray().size(), int(disc.titles[0].subtitles.size()));
 
     const std::string out = testsupport::FreshDir("qvconvert_dvd_tracks");
-    CliRun r = Qvconvert("-p 0 --title 1 --audio fre --out " + ShellQuote(out) + " --dvd " +
-                             ShellQuote(disc.root),
-                         true);
+    CliRun r = Qvconvert(
+        "-p 0 --title 1 --audio fre --out " + ShellQuote(out) + " --dvd " + ShellQuote(disc.root),
+        true);
     ASSERT_EQ(r.status, 0) << r.out;
     const auto names = testsupport::FileNames(out);
     ASSERT_EQ(names.size(), 1u);
@@ -182,8 +181,8 @@ TEST(QvconvertDvd, AHalfImageSaysWhatItLost) {
     std::vector<int> damaged, convertible;
     for (const QJsonObject& item : JsonLines(listed)) convertible.push_back(item["Title"].toInt());
     for (int title = 1; title <= static_cast<int>(disc.titles.size()); ++title) {
-        const bool named = said.find("title " + std::to_string(title) +
-                                     " is damaged or missing") != std::string::npos;
+        const bool named = said.find("title " + std::to_string(title) + " is damaged or missing") !=
+                           std::string::npos;
         const bool isListed =
             std::find(convertible.begin(), convertible.end(), title) != convertible.end();
         EXPECT_TRUE(named != isListed) << "title " << title << "\n" << said;
@@ -192,14 +191,14 @@ TEST(QvconvertDvd, AHalfImageSaysWhatItLost) {
     EXPECT_FALSE(damaged.empty()) << said;
     for (int title : convertible) {
         const std::string out = dir + "/title" + std::to_string(title);
-        CliRun r = Qvconvert("-p 0 --title " + std::to_string(title) + " --out " +
-                                 ShellQuote(out) + " --dvd " + ShellQuote(half),
+        CliRun r = Qvconvert("-p 0 --title " + std::to_string(title) + " --out " + ShellQuote(out) +
+                                 " --dvd " + ShellQuote(half),
                              true);
         EXPECT_TRUE(r.status == 1 || r.status == 3) << "title " << title << ": " << r.out;
     }
     for (int title : damaged) {
-        CliRun r = Qvconvert("-p 0 --title " + std::to_string(title) + " --out " +
-                                 ShellQuote(dir) + " --dvd " + ShellQuote(half),
+        CliRun r = Qvconvert("-p 0 --title " + std::to_string(title) + " --out " + ShellQuote(dir) +
+                                 " --dvd " + ShellQuote(half),
                              true);
         EXPECT_EQ(r.status, 1) << "title " << title << ": " << r.out;
     }

@@ -38,7 +38,8 @@ CliRun Qvconvert(const std::string& args) {
 }
 
 std::string Clip(const std::string& name, int seconds, const std::string& size = "320x240") {
-    return MakeMedia(name, "-f lavfi -i testsrc=size=" + size + ":rate=25:duration=" + std::to_string(seconds) +
+    return MakeMedia(name, "-f lavfi -i testsrc=size=" + size +
+                               ":rate=25:duration=" + std::to_string(seconds) +
                                " -f lavfi -i sine=duration=" + std::to_string(seconds) +
                                " -ac 2 -pix_fmt yuv420p -c:v mpeg4 -c:a libmp3lame -shortest");
 }
@@ -76,11 +77,11 @@ TEST(Qvconvert, ListsEveryProfile) {
 
 TEST(Qvconvert, BadArgumentsExitWithTwo) {
     const std::string clip = ShellQuote(Clip("qv_a.avi", 1));
-    for (const std::string& args : std::vector<std::string>{"", "-p 0", "--bogus -p 0 " + clip, "-p 99999 " + clip,
-                                    "-p \"No such profile\" " + clip, "-p 0 --jobs 11 " + clip,
-                                    "-p 0 --trim 5,2 " + clip, "-p 0 --vbr fast " + clip, "-p 0 --size 10 " + clip,
-                                    "-p 0 --crop 1,2,3 " + clip, "-p 0 --out",
-                                    "-p 0 --deinterlace maybe " + clip, "-p 0 --deinterlace"}) {
+    for (const std::string& args : std::vector<std::string>{
+             "", "-p 0", "--bogus -p 0 " + clip, "-p 99999 " + clip,
+             "-p \"No such profile\" " + clip, "-p 0 --jobs 11 " + clip, "-p 0 --trim 5,2 " + clip,
+             "-p 0 --vbr fast " + clip, "-p 0 --size 10 " + clip, "-p 0 --crop 1,2,3 " + clip,
+             "-p 0 --out", "-p 0 --deinterlace maybe " + clip, "-p 0 --deinterlace"}) {
         EXPECT_EQ(Qvconvert(args).status, 2) << args;
     }
 }
@@ -90,9 +91,11 @@ TEST(Qvconvert, PrintOptionsFollowTheListOrder) {
     ASSERT_GE(mp4, 0);
     const std::string a = Clip("qv_a.avi", 1), b = Clip("qv_b.avi", 2);
     const std::string out = testsupport::FreshDir("qv_print");
-    CliRun r = Qvconvert("-p " + std::to_string(mp4) + " --out " + ShellQuote(out) + " --size 320x240 --vbitrate 500 " +
-                      "--fps 25 --abitrate 96 --rate 44100 --channels 1 --trim 0.5,1 --print-options " + ShellQuote(a) +
-                      " " + ShellQuote(b) + " " + ShellQuote(a));
+    CliRun r =
+        Qvconvert("-p " + std::to_string(mp4) + " --out " + ShellQuote(out) +
+                  " --size 320x240 --vbitrate 500 " +
+                  "--fps 25 --abitrate 96 --rate 44100 --channels 1 --trim 0.5,1 --print-options " +
+                  ShellQuote(a) + " " + ShellQuote(b) + " " + ShellQuote(a));
     ASSERT_EQ(r.status, 0);
     auto lines = JsonLines(r.out);
     ASSERT_EQ(lines.size(), 2u) << "the duplicate is dropped";
@@ -100,7 +103,9 @@ TEST(Qvconvert, PrintOptionsFollowTheListOrder) {
     EXPECT_EQ(lines[1]["input_file"].toString().toStdString(), b);
     EXPECT_EQ(lines[0]["input_options"].toString().toStdString(), " -ss 0.5");
     const std::string o = lines[0]["output_options"].toString().toStdString();
-    EXPECT_EQ(o.rfind(" -b:v 500k -b:a 96k -ac 1 -ar 44100 -r 25 -c:a aac -astrict experimental", 0), 0u) << o;
+    EXPECT_EQ(
+        o.rfind(" -b:v 500k -b:a 96k -ac 1 -ar 44100 -r 25 -c:a aac -astrict experimental", 0), 0u)
+        << o;
     EXPECT_NE(o.find(" -t 0.5"), std::string::npos) << o;
     EXPECT_NE(o.find("scale=320:240"), std::string::npos) << o;
     const std::string stem = fs::path(a).filename().string();
@@ -111,7 +116,8 @@ TEST(Qvconvert, PrintOptionsFollowTheListOrder) {
     EXPECT_FALSE(lines[0]["join"].toBool());
     EXPECT_FALSE(lines[0]["video_input_hook"].toBool());
 
-    CliRun merged = Qvconvert("-p " + std::to_string(mp4) + " --merge --print-options " + ShellQuote(a) + " " + ShellQuote(b));
+    CliRun merged = Qvconvert("-p " + std::to_string(mp4) + " --merge --print-options " +
+                              ShellQuote(a) + " " + ShellQuote(b));
     auto mergedLines = JsonLines(merged.out);
     ASSERT_EQ(mergedLines.size(), 2u);
     EXPECT_TRUE(mergedLines[0]["join"].toBool());
@@ -150,7 +156,8 @@ TEST(Qvconvert, ShowsTodaysSourcesAndTheirFilters) {
     ASSERT_GE(mp4, 0);
     const std::string hlg = testsupport::MakeHdrClip(320, 180, "arib-std-b67");
     const std::string interlaced = testsupport::MakeInterlacedClip(352, 288, 25, 2, "avi");
-    CliRun probe = Qvconvert("-p " + std::to_string(mp4) + " --probe " + ShellQuote(hlg) + " " + ShellQuote(interlaced));
+    CliRun probe = Qvconvert("-p " + std::to_string(mp4) + " --probe " + ShellQuote(hlg) + " " +
+                             ShellQuote(interlaced));
     ASSERT_EQ(probe.status, 0);
     auto items = JsonLines(probe.out);
     ASSERT_EQ(items.size(), 2u);
@@ -161,8 +168,10 @@ TEST(Qvconvert, ShowsTodaysSourcesAndTheirFilters) {
     struct Case {
         std::string deinterlace;
         bool toneMapped, deinterlaced;
-    } cases[] = {{"", true, true}, {"--deinterlace auto", true, true},
-                 {"--deinterlace off", true, false}, {"--deinterlace on", true, true}};
+    } cases[] = {{"", true, true},
+                 {"--deinterlace auto", true, true},
+                 {"--deinterlace off", true, false},
+                 {"--deinterlace on", true, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.deinterlace);
         CliRun r = Qvconvert("-p " + std::to_string(mp4) + " " + c.deinterlace +
@@ -174,9 +183,9 @@ TEST(Qvconvert, ShowsTodaysSourcesAndTheirFilters) {
         const std::string fields = lines[1]["output_options"].toString().toStdString();
         EXPECT_EQ(hdr.find("tonemap=tonemap=mobius") != std::string::npos, c.toneMapped) << hdr;
         EXPECT_EQ(fields.find("tonemap") == std::string::npos, true) << fields;
-        EXPECT_EQ(fields.find("-vf \"bwdif=mode=send_frame:parity=tff:deint=all,") !=
-                      std::string::npos,
-                  c.deinterlaced)
+        EXPECT_EQ(
+            fields.find("-vf \"bwdif=mode=send_frame:parity=tff:deint=all,") != std::string::npos,
+            c.deinterlaced)
             << fields;
         // On deinterlaces every file, progressive ones too.
         EXPECT_EQ(hdr.find("bwdif") != std::string::npos, c.deinterlace == "--deinterlace on")
@@ -188,8 +197,8 @@ TEST(Qvconvert, ConvertsSeveralFilesAtOnce) {
     const int mp4 = Mp4Profile();
     const std::string a = Clip("qv_a.avi", 1), b = Clip("qv_b.avi", 2);
     const std::string out = testsupport::FreshDir("qv_convert");
-    CliRun r = Qvconvert("-p " + std::to_string(mp4) + " --size 320x240 --jobs 2 --out " + ShellQuote(out) + " " +
-                      ShellQuote(a) + " " + ShellQuote(b));
+    CliRun r = Qvconvert("-p " + std::to_string(mp4) + " --size 320x240 --jobs 2 --out " +
+                         ShellQuote(out) + " " + ShellQuote(a) + " " + ShellQuote(b));
     ASSERT_EQ(r.status, 0);
     auto first = testsupport::Probe(out + "/" + fs::path(a).stem().string() + "_avi_Output_1.mp4");
     auto second = testsupport::Probe(out + "/" + fs::path(b).stem().string() + "_avi_Output_2.mp4");
@@ -204,8 +213,8 @@ TEST(Qvconvert, MergeJoinsEachItemsOwnSpan) {
     const int mp4 = Mp4Profile();
     const std::string a = Clip("qv_a.avi", 1), b = Clip("qv_b.avi", 2);
     const std::string out = testsupport::FreshDir("qv_merge");
-    CliRun r = Qvconvert("-p " + std::to_string(mp4) + " --merge --out " + ShellQuote(out) + " " + ShellQuote(a) +
-                      " " + ShellQuote(b));
+    CliRun r = Qvconvert("-p " + std::to_string(mp4) + " --merge --out " + ShellQuote(out) + " " +
+                         ShellQuote(a) + " " + ShellQuote(b));
     ASSERT_EQ(r.status, 0);
     int files = 0;
     for (const auto& entry : fs::directory_iterator(out)) {
@@ -213,7 +222,8 @@ TEST(Qvconvert, MergeJoinsEachItemsOwnSpan) {
         auto probe = testsupport::Probe(entry.path().string());
         ASSERT_TRUE(probe);
         EXPECT_NEAR(probe->duration, 3.0, 0.2) << "1 s and 2 s joined";
-        EXPECT_EQ(entry.path().filename().string(), fs::path(a).stem().string() + "_avi_Output_1.mp4")
+        EXPECT_EQ(entry.path().filename().string(),
+                  fs::path(a).stem().string() + "_avi_Output_1.mp4")
             << "named by the first item, as the list shows it";
     }
     EXPECT_EQ(files, 1);
@@ -237,9 +247,9 @@ TEST(Qvconvert, MaxSizeKeepsEveryOutputUnderItsCap) {
     for (const auto& row : table) {
         SCOPED_TRACE(row.name);
         const std::string out = testsupport::FreshDir(std::string("qv_cap_") + row.name);
-        CliRun r = Qvconvert("-p " + std::to_string(mp4) + " --size 320x240 --abitrate 64 " +
-                             row.options + " --out " + ShellQuote(out) + " " + ShellQuote(a) + " " +
-                             ShellQuote(b));
+        CliRun r =
+            Qvconvert("-p " + std::to_string(mp4) + " --size 320x240 --abitrate 64 " + row.options +
+                      " --out " + ShellQuote(out) + " " + ShellQuote(a) + " " + ShellQuote(b));
         ASSERT_EQ(r.status, 0);
         const auto names = testsupport::FileNames(out);
         ASSERT_EQ(int(names.size()), row.outputs);
@@ -255,9 +265,9 @@ TEST(Qvconvert, MaxSizeKeepsEveryOutputUnderItsCap) {
     // Refused: too small for the clip, or not a size at all.
     const std::string out = testsupport::FreshDir("qv_cap_refused");
     std::string said;
-    const int status = testsupport::RunCommand(QvconvertPath() + " -p " +
-                                                   std::to_string(mp4) + " --max-size 10KB --out " +
-                                                   ShellQuote(out) + " " + ShellQuote(a) + " 2>&1",
+    const int status = testsupport::RunCommand(QvconvertPath() + " -p " + std::to_string(mp4) +
+                                                   " --max-size 10KB --out " + ShellQuote(out) +
+                                                   " " + ShellQuote(a) + " 2>&1",
                                                &said);
     EXPECT_EQ(status, 1) << said;
     EXPECT_NE(said.find("cannot fit into 10 KB"), std::string::npos) << said;
@@ -272,14 +282,15 @@ TEST(Qvconvert, AnUnreadableFileFailsTheRunButNotTheOthers) {
     std::ofstream(dir + "/broken.avi") << "not a video at all";
     const std::string a = Clip("qv_a.avi", 1);
     CliRun r = Qvconvert("-p " + std::to_string(Mp4Profile()) + " --out " + ShellQuote(dir) + " " +
-                      ShellQuote(dir + "/broken.avi") + " " + ShellQuote(a));
+                         ShellQuote(dir + "/broken.avi") + " " + ShellQuote(a));
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(fs::exists(dir + "/" + fs::path(a).stem().string() + "_avi_Output_1.mp4"));
 }
 
 TEST(Qvconvert, AFailingOutputIsReported) {
     const std::string a = Clip("qv_a.avi", 1);
-    CliRun r = Qvconvert("-p " + std::to_string(Mp4Profile()) + " --out /proc/qv-no-such-dir " + ShellQuote(a));
+    CliRun r = Qvconvert("-p " + std::to_string(Mp4Profile()) + " --out /proc/qv-no-such-dir " +
+                         ShellQuote(a));
     EXPECT_EQ(r.status, 1);
 }
 
@@ -288,10 +299,10 @@ TEST(Qvconvert, DoubleDashEndsTheOptions) {
     const std::string dir = testsupport::FreshDir("qv_dashdash");
     fs::copy_file(Clip("qv_a.avi", 1), dir + "/-a.avi");
     std::string out;
-    const int status = testsupport::RunCommand(
-        "cd " + ShellQuote(dir) + " && " + QvconvertPath() + " -p " +
-            std::to_string(Mp4Profile()) + " --print-options -- -a.avi 2>/dev/null",
-        &out);
+    const int status = testsupport::RunCommand("cd " + ShellQuote(dir) + " && " + QvconvertPath() +
+                                                   " -p " + std::to_string(Mp4Profile()) +
+                                                   " --print-options -- -a.avi 2>/dev/null",
+                                               &out);
     ASSERT_EQ(status, 0) << out;
     std::vector<QJsonObject> tasks = JsonLines(out);
     ASSERT_EQ(tasks.size(), 1u);
@@ -310,8 +321,8 @@ TEST(Qvconvert, NamesThatAreNoUtf8PrintAsJson) {
     };
     for (const Case& c : {Case{"--probe", "SourceFile"}, Case{"--print-options", "input_file"}}) {
         SCOPED_TRACE(c.flag);
-        CliRun r = Qvconvert("-p " + std::to_string(Mp4Profile()) + " --out " +
-                             ShellQuote(dir) + " " + c.flag + " " + ShellQuote(name));
+        CliRun r = Qvconvert("-p " + std::to_string(Mp4Profile()) + " --out " + ShellQuote(dir) +
+                             " " + c.flag + " " + ShellQuote(name));
         ASSERT_EQ(r.status, 0);
         ASSERT_EQ(JsonLines(r.out).size(), 1u);
         std::string exists;
@@ -331,10 +342,10 @@ TEST(Qvconvert, AnIncompleteOutputHasItsOwnStatus) {
     const std::string dir = testsupport::FreshDir("qv_incomplete");
     const std::string half = testsupport::HalfCopy(Clip("qv_six.mkv", 6));
     std::string said;
-    const int status = testsupport::RunCommand(
-        QvconvertPath() + " -p " + std::to_string(Mp4Profile()) + " --out " +
-            ShellQuote(dir) + " " + ShellQuote(half) + " 2>&1",
-        &said);
+    const int status =
+        testsupport::RunCommand(QvconvertPath() + " -p " + std::to_string(Mp4Profile()) +
+                                    " --out " + ShellQuote(dir) + " " + ShellQuote(half) + " 2>&1",
+                                &said);
     EXPECT_EQ(status, 3) << said;
     EXPECT_NE(said.find("incomplete: only "), std::string::npos) << said;
     EXPECT_NE(said.find("of 6.0 s"), std::string::npos) << said;
@@ -352,7 +363,8 @@ namespace {
 // Mean luma of every frame of a file, by the ffmpeg tool's signalstats.
 double MeanLuma(const std::string& path, const std::string& crop = "") {
     std::string out;
-    const std::string filter = "movie=" + path + (crop.empty() ? "" : ",crop=" + crop) + ",signalstats";
+    const std::string filter =
+        "movie=" + path + (crop.empty() ? "" : ",crop=" + crop) + ",signalstats";
     testsupport::RunCommand("ffprobe -v error -f lavfi -i " + ShellQuote(filter) +
                                 " -show_entries frame_tags=lavfi.signalstats.YAVG -of csv=p=0",
                             &out);
@@ -367,15 +379,19 @@ double MeanLuma(const std::string& path, const std::string& crop = "") {
 }
 
 TEST(QvconvertEffects, BrightnessShiftsTheMeanLuma) {
-    const std::string grey = MakeMedia("qv_grey.avi",
-                                       "-f lavfi -i color=c=0x808080:size=320x240:rate=25:duration=1 "
-                                       "-pix_fmt yuv420p -c:v mpeg4 -q:v 2");
+    const std::string grey =
+        MakeMedia("qv_grey.avi",
+                  "-f lavfi -i color=c=0x808080:size=320x240:rate=25:duration=1 "
+                  "-pix_fmt yuv420p -c:v mpeg4 -q:v 2");
     const std::string profile = std::to_string(Mp4Profile());
     const std::string plainDir = testsupport::FreshDir("qv_fx_plain");
     const std::string darkDir = testsupport::FreshDir("qv_fx_dark");
-    ASSERT_EQ(Qvconvert("-p " + profile + " --size 320x240 --out " + ShellQuote(plainDir) + " " + ShellQuote(grey)).status, 0);
-    ASSERT_EQ(Qvconvert("-p " + profile + " --size 320x240 --effect brightness=-40 --out " + ShellQuote(darkDir) +
-                        " " + ShellQuote(grey))
+    ASSERT_EQ(Qvconvert("-p " + profile + " --size 320x240 --out " + ShellQuote(plainDir) + " " +
+                        ShellQuote(grey))
+                  .status,
+              0);
+    ASSERT_EQ(Qvconvert("-p " + profile + " --size 320x240 --effect brightness=-40 --out " +
+                        ShellQuote(darkDir) + " " + ShellQuote(grey))
                   .status,
               0);
     const std::string name = "/" + fs::path(grey).stem().string() + "_avi_Output_1.mp4";
@@ -391,13 +407,15 @@ TEST(QvconvertEffects, BrightnessShiftsTheMeanLuma) {
 
 TEST(QvconvertEffects, FlipTurnsThePictureUpsideDown) {
     // White above, black below.
-    const std::string half = MakeMedia("qv_half.avi",
-                                       "-f lavfi -i color=c=white:size=320x240:rate=25:duration=1 -vf "
-                                       "\"drawbox=x=0:y=120:w=320:h=120:color=black:t=fill\" -pix_fmt yuv420p "
-                                       "-c:v mpeg4 -q:v 2");
+    const std::string half =
+        MakeMedia("qv_half.avi",
+                  "-f lavfi -i color=c=white:size=320x240:rate=25:duration=1 -vf "
+                  "\"drawbox=x=0:y=120:w=320:h=120:color=black:t=fill\" -pix_fmt yuv420p "
+                  "-c:v mpeg4 -q:v 2");
     const std::string dir = testsupport::FreshDir("qv_fx_flip");
-    ASSERT_EQ(Qvconvert("-p " + std::to_string(Mp4Profile()) + " --size 320x240 --effect brightness=1 --flip --out " +
-                        ShellQuote(dir) + " " + ShellQuote(half))
+    ASSERT_EQ(Qvconvert("-p " + std::to_string(Mp4Profile()) +
+                        " --size 320x240 --effect brightness=1 --flip --out " + ShellQuote(dir) +
+                        " " + ShellQuote(half))
                   .status,
               0);
     const std::string out = dir + "/" + fs::path(half).stem().string() + "_avi_Output_1.mp4";
@@ -408,7 +426,11 @@ TEST(QvconvertEffects, FlipTurnsThePictureUpsideDown) {
 TEST(QvconvertEffects, UnknownEffectsAndOutOfRangeValuesAreRefused) {
     const std::string a = Clip("qv_a.avi", 1);
     for (const char* effect : {"sparkle=3", "blur=11", "brightness=-256", "noise", "mosaic=x"})
-        EXPECT_EQ(Qvconvert(std::string("-p 0 --print-options --effect ") + effect + " " + ShellQuote(a)).status, 2) << effect;
+        EXPECT_EQ(
+            Qvconvert(std::string("-p 0 --print-options --effect ") + effect + " " + ShellQuote(a))
+                .status,
+            2)
+            << effect;
     CliRun r = Qvconvert("-p 0 --print-options --effect blur=3 " + ShellQuote(a));
     ASSERT_EQ(r.status, 0);
     auto lines = JsonLines(r.out);
@@ -515,9 +537,9 @@ TEST(QvconvertTracks, EverySubtitleKeptInAnMkv) {
 // An MP4's text subtitles (mov_text) are kept in an MKV as SubRip, with
 // their languages and their cues' spacing.
 TEST(QvconvertTracks, AnMp4sTextIsKeptInAnMkvAsSubRip) {
-    const std::string srt = testsupport::MediaText(
-        "mp4text.srt", "1\n00:00:00,500 --> 00:00:01,200\nHello\n\n"
-                       "2\n00:00:01,600 --> 00:00:02,300\nBye\n\n");
+    const std::string srt = testsupport::MediaText("mp4text.srt",
+                                                   "1\n00:00:00,500 --> 00:00:01,200\nHello\n\n"
+                                                   "2\n00:00:01,600 --> 00:00:02,300\nBye\n\n");
     const std::string clip = testsupport::MakeMedia(
         "mp4text.mp4", "-f lavfi -i testsrc=d=3:s=160x120:r=25 -f lavfi -i sine=d=3 -i " +
                            ShellQuote(srt) + " -i " + ShellQuote(srt) +
@@ -622,8 +644,8 @@ TEST(QvconvertTracks, ADvdOutputKeepsAVobSubTrack) {
     const int dvd = ProfileOf(".dvd");
     ASSERT_GE(dvd, 0);
     const std::string dir = testsupport::FreshDir("qv_dvd_vobsub");
-    CliRun r = Qvconvert("-p " + std::to_string(dvd) + " --subtitle eng --out " +
-                         ShellQuote(dir) + " " + ShellQuote(clip));
+    CliRun r = Qvconvert("-p " + std::to_string(dvd) + " --subtitle eng --out " + ShellQuote(dir) +
+                         " " + ShellQuote(clip));
     ASSERT_EQ(r.status, 0) << r.out;
     const std::string out = OnlyOutput(dir);
     auto probe = testsupport::Probe(out);
@@ -639,14 +661,14 @@ TEST(QvconvertTracks, ADvdOutputKeepsAVobSubTrack) {
     ASSERT_FALSE(sourcePictures.empty());
     // Against the first picture, as in the source (the muxer delays them all alike).
     EXPECT_NEAR(kept[0] - *std::min_element(pictures.begin(), pictures.end()),
-                source[0] - *std::min_element(sourcePictures.begin(), sourcePictures.end()),
-                0.041);
+                source[0] - *std::min_element(sourcePictures.begin(), sourcePictures.end()), 0.041);
     // dvdauthor takes it onto a disc with its subpictures.
     const std::string disc = testsupport::FreshDir("qv_dvd_vobsub_disc") + "/disc";
-    ASSERT_EQ(testsupport::RunCommand("VIDEO_FORMAT=PAL dvdauthor -o " + ShellQuote(disc) +
-                                      " -t " + ShellQuote(out) + " >/dev/null 2>&1 && "
-                                      "VIDEO_FORMAT=PAL dvdauthor -o " + ShellQuote(disc) +
-                                      " -T >/dev/null 2>&1"),
+    ASSERT_EQ(testsupport::RunCommand("VIDEO_FORMAT=PAL dvdauthor -o " + ShellQuote(disc) + " -t " +
+                                      ShellQuote(out) +
+                                      " >/dev/null 2>&1 && "
+                                      "VIDEO_FORMAT=PAL dvdauthor -o " +
+                                      ShellQuote(disc) + " -T >/dev/null 2>&1"),
               0);
     auto authored = testsupport::Probe(disc + "/VIDEO_TS/VTS_01_1.VOB");
     ASSERT_TRUE(authored);
@@ -657,7 +679,7 @@ TEST(QvconvertTracks, ChannelsAndTrackChoicesThatCannotBeServedAreRefused) {
     const std::string clip = testsupport::TracksClip();
     const std::string p = " -p " + std::to_string(Mp4Profile()) + " --print-options ";
     for (const std::string& args : {p + "--channels 5 ", p + "--audio 9 ", p + "--audio ita ",
-                                   p + "--subtitle 3 ", p + "--subtitle-mode paint "})
+                                    p + "--subtitle 3 ", p + "--subtitle-mode paint "})
         EXPECT_EQ(Qvconvert(args + ShellQuote(clip)).status, 2) << args;
     const std::string pictures = testsupport::PictureSubtitleClip();
     EXPECT_EQ(Qvconvert(p + "--merge --subtitle 1 --subtitle-mode burn " + ShellQuote(pictures) +
@@ -667,7 +689,8 @@ TEST(QvconvertTracks, ChannelsAndTrackChoicesThatCannotBeServedAreRefused) {
     const int mp3 = ProfileOf(".avi", "MP3");
     if (mp3 >= 0) {
         EXPECT_EQ(Qvconvert("-p " + std::to_string(mp3) + " --print-options --channels 6 " +
-                            ShellQuote(clip)).status,
+                            ShellQuote(clip))
+                      .status,
                   2);
     }
 }

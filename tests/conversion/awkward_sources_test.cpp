@@ -36,8 +36,7 @@ std::unique_ptr<TDVDItem> Import(const std::string& path, const std::string& pro
     if (index < 0) return nullptr;
     media::TFFDecoder decoder;
     TLeftOut why = TLeftOut::None;
-    auto item =
-        ImportVideoFile(decoder, path, Shipped()[index], index, position, &why, thumbnails);
+    auto item = ImportVideoFile(decoder, path, Shipped()[index], index, position, &why, thumbnails);
     EXPECT_TRUE(item) << path << ": " << LeftOutReason(why);
     return item;
 }
@@ -101,7 +100,9 @@ const char kSine3s[] = "-f lavfi -i sine=frequency=440:duration=3 ";
 
 const Source kUnknownLength[] = {
     {"raw_h264",
-     [] { return MakeMedia("raw3s.h264", std::string(kVideo3s) + "-pix_fmt yuv420p -c:v libx264"); },
+     [] {
+         return MakeMedia("raw3s.h264", std::string(kVideo3s) + "-pix_fmt yuv420p -c:v libx264");
+     },
      3},
     {"browser_webm",
      [] {
@@ -204,7 +205,8 @@ TEST(ClockJump, ProgressNeverShowsMoreThanDone) {
     const struct {
         int64_t position, total;
         int percent;
-    } cases[] = {{0, 0, 0}, {5, 0, 0}, {50, 100, 50}, {100, 100, 100}, {2544, 100, 100}, {-7, 100, 0}};
+    } cases[] = {{0, 0, 0},       {5, 0, 0},        {50, 100, 50},
+                 {100, 100, 100}, {2544, 100, 100}, {-7, 100, 0}};
     for (const auto& c : cases)
         EXPECT_EQ(ProgressPercent(c.position, c.total), c.percent) << c.position << "/" << c.total;
 }
@@ -234,9 +236,9 @@ TEST_P(FixedFrameMerge, JoinsWholeSoundFrames) {
     auto probe = Probe(run.output);
     ASSERT_TRUE(probe && probe->First("audio"));
     EXPECT_NEAR(probe->duration, 2.4, 0.2);
-    EXPECT_NEAR(probe->First("audio")->duration > 0 ? probe->First("audio")->duration
-                                                    : probe->duration,
-                2.4, 0.2);
+    EXPECT_NEAR(
+        probe->First("audio")->duration > 0 ? probe->First("audio")->duration : probe->duration,
+        2.4, 0.2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, FixedFrameMerge,
@@ -250,10 +252,11 @@ INSTANTIATE_TEST_SUITE_P(Targets, FixedFrameMerge,
 
 // A 30 fps source into PAL DV: the DV muxer takes 25 frames a second only.
 TEST(Norms, ThirtyFramesASecondIntoPalDv) {
-    const std::string source = MakeMedia(
-        "dv_source_30fps.mp4", "-f lavfi -i testsrc=size=320x240:rate=30:duration=2 "
-                               "-f lavfi -i sine=frequency=440:duration=2:sample_rate=44100 "
-                               "-pix_fmt yuv420p -c:v libx264 -c:a aac -ac 2");
+    const std::string source =
+        MakeMedia("dv_source_30fps.mp4",
+                  "-f lavfi -i testsrc=size=320x240:rate=30:duration=2 "
+                  "-f lavfi -i sine=frequency=440:duration=2:sample_rate=44100 "
+                  "-pix_fmt yuv420p -c:v libx264 -c:a aac -ac 2");
     TJobList list;
     list.push_back(Import(source, "DV - Digital Video (PAL)"));
     ASSERT_TRUE(list[0]);
@@ -271,10 +274,10 @@ TEST(Norms, ThirtyFramesASecondIntoPalDv) {
 
 // "MPG - MPEG-1 Video" with a norm is MPEG-1 at that norm's Video CD size.
 TEST(Norms, MpegOneWithANormIsAVideoCd) {
-    const std::string source = MakeMedia(
-        "mpeg1_norm_source.mp4", "-f lavfi -i testsrc=size=640x480:rate=25:duration=2 "
-                                 "-f lavfi -i sine=frequency=440:duration=2 "
-                                 "-pix_fmt yuv420p -c:v libx264 -c:a aac -ac 2");
+    const std::string source = MakeMedia("mpeg1_norm_source.mp4",
+                                         "-f lavfi -i testsrc=size=640x480:rate=25:duration=2 "
+                                         "-f lavfi -i sine=frequency=440:duration=2 "
+                                         "-pix_fmt yuv420p -c:v libx264 -c:a aac -ac 2");
     const struct {
         int norm;
         int height;

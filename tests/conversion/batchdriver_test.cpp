@@ -10,29 +10,31 @@
 #include <string>
 #include <vector>
 
-#include "conversion/eventqueue.h"
 #include "catalogue/catalogue.h"
+#include "conversion/eventqueue.h"
 #include "sources/fileimport.h"
 #include "tests/conversion/fakes.h"
 #include "tests/support/testmedia.h"
 
 namespace fs = std::filesystem;
-using testsupport::FileNames;
 using runtest::RunUntil;
+using testsupport::FileNames;
 
 namespace {
 
 const TFormat& Mp4Profile() {
-    static const TCatalogue catalogue = LoadCatalogue(std::string(QV_SOURCE_DIR) + "/assets/format.dat").formats;
+    static const TCatalogue catalogue =
+        LoadCatalogue(std::string(QV_SOURCE_DIR) + "/assets/format.dat").formats;
     return catalogue.at(0);  // "MP4 - MPEG-4 Video (H.264)"
 }
 
 std::string Clip(const std::string& name, double seconds, const std::string& size = "160x120") {
     const std::string d = std::to_string(seconds);
     return testsupport::MakeMedia(
-        name + ".mp4", "-f lavfi -i testsrc=size=" + size + ":rate=25:duration=" + d +
-                           " -f lavfi -i sine=frequency=440:duration=" + d +
-                           " -pix_fmt yuv420p -c:v libx264 -preset ultrafast -c:a aac -ar 44100 -shortest");
+        name + ".mp4",
+        "-f lavfi -i testsrc=size=" + size + ":rate=25:duration=" + d +
+            " -f lavfi -i sine=frequency=440:duration=" + d +
+            " -pix_fmt yuv420p -c:v libx264 -preset ultrafast -c:a aac -ar 44100 -shortest");
 }
 
 std::unique_ptr<TDVDItem> Item(const std::string& path, int position) {
@@ -107,7 +109,8 @@ protected:
 };
 
 TEST_F(BatchDriverTest, OneTaskAtATimeEachEndBeforeTheNextAndTheBatchOnce) {
-    for (int i = 0; i < 2; ++i) list.push_back(Item(Clip("driver_two_" + std::to_string(i), 2), i + 1));
+    for (int i = 0; i < 2; ++i)
+        list.push_back(Item(Clip("driver_two_" + std::to_string(i), 2), i + 1));
     const std::string out = testsupport::FreshDir("driver_two");
     TBatchDriver driver(encoder, list, notes);
     const TQueueResult& queued = driver.Queue(Batch(out));
@@ -118,7 +121,8 @@ TEST_F(BatchDriverTest, OneTaskAtATimeEachEndBeforeTheNextAndTheBatchOnce) {
     EXPECT_TRUE(driver.Running());
     ASSERT_TRUE(RunToEnd());
     EXPECT_FALSE(driver.Running());
-    EXPECT_EQ(notes.notes, (std::vector<std::string>{"task 0", "done 0", "task 1", "done 1", "end"}));
+    EXPECT_EQ(notes.notes,
+              (std::vector<std::string>{"task 0", "done 0", "task 1", "done 1", "end"}));
     EXPECT_EQ(notes.roundEnds, 1);
     EXPECT_EQ(driver.Converted(), 2);
     EXPECT_EQ(driver.Failed(), 0);

@@ -76,9 +76,9 @@ class DiscAuthoring : public ::testing::TestWithParam<DiscCase> {};
 TEST_P(DiscAuthoring, AuthorsWithoutAWarning) {
     const DiscCase& c = GetParam();
     // ctest runs the cases side by side: each needs a folder of its own.
-    const std::string dir = testsupport::FreshDir(std::string("authoring_") + c.profile + "_" +
-                                                  std::to_string(c.width) + "x" +
-                                                  std::to_string(c.height));
+    const std::string dir =
+        testsupport::FreshDir(std::string("authoring_") + c.profile + "_" +
+                              std::to_string(c.width) + "x" + std::to_string(c.height));
     const std::string mpeg = Convert(c.profile, Source(c.width, c.height), dir + "/");
     ASSERT_FALSE(mpeg.empty());
     std::string log;

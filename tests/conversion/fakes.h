@@ -33,7 +33,9 @@ public:
     void CloseProfileMenu() override { calls.push_back("CloseProfileMenu"); }
     void StopPlayer() override { calls.push_back("StopPlayer"); }
     void ProcessMessages() override { events_.RunPending(); }
-    void SetBusyCursor(bool busy) override { calls.push_back(busy ? "BusyCursor" : "NormalCursor"); }
+    void SetBusyCursor(bool busy) override {
+        calls.push_back(busy ? "BusyCursor" : "NormalCursor");
+    }
     void ShowWaitWindow() override {
         calls.push_back("ShowWaitWindow");
         waitShown = true;

@@ -130,7 +130,8 @@ TEST_P(MergedParts, LookAsTheirOwnConversions) {
         const size_t at = kRate / 2;
         double best = 1e9;
         for (size_t k = at - 1; k <= at + 1; ++k)
-            best = std::min(best, testsupport::MeanDifference(mergedPictures[part * kRate + at], own[k]));
+            best = std::min(best,
+                            testsupport::MeanDifference(mergedPictures[part * kRate + at], own[k]));
         EXPECT_LT(best, 4.0);
     }
 }

@@ -44,9 +44,10 @@ TDVDItem ExampleItem() {
 class OptionBuilderTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder = testsupport::FreshDir(std::string("builder_") +
-                                       ::testing::UnitTest::GetInstance()->current_test_info()->name()) +
-                 "/";
+        folder =
+            testsupport::FreshDir(std::string("builder_") +
+                                  ::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+            "/";
         batch.OutputFolder = folder;
         batch.Processors = 4;
     }
@@ -63,9 +64,10 @@ TEST_F(OptionBuilderTest, TheMp4Example) {
     TDVDItem item = ExampleItem();
     auto out = Build(item);
     ASSERT_EQ(AacEncoderName(), "aac") << "Debian's libavcodec has no libfaac";
-    EXPECT_EQ(out.Options,
-              " -b:v 1000k -b:a 128k -ac 2 -ar 44100 -r 25 -c:a aac -astrict experimental -c:v libx264"
-              " -aspect 1.33333333333333 -t 10 -vf \"scale=640:480\" -threads 4");
+    EXPECT_EQ(
+        out.Options,
+        " -b:v 1000k -b:a 128k -ac 2 -ar 44100 -r 25 -c:a aac -astrict experimental -c:v libx264"
+        " -aspect 1.33333333333333 -t 10 -vf \"scale=640:480\" -threads 4");
     EXPECT_EQ(out.FileName, folder + "clip_avi_Output_1.mp4");
     EXPECT_FALSE(out.Join);
     EXPECT_FALSE(out.VideoInputHook);
@@ -97,13 +99,16 @@ TEST_F(OptionBuilderTest, TodaysEncoders) {
         {".mkv", "LIBX265", "AC3", "",
          "-c:a ac3 -c:v libx265 -pix_fmt yuv420p -profile:v main -preset faster -x265-params log-level=error",
          "-t 10 -c:s copy -vf \"scale=640:480\" -threads 4"},
-        {".mkv", "LIBSVTAV1", "LIBOPUS", "", "-c:a libopus -c:v libsvtav1 -pix_fmt yuv420p -preset 8",
+        {".mkv", "LIBSVTAV1", "LIBOPUS", "",
+         "-c:a libopus -c:v libsvtav1 -pix_fmt yuv420p -preset 8",
          "-t 10 -c:s copy -vf \"scale=640:480\" -threads 4"},
         {".mkv", "MPEG4", "AAC", "", "-c:a aac -astrict experimental -c:v libx264",
          "-t 10 -c:s copy -vf \"scale=640:480\" -threads 4"},
-        {".mp4", "LIBSVTAV1", "AAC", "", "-c:a aac -astrict experimental -c:v libsvtav1 -pix_fmt yuv420p -preset 8",
+        {".mp4", "LIBSVTAV1", "AAC", "",
+         "-c:a aac -astrict experimental -c:v libsvtav1 -pix_fmt yuv420p -preset 8",
          "-t 10 -vf \"scale=640:480\" -threads 4"},
-        {".webm", "LIBSVTAV1", "LIBOPUS", "", "-c:a libopus -c:v libsvtav1 -pix_fmt yuv420p -preset 8",
+        {".webm", "LIBSVTAV1", "LIBOPUS", "",
+         "-c:a libopus -c:v libsvtav1 -pix_fmt yuv420p -preset 8",
          "-t 10 -vf \"scale=640:480\" -threads 4"},
         {".webm", "LIBVPX-VP9", "LIBOPUS", "",
          "-c:a libopus -c:v libvpx-vp9 -pix_fmt yuv420p -deadline good -cpu-used 4 -row-mt 1",
@@ -111,9 +116,11 @@ TEST_F(OptionBuilderTest, TodaysEncoders) {
         {".webm", "LIBVPX-VP9", "LIBOPUS", "FastStart",
          "-c:a libopus -c:v libvpx-vp9 -pix_fmt yuv420p -deadline good -cpu-used 4 -row-mt 1 -cues_to_front 1",
          "-t 10 -vf \"scale=640:480\" -threads 4"},
-        {".webm", "LIBVPX", "LIBVORBIS", "", "-c:a libvorbis -c:v libvpx -deadline good -cpu-used 4 -auto-alt-ref 0 -lag-in-frames 0",
+        {".webm", "LIBVPX", "LIBVORBIS", "",
+         "-c:a libvorbis -c:v libvpx -deadline good -cpu-used 4 -auto-alt-ref 0 -lag-in-frames 0",
          "-t 10 -vf \"scale=640:480\" -threads 4"},
-        {".mp4", "H264", "AAC", "FastStart", "-c:a aac -astrict experimental -c:v libx264 -movflags +faststart",
+        {".mp4", "H264", "AAC", "FastStart",
+         "-c:a aac -astrict experimental -c:v libx264 -movflags +faststart",
          "-t 10 -vf \"scale=640:480\" -threads 4"},
     };
     for (const Case& c : cases) {
@@ -168,10 +175,17 @@ TEST_F(OptionBuilderTest, PieceRules) {
         std::vector<std::string> present;
         std::vector<std::string> absent;
     } cases[] = {
-        {"six channels of a stereo source give two", [](TDVDItem& i, TBatchValues&) { i.Channels = 6; },
-         {"-ac 2"}, {}},
+        {"six channels of a stereo source give two",
+         [](TDVDItem& i, TBatchValues&) { i.Channels = 6; },
+         {"-ac 2"},
+         {}},
         {"six channels of a 5.1 source stay 5.1 in MP4",
-         [](TDVDItem& i, TBatchValues&) { i.Channels = 6; i.SourceChannels = 6; }, {"-ac 6"}, {}},
+         [](TDVDItem& i, TBatchValues&) {
+             i.Channels = 6;
+             i.SourceChannels = 6;
+         },
+         {"-ac 6"},
+         {}},
         {"six channels of a 5.1 source give two in MP3",
          [](TDVDItem& i, TBatchValues&) {
              i.Channels = 6;
@@ -179,7 +193,8 @@ TEST_F(OptionBuilderTest, PieceRules) {
              i.OutputExt = ".avi";
              i.AudioEncoder = "MP3";
          },
-         {"-ac 2"}, {}},
+         {"-ac 2"},
+         {}},
         {"six channels give two on a DVD",
          [](TDVDItem& i, TBatchValues& b) {
              i.Channels = 6;
@@ -187,80 +202,236 @@ TEST_F(OptionBuilderTest, PieceRules) {
              i.OutputExt = ".dvd";
              b.NormIndex = 1;
          },
-         {"-ac 2"}, {}},
+         {"-ac 2"},
+         {}},
         {"smart channels of a 5.1 source give two",
-         [](TDVDItem& i, TBatchValues&) { i.Channels = -1; i.SourceChannels = 6; }, {"-ac 2"}, {}},
+         [](TDVDItem& i, TBatchValues&) {
+             i.Channels = -1;
+             i.SourceChannels = 6;
+         },
+         {"-ac 2"},
+         {}},
         {"automatic channels of a mono source",
-         [](TDVDItem& i, TBatchValues&) { i.Channels = -1; i.SourceChannels = 1; }, {"-ac 1"}, {}},
+         [](TDVDItem& i, TBatchValues&) {
+             i.Channels = -1;
+             i.SourceChannels = 1;
+         },
+         {"-ac 1"},
+         {}},
         {"a source without channels gives no -ac",
-         [](TDVDItem& i, TBatchValues&) { i.Channels = -1; i.SourceChannels = 0; }, {}, {"-ac"}},
+         [](TDVDItem& i, TBatchValues&) {
+             i.Channels = -1;
+             i.SourceChannels = 0;
+         },
+         {},
+         {"-ac"}},
         {"volume", [](TDVDItem& i, TBatchValues&) { i.Volume = 512; }, {"-vol 512"}, {}},
         {"automatic sample rate takes the source's",
-         [](TDVDItem& i, TBatchValues&) { i.SampleRate = -1; }, {"-ar 48000"}, {}},
+         [](TDVDItem& i, TBatchValues&) { i.SampleRate = -1; },
+         {"-ar 48000"},
+         {}},
         {"audio 64k", [](TDVDItem& i, TBatchValues&) { i.AudioBitrate = 64000; }, {"-b:a 64k"}, {}},
-        {"audio 192k", [](TDVDItem& i, TBatchValues&) { i.AudioBitrate = 192000; }, {"-b:a 192k"}, {}},
-        {"audio 320k falls back", [](TDVDItem& i, TBatchValues&) { i.AudioBitrate = 320000; }, {"-b:a 128k"}, {}},
-        {"automatic audio falls back", [](TDVDItem& i, TBatchValues&) { i.AudioBitrate = -1; }, {"-b:a 128k"}, {}},
-        {"VBR highest", [](TDVDItem&, TBatchValues& b) { b.VbrChecked = true; b.VbrIndex = 0; },
-         {"-qscale 0.01"}, {"-b:v"}},
-        {"VBR medium", [](TDVDItem&, TBatchValues& b) { b.VbrChecked = true; b.VbrIndex = 1; }, {"-qscale 4"}, {}},
-        {"VBR lowest", [](TDVDItem&, TBatchValues& b) { b.VbrChecked = true; b.VbrIndex = 2; }, {"-qscale 100"}, {}},
+        {"audio 192k",
+         [](TDVDItem& i, TBatchValues&) { i.AudioBitrate = 192000; },
+         {"-b:a 192k"},
+         {}},
+        {"audio 320k falls back",
+         [](TDVDItem& i, TBatchValues&) { i.AudioBitrate = 320000; },
+         {"-b:a 128k"},
+         {}},
+        {"automatic audio falls back",
+         [](TDVDItem& i, TBatchValues&) { i.AudioBitrate = -1; },
+         {"-b:a 128k"},
+         {}},
+        {"VBR highest",
+         [](TDVDItem&, TBatchValues& b) {
+             b.VbrChecked = true;
+             b.VbrIndex = 0;
+         },
+         {"-qscale 0.01"},
+         {"-b:v"}},
+        {"VBR medium",
+         [](TDVDItem&, TBatchValues& b) {
+             b.VbrChecked = true;
+             b.VbrIndex = 1;
+         },
+         {"-qscale 4"},
+         {}},
+        {"VBR lowest",
+         [](TDVDItem&, TBatchValues& b) {
+             b.VbrChecked = true;
+             b.VbrIndex = 2;
+         },
+         {"-qscale 100"},
+         {}},
         {"automatic frame rate 29.97002997",
-         [](TDVDItem& i, TBatchValues&) { i.FrameRate = 0; i.SourceFrameRate = 29.97002997; }, {"-r 29.97"}, {}},
-        {"automatic frame rate 11", [](TDVDItem& i, TBatchValues&) { i.FrameRate = 0; i.SourceFrameRate = 11; },
-         {"-r 23.97"}, {}},
-        {"automatic frame rate 25", [](TDVDItem& i, TBatchValues&) { i.FrameRate = 0; i.SourceFrameRate = 25; },
-         {"-r 25"}, {}},
-        {"dts", [](TDVDItem& i, TBatchValues&) { i.OutputExt = ".avi"; i.AudioEncoder = "DTS"; },
-         {"-c:a dca -astrict experimental"}, {}},
-        {"mp3", [](TDVDItem& i, TBatchValues&) { i.OutputExt = ".avi"; i.AudioEncoder = "MP3"; },
-         {"-c:a libmp3lame"}, {"-astrict"}},
-        {"xvid", [](TDVDItem& i, TBatchValues&) { i.OutputExt = ".avi"; i.VideoEncoder = "XVID"; },
-         {"-c:v libxvid"}, {"-threads"}},
-        {"h264 name", [](TDVDItem& i, TBatchValues&) { i.OutputExt = ".avi"; i.VideoEncoder = "H264"; },
-         {"-c:v libx264", "-threads 4"}, {}},
+         [](TDVDItem& i, TBatchValues&) {
+             i.FrameRate = 0;
+             i.SourceFrameRate = 29.97002997;
+         },
+         {"-r 29.97"},
+         {}},
+        {"automatic frame rate 11",
+         [](TDVDItem& i, TBatchValues&) {
+             i.FrameRate = 0;
+             i.SourceFrameRate = 11;
+         },
+         {"-r 23.97"},
+         {}},
+        {"automatic frame rate 25",
+         [](TDVDItem& i, TBatchValues&) {
+             i.FrameRate = 0;
+             i.SourceFrameRate = 25;
+         },
+         {"-r 25"},
+         {}},
+        {"dts",
+         [](TDVDItem& i, TBatchValues&) {
+             i.OutputExt = ".avi";
+             i.AudioEncoder = "DTS";
+         },
+         {"-c:a dca -astrict experimental"},
+         {}},
+        {"mp3",
+         [](TDVDItem& i, TBatchValues&) {
+             i.OutputExt = ".avi";
+             i.AudioEncoder = "MP3";
+         },
+         {"-c:a libmp3lame"},
+         {"-astrict"}},
+        {"xvid",
+         [](TDVDItem& i, TBatchValues&) {
+             i.OutputExt = ".avi";
+             i.VideoEncoder = "XVID";
+         },
+         {"-c:v libxvid"},
+         {"-threads"}},
+        {"h264 name",
+         [](TDVDItem& i, TBatchValues&) {
+             i.OutputExt = ".avi";
+             i.VideoEncoder = "H264";
+         },
+         {"-c:v libx264", "-threads 4"},
+         {}},
         {"Smart Fit encoders are cleared",
-         [](TDVDItem& i, TBatchValues&) { i.OutputExt = ".avi"; i.VideoEncoder = "Smart Fit"; i.AudioEncoder = "-1"; },
-         {}, {"-c:v", "-c:a"}},
+         [](TDVDItem& i, TBatchValues&) {
+             i.OutputExt = ".avi";
+             i.VideoEncoder = "Smart Fit";
+             i.AudioEncoder = "-1";
+         },
+         {},
+         {"-c:v", "-c:a"}},
         {"Default encoders leave the choice to the container",
-         [](TDVDItem& i, TBatchValues&) { i.OutputExt = ".avi"; i.VideoEncoder = "Default"; i.AudioEncoder = "Default"; },
-         {}, {"-c:v", "-c:a"}},
-        {"one processor gives no -threads", [](TDVDItem&, TBatchValues& b) { b.Processors = 1; }, {}, {"-threads"}},
-        {"subtitles disabled", [](TDVDItem& i, TBatchValues&) { i.SubtitleIndex = 1; }, {"-sn"}, {"-c:s"}},
-        {"mkv copies subtitles", [](TDVDItem& i, TBatchValues&) { i.OutputExt = ".MKV"; }, {"-c:s copy", "-c:v libx264"},
+         [](TDVDItem& i, TBatchValues&) {
+             i.OutputExt = ".avi";
+             i.VideoEncoder = "Default";
+             i.AudioEncoder = "Default";
+         },
+         {},
+         {"-c:v", "-c:a"}},
+        {"one processor gives no -threads",
+         [](TDVDItem&, TBatchValues& b) { b.Processors = 1; },
+         {},
+         {"-threads"}},
+        {"subtitles disabled",
+         [](TDVDItem& i, TBatchValues&) { i.SubtitleIndex = 1; },
+         {"-sn"},
+         {"-c:s"}},
+        {"mkv copies subtitles",
+         [](TDVDItem& i, TBatchValues&) { i.OutputExt = ".MKV"; },
+         {"-c:s copy", "-c:v libx264"},
          {"-sn"}},
         {"no subtitle options in DVD mode",
-         [](TDVDItem& i, TBatchValues& b) { i.OutputExt = ".mkv"; i.SubtitleIndex = 1; b.DvdMode = true; }, {},
+         [](TDVDItem& i, TBatchValues& b) {
+             i.OutputExt = ".mkv";
+             i.SubtitleIndex = 1;
+             b.DvdMode = true;
+         },
+         {},
          {"-sn", "-c:s"}},
-        {"webm", [](TDVDItem& i, TBatchValues&) { i.OutputExt = ".webm"; },
-         {"-f webm", "-c:v libvpx", "-c:a libvorbis"}, {}},
-        {"wmv", [](TDVDItem& i, TBatchValues&) { i.OutputExt = ".wmv"; }, {"-c:v wmv2", "-c:a wmav2"}, {}},
-        {"wma", [](TDVDItem& i, TBatchValues&) { i.OutputExt = ".wma"; }, {"-vn", "-c:a wmav2"}, {}},
-        {"ogg", [](TDVDItem& i, TBatchValues&) { i.OutputExt = ".ogg"; }, {"-c:v libtheora", "-c:a libvorbis"}, {}},
-        {"flv keeps 22050", [](TDVDItem& i, TBatchValues&) { i.OutputExt = ".flv"; i.SampleRate = 22050; },
-         {"-ar 22050"}, {}},
-        {"flv moves 48000 to 44100", [](TDVDItem& i, TBatchValues&) { i.OutputExt = ".flv"; i.SampleRate = 48000; },
-         {"-ar 44100"}, {}},
+        {"webm",
+         [](TDVDItem& i, TBatchValues&) { i.OutputExt = ".webm"; },
+         {"-f webm", "-c:v libvpx", "-c:a libvorbis"},
+         {}},
+        {"wmv",
+         [](TDVDItem& i, TBatchValues&) { i.OutputExt = ".wmv"; },
+         {"-c:v wmv2", "-c:a wmav2"},
+         {}},
+        {"wma",
+         [](TDVDItem& i, TBatchValues&) { i.OutputExt = ".wma"; },
+         {"-vn", "-c:a wmav2"},
+         {}},
+        {"ogg",
+         [](TDVDItem& i, TBatchValues&) { i.OutputExt = ".ogg"; },
+         {"-c:v libtheora", "-c:a libvorbis"},
+         {}},
+        {"flv keeps 22050",
+         [](TDVDItem& i, TBatchValues&) {
+             i.OutputExt = ".flv";
+             i.SampleRate = 22050;
+         },
+         {"-ar 22050"},
+         {}},
+        {"flv moves 48000 to 44100",
+         [](TDVDItem& i, TBatchValues&) {
+             i.OutputExt = ".flv";
+             i.SampleRate = 48000;
+         },
+         {"-ar 44100"},
+         {}},
         {"no span when no length is known",
-         [](TDVDItem& i, TBatchValues&) { i.Duration = i.TrimEnd = -1; }, {}, {"-t"}},
+         [](TDVDItem& i, TBatchValues&) { i.Duration = i.TrimEnd = -1; },
+         {},
+         {"-t"}},
         {"pal dv takes 25 frames a second",
-         [](TDVDItem& i, TBatchValues&) { i.OutputExt = ".dv"; i.OutputWidth = 720; i.OutputHeight = 576; i.FrameRate = 30; },
-         {"-r 25"}, {"-r 30", "-target"}},
+         [](TDVDItem& i, TBatchValues&) {
+             i.OutputExt = ".dv";
+             i.OutputWidth = 720;
+             i.OutputHeight = 576;
+             i.FrameRate = 30;
+         },
+         {"-r 25"},
+         {"-r 30", "-target"}},
         {"ntsc dv takes 29.97 frames a second",
-         [](TDVDItem& i, TBatchValues&) { i.OutputExt = ".dv"; i.OutputWidth = 720; i.OutputHeight = 480; },
-         {"-r 30000/1001"}, {"-r 25", "-target"}},
+         [](TDVDItem& i, TBatchValues&) {
+             i.OutputExt = ".dv";
+             i.OutputWidth = 720;
+             i.OutputHeight = 480;
+         },
+         {"-r 30000/1001"},
+         {"-r 25", "-target"}},
         {"mpeg-1 with the pal norm is a video cd",
-         [](TDVDItem& i, TBatchValues& b) { i.OutputExt = ".mpg"; i.VideoEncoder = "MPEG1VIDEO"; b.NormIndex = 1; },
-         {"-target pal-vcd", "-b:v 1150k"}, {"-target pal-dvd", "-c:v mpeg2video"}},
+         [](TDVDItem& i, TBatchValues& b) {
+             i.OutputExt = ".mpg";
+             i.VideoEncoder = "MPEG1VIDEO";
+             b.NormIndex = 1;
+         },
+         {"-target pal-vcd", "-b:v 1150k"},
+         {"-target pal-dvd", "-c:v mpeg2video"}},
         {"mpeg-1 with the ntsc norm is a video cd",
-         [](TDVDItem& i, TBatchValues& b) { i.OutputExt = ".mpg"; i.VideoEncoder = "MPEG1VIDEO"; b.NormIndex = 2; },
-         {"-target ntsc-vcd", "-b:v 1150k"}, {"-target ntsc-dvd", "-c:v mpeg2video"}},
+         [](TDVDItem& i, TBatchValues& b) {
+             i.OutputExt = ".mpg";
+             i.VideoEncoder = "MPEG1VIDEO";
+             b.NormIndex = 2;
+         },
+         {"-target ntsc-vcd", "-b:v 1150k"},
+         {"-target ntsc-dvd", "-c:v mpeg2video"}},
         {"mov keeps a chosen audio encoder",
-         [](TDVDItem& i, TBatchValues& b) { i.OutputExt = ".mov"; i.AudioEncoder = "MP3"; b.AudioEncoderIndex = 2; },
-         {"-c:a libmp3lame"}, {}},
+         [](TDVDItem& i, TBatchValues& b) {
+             i.OutputExt = ".mov";
+             i.AudioEncoder = "MP3";
+             b.AudioEncoderIndex = 2;
+         },
+         {"-c:a libmp3lame"},
+         {}},
         {"mov with the first audio encoder takes AAC",
-         [](TDVDItem& i, TBatchValues& b) { i.OutputExt = ".mov"; i.AudioEncoder = "MP3"; b.AudioEncoderIndex = 0; },
-         {"-c:a aac"}, {}},
+         [](TDVDItem& i, TBatchValues& b) {
+             i.OutputExt = ".mov";
+             i.AudioEncoder = "MP3";
+             b.AudioEncoderIndex = 0;
+         },
+         {"-c:a aac"},
+         {}},
         {"rm10", [](TDVDItem& i, TBatchValues&) { i.OutputExt = ".rm10"; }, {"-c:v rv10"}, {}},
     };
     for (const auto& c : cases) {
@@ -268,9 +439,11 @@ TEST_F(OptionBuilderTest, PieceRules) {
         TBatchValues b = batch;
         c.change(item, b);
         auto out = BuildOutputOptions(item, b);
-        for (const auto& piece : c.present) EXPECT_TRUE(Has(out.Options, piece)) << c.what << ": " << out.Options;
+        for (const auto& piece : c.present)
+            EXPECT_TRUE(Has(out.Options, piece)) << c.what << ": " << out.Options;
         for (const auto& piece : c.absent)
-            EXPECT_EQ((out.Options + " ").find(" " + piece + " "), std::string::npos) << c.what << ": " << out.Options;
+            EXPECT_EQ((out.Options + " ").find(" " + piece + " "), std::string::npos)
+                << c.what << ": " << out.Options;
     }
 }
 
@@ -279,15 +452,16 @@ TEST_F(OptionBuilderTest, AutomaticFrameRates) {
     const struct {
         double source;
         const char* expected;
-    } cases[] = {{11, "23.97"}, {12, "12"},   {24, "24"},      {25, "25"},     {30000.0 / 1001, "29.97"},
-                 {30, "30"},    {30.5, "30.5"}, {31, "15.5"}, {50, "25"},     {60000.0 / 1001, "29.97"},
+    } cases[] = {{11, "23.97"}, {12, "12"},     {24, "24"},   {25, "25"}, {30000.0 / 1001, "29.97"},
+                 {30, "30"},    {30.5, "30.5"}, {31, "15.5"}, {50, "25"}, {60000.0 / 1001, "29.97"},
                  {60, "30"},    {0, "23.97"}};
     for (const auto& c : cases) {
         TDVDItem item = ExampleItem();
         item.FrameRate = 0;
         item.SourceFrameRate = c.source;
         auto out = Build(item);
-        EXPECT_TRUE(Has(out.Options, std::string("-r ") + c.expected)) << c.source << ": " << out.Options;
+        EXPECT_TRUE(Has(out.Options, std::string("-r ") + c.expected))
+            << c.source << ": " << out.Options;
     }
 }
 
@@ -316,7 +490,8 @@ TEST_F(OptionBuilderTest, AutomaticVideoRates) {
         TBatchValues b = batch;
         b.DvdMode = c.dvdMode;
         auto out = BuildOutputOptions(item, b);
-        EXPECT_TRUE(Has(out.Options, c.expected)) << c.sourceCodec << "/" << c.encoder << ": " << out.Options;
+        EXPECT_TRUE(Has(out.Options, c.expected))
+            << c.sourceCodec << "/" << c.encoder << ": " << out.Options;
     }
 }
 
@@ -330,14 +505,16 @@ TEST_F(OptionBuilderTest, GeometryWorkedCases) {
         item.VideoEncoder = "MPEG4";
         auto out = Build(item);
         EXPECT_TRUE(Has(out.Options, "-aspect 1.33333333333333")) << out.Options;
-        EXPECT_TRUE(Has(out.Options, "-vf \"pad=720:640:0:80:black,scale=640:480\"")) << out.Options;
+        EXPECT_TRUE(Has(out.Options, "-vf \"pad=720:640:0:80:black,scale=640:480\""))
+            << out.Options;
     }
     {
         TDVDItem item = ExampleItem();
         item.OutputWidth = 1280;
         item.OutputHeight = 720;
         auto out = Build(item);
-        EXPECT_TRUE(Has(out.Options, "-vf \"pad=852:480:106:0:black,scale=1280:720\"")) << out.Options;
+        EXPECT_TRUE(Has(out.Options, "-vf \"pad=852:480:106:0:black,scale=1280:720\""))
+            << out.Options;
         EXPECT_TRUE(Has(out.Options, "-aspect 1.77777777777778")) << out.Options;
     }
 }
@@ -368,7 +545,8 @@ TEST_F(OptionBuilderTest, ThreeGpAddsItsOwnAudioRate) {
     item.OutputWidth = 176;
     item.OutputHeight = 144;
     auto out = Build(item);
-    EXPECT_NE(out.Options.find(" -b:a 128k -b:a 12.2k -ac 1 -ar 8000"), std::string::npos) << out.Options;
+    EXPECT_NE(out.Options.find(" -b:a 128k -b:a 12.2k -ac 1 -ar 8000"), std::string::npos)
+        << out.Options;
 }
 
 TEST_F(OptionBuilderTest, DiscTargets) {
@@ -398,7 +576,8 @@ TEST_F(OptionBuilderTest, DiscTargets) {
         auto out = Build(item);
         EXPECT_TRUE(Has(out.Options, "-target svcd")) << out.Options;
         EXPECT_EQ(out.FileName, folder + "clip_avi_Output_1_auto_svcd.mpg");
-        EXPECT_TRUE(Has(out.Options, "-aspect 1.33333333333333")) << "no ratio from a 0 x 0 frame: " << out.Options;
+        EXPECT_TRUE(Has(out.Options, "-aspect 1.33333333333333"))
+            << "no ratio from a 0 x 0 frame: " << out.Options;
         EXPECT_EQ(out.Options.find("pad="), std::string::npos) << out.Options;
     }
     {
@@ -411,7 +590,8 @@ TEST_F(OptionBuilderTest, DiscTargets) {
         auto out = Build(item);
         EXPECT_TRUE(Has(out.Options, "-target ntsc-dvd")) << out.Options;
         EXPECT_TRUE(Has(out.Options, "-c:a mp2")) << out.Options;
-        EXPECT_EQ(out.Options.find("-vf"), std::string::npos) << "already the disc's frame: " << out.Options;
+        EXPECT_EQ(out.Options.find("-vf"), std::string::npos)
+            << "already the disc's frame: " << out.Options;
         EXPECT_TRUE(Has(out.Options, "-aspect 4:3")) << out.Options;
         EXPECT_EQ(out.FileName, folder + "clip_avi_Output_1.mpg");
     }
@@ -454,20 +634,26 @@ TEST_F(OptionBuilderTest, DiscShapes) {
         const char* chain;  // empty: no -vf
         const char* aspect;
     } cases[] = {
-        {"16:9 on PAL DVD", ".dvd", 1, 1280, 720, "1.77777777777778", "Auto", "scale=720:576", "16:9"},
-        {"16:9 on NTSC DVD", ".dvd", 2, 1280, 720, "1.77777777777778", "Auto", "scale=720:480", "16:9"},
-        {"square pixels 720 x 576", ".dvd", 1, 720, 576, "1.25", "Auto", "pad=768:576:24:0:black,scale=720:576",
-         "4:3"},
+        {"16:9 on PAL DVD", ".dvd", 1, 1280, 720, "1.77777777777778", "Auto", "scale=720:576",
+         "16:9"},
+        {"16:9 on NTSC DVD", ".dvd", 2, 1280, 720, "1.77777777777778", "Auto", "scale=720:480",
+         "16:9"},
+        {"square pixels 720 x 576", ".dvd", 1, 720, 576, "1.25", "Auto",
+         "pad=768:576:24:0:black,scale=720:576", "4:3"},
         {"2.35 gets bands", ".dvd", 1, 1280, 720, "1.77777777777778", "47:20",
          "pad=1280:952:0:116:black,scale=720:576", "16:9"},
-        {"3:2 is not wide", ".dvd", 1, 720, 480, "1.5", "Auto", "pad=720:540:0:30:black,scale=720:576", "4:3"},
-        {"portrait", ".dvd", 1, 720, 1280, "0.5625", "Auto", "pad=1708:1280:494:0:black,scale=720:576", "4:3"},
-        {"16:9 on PAL VCD", ".vcd", 1, 1280, 720, "1.77777777777778", "Auto", "pad=1280:960:0:120:black,scale=352:288",
+        {"3:2 is not wide", ".dvd", 1, 720, 480, "1.5", "Auto",
+         "pad=720:540:0:30:black,scale=720:576", "4:3"},
+        {"portrait", ".dvd", 1, 720, 1280, "0.5625", "Auto",
+         "pad=1708:1280:494:0:black,scale=720:576", "4:3"},
+        {"16:9 on PAL VCD", ".vcd", 1, 1280, 720, "1.77777777777778", "Auto",
+         "pad=1280:960:0:120:black,scale=352:288", "4:3"},
+        {"4:3 on NTSC VCD", ".vcd", 2, 640, 480, "1.33333333333333", "Auto", "scale=352:240",
          "4:3"},
-        {"4:3 on NTSC VCD", ".vcd", 2, 640, 480, "1.33333333333333", "Auto", "scale=352:240", "4:3"},
-        {"VCD-sized MPG", ".mpg", 1, 352, 288, "1.22222222222222", "Auto", "pad=384:288:16:0:black,scale=352:288",
-         "4:3"},
-        {"no norm: the target sizes the frame", ".vob", 0, 1280, 720, "1.77777777777778", "Auto", "", "16:9"},
+        {"VCD-sized MPG", ".mpg", 1, 352, 288, "1.22222222222222", "Auto",
+         "pad=384:288:16:0:black,scale=352:288", "4:3"},
+        {"no norm: the target sizes the frame", ".vob", 0, 1280, 720, "1.77777777777778", "Auto",
+         "", "16:9"},
     };
     for (const auto& c : cases) {
         TDVDItem item = ExampleItem();
@@ -480,11 +666,14 @@ TEST_F(OptionBuilderTest, DiscShapes) {
         b.NormIndex = c.norm;
         auto out = BuildOutputOptions(item, b);
         if (*c.chain)
-            EXPECT_TRUE(Has(out.Options, std::string("-vf \"") + c.chain + "\"")) << c.what << ": " << out.Options;
+            EXPECT_TRUE(Has(out.Options, std::string("-vf \"") + c.chain + "\""))
+                << c.what << ": " << out.Options;
         else
             EXPECT_EQ(out.Options.find("-vf"), std::string::npos) << c.what << ": " << out.Options;
-        EXPECT_TRUE(Has(out.Options, std::string("-aspect ") + c.aspect)) << c.what << ": " << out.Options;
-        EXPECT_EQ(out.Options.find("-aspect", out.Options.find("-aspect") + 1), std::string::npos) << out.Options;
+        EXPECT_TRUE(Has(out.Options, std::string("-aspect ") + c.aspect))
+            << c.what << ": " << out.Options;
+        EXPECT_EQ(out.Options.find("-aspect", out.Options.find("-aspect") + 1), std::string::npos)
+            << out.Options;
     }
 }
 
@@ -497,7 +686,8 @@ TEST_F(OptionBuilderTest, DiscRates) {
         std::vector<std::string> present;
         std::vector<std::string> absent;
     } cases[] = {
-        {"VCD", ".vcd",
+        {"VCD",
+         ".vcd",
          [](TDVDItem& i, TBatchValues&) {
              i.AudioBitrate = 128000;
              i.SampleRate = 22050;
@@ -505,8 +695,13 @@ TEST_F(OptionBuilderTest, DiscRates) {
          },
          {"-b:v 1150k", "-b:a 224k", "-ac 2", "-ar 44100"},
          {"-b:a 128k", "-c:a", "-c:v", "-b:v 1000k"}},
-        {"VCD with VBR", ".vcd", [](TDVDItem&, TBatchValues& b) { b.VbrChecked = true; }, {"-b:v 1150k"}, {"-qscale"}},
-        {"VCD from a small MPG", ".mpg",
+        {"VCD with VBR",
+         ".vcd",
+         [](TDVDItem&, TBatchValues& b) { b.VbrChecked = true; },
+         {"-b:v 1150k"},
+         {"-qscale"}},
+        {"VCD from a small MPG",
+         ".mpg",
          [](TDVDItem& i, TBatchValues&) {
              i.SourceWidth = i.OutputWidth = 352;
              i.SourceHeight = i.OutputHeight = 288;
@@ -514,25 +709,49 @@ TEST_F(OptionBuilderTest, DiscRates) {
          },
          {"-target pal-vcd", "-b:v 1150k", "-b:a 224k", "-ar 44100"},
          {"-c:a"}},
-        {"DVD keeps a rate it allows", ".dvd", [](TDVDItem& i, TBatchValues&) { i.VideoBitrate = 6000000; },
-         {"-b:v 6000k", "-b:a 128k", "-ar 48000"}, {}},
-        {"DVD video rate clamped", ".dvd", [](TDVDItem& i, TBatchValues&) { i.VideoBitrate = 15000000; },
-         {"-b:v 9000k"}, {"-b:v 15000k"}},
-        {"DVD automatic video rate clamped", ".dvd",
+        {"DVD keeps a rate it allows",
+         ".dvd",
+         [](TDVDItem& i, TBatchValues&) { i.VideoBitrate = 6000000; },
+         {"-b:v 6000k", "-b:a 128k", "-ar 48000"},
+         {}},
+        {"DVD video rate clamped",
+         ".dvd",
+         [](TDVDItem& i, TBatchValues&) { i.VideoBitrate = 15000000; },
+         {"-b:v 9000k"},
+         {"-b:v 15000k"}},
+        {"DVD automatic video rate clamped",
+         ".dvd",
          [](TDVDItem& i, TBatchValues&) {
              i.VideoBitrate = -1;
              i.SourceVideoBitrate = 40000000;
          },
-         {"-b:v 9000k"}, {}},
-        {"DVD audio rate between the standard's", ".dvd", [](TDVDItem& i, TBatchValues&) { i.AudioBitrate = 100000; },
-         {"-b:a 96k"}, {}},
-        {"DVD audio AC-3 kept", ".dvd", [](TDVDItem& i, TBatchValues&) { i.AudioEncoder = "AC3"; }, {"-c:a ac3"}, {}},
-        {"DVD audio AAC is not DVD audio", ".dvd", [](TDVDItem& i, TBatchValues&) { i.AudioEncoder = "AAC"; }, {},
+         {"-b:v 9000k"},
+         {}},
+        {"DVD audio rate between the standard's",
+         ".dvd",
+         [](TDVDItem& i, TBatchValues&) { i.AudioBitrate = 100000; },
+         {"-b:a 96k"},
+         {}},
+        {"DVD audio AC-3 kept",
+         ".dvd",
+         [](TDVDItem& i, TBatchValues&) { i.AudioEncoder = "AC3"; },
+         {"-c:a ac3"},
+         {}},
+        {"DVD audio AAC is not DVD audio",
+         ".dvd",
+         [](TDVDItem& i, TBatchValues&) { i.AudioEncoder = "AAC"; },
+         {},
          {"-c:a", "-astrict"}},
-        {"DVD video must be MPEG-2", ".dvd", [](TDVDItem& i, TBatchValues&) { i.VideoEncoder = "H264"; }, {},
+        {"DVD video must be MPEG-2",
+         ".dvd",
+         [](TDVDItem& i, TBatchValues&) { i.VideoEncoder = "H264"; },
+         {},
          {"-c:v", "-threads"}},
-        {"DVD MPEG-2 kept", ".dvd", [](TDVDItem& i, TBatchValues&) { i.VideoEncoder = "MPEG2VIDEO"; },
-         {"-c:v mpeg2video"}, {}},
+        {"DVD MPEG-2 kept",
+         ".dvd",
+         [](TDVDItem& i, TBatchValues&) { i.VideoEncoder = "MPEG2VIDEO"; },
+         {"-c:v mpeg2video"},
+         {}},
     };
     for (const auto& c : cases) {
         TDVDItem item = ExampleItem();
@@ -541,9 +760,11 @@ TEST_F(OptionBuilderTest, DiscRates) {
         b.NormIndex = 1;
         c.change(item, b);
         auto out = BuildOutputOptions(item, b);
-        for (const auto& piece : c.present) EXPECT_TRUE(Has(out.Options, piece)) << c.what << ": " << out.Options;
+        for (const auto& piece : c.present)
+            EXPECT_TRUE(Has(out.Options, piece)) << c.what << ": " << out.Options;
         for (const auto& piece : c.absent)
-            EXPECT_EQ((out.Options + " ").find(" " + piece + " "), std::string::npos) << c.what << ": " << out.Options;
+            EXPECT_EQ((out.Options + " ").find(" " + piece + " "), std::string::npos)
+                << c.what << ": " << out.Options;
     }
 }
 
@@ -628,8 +849,9 @@ TEST_F(OptionBuilderTest, TrimsAndAudioSources) {
         const char* file;
         const char* options;
     } cases[] = {
-        {"/music/song.flac", " -vn -ss 0"}, {"/music/SONG.MP3", " -vn -ss 0"}, {"/m/a.aiff", " -vn -ss 0"},
-        {"/m/clip.mkv", " -ss 0"},          {"/m/noextension", " -ss 0"},      {"/m/x.mp4", " -ss 0"},
+        {"/music/song.flac", " -vn -ss 0"}, {"/music/SONG.MP3", " -vn -ss 0"},
+        {"/m/a.aiff", " -vn -ss 0"},        {"/m/clip.mkv", " -ss 0"},
+        {"/m/noextension", " -ss 0"},       {"/m/x.mp4", " -ss 0"},
     };
     for (const auto& c : cases) {
         TDVDItem audio = ExampleItem();
@@ -698,8 +920,14 @@ TEST(DecimalText, FifteenSignificantDigits) {
     struct Case {
         double value;
         const char* text;
-    } cases[] = {{23.97, "23.97"}, {0.01, "0.01"}, {4, "4"}, {4.0 / 3.0, "1.33333333333333"},
-                 {16.0 / 9.0, "1.77777777777778"}, {12.5, "12.5"}, {0, "0"}, {-1.5, "-1.5"}};
+    } cases[] = {{23.97, "23.97"},
+                 {0.01, "0.01"},
+                 {4, "4"},
+                 {4.0 / 3.0, "1.33333333333333"},
+                 {16.0 / 9.0, "1.77777777777778"},
+                 {12.5, "12.5"},
+                 {0, "0"},
+                 {-1.5, "-1.5"}};
     for (const auto& c : cases) EXPECT_EQ(DecimalText(c.value), c.text);
 }
 

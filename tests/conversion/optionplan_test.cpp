@@ -34,13 +34,14 @@ TEST(OptionPlan, RendersEachOptionAndValueAfterOneBlank) {
                     " -aspect 16:9"});
     rows.push_back({"a piece without a value", TOptionList().AddPiece("-sn"), " -sn"});
     rows.push_back({"no name adds nothing", TOptionList().Add("").Add("-sn"), " -sn"});
-    rows.push_back({"quoted always", TOptionList().Add({"-x", {"a"}, TQuote::Always}), " -x \"a\""});
-    rows.push_back({"quoted where a blank is", TOptionList().Add({"-x", {"a b", "c"}, TQuote::AsNeeded}),
-                    " -x \"a b\" c"});
+    rows.push_back(
+        {"quoted always", TOptionList().Add({"-x", {"a"}, TQuote::Always}), " -x \"a\""});
+    rows.push_back({"quoted where a blank is",
+                    TOptionList().Add({"-x", {"a b", "c"}, TQuote::AsNeeded}), " -x \"a b\" c"});
     rows.push_back({"quoted where a tab is", TOptionList().Add({"-x", {"a\tb"}, TQuote::AsNeeded}),
                     " -x \"a\tb\""});
-    rows.push_back({"an empty value stays a word", TOptionList().Add({"-x", {""}, TQuote::AsNeeded}),
-                    " -x \"\""});
+    rows.push_back({"an empty value stays a word",
+                    TOptionList().Add({"-x", {""}, TQuote::AsNeeded}), " -x \"\""});
     for (const auto& row : rows) EXPECT_EQ(RenderOptions(row.list), row.text) << row.name;
 }
 
@@ -55,11 +56,17 @@ TEST(OptionPlan, TheChainIsWrittenWhereItsOptionSits) {
         {"no filters, no chain", {}, "", " -t 2 -threads 4"},
         {"empty filters add nothing", {"", ""}, "", " -t 2 -threads 4"},
         {"one filter", {"scale=320:240"}, "", " -t 2 -vf \"scale=320:240\" -threads 4"},
-        {"joined by commas", {"crop=1:2:0:0", "", "scale=2:2"}, "",
+        {"joined by commas",
+         {"crop=1:2:0:0", "", "scale=2:2"},
+         "",
          " -t 2 -vf \"crop=1:2:0:0,scale=2:2\" -threads 4"},
-        {"after a graph head", {"scale=2:2"}, "[0:v][0:s:1]overlay",
+        {"after a graph head",
+         {"scale=2:2"},
+         "[0:v][0:s:1]overlay",
          " -t 2 -filter_complex \"[0:v][0:s:1]overlay,scale=2:2\" -threads 4"},
-        {"a head alone", {}, "[0:v][0:s:0]overlay",
+        {"a head alone",
+         {},
+         "[0:v][0:s:0]overlay",
          " -t 2 -filter_complex \"[0:v][0:s:0]overlay\" -threads 4"},
     };
     for (const auto& row : rows) {
@@ -116,7 +123,8 @@ TEST(OptionPlan, EditsFindOptionsByNameNotByText) {
 
     EXPECT_FALSE(plan.Output.RemoveFirst("-t"));
     EXPECT_EQ(plan.Output.RemoveAll("-map"), 2);
-    EXPECT_EQ(RenderOutput(plan), " -c:v libx264 -vf \"subtitles=filename=/v/a -t 5 -map 0:1.srt\"");
+    EXPECT_EQ(RenderOutput(plan),
+              " -c:v libx264 -vf \"subtitles=filename=/v/a -t 5 -map 0:1.srt\"");
 }
 
 TEST(OptionPlan, ListEdits) {
@@ -148,7 +156,8 @@ TEST(OptionPlan, MapsAreRenumberedForTheirInput) {
     };
     const Row rows[] = {
         {"0:v:0", 2, "2:v:0"}, {"0:3", 1, "1:3"}, {"0", 3, "3"}, {"0:s:1?", 0, "0:s:1?"}};
-    for (const auto& row : rows) EXPECT_EQ(MapForInput(row.map, row.input), row.expected) << row.map;
+    for (const auto& row : rows)
+        EXPECT_EQ(MapForInput(row.map, row.input), row.expected) << row.map;
 
     TOptionList list;
     list.Add("-map", {"0:v:0"}).Add("-metadata:s:a:0", {"language=eng"}).Add("-map", {"0:4"});
@@ -168,7 +177,8 @@ TEST(OptionPlan, TextReadsBackAsTheEncodersParserSplitsIt) {
         {" -vf \"scale=1:2\"", " -vf scale=1:2"},
         {" -pass 1 -passlogfile \"/a b/log\"", " -pass 1 -passlogfile \"/a b/log\""},
     };
-    for (const auto& row : rows) EXPECT_EQ(RenderOptions(ParseOptionList(row.text)), row.rendered) << row.text;
+    for (const auto& row : rows)
+        EXPECT_EQ(RenderOptions(ParseOptionList(row.text)), row.rendered) << row.text;
     const TOptionList list = ParseOptionList(" -c:v mpeg4 -an -b:a 96k");
     ASSERT_EQ(list.Items().size(), 3u);
     EXPECT_TRUE(list.Items()[1].Values.empty());

@@ -147,8 +147,9 @@ TEST(OutputFolder, AMissingFolderIsMadeAndAnUnwritableOneSaysWhy) {
 class ReadOnlyFolder : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = testsupport::FreshDir(std::string("readonly_out_") +
-                                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir =
+            testsupport::FreshDir(std::string("readonly_out_") +
+                                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
         if (mount(dir.c_str(), dir.c_str(), nullptr, MS_BIND, nullptr) != 0)
             GTEST_SKIP() << "no bind mounts here";
         mounted = true;
@@ -223,8 +224,8 @@ TEST(QvconvertFolders, ADeadWritersTemporaryGoesWhenTheNextRunStarts) {
     std::ofstream(stale) << "half";
     std::ofstream(live) << "busy";
     const std::string a = Clip("outputs_a.avi", 1, "160x120");
-    CliRun r =
-        RunQvconvert("-p " + std::to_string(Mp4Profile()) + " --out " + ShellQuote(out) + " " + ShellQuote(a));
+    CliRun r = RunQvconvert("-p " + std::to_string(Mp4Profile()) + " --out " + ShellQuote(out) +
+                            " " + ShellQuote(a));
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_FALSE(fs::exists(stale));
     EXPECT_TRUE(fs::exists(live));

@@ -29,7 +29,8 @@ using testsupport::ShellQuote;
 namespace {
 
 const TCatalogue& Shipped() {
-    static const TCatalogue catalogue = LoadCatalogue(std::string(QV_SOURCE_DIR) + "/assets/format.dat").formats;
+    static const TCatalogue catalogue =
+        LoadCatalogue(std::string(QV_SOURCE_DIR) + "/assets/format.dat").formats;
     return catalogue;
 }
 
@@ -56,7 +57,8 @@ Outcome RunTask(const media::TInputOptions& in, const media::TOutputOptions& out
     };
     int task = encoder.AddTask(in.FileName, in);
     if (task < 0) return {true, "add task: " + encoder.LastErrorMsg()};
-    if (encoder.SetOutput(task, out.FileName, out) < 0) return {true, "set output: " + encoder.LastErrorMsg()};
+    if (encoder.SetOutput(task, out.FileName, out) < 0)
+        return {true, "set output: " + encoder.LastErrorMsg()};
     auto result = done.get_future();
     encoder.Start(1);
     return result.get();
@@ -92,9 +94,11 @@ TEST_P(EveryProfile, ConvertsLikeTheFfmpegTool) {
     fs::create_directories(dir + "/tool");
     const std::string toolOutput = dir + "/tool/" + fs::path(out.FileName).filename().string();
     std::string log;
-    const std::string command = "ffmpeg -nostdin -hide_banner -loglevel error -y" + in.Options + " -i " +
-                                ShellQuote(in.FileName) + out.Options + " " + ShellQuote(toolOutput) + " 2>&1";
-    ASSERT_EQ(testsupport::RunCommand(command, &log), 0) << "the ffmpeg tool refused the options: " << log;
+    const std::string command = "ffmpeg -nostdin -hide_banner -loglevel error -y" + in.Options +
+                                " -i " + ShellQuote(in.FileName) + out.Options + " " +
+                                ShellQuote(toolOutput) + " 2>&1";
+    ASSERT_EQ(testsupport::RunCommand(command, &log), 0)
+        << "the ffmpeg tool refused the options: " << log;
 
     auto mine = Probe(out.FileName);
     auto tool = Probe(toolOutput);
@@ -188,8 +192,9 @@ int ShippedIndex(const std::string& name) {
 // Our encoder converts the first two seconds of `source` with the shipped
 // profile `name`, at `width` x `height` (the table checks codecs and tags, not
 // sizes; the profiles' 4K would only slow it down).
-std::string ConvertWithProfile(const std::string& name, const std::string& source, const std::string& dir,
-                               int width, int height, std::string* options) {
+std::string ConvertWithProfile(const std::string& name, const std::string& source,
+                               const std::string& dir, int width, int height,
+                               std::string* options) {
     const int index = ShippedIndex(name);
     if (index < 0) {
         ADD_FAILURE() << "no shipped profile named " << name;
@@ -256,7 +261,8 @@ std::string FirstLineWith(const std::vector<std::string>& args, const std::strin
         pending.append(buf, static_cast<size_t>(n));
         for (size_t nl; found.empty() && (nl = pending.find('\n')) != std::string::npos;
              pending.erase(0, nl + 1))
-            if (pending.substr(0, nl).find(marker) != std::string::npos) found = pending.substr(0, nl);
+            if (pending.substr(0, nl).find(marker) != std::string::npos)
+                found = pending.substr(0, nl);
     }
     close(fds[0]);
     kill(-pid, SIGKILL);
@@ -286,11 +292,19 @@ std::string BrowserReport(const std::string& file) {
     const std::string dir = fs::path(file).parent_path().string();
     const std::string page = dir + "/player.html";
     std::ofstream(page) << kPlayerPage;
-    const std::vector<std::string> args = {"chromium", "--headless=new", "--no-sandbox", "--disable-gpu",
-                                           "--no-first-run", "--mute-audio", "--enable-logging=stderr", "--v=0",
-                                           "--autoplay-policy=no-user-gesture-required",
-                                           "--allow-file-access-from-files", "--user-data-dir=" + dir + "/browser",
-                                           "file://" + page + "#" + fs::path(file).filename().string()};
+    const std::vector<std::string> args = {
+        "chromium",
+        "--headless=new",
+        "--no-sandbox",
+        "--disable-gpu",
+        "--no-first-run",
+        "--mute-audio",
+        "--enable-logging=stderr",
+        "--v=0",
+        "--autoplay-policy=no-user-gesture-required",
+        "--allow-file-access-from-files",
+        "--user-data-dir=" + dir + "/browser",
+        "file://" + page + "#" + fs::path(file).filename().string()};
     // Generous: a browser starting on a loaded machine takes its time.
     std::string line = FirstLineWith(args, "QVPLAYER ", std::chrono::seconds(240));
     size_t at = line.find("QVPLAYER ");
@@ -320,10 +334,11 @@ std::string VideoField(const std::string& file, const std::string& field) {
 }
 
 std::string TodaysSource() {
-    return testsupport::MakeMedia("todays_source_640x360.mp4",
-                                  "-f lavfi -i testsrc2=size=640x360:rate=30:duration=3 -f lavfi -i "
-                                  "sine=frequency=440:duration=3:sample_rate=48000 -ac 2 -pix_fmt yuv420p "
-                                  "-c:v libx264 -preset ultrafast -c:a aac -b:a 128k");
+    return testsupport::MakeMedia(
+        "todays_source_640x360.mp4",
+        "-f lavfi -i testsrc2=size=640x360:rate=30:duration=3 -f lavfi -i "
+        "sine=frequency=440:duration=3:sample_rate=48000 -ac 2 -pix_fmt yuv420p "
+        "-c:v libx264 -preset ultrafast -c:a aac -b:a 128k");
 }
 
 class TodaysProfile : public ::testing::TestWithParam<TodaysCase> {};
@@ -334,7 +349,8 @@ TEST_P(TodaysProfile, WritesWhatItsPlayersTake) {
     for (char& ch : dir)
         if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
     std::string options;
-    const std::string file = ConvertWithProfile(c.profile, TodaysSource(), testsupport::FreshDir(dir), 640, 360, &options);
+    const std::string file = ConvertWithProfile(c.profile, TodaysSource(),
+                                                testsupport::FreshDir(dir), 640, 360, &options);
     ASSERT_FALSE(file.empty());
     SCOPED_TRACE(std::string(c.profile) + ":" + options);
 
@@ -356,14 +372,15 @@ TEST_P(TodaysProfile, WritesWhatItsPlayersTake) {
 
     // Every picture and sound decodes in the ffmpeg tool without a word of complaint.
     std::string log;
-    EXPECT_EQ(testsupport::RunCommand("ffmpeg -nostdin -hide_banner -v error -i " + ShellQuote(file) +
-                                          " -f null - 2>&1",
+    EXPECT_EQ(testsupport::RunCommand("ffmpeg -nostdin -hide_banner -v error -i " +
+                                          ShellQuote(file) + " -f null - 2>&1",
                                       &log),
               0);
     EXPECT_EQ(log, "");
 
     // GStreamer finds both streams and a decoder for each.
-    EXPECT_EQ(testsupport::RunCommand("gst-discoverer-1.0 " + ShellQuote(file) + " 2>&1", &log), 0) << log;
+    EXPECT_EQ(testsupport::RunCommand("gst-discoverer-1.0 " + ShellQuote(file) + " 2>&1", &log), 0)
+        << log;
     EXPECT_EQ(log.find("Missing plugins"), std::string::npos) << log;
     EXPECT_EQ(log.find("rror"), std::string::npos) << log;
     EXPECT_NE(log.find("Width: 640"), std::string::npos) << log;
@@ -394,7 +411,8 @@ TEST(TodaysProfiles, FastStartPutsTheIndexFirst) {
     };
     const Case cases[] = {
         {"YouTube - 4K", "faststart_mp4", "moov", "mdat"},
-        {"Web - fast start VP9", "faststart_webm", "\x1c\x53\xbb\x6b", "\x1f\x43\xb6\x75"},  // Cues, Cluster
+        {"Web - fast start VP9", "faststart_webm", "\x1c\x53\xbb\x6b",
+         "\x1f\x43\xb6\x75"},  // Cues, Cluster
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.profile);
@@ -420,8 +438,10 @@ TEST(TodaysProfiles, HdrProfileKeepsTheSourcesTransfer) {
         const char* primaries;
     };
     const Case cases[] = {
-        {"pq", "-color_primaries bt2020 -color_trc smpte2084 -colorspace bt2020nc", "smpte2084", "bt2020"},
-        {"hlg", "-color_primaries bt2020 -color_trc arib-std-b67 -colorspace bt2020nc", "arib-std-b67", "bt2020"},
+        {"pq", "-color_primaries bt2020 -color_trc smpte2084 -colorspace bt2020nc", "smpte2084",
+         "bt2020"},
+        {"hlg", "-color_primaries bt2020 -color_trc arib-std-b67 -colorspace bt2020nc",
+         "arib-std-b67", "bt2020"},
         {"sdr", "-color_primaries bt709 -color_trc bt709 -colorspace bt709", "bt709", "bt709"},
     };
     for (const Case& c : cases) {
@@ -433,9 +453,9 @@ TEST(TodaysProfiles, HdrProfileKeepsTheSourcesTransfer) {
                         "-x265-params log-level=error ") +
                 c.transferArgs + " -c:a aac");
         std::string options;
-        const std::string file = ConvertWithProfile("HD MP4 - HDR (HEVC 10-bit)", source,
-                                                    testsupport::FreshDir(std::string("hdr_keep_") + c.name), 640,
-                                                    360, &options);
+        const std::string file = ConvertWithProfile(
+            "HD MP4 - HDR (HEVC 10-bit)", source,
+            testsupport::FreshDir(std::string("hdr_keep_") + c.name), 640, 360, &options);
         ASSERT_FALSE(file.empty());
         ASSERT_TRUE(Probe(file)) << options;
         EXPECT_EQ(VideoField(file, "pix_fmt"), "yuv420p10le") << options;

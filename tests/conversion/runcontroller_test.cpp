@@ -30,16 +30,18 @@ using namespace runtest;
 namespace {
 
 const TFormat& Mp4Profile() {
-    static const TCatalogue catalogue = LoadCatalogue(std::string(QV_SOURCE_DIR) + "/assets/format.dat").formats;
+    static const TCatalogue catalogue =
+        LoadCatalogue(std::string(QV_SOURCE_DIR) + "/assets/format.dat").formats;
     return catalogue.at(0);  // "MP4 - MPEG-4 Video (H.264)"
 }
 
 std::string Clip(const std::string& name, double seconds, const std::string& size = "160x120") {
     const std::string d = std::to_string(seconds);
     return testsupport::MakeMedia(
-        name + ".mp4", "-f lavfi -i testsrc=size=" + size + ":rate=25:duration=" + d +
-                           " -f lavfi -i sine=frequency=440:duration=" + d +
-                           " -pix_fmt yuv420p -c:v libx264 -preset ultrafast -c:a aac -ar 44100 -shortest");
+        name + ".mp4",
+        "-f lavfi -i testsrc=size=" + size + ":rate=25:duration=" + d +
+            " -f lavfi -i sine=frequency=440:duration=" + d +
+            " -pix_fmt yuv420p -c:v libx264 -preset ultrafast -c:a aac -ar 44100 -shortest");
 }
 
 std::string LongClip() { return Clip("run_long", 60, "320x240"); }
@@ -78,7 +80,8 @@ protected:
 
     void TearDown() override { controller.reset(); }
 
-    TRunRequest Request(const std::string& outDir, const std::string& batchCount = "5", bool merge = false) {
+    TRunRequest Request(const std::string& outDir, const std::string& batchCount = "5",
+                        bool merge = false) {
         TRunRequest r;
         r.Batch.OutputFolder = outDir;
         r.Batch.NormIndex = Mp4Profile().Norm;
@@ -296,7 +299,8 @@ TEST_F(RunFixture, AnUnreadableFirstItemIsReportedAndTheOthersConvert) {
         std::fputs("this is no video", f);
         std::fclose(f);
     }
-    for (int i = 0; i < 3; ++i) list.push_back(Item(Clip("run_three_" + std::to_string(i), 2), i + 1));
+    for (int i = 0; i < 3; ++i)
+        list.push_back(Item(Clip("run_three_" + std::to_string(i), 2), i + 1));
     list[0]->SourceFile = junk;  // became unreadable after the import
     host.soundOn = false;
     const std::string out = testsupport::FreshDir("run_unreadable");
@@ -330,7 +334,8 @@ TEST_F(RunFixture, ATaskFailingWhileRunningIsNamedInAWarning) {
     ASSERT_TRUE(RunToEnd());
     ASSERT_FALSE(failing.empty());
     EXPECT_EQ(host.warnings,
-              std::vector<std::string>{"Title " + failing + " can not be convert, click 'Ok' button continue."});
+              std::vector<std::string>{"Title " + failing +
+                                       " can not be convert, click 'Ok' button continue."});
     EXPECT_NE(list[0]->Progress, 100);
     EXPECT_EQ(list[1]->Progress, 100);
     // The other task finished, so the chosen action still runs.
@@ -342,7 +347,9 @@ TEST_F(RunFixture, ATaskFailingWhileRunningIsNamedInAWarning) {
 TEST_F(RunFixture, NoCompletionWhenNoTaskFinished) {
     list.push_back(Item(Clip("run_three_0", 2), 1));
     const std::string out = testsupport::FreshDir("run_devfull_only");
-    host.onWaitClosed = [&] { fs::create_symlink("/dev/full", encoder.TaskOutputOptions(0).FileName); };
+    host.onWaitClosed = [&] {
+        fs::create_symlink("/dev/full", encoder.TaskOutputOptions(0).FileName);
+    };
     host.completionAction = kExitAndOpenDestinationFolder;
     controller->Run(Request(out));
     ASSERT_TRUE(RunToEnd());
@@ -361,7 +368,8 @@ TEST_F(RunFixture, CancelStopsRunningTasksAndLeavesNothingBehind) {
     host.completionAction = kShutDown;
     controller->Run(Request(out, "2"));
     // Both running tasks have reported.
-    ASSERT_TRUE(RunUntil(events, [&] { return list[0]->ProgressTotal > 0 && list[1]->ProgressTotal > 0; }));
+    ASSERT_TRUE(
+        RunUntil(events, [&] { return list[0]->ProgressTotal > 0 && list[1]->ProgressTotal > 0; }));
     EXPECT_TRUE(host.cancelVisible && host.cancelEnabled);
     EXPECT_FALSE(host.runVisible);
     EXPECT_TRUE(inhibitor.held);
@@ -535,9 +543,10 @@ TEST_F(RunFixture, RunStepsComeInTheirOrder) {
     list.push_back(Item(Clip("run_three_0", 2), 1));
     controller->Run(Request(testsupport::FreshDir("run_order")));
     ASSERT_TRUE(RunToEnd());
-    EXPECT_EQ(host.calls, (std::vector<std::string>{"CloseProfileMenu", "StopPlayer", "BusyCursor", "ShowWaitWindow",
-                                                    "NormalCursor", "CloseWaitWindow", "DisableWindow",
-                                                    "RestoreWindow"}));
+    EXPECT_EQ(host.calls,
+              (std::vector<std::string>{"CloseProfileMenu", "StopPlayer", "BusyCursor",
+                                        "ShowWaitWindow", "NormalCursor", "CloseWaitWindow",
+                                        "DisableWindow", "RestoreWindow"}));
 }
 
 }  // namespace

@@ -18,11 +18,10 @@ TEST(SizeText, ReadsDecimalAndBinaryUnits) {
         const char* text;
         int64_t bytes;
     } table[] = {
-        {"25MB", 25000000},   {"25MiB", 26214400},      {"800KB", 800000},
-        {"4.7GB", 4700000000}, {"4.7 GB", 4700000000},  {"1000000", 1000000},
-        {"25mb", 25000000},   {" 16 MB ", 16000000},    {"1.5M", 1500000},
-        {"700B", 700},        {"2KiB", 2048},           {"1GiB", 1073741824},
-        {"0.5 MB", 500000},   {"10 k", 10000},
+        {"25MB", 25000000},     {"25MiB", 26214400},  {"800KB", 800000},  {"4.7GB", 4700000000},
+        {"4.7 GB", 4700000000}, {"1000000", 1000000}, {"25mb", 25000000}, {" 16 MB ", 16000000},
+        {"1.5M", 1500000},      {"700B", 700},        {"2KiB", 2048},     {"1GiB", 1073741824},
+        {"0.5 MB", 500000},     {"10 k", 10000},
     };
     for (const auto& row : table) {
         SCOPED_TRACE(row.text);
@@ -45,7 +44,8 @@ TEST(SizeText, FitIntoChoicesAndTypedSizes) {
     EXPECT_EQ(FitIntoBytes("700 MB CD"), 700000000);
     EXPECT_EQ(FitIntoBytes("4.7 GB DVD-R"), 4700000000);
     EXPECT_EQ(FitIntoBytes("12MiB"), 12582912);
-    for (const auto& c : FitChoices()) EXPECT_EQ(CapSizeText(c.Bytes), std::string(c.Text).substr(0, CapSizeText(c.Bytes).size()));
+    for (const auto& c : FitChoices())
+        EXPECT_EQ(CapSizeText(c.Bytes), std::string(c.Text).substr(0, CapSizeText(c.Bytes).size()));
 }
 
 TEST(SizeText, ShowsSizesForPeople) {
@@ -198,8 +198,8 @@ const char* const kSound = " -f lavfi -i sine=f=330:sample_rate=44100";
 
 const Clip kClips[] = {
     // A detailed picture that never moves: one frame of noise held.
-    {"still", "-f lavfi -i testsrc2=s=640x360:r=25,noise=alls=30,trim=end_frame=1,loop=-1:1",
-     640, 360, 4, "still.mp4", " -b:a 64k -ac 2 -ar 44100 -c:a aac -c:v libx264 -t 4", 100000},
+    {"still", "-f lavfi -i testsrc2=s=640x360:r=25,noise=alls=30,trim=end_frame=1,loop=-1:1", 640,
+     360, 4, "still.mp4", " -b:a 64k -ac 2 -ar 44100 -c:a aac -c:v libx264 -t 4", 100000},
     {"motion", "-f lavfi -i testsrc2=s=640x360:r=25,noise=alls=40:allf=t+u", 640, 360, 4,
      "motion.mp4", " -b:a 96k -ac 2 -ar 44100 -c:a aac -c:v libx264", 300000},
     {"hd", "-f lavfi -i testsrc2=s=1920x1080:r=25", 1920, 1080, 2, "hd.mp4",
@@ -207,9 +207,8 @@ const Clip kClips[] = {
     {"motion_vp8", "-f lavfi -i testsrc2=s=640x360:r=25,noise=alls=40:allf=t+u", 640, 360, 3,
      "motion.webm", " -b:a 64k -ac 2 -ar 44100 -f webm -c:a libvorbis -c:v libvpx -t 3", 250000},
     // One pass under the rate cap, the loop alone keeping the size.
-    {"motion_hevc", "-f lavfi -i testsrc2=s=640x360:r=25,noise=alls=40:allf=t+u", 640, 360,
-     3, "motion.mkv", " -b:a 96k -ac 2 -ar 44100 -c:a aac -c:v libx265 -preset fast -t 3",
-     250000},
+    {"motion_hevc", "-f lavfi -i testsrc2=s=640x360:r=25,noise=alls=40:allf=t+u", 640, 360, 3,
+     "motion.mkv", " -b:a 96k -ac 2 -ar 44100 -c:a aac -c:v libx265 -preset fast -t 3", 250000},
 };
 
 void PrintTo(const Clip& c, std::ostream* os) { *os << c.name; }
@@ -280,9 +279,9 @@ TEST(SizeCapEncode, AnImpossibleCapIsRefusedWithNothingWritten) {
     EXPECT_FALSE(loop.Possible());
     EXPECT_TRUE(loop.Done());
     EXPECT_NE(loop.Error().find("cannot fit into 20 KB"), std::string::npos) << loop.Error();
-    EXPECT_NE(loop.Error().find("the smallest size that works is " +
-                                CapSizeText(loop.Plan().MinimumCap)),
-              std::string::npos);
+    EXPECT_NE(
+        loop.Error().find("the smallest size that works is " + CapSizeText(loop.Plan().MinimumCap)),
+        std::string::npos);
     media::TInputOptions input;
     input.FileName = source;
     std::atomic<bool> stop{false};

@@ -47,22 +47,23 @@ TEST(SourcePicture, FieldsAreKeptOrDeinterlacedButNeverLeftUnflagged) {
         bool dvdMode, carries, untouched;
         std::string first, last, options;
     } cases[] = {
-        {"progressive", TFieldOrder::Progressive, TDeinterlace::Auto, false, true, true, "", "", ""},
+        {"progressive", TFieldOrder::Progressive, TDeinterlace::Auto, false, true, true, "", "",
+         ""},
         {"1080i to H.264", TFieldOrder::TopFirst, TDeinterlace::Auto, false, false, true, bwdifTop,
          "", ""},
         {"576i scaled for MPEG-2", TFieldOrder::TopFirst, TDeinterlace::Auto, false, true, false,
          bwdifTop, "", ""},
-        {"576i kept for MPEG-2", TFieldOrder::BottomFirst, TDeinterlace::Auto, false, true, true, "",
-         "setfield=bff", "-flags +ildct+ilme"},
+        {"576i kept for MPEG-2", TFieldOrder::BottomFirst, TDeinterlace::Auto, false, true, true,
+         "", "setfield=bff", "-flags +ildct+ilme"},
         {"On for a progressive source", TFieldOrder::Unknown, TDeinterlace::On, false, true, true,
          "bwdif=mode=send_frame:parity=auto:deint=all", "", ""},
         {"On keeps nothing", TFieldOrder::BottomFirst, TDeinterlace::On, false, true, true,
          "bwdif=mode=send_frame:parity=bff:deint=all", "", ""},
-        {"Off, fields still flagged", TFieldOrder::TopFirst, TDeinterlace::Off, false, true, false, "",
-         "setfield=tff", "-flags +ildct+ilme"},
+        {"Off, fields still flagged", TFieldOrder::TopFirst, TDeinterlace::Off, false, true, false,
+         "", "setfield=tff", "-flags +ildct+ilme"},
         {"Off for H.264", TFieldOrder::TopFirst, TDeinterlace::Off, false, false, true, "", "", ""},
-        {"DVD titles: the reader's", TFieldOrder::TopFirst, TDeinterlace::On, true, true, true, "", "",
-         ""},
+        {"DVD titles: the reader's", TFieldOrder::TopFirst, TDeinterlace::On, true, true, true, "",
+         "", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -78,10 +78,10 @@ Converted Convert(const std::string& source, const std::string& profileName,
     fs::create_directories(dir + "/tool");
     c.tool = dir + "/tool/" + fs::path(out.FileName).filename().string();
     std::string log;
-    const int status = RunCommand("ffmpeg -nostdin -hide_banner -loglevel error -y" + in.Options +
-                                      " -i " + ShellQuote(in.FileName) + out.Options + " " +
-                                      ShellQuote(c.tool) + " 2>&1",
-                                  &log);
+    const int status =
+        RunCommand("ffmpeg -nostdin -hide_banner -loglevel error -y" + in.Options + " -i " +
+                       ShellQuote(in.FileName) + out.Options + " " + ShellQuote(c.tool) + " 2>&1",
+                   &log);
     EXPECT_EQ(status, 0) << "the tool refused " << out.Options << ": " << log;
     c.ok = errors.empty() && status == 0;
     return c;
@@ -90,11 +90,12 @@ Converted Convert(const std::string& source, const std::string& profileName,
 // ffprobe's "key=value" lines of the first video stream.
 std::map<std::string, std::string> VideoFacts(const std::string& path) {
     std::string text;
-    RunCommand("ffprobe -v error -select_streams v:0 -show_entries "
-               "stream=width,height,pix_fmt,color_transfer,color_primaries,color_space,"
-               "field_order,sample_aspect_ratio -of default=nw=1 " +
-                   ShellQuote(path),
-               &text);
+    RunCommand(
+        "ffprobe -v error -select_streams v:0 -show_entries "
+        "stream=width,height,pix_fmt,color_transfer,color_primaries,color_space,"
+        "field_order,sample_aspect_ratio -of default=nw=1 " +
+            ShellQuote(path),
+        &text);
     std::map<std::string, std::string> facts;
     size_t at = 0;
     while (at < text.size()) {
@@ -130,9 +131,9 @@ Fields Idet(const std::string& path) {
 // The first picture of a file, as the tool decodes it at `width` x `height`.
 std::vector<uint8_t> Picture(const std::string& path, int width, int height) {
     std::string raw;
-    RunCommand("ffmpeg -nostdin -v error -i " + ShellQuote(path) + " -frames:v 1 -vf scale=" +
-                   std::to_string(width) + ":" + std::to_string(height) +
-                   " -f rawvideo -pix_fmt bgr24 -",
+    RunCommand("ffmpeg -nostdin -v error -i " + ShellQuote(path) +
+                   " -frames:v 1 -vf scale=" + std::to_string(width) + ":" +
+                   std::to_string(height) + " -f rawvideo -pix_fmt bgr24 -",
                &raw);
     return std::vector<uint8_t>(raw.begin(), raw.end());
 }
@@ -187,11 +188,11 @@ class InterlacedSource : public ::testing::TestWithParam<InterlacedCase> {};
 
 TEST_P(InterlacedSource, IsDeinterlacedOrFlagged) {
     const InterlacedCase& c = GetParam();
-    const std::string source = testsupport::MakeInterlacedClip(c.width, c.height, 25,
-                                                               c.height > 576 ? 1 : 2, c.container);
-    const Converted out = Convert(
-        source, c.profile, Slug("interlaced_" + std::to_string(c.height) + c.container + c.profile),
-        1);
+    const std::string source =
+        testsupport::MakeInterlacedClip(c.width, c.height, 25, c.height > 576 ? 1 : 2, c.container);
+    const Converted out =
+        Convert(source, c.profile,
+                Slug("interlaced_" + std::to_string(c.height) + c.container + c.profile), 1);
     ASSERT_TRUE(out.ok);
     for (const std::string& file : {out.ours, out.tool}) {
         const auto facts = VideoFacts(file);
@@ -242,8 +243,13 @@ class OddSizedSource : public ::testing::TestWithParam<std::pair<int, int>> {};
 
 TEST_P(OddSizedSource, ConvertsOnEveryPaddingProfile) {
     const auto [w, h] = GetParam();
-    const char* profiles[] = {"YouTube - WebM (VP8)", "YouTube - HD 720p", "iPhone 5",
-                              "HD MP4 - 1080p (H.264)", "N9", "Xperia X10", "DVD Video - PAL",
+    const char* profiles[] = {"YouTube - WebM (VP8)",
+                              "YouTube - HD 720p",
+                              "iPhone 5",
+                              "HD MP4 - 1080p (H.264)",
+                              "N9",
+                              "Xperia X10",
+                              "DVD Video - PAL",
                               "MP4 - MPEG-4 Video (H.264)"};
     const std::string size = std::to_string(w) + "x" + std::to_string(h);
     const std::string source = testsupport::MakeMedia(

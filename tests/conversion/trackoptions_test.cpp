@@ -51,8 +51,8 @@ TEST(TrackOptions, ChosenTracksAsTheToolsOptions) {
          " -map 0:v:0 -map 0:2 -metadata:s:a:0 language=ger -map 0:5 -c:s mov_text"
          " -disposition:s:0 +default",
          ""},
-        {"burned", ".mkv", 2, 4, 2, true, true,
-         " -map 0:v:0 -map 0:2 -metadata:s:a:0 language=ger", R"(subtitles=filename=/films/It\\\'s \[1\].mkv:si=0)"},
+        {"burned", ".mkv", 2, 4, 2, true, true, " -map 0:v:0 -map 0:2 -metadata:s:a:0 language=ger",
+         R"(subtitles=filename=/films/It\\\'s \[1\].mkv:si=0)"},
         {"burned where it cannot be kept", ".avi", 2, 5, 3, false, true,
          " -map 0:v:0 -map 0:2 -metadata:s:a:0 language=ger",
          R"(subtitles=filename=/films/It\\\'s \[1\].mkv:si=1)"},

@@ -20,8 +20,8 @@
 
 #include "app/mainwindow.h"
 #include "edit/editviews.h"
-#include "tests/conversion/fakes.h"
 #include "tests/app/shellfixture.h"
+#include "tests/conversion/fakes.h"
 #include "tests/support/dvdfixture.h"
 #include "widgets/kuvbutton.h"
 

@@ -81,11 +81,13 @@ Event Harness::RunOne(const std::string& input, const std::string& inputOptions,
     encoder.ClearTasks();
     events.clear();
     int task = Queue(input, inputOptions, output, outputOptions);
-    if (task < 0) return {Event::Terminate, -2, false, true, encoder.LastErrorMsg(), 0, 0, false, ""};
+    if (task < 0)
+        return {Event::Terminate, -2, false, true, encoder.LastErrorMsg(), 0, 0, false, ""};
     encoder.Start(1);
     PumpUntilBatchEnd();
     const Event* t = TerminationOf(task);
-    return t ? *t : Event{Event::Terminate, -2, false, true, "no termination event", 0, 0, false, ""};
+    return t ? *t
+             : Event{Event::Terminate, -2, false, true, "no termination event", 0, 0, false, ""};
 }
 
 std::set<std::string> Files(const std::string& dir) {

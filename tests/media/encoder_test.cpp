@@ -279,8 +279,8 @@ TEST(Encoder, QueueOperations) {
             std::getline(comm, name);
             if (name != "qv-encode") continue;
             errno = 0;
-            int nice = getpriority(PRIO_PROCESS, static_cast<id_t>(std::stol(
-                                                     task.path().filename().string())));
+            int nice = getpriority(PRIO_PROCESS,
+                                   static_cast<id_t>(std::stol(task.path().filename().string())));
             if (errno == 0) encoderNice.insert(nice);
         }
     };

@@ -438,12 +438,13 @@ TEST(TFFDecoder, UnknownDurationIsReadToTheEndOfTheStream) {
     } cases[] = {
         {"raw h264", MakeMedia("raw.h264", std::string(kVideo2s) + "-pix_fmt yuv420p -c:v libx264"),
          2},
-        {"live webm", MakeMedia("live.webm", std::string(kVideo2s) + kSine2s +
-                                                 "-pix_fmt yuv420p -c:v libvpx -b:v 200k "
-                                                 "-c:a libopus -live 1"),
+        {"live webm",
+         MakeMedia("live.webm", std::string(kVideo2s) + kSine2s +
+                                    "-pix_fmt yuv420p -c:v libvpx -b:v 200k "
+                                    "-c:a libopus -live 1"),
          2},
-        {"avi without lengths", testsupport::MakeDamagedAvi(testsupport::AviDamage::IndexAndLengths),
-         3},
+        {"avi without lengths",
+         testsupport::MakeDamagedAvi(testsupport::AviDamage::IndexAndLengths), 3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -510,7 +511,11 @@ TEST(TFFDecoder, TurnedPicturesComeUpright) {
         int degrees;
         bool mirror;
         bool sidesSwap;
-    } cases[] = {{90, false, true}, {180, false, false}, {270, false, true}, {0, true, false}, {90, true, true}};
+    } cases[] = {{90, false, true},
+                 {180, false, false},
+                 {270, false, true},
+                 {0, true, false},
+                 {90, true, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.degrees) + (c.mirror ? " mirrored" : ""));
         const std::string path = testsupport::MakeTurnedClip(160, 90, c.degrees, c.mirror);

@@ -398,18 +398,18 @@ double MeanDifference(const TFrameBitmap& ours, const std::string& bgr24) {
 
 std::string ToolFirstPicture(const std::string& path, const std::string& filters) {
     std::string raw;
-    testsupport::RunCommand("ffmpeg -v error -i " + testsupport::ShellQuote(path) +
-                                " -frames:v 1" +
-                                (filters.empty() ? "" : " -vf " + testsupport::ShellQuote(filters)) +
-                                " -f rawvideo -pix_fmt bgr24 -",
-                            &raw);
+    testsupport::RunCommand(
+        "ffmpeg -v error -i " + testsupport::ShellQuote(path) + " -frames:v 1" +
+            (filters.empty() ? "" : " -vf " + testsupport::ShellQuote(filters)) +
+            " -f rawvideo -pix_fmt bgr24 -",
+        &raw);
     return raw;
 }
 
 TEST(Player, AnHlgClipShowsAndSnapsTheSdrPicture) {
     const std::string clip = testsupport::MakeHdrClip(320, 180, "arib-std-b67");
-    const std::string mapped = ToolFirstPicture(
-        clip, media::SdrFilterText({"arib-std-b67", "bt2020", "bt2020nc"}));
+    const std::string mapped =
+        ToolFirstPicture(clip, media::SdrFilterText({"arib-std-b67", "bt2020", "bt2020nc"}));
     const std::string master = ToolFirstPicture(testsupport::MakeSdrMaster(320, 180), "");
     TFFPlayer player;
     Recorder rec(player);

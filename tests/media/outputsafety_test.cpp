@@ -161,13 +161,12 @@ TEST(OutputSafety, AnOutputFarShorterThanItsItemIsIncomplete) {
     };
     const int64_t s = 1000000;
     // Allowed: 2 % of the length, at most 1 s, at least 0.5 s.
-    for (const Case& c :
-         {Case{30 * s, 30 * s, false}, Case{29 * s + s / 2, 30 * s, false},
-          Case{29 * s, 30 * s, true}, Case{4 * s + s / 10, 30 * s, true},
-          Case{5 * s + s / 2, 6 * s, false}, Case{5 * s + s / 10, 6 * s, true},
-          Case{3 * s, 4 * s, true}, Case{s / 20, 6 * s, true},
-          Case{3599 * s + s / 2, 3600 * s, false}, Case{3598 * s, 3600 * s, true},
-          Case{0, 0, false}, Case{s, 0, false}}) {
+    for (const Case& c : {Case{30 * s, 30 * s, false}, Case{29 * s + s / 2, 30 * s, false},
+                          Case{29 * s, 30 * s, true}, Case{4 * s + s / 10, 30 * s, true},
+                          Case{5 * s + s / 2, 6 * s, false}, Case{5 * s + s / 10, 6 * s, true},
+                          Case{3 * s, 4 * s, true}, Case{s / 20, 6 * s, true},
+                          Case{3599 * s + s / 2, 3600 * s, false}, Case{3598 * s, 3600 * s, true},
+                          Case{0, 0, false}, Case{s, 0, false}}) {
         const std::string reason = media::ShortOutputReason(c.written, c.expected);
         EXPECT_EQ(!reason.empty(), c.incomplete) << c.written << " of " << c.expected;
     }

@@ -27,9 +27,10 @@ using testsupport::Probe;
 const char* kMp4 = " -b:v 300k -b:a 96k -ac 2 -c:a aac -c:v libx264 -vf \"scale=160:120\"";
 
 std::string Clip() {
-    return MakeMedia("stages_2s_160x120.mp4",
-                     "-f lavfi -i testsrc=d=2:s=160x120:r=25 -f lavfi -i sine=d=2:sample_rate=44100 "
-                     "-ac 2 -pix_fmt yuv420p -c:v libx264 -preset ultrafast -c:a aac");
+    return MakeMedia(
+        "stages_2s_160x120.mp4",
+        "-f lavfi -i testsrc=d=2:s=160x120:r=25 -f lavfi -i sine=d=2:sample_rate=44100 "
+        "-ac 2 -pix_fmt yuv420p -c:v libx264 -preset ultrafast -c:a aac");
 }
 
 // Injected failures stay within the test that set them.

@@ -57,7 +57,8 @@ TEST(Tracks, KeptSubtitlesKeepTheirTimingToTheMillisecond) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         const std::string options =
-            std::string(" -b:v 200k -c:a aac -c:v libx264 -t 3 -map 0:v:0 -map 0:a:0 -map 0:s -c:s ") +
+            std::string(
+                " -b:v 200k -c:a aac -c:v libx264 -t 3 -map 0:v:0 -map 0:a:0 -map 0:s -c:s ") +
             c.subtitleCodec;
         const std::string ours = dir + "/ours_" + c.file;
         const std::string tool = dir + "/tool_" + c.file;
@@ -92,9 +93,9 @@ TEST(Tracks, PictureSubtitlesArePaintedWhereTheToolPaintsThem) {
     const std::string dir = testsupport::FreshDir("encoder_tracks/painted");
     const std::string chain = "crop=600:500:60:0,scale=320:240";
     const std::string common = " -b:v 2000k -c:v libx264 -c:a aac -map 0:a:0 ";
-    const std::string painted = common +
-                                "-filter_complex \"[0:v][0:s:0]overlay=eof_action=pass:format=auto," +
-                                chain + "\"";
+    const std::string painted =
+        common + "-filter_complex \"[0:v][0:s:0]overlay=eof_action=pass:format=auto," + chain +
+        "\"";
     struct Run {
         const char* name;
         std::string options;

@@ -39,10 +39,10 @@ const Case kCases[] = {
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
-std::string ToolRun(const std::string& source, const std::string& options,
-                    const std::string& out, const std::string& folder) {
-    std::string cmd = "cd " + ShellQuote(folder) + " && ffmpeg -nostdin -v error -y -i " +
-                      ShellQuote(source);
+std::string ToolRun(const std::string& source, const std::string& options, const std::string& out,
+                    const std::string& folder) {
+    std::string cmd =
+        "cd " + ShellQuote(folder) + " && ffmpeg -nostdin -v error -y -i " + ShellQuote(source);
     for (const auto& w : media::SplitOptionWords(options)) cmd += " " + ShellQuote(w);
     std::string log;
     int status = testsupport::RunCommand(cmd + " " + ShellQuote(out) + " 2>&1", &log);
@@ -69,13 +69,11 @@ TEST_P(TwoPassTest, PassesShareTheToolsLogAndReachTheRate) {
     const std::string ours = dir + "/ours_" + c.fileName;
     enctest::Harness first;
     auto end = first.RunOne(source, "", "/dev/null",
-                            opts + " -pass 1 -passlogfile " + Word(dir + "/ours") +
-                                " -an -f null");
+                            opts + " -pass 1 -passlogfile " + Word(dir + "/ours") + " -an -f null");
     ASSERT_TRUE(end.finished) << end.error;
     ASSERT_TRUE(std::filesystem::exists(dir + "/ours-0.log"));
     enctest::Harness second;
-    end = second.RunOne(source, "", ours,
-                        opts + " -pass 2 -passlogfile " + Word(dir + "/ours"));
+    end = second.RunOne(source, "", ours, opts + " -pass 2 -passlogfile " + Word(dir + "/ours"));
     ASSERT_TRUE(end.finished) << end.error;
 
     // The tool's, from the same text.
@@ -88,8 +86,7 @@ TEST_P(TwoPassTest, PassesShareTheToolsLogAndReachTheRate) {
     // Our second pass from the tool's first: the same log, read the same way.
     const std::string mixed = dir + "/mixed_" + c.fileName;
     enctest::Harness third;
-    end = third.RunOne(source, "", mixed,
-                       opts + " -pass 2 -passlogfile " + Word(dir + "/tool"));
+    end = third.RunOne(source, "", mixed, opts + " -pass 2 -passlogfile " + Word(dir + "/tool"));
     ASSERT_TRUE(end.finished) << end.error;
 
     const int64_t ourRate = VideoBytesPerSecond(ours);

@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "settings/settings.h"
 #include "options/optionsdialog.h"
+#include "settings/settings.h"
 #include "widgets/skin.h"
 
 namespace {

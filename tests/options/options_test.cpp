@@ -22,9 +22,9 @@
 #include <string>
 #include <vector>
 
+#include "options/optionsdialog.h"
 #include "settings/inifile.h"
 #include "settings/settings.h"
-#include "options/optionsdialog.h"
 #include "tests/support/testmedia.h"
 #include "widgets/kuvbutton.h"
 

@@ -58,7 +58,9 @@ struct TForm1TestAccess {
     static bool Seeking(TForm1& form) { return form.seeking_; }
     static bool Hold(TForm1& form) { return form.holdPosition_; }
     static QTimer& SeekTimer(TForm1& form) { return form.seekTimer_; }
-    static void SetAspect(TForm1& form, int code) { form.session_.JobList().at(0)->Info.AspectCode = code; }
+    static void SetAspect(TForm1& form, int code) {
+        form.session_.JobList().at(0)->Info.AspectCode = code;
+    }
 };
 
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "settings/settings.h"
 #include "profiles/recent.h"
+#include "settings/settings.h"
 #include "sources/itemrules.h"
 #include "tests/support/testmedia.h"
 

@@ -119,7 +119,8 @@ TEST(ApplyPanel, TextsBecomeItemFields) {
              EXPECT_EQ(i.OutputSizeText, "351.1 MB");
          }},
         {"smart fit everywhere", with([](TPanelTexts& t) {
-             t.Size = t.VideoBitrate = t.FrameRate = t.AudioBitrate = t.SampleRate = t.Channels = "Smart Fit";
+             t.Size = t.VideoBitrate = t.FrameRate = t.AudioBitrate = t.SampleRate = t.Channels =
+                 "Smart Fit";
          }),
          [](const TDVDItem& i) {
              EXPECT_EQ(i.OutputWidth, 720);
@@ -241,9 +242,9 @@ TEST(FillPanel, SixChannelsOnlyWhereTheTargetHoldsThem) {
         const char* encoder;
         bool six;
     } cases[] = {
-        {".mp4", "AAC", true},   {".mkv", "Default", true}, {".mkv", "MP3", false},
-        {".avi", "AC3", true},   {".avi", "MP3", false},    {".webm", "", true},
-        {".dvd", "AC3", false},  {".psp", "AAC", false},    {".flac", "Smart Fit", true},
+        {".mp4", "AAC", true},       {".mkv", "Default", true}, {".mkv", "MP3", false},
+        {".avi", "AC3", true},       {".avi", "MP3", false},    {".webm", "", true},
+        {".dvd", "AC3", false},      {".psp", "AAC", false},    {".flac", "Smart Fit", true},
         {".mov", "libvorbis", true}, {".wmv", "WMAV2", false},
     };
     for (const auto& c : cases) {

@@ -146,13 +146,13 @@ TEST(RecentList, DefaultIsFoundByIndexAndName) {
         int want;
     };
     const Case cases[] = {
-        {"Default=2\nDefaultName=Profile 2\n", 2},  // both agree
-        {"Default=2\nDefaultName=Profile 7\n", 7},  // the index is stale: the name wins
-        {"Default=2\nDefaultName=Gone\n", 0},       // a name the catalogue lacks
-        {"Default=12\nDefaultName=Profile 5\n", 5}, // an index past the end, a known name
-        {"Default=4\n", 4},                         // written before names were kept
+        {"Default=2\nDefaultName=Profile 2\n", 2},   // both agree
+        {"Default=2\nDefaultName=Profile 7\n", 7},   // the index is stale: the name wins
+        {"Default=2\nDefaultName=Gone\n", 0},        // a name the catalogue lacks
+        {"Default=12\nDefaultName=Profile 5\n", 5},  // an index past the end, a known name
+        {"Default=4\n", 4},                          // written before names were kept
         {"Default=40\n", 0},
-        {"Default=3\nDefaultName=\n", 3},           // an empty name counts as none
+        {"Default=3\nDefaultName=\n", 3},  // an empty name counts as none
     };
     for (const Case& c : cases) {
         const std::string dir = TestDir();

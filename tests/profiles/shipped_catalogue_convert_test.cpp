@@ -27,8 +27,8 @@ namespace {
 struct Choice {
     std::string videoName;  // the chosen video encoder entry; empty without video
     std::string audioName;
-    int audioIndex = 0;     // its place in the audio encoder box
-    TFormat profile;        // the first profile offering this choice
+    int audioIndex = 0;  // its place in the audio encoder box
+    TFormat profile;     // the first profile offering this choice
 };
 
 std::vector<Choice> Choices() {
@@ -51,14 +51,14 @@ std::vector<Choice> Choices() {
 
 // Shown by GoogleTest instead of the record's bytes.
 void PrintTo(const Choice& c, std::ostream* os) {
-    *os << c.profile.Name << " (" << c.profile.Extension << ", " << (c.videoName.empty() ? "no video" : c.videoName)
-        << ", " << c.audioName << ")";
+    *os << c.profile.Name << " (" << c.profile.Extension << ", "
+        << (c.videoName.empty() ? "no video" : c.videoName) << ", " << c.audioName << ")";
 }
 
 std::string TestName(const ::testing::TestParamInfo<Choice>& info) {
     const Choice& c = info.param;
-    std::string name = c.profile.Extension.substr(1) + "_" + (c.videoName.empty() ? "novideo" : c.videoName) + "_" +
-                       c.audioName;
+    std::string name = c.profile.Extension.substr(1) + "_" +
+                       (c.videoName.empty() ? "novideo" : c.videoName) + "_" + c.audioName;
     for (char& ch : name)
         if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
     return name;
@@ -67,8 +67,8 @@ std::string TestName(const ::testing::TestParamInfo<Choice>& info) {
 // The codec name ffprobe reports for what an encoder writes.
 std::string CodecOf(const std::string& encoder) {
     static const std::map<std::string, std::string> names = {
-        {"libx264", "h264"}, {"libxvid", "mpeg4"}, {"libtheora", "theora"},   {"libvpx", "vp8"},
-        {"flv", "flv1"},     {"libmp3lame", "mp3"}, {"libvorbis", "vorbis"},      {"libx265", "hevc"},
+        {"libx264", "h264"},  {"libxvid", "mpeg4"},  {"libtheora", "theora"}, {"libvpx", "vp8"},
+        {"flv", "flv1"},      {"libmp3lame", "mp3"}, {"libvorbis", "vorbis"}, {"libx265", "hevc"},
         {"libsvtav1", "av1"}, {"libvpx-vp9", "vp9"}, {"libopus", "opus"}};
     auto it = names.find(encoder);
     return it == names.end() ? encoder : it->second;
@@ -77,12 +77,14 @@ std::string CodecOf(const std::string& encoder) {
 // One of the names ffprobe gives the container of each output type.
 std::string ContainerOf(const std::string& key) {
     static const std::map<std::string, std::string> names = {
-        {".mp4", "mp4"},   {".m4v", "mp4"},   {".mov", "mov"},   {".psp", "mp4"},  {".ipod", "mp4"},
-        {".3gp", "3gp"},   {".3g2", "3g2"},   {".m4a", "m4a"},   {".avi", "avi"},  {".mkv", "matroska"},
-        {".mka", "matroska"}, {".webm", "webm"}, {".wmv", "asf"}, {".asf", "asf"}, {".wma", "asf"},
-        {".mpg", "mpeg"},  {".dvd", "mpeg"},  {".vcd", "mpeg"},  {".ts", "mpegts"}, {".flv", "flv"},
-        {".swf", "swf"},   {".ogg", "ogg"},   {".dv", "dv"},     {".aac", "aac"},  {".ac3", "ac3"},
-        {".aiff", "aiff"}, {".au", "au"},     {".flac", "flac"}, {".mp3", "mp3"},  {".wav", "wav"}};
+        {".mp4", "mp4"},  {".m4v", "mp4"},      {".mov", "mov"},      {".psp", "mp4"},
+        {".ipod", "mp4"}, {".3gp", "3gp"},      {".3g2", "3g2"},      {".m4a", "m4a"},
+        {".avi", "avi"},  {".mkv", "matroska"}, {".mka", "matroska"}, {".webm", "webm"},
+        {".wmv", "asf"},  {".asf", "asf"},      {".wma", "asf"},      {".mpg", "mpeg"},
+        {".dvd", "mpeg"}, {".vcd", "mpeg"},     {".ts", "mpegts"},    {".flv", "flv"},
+        {".swf", "swf"},  {".ogg", "ogg"},      {".dv", "dv"},        {".aac", "aac"},
+        {".ac3", "ac3"},  {".aiff", "aiff"},    {".au", "au"},        {".flac", "flac"},
+        {".mp3", "mp3"},  {".wav", "wav"}};
     auto it = names.find(key);
     return it == names.end() ? "?" : it->second;
 }
@@ -148,7 +150,8 @@ TEST_P(ShippedChoiceConverts, OutputHoldsWhatTheProfilePromises) {
     batch.Processors = 1;
     media::TInputOptions in = BuildInputOptions(item);
     media::TOutputOptions out = BuildOutputOptions(item, batch);
-    ASSERT_EQ(out.FileName, (fs::path(dir) / ("clip" + OutputSuffix(f.Extension, f.Norm))).string());
+    ASSERT_EQ(out.FileName,
+              (fs::path(dir) / ("clip" + OutputSuffix(f.Extension, f.Norm))).string());
 
     std::string command = "ffmpeg -nostdin -hide_banner -loglevel error -y" + in.Options + " -i " +
                           testsupport::ShellQuote(in.FileName) + out.Options + " " +
@@ -158,7 +161,8 @@ TEST_P(ShippedChoiceConverts, OutputHoldsWhatTheProfilePromises) {
 
     auto probe = testsupport::Probe(out.FileName);
     ASSERT_TRUE(probe) << out.FileName;
-    EXPECT_NE(("," + probe->formatName + ",").find("," + ContainerOf(f.Extension) + ","), std::string::npos)
+    EXPECT_NE(("," + probe->formatName + ",").find("," + ContainerOf(f.Extension) + ","),
+              std::string::npos)
         << probe->formatName;
     if (f.Extension != ".swf") {  // a Flash movie states no duration
         EXPECT_GT(probe->duration, 0.2);
@@ -196,9 +200,11 @@ TEST(ShippedCatalogueEncoders, ExistInThisFfmpegBuild) {
     ASSERT_FALSE(Choices().empty());
     for (const TFormat& f : catalogue.formats) {
         for (const auto& name : SplitValueList(f.VideoEnclist))
-            EXPECT_NE(listing.find(" " + VideoEncoderFor(name) + " "), std::string::npos) << f.Name << ": " << name;
+            EXPECT_NE(listing.find(" " + VideoEncoderFor(name) + " "), std::string::npos)
+                << f.Name << ": " << name;
         for (const auto& name : SplitValueList(f.AudioEnclist))
-            EXPECT_NE(listing.find(" " + AudioEncoderFor(name) + " "), std::string::npos) << f.Name << ": " << name;
+            EXPECT_NE(listing.find(" " + AudioEncoderFor(name) + " "), std::string::npos)
+                << f.Name << ": " << name;
     }
 }
 

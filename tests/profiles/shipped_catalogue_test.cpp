@@ -79,8 +79,9 @@ TEST_F(ShippedCatalogue, FileIsPlainAsciiWithOneLineEndingAndEndsWithTheEndLine)
 TEST_F(ShippedCatalogue, FileIsWhatItsGeneratorWrites) {
     std::string fresh = testsupport::FreshDir("shipped_catalogue_generator") + "/format.dat";
     std::string log;
-    ASSERT_EQ(testsupport::RunCommand("python3 " + testsupport::ShellQuote(std::string(QV_SOURCE_DIR) +
-                                                                           "/assets/make_format_dat.py") +
+    ASSERT_EQ(testsupport::RunCommand("python3 " +
+                                          testsupport::ShellQuote(std::string(QV_SOURCE_DIR) +
+                                                                  "/assets/make_format_dat.py") +
                                           " " + testsupport::ShellQuote(fresh) + " 2>&1",
                                       &log),
               0)
@@ -94,7 +95,8 @@ TEST_F(ShippedCatalogue, FileIsWhatItsGeneratorWrites) {
 // fewer or more profiles than there are headers.
 TEST_F(ShippedCatalogue, EveryHeaderBecomesOneProfile) {
     std::string text = FileText();
-    std::regex header(R"re(^<Format Id="[0-9]+" Extension="[^"]*" Text="[^"]*" Icon="[^"]*" Category="[0-9]+">\r?$)re");
+    std::regex header(
+        R"re(^<Format Id="[0-9]+" Extension="[^"]*" Text="[^"]*" Icon="[^"]*" Category="[0-9]+">\r?$)re");
     size_t headers = 0;
     size_t at = 0;
     bool first = true;
@@ -116,7 +118,8 @@ TEST_F(ShippedCatalogue, IntegerElementsFitThirtyTwoBits) {
     std::regex element(
         R"(<(Width|Height|VideoBitrate|FrameRate|SampleRate|AudioBitrate|Channels|ExtraInt[123]|Norm|Formate)>([^<]*)<)");
     size_t count = 0;
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), element); it != std::sregex_iterator(); ++it) {
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), element);
+         it != std::sregex_iterator(); ++it) {
         std::string value = (*it)[2];
         ASSERT_TRUE(std::regex_match(value, std::regex(R"(-?[0-9]{1,10})"))) << (*it)[0];
         long long v = std::stoll(value);
@@ -145,7 +148,8 @@ TEST_F(ShippedCatalogue, EveryIconHasAProfileOnItsPage) {
         ASSERT_TRUE(IconPages().count(icon)) << icon;
         EXPECT_EQ(f.Category, IconPages().at(icon))
             << icon << " belongs on " << CategoryNames()[IconPages().at(icon)] << ", not on "
-            << (f.Category >= 1 && f.Category <= 12 ? CategoryNames()[f.Category] : std::to_string(f.Category));
+            << (f.Category >= 1 && f.Category <= 12 ? CategoryNames()[f.Category]
+                                                    : std::to_string(f.Category));
         ++seen[icon];
     }
     // The iPod touch plays what the iPhone of the same screen plays; its
@@ -191,9 +195,11 @@ TEST_F(ShippedCatalogue, EveryListEntryIsInItsBoxsForm) {
             auto size = ReadSize(e);
             ASSERT_TRUE(size) << "size entry '" << e << "'";
             EXPECT_EQ(SizeText(size->first, size->second), e);
-            EXPECT_TRUE(size->first > 0 && size->second > 0 && size->first % 2 == 0 && size->second % 2 == 0)
+            EXPECT_TRUE(size->first > 0 && size->second > 0 && size->first % 2 == 0 &&
+                        size->second % 2 == 0)
                 << "4:2:0 encoders need even sizes: " << e;
-            EXPECT_LE(int64_t{size->first} * size->second, 3840 * 2160) << "nothing beyond 4K: " << e;
+            EXPECT_LE(int64_t{size->first} * size->second, 3840 * 2160)
+                << "nothing beyond 4K: " << e;
         }
         for (const auto& e : Entries(f.VideoBitrateList)) {
             if (e == "Smart Fit") continue;
@@ -227,8 +233,9 @@ TEST_F(ShippedCatalogue, EveryListEntryIsInItsBoxsForm) {
             // The builder never writes more than two channels.
             EXPECT_LE(*channels, 2) << e;
         }
-        for (const std::string* list : {&f.SizeList, &f.FrameRateList, &f.VideoBitrateList, &f.AudioBitrateList,
-                                        &f.SampleRateList, &f.ChannelsList, &f.AudioEnclist, &f.VideoEnclist}) {
+        for (const std::string* list :
+             {&f.SizeList, &f.FrameRateList, &f.VideoBitrateList, &f.AudioBitrateList,
+              &f.SampleRateList, &f.ChannelsList, &f.AudioEnclist, &f.VideoEnclist}) {
             auto entries = Entries(*list);
             std::set<std::string> unique(entries.begin(), entries.end());
             EXPECT_EQ(unique.size(), entries.size()) << "repeated entry in '" << *list << "'";
@@ -278,10 +285,12 @@ TEST_F(ShippedCatalogue, VideoProfilesHavePictureAndAudioOnlyProfilesNone) {
         if (IsAudioOnly(f)) {
             EXPECT_EQ(f.Width, 0);
             EXPECT_EQ(f.Height, 0);
-            EXPECT_TRUE(f.SizeList.empty() && f.FrameRateList.empty() && f.VideoBitrateList.empty() &&
-                        f.VideoEnclist.empty() && f.VideoEncoder.empty())
+            EXPECT_TRUE(f.SizeList.empty() && f.FrameRateList.empty() &&
+                        f.VideoBitrateList.empty() && f.VideoEnclist.empty() &&
+                        f.VideoEncoder.empty())
                 << "a profile without video offers no video choices";
-            EXPECT_TRUE(AudioOnlyKeys().count(f.Extension)) << f.Extension << " is not an audio file type";
+            EXPECT_TRUE(AudioOnlyKeys().count(f.Extension))
+                << f.Extension << " is not an audio file type";
         } else {
             EXPECT_GT(f.Width, 0);
             EXPECT_GT(f.Height, 0);
@@ -330,7 +339,8 @@ TEST_F(ShippedCatalogue, ListsOfferOnlyWhatTheOutputTypeKeeps) {
     auto only = [](const std::string& list, std::set<std::string> allowed) {
         auto entries = Entries(list);
         return !entries.empty() &&
-               std::all_of(entries.begin(), entries.end(), [&](const std::string& e) { return allowed.count(e); });
+               std::all_of(entries.begin(), entries.end(),
+                           [&](const std::string& e) { return allowed.count(e); });
     };
     for (const TFormat& f : formats()) {
         SCOPED_TRACE(f.Name);
@@ -358,7 +368,8 @@ TEST_F(ShippedCatalogue, ListsOfferOnlyWhatTheOutputTypeKeeps) {
             EXPECT_TRUE(only(f.VideoEnclist, {"LIBVPX"}) || only(f.VideoEnclist, {"LIBVPX-VP9"}) ||
                         only(f.VideoEnclist, {"LIBSVTAV1"}))
                 << f.VideoEnclist;
-            EXPECT_TRUE(only(f.AudioEnclist, {only(f.VideoEnclist, {"LIBVPX"}) ? "LIBVORBIS" : "LIBOPUS"}))
+            EXPECT_TRUE(
+                only(f.AudioEnclist, {only(f.VideoEnclist, {"LIBVPX"}) ? "LIBVORBIS" : "LIBOPUS"}))
                 << f.AudioEnclist;
         }
         if (key == ".wmv") {
@@ -379,14 +390,16 @@ TEST_F(ShippedCatalogue, ListsOfferOnlyWhatTheOutputTypeKeeps) {
             EXPECT_TRUE(only(f.AudioBitrateList, {"12.2 kbps"}));
         }
         if (key == ".flv" || key == ".swf") {
-            EXPECT_TRUE(only(f.SampleRateList, {"11025 Hz", "22050 Hz", "44100 Hz"})) << f.SampleRateList;
+            EXPECT_TRUE(only(f.SampleRateList, {"11025 Hz", "22050 Hz", "44100 Hz"}))
+                << f.SampleRateList;
         }
         if (key == ".swf") {
             EXPECT_TRUE(only(f.VideoEnclist, {"FLV"}));
             EXPECT_TRUE(only(f.AudioEnclist, {"MP3"}));
         }
         if (key == ".dv") {
-            EXPECT_TRUE(only(f.SizeList, {"720*576"})) << "DV25 PAL is the size the DV writer takes from any source";
+            EXPECT_TRUE(only(f.SizeList, {"720*576"}))
+                << "DV25 PAL is the size the DV writer takes from any source";
             EXPECT_TRUE(only(f.AudioEnclist, {"PCM_S16LE"}));
             EXPECT_TRUE(only(f.SampleRateList, {"48000 Hz"}));
         }
@@ -394,7 +407,8 @@ TEST_F(ShippedCatalogue, ListsOfferOnlyWhatTheOutputTypeKeeps) {
             const bool pal = f.Norm == 1;
             ASSERT_TRUE(f.Norm == 1 || f.Norm == 2) << "a disc profile names its TV norm";
             const bool dvd = key == ".dvd";
-            EXPECT_TRUE(only(f.SizeList, {dvd ? (pal ? "720*576" : "720*480") : (pal ? "352*288" : "352*240")}));
+            EXPECT_TRUE(only(
+                f.SizeList, {dvd ? (pal ? "720*576" : "720*480") : (pal ? "352*288" : "352*240")}));
             EXPECT_TRUE(only(f.FrameRateList, {pal ? "25 fps" : "29.97 fps"}));
             EXPECT_TRUE(only(f.SampleRateList, {dvd ? "48000 Hz" : "44100 Hz"}));
             EXPECT_TRUE(only(f.VideoEnclist, {dvd ? "MPEG2VIDEO" : "MPEG1VIDEO"}));
@@ -417,7 +431,8 @@ TEST_F(ShippedCatalogue, LossyAudioRatesStayInsideWhatTheBuilderPassesOn) {
     for (const TFormat& f : formats()) {
         SCOPED_TRACE(f.Name);
         bool lossless = false;
-        for (const auto& name : Entries(f.AudioEnclist)) lossless |= IsLosslessAudio(AudioEncoderFor(name));
+        for (const auto& name : Entries(f.AudioEnclist))
+            lossless |= IsLosslessAudio(AudioEncoderFor(name));
         if (lossless) {
             EXPECT_EQ(Entries(f.AudioEnclist).size(), 1u) << "a lossless list holds one encoder";
             continue;
@@ -438,7 +453,8 @@ TEST_F(ShippedCatalogue, RatesSuitTheEncoders) {
         {"ac3", {32000, 44100, 48000}},
         {"mp2", {16000, 22050, 24000, 32000, 44100, 48000}},
         {"libmp3lame", {8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000}},
-        {"aac", {8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000, 64000, 88200, 96000}},
+        {"aac",
+         {8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000, 64000, 88200, 96000}},
         {"wmav2", {8000, 11025, 16000, 22050, 32000, 44100, 48000}},
         {"libopus", {8000, 12000, 16000, 24000, 48000}},
     };
@@ -455,14 +471,16 @@ TEST_F(ShippedCatalogue, RatesSuitTheEncoders) {
             std::string enc = VideoEncoderFor(name);
             if (enc != "mpeg1video" && enc != "mpeg2video") continue;
             for (const auto& e : Entries(f.FrameRateList))
-                EXPECT_TRUE(mpegFrameRates.count(ReadFrameRate(e).value_or(0))) << name << " at " << e;
+                EXPECT_TRUE(mpegFrameRates.count(ReadFrameRate(e).value_or(0)))
+                    << name << " at " << e;
         }
     }
 }
 
 TEST_F(ShippedCatalogue, TheCappedWebProfilesCarryTheirCaps) {
-    const std::map<std::string, int64_t> capped = {
-        {"Discord (25 MB)", 25000000}, {"WhatsApp (16 MB)", 16000000}, {"E-mail (10 MB)", 10000000}};
+    const std::map<std::string, int64_t> capped = {{"Discord (25 MB)", 25000000},
+                                                   {"WhatsApp (16 MB)", 16000000},
+                                                   {"E-mail (10 MB)", 10000000}};
     int found = 0;
     for (const TFormat& f : formats()) {
         auto it = capped.find(f.Name);

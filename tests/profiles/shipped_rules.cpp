@@ -11,6 +11,8 @@ namespace shipped {
 std::string CataloguePath() { return std::string(QV_SOURCE_DIR) + "/assets/format.dat"; }
 
 const std::map<std::string, int>& IconPages() {
+    // One page a paragraph, four profiles a row.
+    // clang-format off
     enum { Video = 1, Audio, HD, Disc, Web, Apple, Samsung, HTC, Blackberry, Nokia, Sony, Microsoft };
     static const std::map<std::string, int> pages = {
         {"AVI", Video},         {"DV", Video},          {"M4V", Video},         {"MKV", Video},
@@ -62,6 +64,7 @@ const std::map<std::string, int>& IconPages() {
         {"SURFACEARM", Microsoft}, {"SURFACEX86", Microsoft}, {"XBOX", Microsoft}, {"ZUNE", Microsoft},
         {"XBOXSERIES", Microsoft}, {"ASF", Microsoft}, {"WMV", Microsoft},
     };
+    // clang-format on
     return pages;
 }
 
@@ -74,24 +77,34 @@ std::string ShortestDecimal(double value) {
 std::string SizeText(int32_t width, int32_t height) {
     return std::to_string(width) + "*" + std::to_string(height);
 }
-std::string VideoRateText(int64_t bitsPerSecond) { return std::to_string(bitsPerSecond / 1000) + " kbps"; }
-std::string FrameRateText(double framesPerSecond) { return ShortestDecimal(framesPerSecond) + " fps"; }
+std::string VideoRateText(int64_t bitsPerSecond) {
+    return std::to_string(bitsPerSecond / 1000) + " kbps";
+}
+std::string FrameRateText(double framesPerSecond) {
+    return ShortestDecimal(framesPerSecond) + " fps";
+}
 std::string AudioRateText(int64_t bitsPerSecond) {
     return ShortestDecimal(static_cast<double>(bitsPerSecond) / 1000.0) + " kbps";
 }
 std::string SampleRateText(int64_t hertz) { return std::to_string(hertz) + " Hz"; }
 std::string ChannelsText(int32_t channels) {
     switch (channels) {
-        case 1: return "1 Channel Mono";
-        case 2: return "2 Channels Stereo";
-        case 6: return "6 Channels";
-        default: return std::to_string(channels);
+        case 1:
+            return "1 Channel Mono";
+        case 2:
+            return "2 Channels Stereo";
+        case 6:
+            return "6 Channels";
+        default:
+            return std::to_string(channels);
     }
 }
 
 namespace {
 
-bool Matches(const std::string& text, const char* pattern) { return std::regex_match(text, std::regex(pattern)); }
+bool Matches(const std::string& text, const char* pattern) {
+    return std::regex_match(text, std::regex(pattern));
+}
 
 template <typename T>
 std::optional<T> Whole(const std::string& text) {
@@ -175,17 +188,17 @@ std::string AudioEncoderFor(const std::string& name) {
 }
 
 const std::set<std::string>& UsableVideoEncoders() {
-    static const std::set<std::string> names = {"libx264",   "libxvid", "mpeg4", "mpeg1video", "mpeg2video",
-                                                "wmv1",      "wmv2",    "flv",   "libtheora",  "libvpx",
-                                                "dvvideo",   "rv10",    "rv20",  "libx265",    "libsvtav1",
-                                                "libvpx-vp9"};
+    static const std::set<std::string> names = {"libx264",    "libxvid", "mpeg4",     "mpeg1video",
+                                                "mpeg2video", "wmv1",    "wmv2",      "flv",
+                                                "libtheora",  "libvpx",  "dvvideo",   "rv10",
+                                                "rv20",       "libx265", "libsvtav1", "libvpx-vp9"};
     return names;
 }
 
 const std::set<std::string>& UsableAudioEncoders() {
-    static const std::set<std::string> names = {"aac",       "ac3",       "mp2",       "libmp3lame", "wmav2",
-                                                "libvorbis", "flac",      "alac",      "pcm_s16le",  "pcm_s16be",
-                                                "libopus"};
+    static const std::set<std::string> names = {"aac",       "ac3",       "mp2",    "libmp3lame",
+                                                "wmav2",     "libvorbis", "flac",   "alac",
+                                                "pcm_s16le", "pcm_s16be", "libopus"};
     return names;
 }
 
@@ -194,21 +207,22 @@ bool IsLosslessAudio(const std::string& e) {
 }
 
 const std::set<std::string>& BuilderKeys() {
-    static const std::set<std::string> keys = {".flv", ".swf", ".ogg",  ".psp", ".ipod", ".mp4", ".m4v", ".mov",
-                                               ".rm10", ".rm", ".webm", ".wmv", ".mkv", ".wma", ".3gp", ".3g2",
-                                               ".dv",  ".vcd", ".svcd", ".dvd", ".mpg", ".vob", ".asf", ".avi"};
+    static const std::set<std::string> keys = {".flv",  ".swf", ".ogg",  ".psp", ".ipod", ".mp4",
+                                               ".m4v",  ".mov", ".rm10", ".rm",  ".webm", ".wmv",
+                                               ".mkv",  ".wma", ".3gp",  ".3g2", ".dv",   ".vcd",
+                                               ".svcd", ".dvd", ".mpg",  ".vob", ".asf",  ".avi"};
     return keys;
 }
 
 const std::set<std::string>& PlainContainerKeys() {
-    static const std::set<std::string> keys = {".aac", ".ac3", ".aiff", ".au", ".flac", ".m4a",
-                                               ".mka", ".mp3", ".wav",  ".ts"};
+    static const std::set<std::string> keys = {".aac", ".ac3", ".aiff", ".au",  ".flac",
+                                               ".m4a", ".mka", ".mp3",  ".wav", ".ts"};
     return keys;
 }
 
 const std::set<std::string>& AudioOnlyKeys() {
-    static const std::set<std::string> keys = {".aac", ".ac3", ".aiff", ".au", ".flac", ".m4a",
-                                               ".mka", ".mp3", ".wav",  ".wma"};
+    static const std::set<std::string> keys = {".aac", ".ac3", ".aiff", ".au",  ".flac",
+                                               ".m4a", ".mka", ".mp3",  ".wav", ".wma"};
     return keys;
 }
 
@@ -219,7 +233,8 @@ std::string OutputSuffix(const std::string& key, int normIndex) {
     if (key == ".rm") return "_rv20.rm";
     static const char* norms[] = {"auto", "pal", "ntsc"};
     if (key == ".vcd" || key == ".svcd" || key == ".dvd")
-        return std::string("_") + norms[normIndex >= 0 && normIndex <= 2 ? normIndex : 0] + "_" + key.substr(1) + ".mpg";
+        return std::string("_") + norms[normIndex >= 0 && normIndex <= 2 ? normIndex : 0] + "_" +
+               key.substr(1) + ".mpg";
     return key;
 }
 

@@ -28,8 +28,8 @@ void WriteAll(const std::string& path, const std::string& text) {
 class IniFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = testsupport::FreshDir(std::string("ini_") +
-                                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir = testsupport::FreshDir(
+            std::string("ini_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         path = dir + "/Se001.ini";
     }
     std::string dir;
@@ -41,11 +41,24 @@ TEST(DecodeIniInteger, ReadsDecimalAndHexForms) {
         const char* text;
         int expected;
     } cases[] = {
-        {"42", 42},        {"-7", -7},        {" 12 ", 12},        {"0x1F", 31},
-        {"0X1f", 31},      {"$10", 16},       {"$FFFFFFFF", -1},   {"2147483647", 2147483647},
-        {"-2147483648", INT32_MIN},           {"2147483648", 99},  {"abc", 99},
-        {"", 99},          {"12abc", 99},     {"0x", 99},          {"$", 99},
-        {"1.5", 99},       {"$1FFFFFFFF", 99}, {"+5", 5},
+        {"42", 42},
+        {"-7", -7},
+        {" 12 ", 12},
+        {"0x1F", 31},
+        {"0X1f", 31},
+        {"$10", 16},
+        {"$FFFFFFFF", -1},
+        {"2147483647", 2147483647},
+        {"-2147483648", INT32_MIN},
+        {"2147483648", 99},
+        {"abc", 99},
+        {"", 99},
+        {"12abc", 99},
+        {"0x", 99},
+        {"$", 99},
+        {"1.5", 99},
+        {"$1FFFFFFFF", 99},
+        {"+5", 5},
     };
     for (const auto& c : cases) EXPECT_EQ(DecodeIniInteger(c.text, 99), c.expected) << c.text;
 }
@@ -66,9 +79,11 @@ TEST_F(IniFileTest, NamesCompareWithoutCaseAndValuesDecode) {
     EXPECT_EQ(ini.ReadString("Setup", "Snap", "JPEG"), "BMP");
     EXPECT_EQ(ini.ReadInteger("SETUP", "ThreadMode", 3), 2);
     EXPECT_FALSE(ini.ReadBool("Setup", "sound", true));
-    EXPECT_EQ(ini.ReadString("Setup", "BatchCount", "5"), "") << "present but empty reads as empty text";
+    EXPECT_EQ(ini.ReadString("Setup", "BatchCount", "5"), "")
+        << "present but empty reads as empty text";
     EXPECT_EQ(ini.ReadInteger("Setup", "Empty", 7), 7) << "empty integer reads as the default";
-    EXPECT_TRUE(ini.ReadBool("Setup", "Updata", true)) << "text that is no number gives the default";
+    EXPECT_TRUE(ini.ReadBool("Setup", "Updata", true))
+        << "text that is no number gives the default";
     EXPECT_FALSE(ini.ReadBool("Setup", "Updata", false));
     EXPECT_EQ(ini.ReadInteger("profiles", "recent_1", -1), 10);
     EXPECT_EQ(ini.ReadInteger("ProFiles", "Recent_2", -1), -1);
@@ -79,9 +94,9 @@ TEST_F(IniFileTest, WritesKeepEveryOtherLine) {
         "; written by hand\n[Setup]\nSnap=BMP\nOther=keep me\n\n[Mine]\nx=1\n[ProFiles]\nDefault=4\n";
     WriteAll(path, original);
     IniFile ini(path);
-    ini.WriteString("Setup", "snap", "JPEG");        // replaced in place
-    ini.WriteInteger("Setup", "ThreadMode", 5);      // added at the end of its section
-    ini.WriteBool("NewSection", "Sound", false);      // new section at the end
+    ini.WriteString("Setup", "snap", "JPEG");     // replaced in place
+    ini.WriteInteger("Setup", "ThreadMode", 5);   // added at the end of its section
+    ini.WriteBool("NewSection", "Sound", false);  // new section at the end
     EXPECT_EQ(ReadAll(path),
               "; written by hand\n[Setup]\nsnap=JPEG\nOther=keep me\nThreadMode=5\n\n[Mine]\nx=1\n"
               "[ProFiles]\nDefault=4\n[NewSection]\nSound=0\n");
@@ -135,7 +150,8 @@ TEST_F(IniFileTest, RefusedWriteRaisesTheErrorAndKeepsTheFile) {
             ini.WriteString("Setup", "Snap", "BMP");
             FAIL() << "write to a missing folder succeeded";
         } catch (const IniWriteError& e) {
-            EXPECT_EQ(std::string(e.what()), "Unable to write to " + dir + "/no/such/folder/Se001.ini");
+            EXPECT_EQ(std::string(e.what()),
+                      "Unable to write to " + dir + "/no/such/folder/Se001.ini");
         }
         return;
     }

@@ -12,9 +12,10 @@ namespace {
 class SettingsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = testsupport::FreshDir(std::string("settings_") +
-                                    ::testing::UnitTest::GetInstance()->current_test_info()->name()) +
-              "/";
+        dir =
+            testsupport::FreshDir(std::string("settings_") +
+                                  ::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+            "/";
     }
     std::string dir;
 };

@@ -35,9 +35,10 @@ TFormat Mp4Profile() {
 }
 
 std::string Clip() {
-    return MakeMedia("import_clip.mp4",
-                     "-f lavfi -i testsrc=size=640x480:rate=25:duration=3 -f lavfi -i sine=frequency=440:duration=3 "
-                     "-ac 2 -pix_fmt yuv420p -c:v libx264 -b:v 500k -c:a aac -b:a 96k -shortest");
+    return MakeMedia(
+        "import_clip.mp4",
+        "-f lavfi -i testsrc=size=640x480:rate=25:duration=3 -f lavfi -i sine=frequency=440:duration=3 "
+        "-ac 2 -pix_fmt yuv420p -c:v libx264 -b:v 500k -c:a aac -b:a 96k -shortest");
 }
 
 TEST(FileImport, FillsTheItemFromTheProbe) {
@@ -67,9 +68,11 @@ TEST(FileImport, FillsTheItemFromTheProbe) {
     EXPECT_EQ(item->SourceAspectText, "1.33333333333333");
     const auto* video = probe->First("video");
     ASSERT_NE(video, nullptr);
-    EXPECT_EQ(item->SourceVideoBitrate, video->bitRate / 1000 * 1000) << "a believable stream rate wins";
+    EXPECT_EQ(item->SourceVideoBitrate, video->bitRate / 1000 * 1000)
+        << "a believable stream rate wins";
     EXPECT_EQ(item->SourceFormat, "MP4");
-    EXPECT_EQ(item->OutputName, "import_clip-" + fs::path(path).stem().string().substr(12) + "_mp4_Output_3");
+    EXPECT_EQ(item->OutputName,
+              "import_clip-" + fs::path(path).stem().string().substr(12) + "_mp4_Output_3");
     EXPECT_EQ(item->OutputFileName, item->OutputName);
     EXPECT_EQ(item->StatusText, "Ready");
     EXPECT_EQ(item->Volume, -1);
@@ -97,7 +100,8 @@ TEST(FileImport, FillsTheItemFromTheProbe) {
     ASSERT_EQ(thumbnails.Of(*item).height(), 38);
     // testsrc is colourful; the thumbnail is no black box
     QImage thumb = thumbnails.Of(*item).convertToFormat(QImage::Format_RGB888);
-    EXPECT_GT(qRed(thumb.pixel(25, 19)) + qGreen(thumb.pixel(25, 19)) + qBlue(thumb.pixel(25, 19)), 30);
+    EXPECT_GT(qRed(thumb.pixel(25, 19)) + qGreen(thumb.pixel(25, 19)) + qBlue(thumb.pixel(25, 19)),
+              30);
 }
 
 // The mean difference of two thumbnails' colours.
@@ -149,9 +153,10 @@ TEST(FileImport, KeepsTheColourAndFieldsOfTheSource) {
 }
 
 TEST(FileImport, WideSourceThumbnailSitsOnBlack) {
-    std::string path = MakeMedia("import_wide.mkv",
-                                 "-f lavfi -i color=c=white:size=320x90:rate=25:duration=1 -pix_fmt yuv420p "
-                                 "-c:v mpeg4");
+    std::string path =
+        MakeMedia("import_wide.mkv",
+                  "-f lavfi -i color=c=white:size=320x90:rate=25:duration=1 -pix_fmt yuv420p "
+                  "-c:v mpeg4");
     media::TFFDecoder decoder;
     TThumbnails thumbnails;
     auto item = ImportVideoFile(decoder, path, Mp4Profile(), 0, 1, nullptr, &thumbnails);
@@ -208,7 +213,8 @@ TEST(FileImport, SkipsWhatCannotBeConverted) {
     } cases[] = {
         {"audio only", MakeMedia("import_audio.mp3", "-f lavfi -i sine=duration=2 -c:a libmp3lame"),
          TLeftOut::NoVideo},
-        {"still picture", MakeMedia("import_still.png", "-f lavfi -i testsrc=size=64x48 -frames:v 1"),
+        {"still picture",
+         MakeMedia("import_still.png", "-f lavfi -i testsrc=size=64x48 -frames:v 1"),
          TLeftOut::StillPicture},
         {"still jpeg", MakeMedia("import_still.jpg", "-f lavfi -i testsrc=size=64x48 -frames:v 1"),
          TLeftOut::StillPicture},
@@ -226,9 +232,10 @@ TEST(FileImport, SkipsWhatCannotBeConverted) {
         EXPECT_FALSE(ImportVideoFile(decoder, c.path, Mp4Profile(), 0, 1, &why)) << c.what;
         EXPECT_EQ(why, c.why) << c.what << ": " << LeftOutReason(why);
     }
-    EXPECT_EQ(std::set<std::string>({LeftOutReason(TLeftOut::Missing), LeftOutReason(TLeftOut::Folder),
-                                     LeftOutReason(TLeftOut::BrokenLink), LeftOutReason(TLeftOut::NotAFile),
-                                     LeftOutReason(TLeftOut::Unreadable)})
+    EXPECT_EQ(std::set<std::string>(
+                  {LeftOutReason(TLeftOut::Missing), LeftOutReason(TLeftOut::Folder),
+                   LeftOutReason(TLeftOut::BrokenLink), LeftOutReason(TLeftOut::NotAFile),
+                   LeftOutReason(TLeftOut::Unreadable)})
                   .size(),
               5u)
         << "each its own words";
@@ -238,13 +245,15 @@ TEST(FileImport, SkipsWhatCannotBeConverted) {
 }
 
 TEST(FileImport, HighStreamRateGivesWayToTheContainer) {
-    std::string path = MakeMedia("import_6m.avi",
-                                 "-f lavfi -i testsrc=size=320x240:rate=25:duration=2 -f lavfi -i sine=duration=2 "
-                                 "-pix_fmt yuv420p -c:v mpeg4 -b:v 6M -minrate 6M -maxrate 6M -bufsize 2M "
-                                 "-c:a libmp3lame -b:a 128k -shortest");
+    std::string path =
+        MakeMedia("import_6m.avi",
+                  "-f lavfi -i testsrc=size=320x240:rate=25:duration=2 -f lavfi -i sine=duration=2 "
+                  "-pix_fmt yuv420p -c:v mpeg4 -b:v 6M -minrate 6M -maxrate 6M -bufsize 2M "
+                  "-c:a libmp3lame -b:a 128k -shortest");
     auto probe = testsupport::Probe(path);
     ASSERT_TRUE(probe);
-    ASSERT_GE(probe->First("video")->bitRate, 5000000) << "the fixture needs a stream rate above 5 Mbit/s";
+    ASSERT_GE(probe->First("video")->bitRate, 5000000)
+        << "the fixture needs a stream rate above 5 Mbit/s";
     media::TFFDecoder decoder;
     auto item = ImportVideoFile(decoder, path, Mp4Profile(), 0, 1);
     ASSERT_TRUE(item);
@@ -252,8 +261,10 @@ TEST(FileImport, HighStreamRateGivesWayToTheContainer) {
 }
 
 TEST(SourceVideoBitrate, ContainerAgainstStream) {
-    const std::string withRate = "File Size: 1.00 MB\r\nDuration: 00:00:10.000, start: 0.000000, bitrate: 6200 kb/s\r\n";
-    const std::string noRate = "File Size: 1.00 MB\r\nDuration: 00:00:10.000, start: 0.000000, bitrate: N/A\r\n";
+    const std::string withRate =
+        "File Size: 1.00 MB\r\nDuration: 00:00:10.000, start: 0.000000, bitrate: 6200 kb/s\r\n";
+    const std::string noRate =
+        "File Size: 1.00 MB\r\nDuration: 00:00:10.000, start: 0.000000, bitrate: N/A\r\n";
     struct Case {
         const char* what;
         const std::string& info;
@@ -267,7 +278,8 @@ TEST(SourceVideoBitrate, ContainerAgainstStream) {
         {"stream just below 5 Mbit/s", withRate, 4999999, 4999000},
         {"neither", noRate, -1, 0},
     };
-    for (const auto& c : cases) EXPECT_EQ(SourceVideoBitrate(c.info, c.stream), c.expected) << c.what;
+    for (const auto& c : cases)
+        EXPECT_EQ(SourceVideoBitrate(c.info, c.stream), c.expected) << c.what;
 }
 
 TEST(InfoText, PiecesTheImportReads) {

@@ -49,7 +49,7 @@ TEST(Tracks, ImportListsEveryTrackAsFfprobeSeesIt) {
     // The German track is flagged default, and the German subtitles are forced.
     EXPECT_EQ(item->AudioStream, 2);
     EXPECT_EQ(item->SubtitleStream, 5);
-    EXPECT_EQ(item->SubtitleIndex, 3);  // its place in the subtitle box
+    EXPECT_EQ(item->SubtitleIndex, 3);   // its place in the subtitle box
     EXPECT_EQ(item->SourceChannels, 6);  // the chosen track's
     EXPECT_EQ(TrackText(item->AudioTracks[1]), "German \u2014 AC-3 5.1");
     EXPECT_EQ(TrackText(item->AudioTracks[2]), "French \u2014 AAC mono (Commentary)");
@@ -64,9 +64,9 @@ TEST(Tracks, ChoicesByPlaceOrLanguage) {
         bool audio;
         int stream;  // -2: refused
     } cases[] = {
-        {"1", true, 1},      {"fre", true, 3},     {"de", true, 2},         {"English", true, 1},
-        {"4", true, -2},     {"0", true, -2},      {"ita", true, -2},       {"2", false, 5},
-        {"eng", false, 4},   {"none", false, -1},  {"all", false, -1},      {"fr", false, -2},
+        {"1", true, 1},    {"fre", true, 3},    {"de", true, 2},    {"English", true, 1},
+        {"4", true, -2},   {"0", true, -2},     {"ita", true, -2},  {"2", false, 5},
+        {"eng", false, 4}, {"none", false, -1}, {"all", false, -1}, {"fr", false, -2},
         {"3", false, -2},
     };
     for (const auto& c : cases) {
@@ -83,8 +83,8 @@ TEST(Tracks, ChoicesByPlaceOrLanguage) {
         EXPECT_EQ(c.audio ? copy.AudioStream : copy.SubtitleStream, c.stream);
         if (!c.audio) {
             EXPECT_EQ(copy.SubtitleIndex, std::string(c.which) == "none" ? 1
-                                          : c.stream < 0          ? 0
-                                                                  : c.stream - 4 + 2);
+                                          : c.stream < 0                 ? 0
+                                                                         : c.stream - 4 + 2);
         }
     }
 }
@@ -96,7 +96,7 @@ TEST(Tracks, SubtitleEntriesFollowTheTarget) {
         const char* ext;
         bool pictures;  // the output has video
         const char* codec;
-        bool picture;   // the track is drawn as pictures
+        bool picture;                   // the track is drawn as pictures
         std::vector<std::string> ways;  // "keep", "burn" after "Keep original", "Disable"
         bool burnedByDefault;
     } cases[] = {
@@ -191,10 +191,11 @@ TEST(Languages, TagsCodesAndNamesMeetInOneCode) {
         const char* tag;
         const char* name;
     } cases[] = {
-        {"de", "ger", "German"},   {"deu", "ger", "German"}, {"GER", "ger", "German"},
-        {"French", "fre", "French"}, {"fra", "fre", "French"}, {"zh", "chi", "Chinese"},
-        {"und", "", "Unknown"},    {"", "", "Unknown"},      {"???", "", "Unknown"},
-        {"xx", "", "xx"},
+        {"de", "ger", "German"},  {"deu", "ger", "German"},
+        {"GER", "ger", "German"}, {"French", "fre", "French"},
+        {"fra", "fre", "French"}, {"zh", "chi", "Chinese"},
+        {"und", "", "Unknown"},   {"", "", "Unknown"},
+        {"???", "", "Unknown"},   {"xx", "", "xx"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

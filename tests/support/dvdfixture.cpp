@@ -264,8 +264,7 @@ TestDisc DescribeMovie(const fs::path& dir) {
 
 TestDisc MakeMovieDisc(const std::string& normName) {
     Norm n = NormOf(normName);
-    std::string recipe =
-        MovieXml(n) + MovieSubtitleXml(n) + kMovieAudio2 + kMovieMp2 + "800k-cbr";
+    std::string recipe = MovieXml(n) + MovieSubtitleXml(n) + kMovieAudio2 + kMovieMp2 + "800k-cbr";
     return DescribeMovie(BuildOnce("dvd-movie-" + n.lower, recipe, "disc.iso",
                                    [&](const fs::path& work) { AuthorMovie(n, work); }));
 }
@@ -338,9 +337,9 @@ std::string PluginFolder() { return std::string(QV_BIN_DIR) + "/Data"; }
 
 Scanned HandBrakeScan(const std::string& source) {
     std::string log;
-    testsupport::RunCommand("HandBrakeCLI --scan --min-duration 0 -t 0 -i " +
-                                testsupport::ShellQuote(source) + " 2>&1",
-                            &log);
+    testsupport::RunCommand(
+        "HandBrakeCLI --scan --min-duration 0 -t 0 -i " + testsupport::ShellQuote(source) + " 2>&1",
+        &log);
     Scanned scan;
     const std::regex count(R"(scan: DVD has (\d+) title)");
     const std::regex title(R"(scan: scanning title (\d+))");
@@ -366,6 +365,5 @@ Scanned HandBrakeScan(const std::string& source) {
     EXPECT_GT(scan.titleCount, 0) << log;
     return scan;
 }
-
 
 }  // namespace dvdtest

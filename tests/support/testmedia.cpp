@@ -1,5 +1,7 @@
 #include "tests/support/testmedia.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -8,16 +10,14 @@
 #include <QThread>
 #include <algorithm>
 #include <array>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <stdexcept>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -64,7 +64,8 @@ std::string MakeMedia(const std::string& fileName, const std::string& ffmpegArgs
     auto key = std::hash<std::string>{}(ffmpegArgs);
     char tag[32];
     std::snprintf(tag, sizeof tag, "-%08zx", key & 0xffffffffu);
-    fs::path target = fs::path(MediaDir()) / (name.stem().string() + tag + name.extension().string());
+    fs::path target =
+        fs::path(MediaDir()) / (name.stem().string() + tag + name.extension().string());
     if (fs::exists(target) && fs::file_size(target) > 0) return target.string();
 
     // Made under a temporary name and renamed, so parallel tests never see half a file.
@@ -125,7 +126,8 @@ std::string MakeInterlacedClip(int width, int height, int frameRate, double seco
     if (container == "avi")
         args += "-c:v mpeg4 -q:v 2 -c:a mp2";
     else
-        args += "-c:v mpeg2video -b:v 15M -maxrate 15M -bufsize 4M -flags +ildct+ilme -top 1 -c:a mp2";
+        args +=
+            "-c:v mpeg2video -b:v 15M -maxrate 15M -bufsize 4M -flags +ildct+ilme -top 1 -c:a mp2";
     return MakeMedia("interlaced_" + size + "_" + std::to_string(frameRate) + "." + container,
                      args);
 }
@@ -162,7 +164,9 @@ std::string PictureSubtitleClip() {
                               ":color=white:t=fill -frames:v 1 -pix_fmt rgb24");
     const std::string xml =
         "<subpictures format=\"PAL\">\n <stream>\n  <spu start=\"00:00:00.50\" "
-        "end=\"00:00:01.50\" image=\"" + box + "\" transparent=\"000000\"/>\n </stream>\n"
+        "end=\"00:00:01.50\" image=\"" +
+        box +
+        "\" transparent=\"000000\"/>\n </stream>\n"
         "</subpictures>\n";
     char tag[32];
     std::snprintf(tag, sizeof tag, "-%08zx", std::hash<std::string>{}(xml + plain) & 0xffffffffu);
@@ -200,12 +204,12 @@ std::string TracksClip() {
         "100,0,0,1,2,0,2,4,4,10,1\n\n"
         "[Events]\nFormat: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, "
         "Text\nDialogue: 0,0:00:00.80,0:00:02.00,Default,,0,0,0,,HALLO\n");
-    const std::string chapters = MediaText(
-        "tracks_chapters.txt",
-        ";FFMETADATA1\ntitle=Tracks clip\n"
-        "[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=1000\ntitle=Opening\n"
-        "[CHAPTER]\nTIMEBASE=1/1000\nSTART=1000\nEND=2000\ntitle=Middle\n"
-        "[CHAPTER]\nTIMEBASE=1/1000\nSTART=2000\nEND=3000\ntitle=End\n");
+    const std::string chapters =
+        MediaText("tracks_chapters.txt",
+                  ";FFMETADATA1\ntitle=Tracks clip\n"
+                  "[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=1000\ntitle=Opening\n"
+                  "[CHAPTER]\nTIMEBASE=1/1000\nSTART=1000\nEND=2000\ntitle=Middle\n"
+                  "[CHAPTER]\nTIMEBASE=1/1000\nSTART=2000\nEND=3000\ntitle=End\n");
     std::string args = "-f lavfi -i testsrc=d=3:s=160x120:r=25";
     for (double tone : kTrackTones)
         args += " -f lavfi -i sine=f=" + std::to_string(int(tone)) + ":d=3:sample_rate=48000";
@@ -239,10 +243,11 @@ std::string HalfCopy(const std::string& path) {
 
 std::string MakeTurnedClip(int width, int height, int degrees, bool mirror) {
     const std::string size = std::to_string(width) + "x" + std::to_string(height);
-    const std::string plain = MakeMedia("turn_source_" + size + ".mp4",
-                                        "-f lavfi -i testsrc2=size=" + size +
-                                            ":rate=25:duration=1 -f lavfi -i sine=duration=1 -pix_fmt yuv420p "
-                                            "-c:v libx264 -c:a aac -ac 1");
+    const std::string plain =
+        MakeMedia("turn_source_" + size + ".mp4",
+                  "-f lavfi -i testsrc2=size=" + size +
+                      ":rate=25:duration=1 -f lavfi -i sine=duration=1 -pix_fmt yuv420p "
+                      "-c:v libx264 -c:a aac -ac 1");
     const std::string name =
         "turned_" + size + "_" + std::to_string(degrees) + (mirror ? "_mirror" : "") + ".mp4";
     return MakePatchedMedia(name, plain, [&](std::string& bytes) {
@@ -277,29 +282,27 @@ uint32_t RiffU32(const std::string& bytes, size_t at) {
 }  // namespace
 
 std::string MakeDamagedAvi(AviDamage damage) {
-    const std::string plain = MakeMedia(
-        "avi_source.avi",
-        "-f lavfi -i testsrc=size=160x120:rate=25:duration=3 -f lavfi -i sine=duration=3 "
-        "-pix_fmt yuv420p -c:v mpeg4 -g 25 -c:a libmp3lame");
+    const std::string plain =
+        MakeMedia("avi_source.avi",
+                  "-f lavfi -i testsrc=size=160x120:rate=25:duration=3 -f lavfi -i sine=duration=3 "
+                  "-pix_fmt yuv420p -c:v mpeg4 -g 25 -c:a libmp3lame");
     const bool header = damage == AviDamage::IndexAndLengths;
-    return MakePatchedMedia(header ? "avi_no_lengths.avi" : "avi_zeroed_index.avi", plain,
-                            [&](std::string& bytes) {
-                                // The index chunk's entries, all zero.
-                                const size_t idx = bytes.rfind("idx1");
-                                if (idx == std::string::npos)
-                                    throw std::runtime_error("no index in " + plain);
-                                const size_t size = RiffU32(bytes, idx + 4);
-                                std::fill_n(bytes.begin() + idx + 8,
-                                            std::min(size, bytes.size() - idx - 8), '\0');
-                                if (!header) return;
-                                // The main header's frame count and each
-                                // stream header's length.
-                                const size_t avih = bytes.find("avih");
-                                std::fill_n(bytes.begin() + avih + 8 + 16, 4, '\0');
-                                for (size_t at = bytes.find("strh"); at != std::string::npos;
-                                     at = bytes.find("strh", at + 4))
-                                    std::fill_n(bytes.begin() + at + 8 + 32, 4, '\0');
-                            });
+    return MakePatchedMedia(
+        header ? "avi_no_lengths.avi" : "avi_zeroed_index.avi", plain, [&](std::string& bytes) {
+            // The index chunk's entries, all zero.
+            const size_t idx = bytes.rfind("idx1");
+            if (idx == std::string::npos) throw std::runtime_error("no index in " + plain);
+            const size_t size = RiffU32(bytes, idx + 4);
+            std::fill_n(bytes.begin() + idx + 8, std::min(size, bytes.size() - idx - 8), '\0');
+            if (!header) return;
+            // The main header's frame count and each
+            // stream header's length.
+            const size_t avih = bytes.find("avih");
+            std::fill_n(bytes.begin() + avih + 8 + 16, 4, '\0');
+            for (size_t at = bytes.find("strh"); at != std::string::npos;
+                 at = bytes.find("strh", at + 4))
+                std::fill_n(bytes.begin() + at + 8 + 32, 4, '\0');
+        });
 }
 
 std::string FreshDir(const std::string& name) {
@@ -335,8 +338,9 @@ static double NumberField(const QJsonObject& o, const char* key, double fallback
 
 std::optional<ProbeResult> Probe(const std::string& path) {
     std::string json;
-    std::string command = "ffprobe -v error -count_packets -print_format json -show_format -show_streams -show_chapters " +
-                          ShellQuote(path) + " 2>/dev/null";
+    std::string command =
+        "ffprobe -v error -count_packets -print_format json -show_format -show_streams -show_chapters " +
+        ShellQuote(path) + " 2>/dev/null";
     if (RunCommand(command, &json) != 0) return std::nullopt;
     QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(json));
     if (!doc.isObject()) return std::nullopt;
@@ -399,8 +403,8 @@ double ToneFrequency(const std::string& path, double start, double seconds) {
     const int rate = 16000;
     std::string span = " -ss " + std::to_string(start);
     if (seconds > 0) span += " -t " + std::to_string(seconds);
-    RunCommand("ffmpeg -nostdin -v error" + span + " -i " + ShellQuote(path) + " -map 0:a:0 -ac 1 -ar " +
-                   std::to_string(rate) + " -f s16le - 2>/dev/null",
+    RunCommand("ffmpeg -nostdin -v error" + span + " -i " + ShellQuote(path) +
+                   " -map 0:a:0 -ac 1 -ar " + std::to_string(rate) + " -f s16le - 2>/dev/null",
                &out);
     const size_t count = out.size() / 2;
     if (count < 2) return 0;
@@ -415,7 +419,8 @@ double ToneFrequency(const std::string& path, double start, double seconds) {
 std::vector<double> PacketTimes(const std::string& path, const std::string& spec) {
     std::string out;
     RunCommand("ffprobe -v error -select_streams " + spec +
-                   " -show_entries packet=pts_time,size -of csv=p=0 " + ShellQuote(path) + " 2>/dev/null",
+                   " -show_entries packet=pts_time,size -of csv=p=0 " + ShellQuote(path) +
+                   " 2>/dev/null",
                &out);
     std::vector<double> times;
     std::stringstream lines(out);

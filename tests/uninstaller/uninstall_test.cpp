@@ -30,8 +30,9 @@ QApplication& App() {
     // The converter's lock that Vantrel takes lives in a folder of this test's own.
     static const bool privateTemp = [] {
         // One per test: CTest runs them side by side.
-        const std::string temp = testsupport::FreshDir(
-            std::string("uninstall_tmp_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        const std::string temp =
+            testsupport::FreshDir(std::string("uninstall_tmp_") +
+                                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
         setenv("TMPDIR", temp.c_str(), 1);
         return true;
     }();

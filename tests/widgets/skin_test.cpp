@@ -21,7 +21,6 @@
 
 namespace {
 
-
 int DistinctColours(const QImage& img, int cap = 64) {
     QSet<QRgb> seen;
     for (int y = 0; y < img.height(); ++y)

@@ -151,7 +151,7 @@ private:
 };
 
 void TForm1::buildRun() {
-    // The encoder's events come from its worker threads; they run here, on
+    // The encoder's events come from its tasks' threads; they run here, on
     // the window's thread, and die with the window.
     session_.Encoder().SetDispatcher([this](std::function<void()> event) {
         QMetaObject::invokeMethod(this, std::move(event), Qt::QueuedConnection);

@@ -1,6 +1,8 @@
 // The profile catalogue: the output profiles read from format.dat beside the
 // program, sorted by menu page. Profiles are known only by their index in the
 // sorted catalogue; settings and job items store that index.
+// Plain data with no Qt, read from the file at start and then held by the
+// program's session, on its thread (the UI thread, or qvconvert's main).
 #pragma once
 
 #include <cstdint>

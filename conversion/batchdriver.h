@@ -14,7 +14,7 @@
 // Threads: everything here runs on the thread that owns the batch (the UI
 // thread, or qvconvert's main thread); the encoder's events must arrive
 // there through its dispatcher. The frame hooks, when an effect state is
-// given, run on the encoder's workers and read only TaskItems() and the
+// given, run on the tasks' filter threads and read only TaskItems() and the
 // items' effect values, which do not change while a batch runs.
 #pragma once
 

@@ -1,5 +1,6 @@
 // The part of a conversion run that needs no window: queueing the checked
 // items as encoder tasks, and the progress texts of the running items.
+// TBatchDriver (batchdriver.h) runs what is queued here.
 #pragma once
 
 #include <memory>
@@ -41,8 +42,8 @@ struct TQueueResult {
 
 // The capped outputs of a batch between their rounds of tasks: each round
 // runs one step of every loop still under way; the next is queued once the
-// encoder's batch of the round has ended. The window's run controller and
-// qvconvert drive it the same way.
+// encoder's batch of the round has ended. TBatchDriver drives it, for the
+// window and qvconvert alike.
 class TCapRounds {
 public:
     explicit TCapRounds(std::vector<TQueueResult::Capped> capped = {})

@@ -1,4 +1,4 @@
-// The encoder's events, posted from its worker threads and run on the one
+// The encoder's events, posted from its tasks' threads and run on the one
 // thread that owns the batch (a window-less run has no Qt event loop).
 #pragma once
 

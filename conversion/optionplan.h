@@ -1,10 +1,11 @@
 // An encoder task's options as structured values: for each input and for
 // the output an ordered list of options (a name and its value words), the video
 // filter chain as a list of filters. The option builder fills a plan; merging
-// and the size cap edit it; RenderOptions turns it into the option text the
-// encoder reads, once, where a task is handed over (or printed). The text
-// reads as the ffmpeg tool's command line would: every option preceded by one
-// blank, its values each by one blank, the chain as -vf "a,b,c".
+// and the size cap edit it; RenderOutput (RenderOptions for one list) turns
+// it into the option text the encoder reads, once, where a task is handed
+// over (or printed). The text reads as the ffmpeg tool's command line would:
+// every option preceded by one blank, its values each by one blank, the
+// chain as -vf "a,b,c".
 // Maps, stream metadata and dispositions are options of the list found by
 // name (Maps()): the text interleaves them (a map, its language, the next
 // map), so they keep their places in the one ordered list.

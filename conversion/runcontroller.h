@@ -12,7 +12,7 @@
 //
 // Threads: everything here runs on the UI thread; the encoder's events must
 // arrive there (its dispatcher queues them). The frame hooks, when an effect
-// state is given, run on the encoder's workers and read only TaskItems and
+// state is given, run on the tasks' filter threads and read only TaskItems and
 // the items' effect values, which do not change while a batch runs.
 #pragma once
 

@@ -7,7 +7,7 @@
 //
 // Threads: the thread that made the session (the UI thread, or qvconvert's
 // main thread) owns every member and is the only one to change them. While
-// a batch runs, the encoder's workers read the items' effect values and the
+// a batch runs, the tasks' filter threads read the items' effect values and the
 // effect state through the frame hooks (conversion/batchdriver.h), and the
 // encoder's events reach the owning thread through its dispatcher. The
 // encoder is declared last, so it goes first and waits for its workers while

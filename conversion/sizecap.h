@@ -6,10 +6,12 @@
 // at most twice. Only a file at or under the cap is given its name.
 //
 // TSizeCapLoop is plain logic: it hands out one encode step at a time (the
-// option text and the file to write) and is told how each ended. The run
-// controller and qvconvert each drive it with their encoder. It writes
-// nothing itself but renames its last attempt to the output name and
-// removes its attempts and pass logs, all named as the encoder's own
+// option text, rendered from the item's option plan with that step's rate
+// and pass, and the file to write) and is told how each ended. A batch runs
+// its loops round after round (TCapRounds in batchqueue.h, driven by
+// TBatchDriver); RunSizeCapLoop runs one alone on an encoder of its own.
+// It writes nothing itself but renames its last attempt to the output name
+// and removes its attempts and pass logs, all named as the encoder's own
 // temporaries beside the output (media/partfile.h).
 #pragma once
 
@@ -140,8 +142,8 @@ int QueueCapStep(media::TFFEncoder& encoder, const std::vector<media::TInputOpti
 // One capped output run to its end on an idle encoder of its own, each step
 // one task of `inputs` (joined when there are several) written as the step
 // says; blocks the calling thread. `progress` (may be empty) gets each
-// step's position and total, on the encoder's worker thread. `stop` ends it
-// early, leaving nothing behind. The loop is Done() afterwards.
+// step's position and total, on the task's worker thread (media/fftask.h).
+// `stop` ends it early, leaving nothing behind. The loop is Done() afterwards.
 void RunSizeCapLoop(TSizeCapLoop& loop, const std::vector<media::TInputOptions>& inputs,
                     const media::TOutputOptions& output,
                     const std::function<void(const media::TProgressInfo&)>& progress,

@@ -1,15 +1,17 @@
 // TFFEncoder: the conversion engine. A caller queues tasks (one output fed by
 // one or more inputs, each with ffmpeg command-line style option text), then
-// starts them; each running task is a pipeline on a worker thread of its own
-// (demux -> decode -> filter -> encode -> mux, see fftask.h).
+// starts them; each running task has a worker thread of its own, which runs
+// the task's pipeline of stage threads (demux -> decode -> filter -> encode,
+// and the loop that muxes; see fftask.h).
 //
 // Threads and ownership:
 // - Every public operation is called from one owning thread (the UI thread).
 // - Progress and termination events are handed to the dispatcher from the
-//   worker threads; the app's dispatcher queues them onto the UI thread. With
-//   no dispatcher they run directly on the worker thread.
-// - The two frame hooks run on the worker threads, all hook calls of all tasks
-//   under one encoder-wide lock.
+//   tasks' threads (progress from a task's loop, termination from its
+//   worker); the app's dispatcher queues them onto the UI thread. With no
+//   dispatcher they run directly on those threads.
+// - The two frame hooks run on the tasks' filter threads, all hook calls of
+//   all tasks under one encoder-wide lock.
 // - Events and hooks are set before Start and not changed while working.
 // - Events queued by the dispatcher refer to this encoder: the app drains
 //   or drops them before destroying it (a Qt queued call with the window as

@@ -1,8 +1,9 @@
 // The decode stage of an encoder task: one libavcodec decoder per chosen
-// input stream, fed packets by the task loop and drained into frames. A
+// input stream, fed packets and drained into frames. A
 // damaged packet is logged and skipped, as the ffmpeg tool does, so one bad
 // spot does not end a conversion. The picture's decoder runs on its own
-// thread of the task, fed by the loop (fftask.cpp); the sound's belongs to
+// thread of the task, fed by the demux thread through the decode queue
+// (fftask.cpp); the sound's belongs to
 // the sound stage (fftask_audio.h) on the task's worker thread.
 #pragma once
 

@@ -14,8 +14,9 @@
 // one part takes it whole (item.Outcome() = {}). The item's small picture is
 // not part of it: the main window's TThumbnails keeps it by Id.
 //
-// Plain data with no Qt; the main window's job list owns the items, on the
-// user-interface thread.
+// Plain data with no Qt; the job list (TJobList, held by the program's
+// TSession) owns the items, on the thread that made it: the user-interface
+// thread, or qvconvert's main thread.
 #pragma once
 
 #include <atomic>

@@ -2,6 +2,7 @@
 // user (window or command line), and named for lists ("German — AC-3 5.1").
 // The rules of the window's track boxes live here too, as plain functions:
 // what each box lists for an item and what a choice in it writes.
+// Plain functions over the item, on the thread that owns the job list.
 #pragma once
 
 #include <string>

@@ -9,13 +9,13 @@
 //
 // Ownership and threads: the state that outlives one render (the line list,
 // the flip switches, the old-film clip, the random generator and the scratch
-// pictures) is one TRendererState, owned by the edit window and living as
-// long as it. Preview renders use it on the UI thread. Conversion renders use
-// it on the encoder's worker threads, one at a time under the encoder's hook
-// lock; the edit window cannot be opened while a batch runs, so the two kinds
-// never meet. A render's work is bounded: one frame's effects and at most two
-// rounds of clip decoding, so holding the hook lock stalls no other task
-// longer than that.
+// pictures) is one TRendererState, owned by the program's session (the main
+// window's, or qvconvert's) and living as long as it. Preview renders use it
+// on the UI thread. Conversion renders use it on the tasks' filter threads,
+// one at a time under the encoder's hook lock; the edit window cannot be
+// opened while a batch runs, so the two kinds never meet. A render's work is
+// bounded: one frame's effects and at most two rounds of clip decoding, so
+// holding the hook lock stalls no other task longer than that.
 #pragma once
 
 #include <atomic>
@@ -104,8 +104,8 @@ void RenderFrame(TRendererState& state, const TEffectSettings& settings, TFastBM
 
 // Conversion mode, for the encoder's frame hooks: renders the hook's 24-bit
 // BGR picture (rows `stride` bytes apart, top row first) in place. The caller
-// holds the encoder's hook lock. Nothing is thrown out of it (it runs on the
-// encoder's worker thread): false, with the picture as it was or partly
+// holds the encoder's hook lock. Nothing is thrown out of it (it runs on a
+// task's filter thread): false, with the picture as it was or partly
 // rendered, when the picture is unusable or memory ran out.
 bool RenderConversionFrame(TRendererState& state, const TEffectSettings& settings, uint8_t* bits,
                            int width, int height, int stride) noexcept;

@@ -1,6 +1,7 @@
 // qvconvert's command line: the words read into Options, and what the
-// options make of the catalogue's profiles and of each item. Plain C++ on
-// the program's main thread; a word that makes no sense throws UsageError.
+// options make of the catalogue's profiles, of each item and of the batch.
+// Plain C++ on the program's main thread; a word that makes no sense throws
+// UsageError.
 #pragma once
 
 #include <cstdint>

@@ -64,6 +64,29 @@ std::string ProgramDir() {
     return ec ? std::string("./") : exe.parent_path().string() + "/";
 }
 
+// --title: only the titles asked for are checked. Returns 0, or the exit
+// status of a title that is damaged or not on the disc, already reported.
+int CheckTitles(const std::vector<int>& titles, const std::vector<int>& damaged, TJobList& list) {
+    for (auto& item : list)
+        item->Checked = std::find(titles.begin(), titles.end(), item->Title) != titles.end();
+    for (int wanted : titles) {
+        if (std::find(damaged.begin(), damaged.end(), wanted) != damaged.end()) {
+            std::cerr << "qvconvert: title " << wanted << " cannot be converted\n";
+            return 1;
+        }
+        if (std::none_of(list.begin(), list.end(),
+                         [&](const auto& item) { return item->Title == wanted; })) {
+            std::string listed;
+            for (const auto& item : list)
+                listed += (listed.empty() ? "" : ", ") + std::to_string(item->Title);
+            std::cerr << "qvconvert: the disc has no title " << wanted
+                      << " to convert (listed: " << listed << ")\n";
+            return 2;
+        }
+    }
+    return 0;
+}
+
 // The import of a disc, as the window's DVD button makes it. Returns 0, or
 // the exit status of a failure already reported.
 int ImportDvd(const Options& o, const std::string& programDir, const TFormat& profile,
@@ -104,27 +127,7 @@ int ImportDvd(const Options& o, const std::string& programDir, const TFormat& pr
     for (int title : damaged)
         std::cerr << "qvconvert: title " << title
                   << " is damaged or missing on the disc: its IFO data cannot be read\n";
-    if (!o.titles.empty()) {
-        for (auto& item : list)
-            item->Checked =
-                std::find(o.titles.begin(), o.titles.end(), item->Title) != o.titles.end();
-        for (int wanted : o.titles) {
-            if (std::find(damaged.begin(), damaged.end(), wanted) != damaged.end()) {
-                std::cerr << "qvconvert: title " << wanted << " cannot be converted\n";
-                return 1;
-            }
-            if (std::none_of(list.begin(), list.end(),
-                             [&](const auto& item) { return item->Title == wanted; })) {
-                std::string listed;
-                for (const auto& item : list)
-                    listed += (listed.empty() ? "" : ", ") + std::to_string(item->Title);
-                std::cerr << "qvconvert: the disc has no title " << wanted
-                          << " to convert (listed: " << listed << ")\n";
-                return 2;
-            }
-        }
-    }
-    return 0;
+    return o.titles.empty() ? 0 : CheckTitles(o.titles, damaged, list);
 }
 
 // The shipped catalogue into `formats`; false (said) when it cannot be read.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <filesystem>
 #include <sstream>
 
 #include "conversion/trackoptions.h"
@@ -246,6 +247,33 @@ Options ParseArguments(int argc, char** argv) {
     return o;
 }
 
+std::string ApplyItemChoices(const Options& o, TDVDItem& item) {
+    if (o.maxSize > 0) item.SizeCap = o.maxSize;
+    ApplyEffects(item, o.effects);
+    if (o.deinterlace && *o.deinterlace != "auto") {
+        const bool on = *o.deinterlace == "on";
+        item.DeinterlaceMode = on ? TDeinterlace::On : TDeinterlace::Off;
+        item.Deinterlace = on;
+    }
+    if (o.trim) {
+        item.TrimStart = static_cast<int64_t>(std::llround(o.trim->first * 1e6));
+        int64_t end = static_cast<int64_t>(std::llround(o.trim->second * 1e6));
+        item.TrimEnd = item.Duration > 0 ? std::min(end, item.Duration) : end;
+        if (item.TrimEnd <= item.TrimStart)
+            return "--trim starts after the end of " + item.SourceFile;
+    }
+    if (o.crop) {
+        const auto& c = *o.crop;
+        TRectInts r{static_cast<int32_t>(c[0]), static_cast<int32_t>(item.SourceWidth - c[2]),
+                    static_cast<int32_t>(c[1]), static_cast<int32_t>(item.SourceHeight - c[3])};
+        if (r.Right - r.Left < 16 || r.Bottom - r.Top < 16)
+            return "--crop leaves too little of " + item.SourceFile;
+        item.CropEnabled = true;
+        item.CropRect = item.CropView = r;
+    }
+    return {};
+}
+
 std::string ApplyTrackChoices(const Options& o, TDVDItem& item) {
     std::string error;
     if (o.audio && !ChooseAudioTrack(item, *o.audio, error)) return error;
@@ -347,6 +375,27 @@ TPanelTexts PanelTexts(const Options& o, TFormat& profile, TDVDItem& first) {
         }
     }
     return t;
+}
+
+TBatchValues BatchValues(const Options& o, TFormat& profile, TDVDItem& first) {
+    TBatchValues batch;
+    batch.OutputFolder = o.outDir.empty() ? std::filesystem::current_path().string()
+                                          : std::filesystem::absolute(o.outDir).string();
+    batch.MergeEnabled = o.merge;
+    batch.DvdMode = o.dvd.has_value();
+    batch.Processors = ProcessorCount();
+    if (o.vbr) {
+        batch.VbrChecked = true;
+        batch.VbrIndex = *o.vbr == "highest" ? 0 : *o.vbr == "medium" ? 1 : 2;
+    }
+    batch.NormIndex = o.norm ? (*o.norm == "pal"    ? 1
+                                : *o.norm == "ntsc" ? 2
+                                                    : 0)
+                             : FillPanel(profile, first).NormIndex;
+    auto encoders = SplitValueList(profile.AudioEnclist);
+    auto at = std::find(encoders.begin(), encoders.end(), first.AudioEncoder);
+    batch.AudioEncoderIndex = at == encoders.end() ? 0 : static_cast<int>(at - encoders.begin());
+    return batch;
 }
 
 }  // namespace qvconvert

@@ -1,6 +1,7 @@
 // qvconvert's command line: the words read into Options, and what the
-// options make of the catalogue's profiles and of each item. Plain C++ on
-// the program's main thread; a word that makes no sense throws UsageError.
+// options make of the catalogue's profiles, of each item and of the batch.
+// Plain C++ on the program's main thread; a word that makes no sense throws
+// UsageError.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "catalogue/catalogue.h"
+#include "conversion/optionbuilder.h"
 #include "profiles/panel.h"
 #include "sources/fileimport.h"
 
@@ -55,6 +57,9 @@ Options ParseArguments(int argc, char** argv);
 
 // The picture effects of --effect on one item.
 void ApplyEffects(TDVDItem& item, const std::map<std::string, int>& values);
+// --max-size, --effect, --deinterlace, --trim and --crop on one item; the
+// reason when it cannot take them, else empty.
+std::string ApplyItemChoices(const Options& o, TDVDItem& item);
 // --audio, --subtitle and --subtitle-mode on one item; the reason when it
 // cannot take them, else empty.
 std::string ApplyTrackChoices(const Options& o, TDVDItem& item);
@@ -62,5 +67,9 @@ std::string ApplyTrackChoices(const Options& o, TDVDItem& item);
 int FindProfile(const TCatalogue& catalogue, const std::string& wanted);
 // The panel's box texts from the command line, over those the profile shows.
 TPanelTexts PanelTexts(const Options& o, TFormat& profile, TDVDItem& first);
+// The batch-wide values: the output folder (the working folder without
+// --out), merging, the norm and the audio encoder as the window shows them
+// for the first item.
+TBatchValues BatchValues(const Options& o, TFormat& profile, TDVDItem& first);
 
 }  // namespace qvconvert

@@ -142,4 +142,18 @@ std::string DvdProbeLine(const TDVDItem& i, const std::string& dvdPath) {
     return j.str();
 }
 
+std::string OptionsLine(TDVDItem& item, const TBatchValues& batch) {
+    media::TOutputOptions out = BuildOutputOptions(item, batch);
+    media::TInputOptions in = BuildInputOptions(item);
+    JsonLine j;
+    j.Text("input_file", in.FileName)
+        .Text("input_options", in.Options)
+        .Text("output_file", out.FileName)
+        .Text("output_options", out.Options)
+        .Bool("video_input_hook", out.VideoInputHook)
+        .Bool("video_output_hook", out.VideoOutputHook)
+        .Bool("join", out.Join);
+    return j.str();
+}
+
 }  // namespace qvconvert

@@ -2,7 +2,9 @@
 // reads the same catalogue, imports files by the same rules, builds the same
 // options and converts with the same engine as Brenlowe. This file makes the
 // items of one run from the command line (arguments.h) and either reports
-// them (json.h, probereport.h) or converts them (consolerun.h).
+// them (probereport.h) or converts them (consolerun.h). Run reads as its
+// steps: the catalogue, the import, the command line's choices on the items,
+// the batch values, then a report or the conversion.
 #include <signal.h>
 #include <unistd.h>
 
@@ -17,7 +19,6 @@
 #include "catalogue/catalogue.h"
 #include "cli/arguments.h"
 #include "cli/consolerun.h"
-#include "cli/json.h"
 #include "cli/probereport.h"
 #include "conversion/batchqueue.h"
 #include "conversion/optionbuilder.h"
@@ -28,7 +29,6 @@
 #include "profiles/panel.h"
 #include "sources/dvd/dvdimport.h"
 #include "sources/fileimport.h"
-#include "sources/itemrules.h"
 
 namespace fs = std::filesystem;
 
@@ -62,6 +62,29 @@ std::string ProgramDir() {
     std::error_code ec;
     auto exe = fs::read_symlink("/proc/self/exe", ec);
     return ec ? std::string("./") : exe.parent_path().string() + "/";
+}
+
+// --title: only the titles asked for are checked. Returns 0, or the exit
+// status of a title that is damaged or not on the disc, already reported.
+int CheckTitles(const std::vector<int>& titles, const std::vector<int>& damaged, TJobList& list) {
+    for (auto& item : list)
+        item->Checked = std::find(titles.begin(), titles.end(), item->Title) != titles.end();
+    for (int wanted : titles) {
+        if (std::find(damaged.begin(), damaged.end(), wanted) != damaged.end()) {
+            std::cerr << "qvconvert: title " << wanted << " cannot be converted\n";
+            return 1;
+        }
+        if (std::none_of(list.begin(), list.end(),
+                         [&](const auto& item) { return item->Title == wanted; })) {
+            std::string listed;
+            for (const auto& item : list)
+                listed += (listed.empty() ? "" : ", ") + std::to_string(item->Title);
+            std::cerr << "qvconvert: the disc has no title " << wanted
+                      << " to convert (listed: " << listed << ")\n";
+            return 2;
+        }
+    }
+    return 0;
 }
 
 // The import of a disc, as the window's DVD button makes it. Returns 0, or
@@ -104,92 +127,44 @@ int ImportDvd(const Options& o, const std::string& programDir, const TFormat& pr
     for (int title : damaged)
         std::cerr << "qvconvert: title " << title
                   << " is damaged or missing on the disc: its IFO data cannot be read\n";
-    if (!o.titles.empty()) {
-        for (auto& item : list)
-            item->Checked =
-                std::find(o.titles.begin(), o.titles.end(), item->Title) != o.titles.end();
-        for (int wanted : o.titles) {
-            if (std::find(damaged.begin(), damaged.end(), wanted) != damaged.end()) {
-                std::cerr << "qvconvert: title " << wanted << " cannot be converted\n";
-                return 1;
-            }
-            if (std::none_of(list.begin(), list.end(),
-                             [&](const auto& item) { return item->Title == wanted; })) {
-                std::string listed;
-                for (const auto& item : list)
-                    listed += (listed.empty() ? "" : ", ") + std::to_string(item->Title);
-                std::cerr << "qvconvert: the disc has no title " << wanted
-                          << " to convert (listed: " << listed << ")\n";
-                return 2;
-            }
-        }
-    }
-    return 0;
+    return o.titles.empty() ? 0 : CheckTitles(o.titles, damaged, list);
 }
 
-int Convert(EventQueue& events, TSession& session, const TBatchValues& batch, int jobs,
-            const Options& o, const std::string& programDir) {
-    media::TFFEncoder& encoder = session.Encoder();
-    TJobList& list = session.JobList();
-    TConsoleRun run(encoder, list, events, gStopSignal);
-    if (!run.Queue(batch)) return 1;
-
-    // Picture effects: one renderer state for the whole batch, as the window has.
-    effects::TRendererState& effectState = session.EffectState();
-    effectState.FlipVertical = o.flip;
-    effectState.MirrorHorizontal = o.mirror;
-    if (!o.effects.empty()) {
-        session.OpenFilmClip(programDir);
-        const TDVDItem& first = *list.front();
-        if (first.OldFilm > 0) {
-            media::TOutputOptions firstOptions = encoder.TaskOutputOptions(0);
-            effectState.RebuildLines(
-                first.OldFilm, firstOptions.VideoInputHook ? first.SourceWidth : first.OutputWidth);
-        }
-        run.SetEffectState(&effectState);
-    }
-
-    gConverting.store(true);
-    return run.Run(jobs);
-}
-
-int Run(int argc, char** argv) {
-    Options o = ParseArguments(argc, argv);
-    const std::string dir = ProgramDir();
-    // Declared before the session, so it outlives the encoder's workers.
-    EventQueue events;
-    TSession session;
-    session.Encoder().SetDispatcher([&](std::function<void()> f) { events.Post(std::move(f)); });
-    CatalogueResult catalogue = LoadCatalogue(dir + "format.dat");
+// The shipped catalogue into `formats`; false (said) when it cannot be read.
+bool LoadFormats(const std::string& programDir, TCatalogue& formats) {
+    CatalogueResult catalogue = LoadCatalogue(programDir + "format.dat");
     if (!catalogue.ok) {
         std::cerr << "qvconvert: Initialization failed, please reinstall! Code=003 ("
                   << catalogue.error << ")\n";
-        return 1;
+        return false;
     }
-    TCatalogue& formats = session.Catalogue();
     formats = std::move(catalogue.formats);
-    if (o.listProfiles) {
-        for (size_t i = 0; i < formats.size(); ++i) {
-            const TFormat& f = formats[i];
-            const auto& pages = CategoryNames();
-            std::string page = f.Category >= 1 && f.Category < static_cast<int>(pages.size())
-                                   ? pages[f.Category]
-                                   : "";
-            std::cout << i << "\t" << page << "\t" << f.Name << "\n";
-        }
-        return 0;
-    }
-    const int profileIndex = FindProfile(formats, o.profile);
-    TFormat& profile = formats[profileIndex];
+    return true;
+}
 
-    TJobList& list = session.JobList();
-    media::TFFDecoder& decoder = session.Decoder();
-    bool skipped = false;
-    std::string dvdPath;
+// --list-profiles: each profile's index, page and name.
+void ListProfiles(const TCatalogue& formats) {
+    const auto& pages = CategoryNames();
+    for (size_t i = 0; i < formats.size(); ++i) {
+        const TFormat& f = formats[i];
+        std::string page =
+            f.Category >= 1 && f.Category < static_cast<int>(pages.size()) ? pages[f.Category] : "";
+        std::cout << i << "\t" << page << "\t" << f.Name << "\n";
+    }
+}
+
+// The disc's titles and the files into the session's list, as the window
+// imports them. Returns 0, or the exit status of a failure already
+// reported; `skipped` tells that a file was left out.
+int ImportItems(const Options& o, const std::string& programDir, const TFormat& profile,
+                int profileIndex, TSession& session, std::string& dvdPath, bool& skipped) {
     if (o.dvd) {
-        if (int status = ImportDvd(o, dir, profile, profileIndex, session, dvdPath); status != 0)
+        if (int status = ImportDvd(o, programDir, profile, profileIndex, session, dvdPath);
+            status != 0)
             return status;
     }
+    TJobList& list = session.JobList();
+    media::TFFDecoder& decoder = session.Decoder();
     for (const auto& file : o.files) {
         std::string path = fs::absolute(file).lexically_normal().string();
         std::unique_ptr<TDVDItem> item;
@@ -211,44 +186,23 @@ int Run(int argc, char** argv) {
         std::cerr << "qvconvert: no file to convert\n";
         return 1;
     }
+    return 0;
+}
 
+// The command line's choices on every item. Returns 0, or the exit status
+// of a choice an item cannot take, already reported.
+int ApplyChoices(const Options& o, TFormat& profile, TJobList& list) {
     TPanelTexts texts = PanelTexts(o, profile, *list.front());
     if (!o.panel.empty())
         for (auto& item : list) ApplyPanelTexts(*item, texts);
     if ((o.flip || o.mirror) && o.effects.empty())
         std::cerr << "qvconvert: --flip and --mirror take effect together with an --effect\n";
     for (auto& item : list) {
-        if (o.maxSize > 0) item->SizeCap = o.maxSize;
-        ApplyEffects(*item, o.effects);
-        if (o.deinterlace && *o.deinterlace != "auto") {
-            const bool on = *o.deinterlace == "on";
-            item->DeinterlaceMode = on ? TDeinterlace::On : TDeinterlace::Off;
-            item->Deinterlace = on;
-        }
-        if (o.trim) {
-            item->TrimStart = static_cast<int64_t>(std::llround(o.trim->first * 1e6));
-            int64_t end = static_cast<int64_t>(std::llround(o.trim->second * 1e6));
-            item->TrimEnd = item->Duration > 0 ? std::min(end, item->Duration) : end;
-            if (item->TrimEnd <= item->TrimStart) {
-                std::cerr << "qvconvert: --trim starts after the end of " << item->SourceFile
-                          << "\n";
-                return 2;
-            }
-        }
-        if (o.crop) {
-            const auto& c = *o.crop;
-            TRectInts r{static_cast<int32_t>(c[0]), static_cast<int32_t>(item->SourceWidth - c[2]),
-                        static_cast<int32_t>(c[1]),
-                        static_cast<int32_t>(item->SourceHeight - c[3])};
-            if (r.Right - r.Left < 16 || r.Bottom - r.Top < 16) {
-                std::cerr << "qvconvert: --crop leaves too little of " << item->SourceFile << "\n";
-                return 2;
-            }
-            item->CropEnabled = true;
-            item->CropRect = item->CropView = r;
+        if (std::string error = ApplyItemChoices(o, *item); !error.empty()) {
+            std::cerr << "qvconvert: " << error << "\n";
+            return 2;
         }
     }
-
     for (auto& item : list) {
         if (!item->Checked) continue;
         if (std::string error = ApplyTrackChoices(o, *item); !error.empty()) {
@@ -258,64 +212,96 @@ int Run(int argc, char** argv) {
             return 2;
         }
     }
+    return 0;
+}
 
-    TBatchValues batch;
-    batch.OutputFolder =
-        o.outDir.empty() ? fs::current_path().string() : fs::absolute(o.outDir).string();
-    batch.MergeEnabled = o.merge;
-    batch.DvdMode = o.dvd.has_value();
-    batch.Processors = ProcessorCount();
-    if (o.vbr) {
-        batch.VbrChecked = true;
-        batch.VbrIndex = *o.vbr == "highest" ? 0 : *o.vbr == "medium" ? 1 : 2;
-    }
-    batch.NormIndex = o.norm ? (*o.norm == "pal"    ? 1
-                                : *o.norm == "ntsc" ? 2
-                                                    : 0)
-                             : FillPanel(profile, *list.front()).NormIndex;
-    {
-        auto encoders = SplitValueList(profile.AudioEnclist);
-        auto at = std::find(encoders.begin(), encoders.end(), list.front()->AudioEncoder);
-        batch.AudioEncoderIndex =
-            at == encoders.end() ? 0 : static_cast<int>(at - encoders.begin());
-    }
+// Each converting title is read from its first chapter that can be read.
+void LocateTitles(media::TFFDecoder& decoder, const std::string& dvdPath, TJobList& list) {
+    dvd::DecoderTitleProbe probe(decoder);
+    dvd::IImportProgress quiet;
+    for (auto& item : list)
+        if (item->Checked) item->SourceFile = dvd::ReadableLocator(probe, dvdPath, *item, quiet);
+}
 
-    if (o.dvd && !o.probe) {
-        // Each converting title is read from its first chapter that can be read.
-        dvd::DecoderTitleProbe probe(decoder);
-        dvd::IImportProgress quiet;
-        for (auto& item : list)
-            if (item->Checked)
-                item->SourceFile = dvd::ReadableLocator(probe, dvdPath, *item, quiet);
-    }
-    if (o.probe) {
-        for (const auto& item : list)
-            std::cout << (o.dvd ? DvdProbeLine(*item, dvdPath) : ProbeLine(*item)) << "\n";
-        return 0;
-    }
-    if (o.printOptions) {
-        for (auto& item : list) {
-            if (!item->Checked) continue;
-            media::TOutputOptions out = BuildOutputOptions(*item, batch);
-            media::TInputOptions in = BuildInputOptions(*item);
-            JsonLine j;
-            j.Text("input_file", in.FileName)
-                .Text("input_options", in.Options)
-                .Text("output_file", out.FileName)
-                .Text("output_options", out.Options)
-                .Bool("video_input_hook", out.VideoInputHook)
-                .Bool("video_output_hook", out.VideoOutputHook)
-                .Bool("join", out.Join);
-            std::cout << j.str() << "\n";
-        }
-        return 0;
-    }
+// --probe: every item, as imported.
+void PrintProbe(const Options& o, const TJobList& list, const std::string& dvdPath) {
+    for (const auto& item : list)
+        std::cout << (o.dvd ? DvdProbeLine(*item, dvdPath) : ProbeLine(*item)) << "\n";
+}
+
+// --print-options: the encoder's records of every converting item.
+void PrintOptions(TJobList& list, const TBatchValues& batch) {
+    for (auto& item : list)
+        if (item->Checked) std::cout << OptionsLine(*item, batch) << "\n";
+}
+
+// Converts the checked items into the output folder and returns the exit status.
+int Convert(EventQueue& events, TSession& session, const TBatchValues& batch, const Options& o,
+            const std::string& programDir) {
     if (std::string reason = PrepareOutputFolder(batch.OutputFolder); !reason.empty()) {
         std::cerr << "qvconvert: " << OutputFolderMessage(batch.OutputFolder, reason) << "\n";
         return 1;
     }
     media::RemoveStalePartFiles(batch.OutputFolder);
-    int status = Convert(events, session, batch, o.jobs, o, dir);
+
+    media::TFFEncoder& encoder = session.Encoder();
+    TJobList& list = session.JobList();
+    TConsoleRun run(encoder, list, events, gStopSignal);
+    if (!run.Queue(batch)) return 1;
+
+    // Picture effects: one renderer state for the whole batch, as the window has.
+    effects::TRendererState& effectState = session.EffectState();
+    effectState.FlipVertical = o.flip;
+    effectState.MirrorHorizontal = o.mirror;
+    if (!o.effects.empty()) {
+        session.OpenFilmClip(programDir);
+        const TDVDItem& first = *list.front();
+        if (first.OldFilm > 0) {
+            media::TOutputOptions firstOptions = encoder.TaskOutputOptions(0);
+            effectState.RebuildLines(
+                first.OldFilm, firstOptions.VideoInputHook ? first.SourceWidth : first.OutputWidth);
+        }
+        run.SetEffectState(&effectState);
+    }
+
+    gConverting.store(true);
+    return run.Run(o.jobs);
+}
+
+int Run(int argc, char** argv) {
+    Options o = ParseArguments(argc, argv);
+    const std::string dir = ProgramDir();
+    // Declared before the session, so it outlives the encoder's workers.
+    EventQueue events;
+    TSession session;
+    session.Encoder().SetDispatcher([&](std::function<void()> f) { events.Post(std::move(f)); });
+    TCatalogue& formats = session.Catalogue();
+    if (!LoadFormats(dir, formats)) return 1;
+    if (o.listProfiles) {
+        ListProfiles(formats);
+        return 0;
+    }
+    const int profileIndex = FindProfile(formats, o.profile);
+    TFormat& profile = formats[profileIndex];
+
+    TJobList& list = session.JobList();
+    bool skipped = false;
+    std::string dvdPath;
+    if (int status = ImportItems(o, dir, profile, profileIndex, session, dvdPath, skipped);
+        status != 0)
+        return status;
+    if (int status = ApplyChoices(o, profile, list); status != 0) return status;
+    const TBatchValues batch = BatchValues(o, profile, *list.front());
+    if (o.dvd && !o.probe) LocateTitles(session.Decoder(), dvdPath, list);
+    if (o.probe) {
+        PrintProbe(o, list, dvdPath);
+        return 0;
+    }
+    if (o.printOptions) {
+        PrintOptions(list, batch);
+        return 0;
+    }
+    int status = Convert(events, session, batch, o, dir);
     // A file left out is a failure, which outweighs an incomplete output.
     return skipped && (status == 0 || status == kIncompleteStatus) ? 1 : status;
 }

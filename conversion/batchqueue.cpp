@@ -128,6 +128,118 @@ TCapRequest CapRequestFor(const TDVDItem& item, const TBuiltOutput& built, int64
     return r;
 }
 
+namespace {
+
+// Queues the item as a task of its own; a refusal goes into `result`.
+void QueueOwnTask(media::TFFEncoder& encoder, int index, const TDVDItem& item,
+                  const TBuiltOutput& built, const TBuiltInput& in, TQueueResult& result) {
+    const media::TInputOptions input = Rendered(in);
+    const int task = encoder.AddTask(input.FileName, input);
+    if (task < 0) {
+        const std::string error = encoder.LastErrorMsg();
+        result.Messages.push_back("Title open error: " + AboutFile(error, input.FileName));
+        result.RefusedItems.push_back({index, error});
+        return;
+    }
+    std::string error;
+    if (!SetTaskOutput(encoder, task, index, built, item.SizeCap,
+                       CapRequestFor(item, built, WrittenSpan(item)), {input}, result, error)) {
+        encoder.RemoveTask(task);
+        result.Messages.push_back("Cannot do convert, Error: " +
+                                  AboutFile(error, built.Output.FileName));
+        result.RefusedItems.push_back({index, error});
+        return;
+    }
+    result.TaskItems.push_back(index);
+}
+
+// The one task of a merge, made as its parts come: each item an input of
+// it, the last item's output the joined file's.
+class TJoinedTask {
+public:
+    TJoinedTask(media::TFFEncoder& encoder, TQueueResult& result)
+        : encoder_(encoder), result_(result) {}
+
+    // The item as the task's next input; false (refused, said) when the
+    // encoder cannot open it.
+    bool AddPart(int index, const TDVDItem& item, const TBuiltOutput& built, TBuiltInput& in) {
+        // A merged output holds every item's own span: the span moves from
+        // the output (which would cut the whole joined file) onto each input.
+        AddSpanOption(in.Options, item);
+        media::TInputOptions input = Rendered(in);
+        if (!built.Plan.Output.Has("-vn")) MoveChainToInput(input, built.Plan);
+        bool added;
+        if (encoder_.TasksCount() > 0 && task_ >= 0) {
+            added = encoder_.AddInput(task_, input.FileName, input) >= 0;
+        } else {
+            task_ = encoder_.AddTask(input.FileName, input);
+            added = task_ >= 0;
+            if (added) {
+                result_.TaskItems.push_back(index);
+                fileName_ = built.Output.FileName;
+            }
+        }
+        if (!added) {
+            const std::string error = encoder_.LastErrorMsg();
+            result_.Messages.push_back("Title open error: " + AboutFile(error, input.FileName));
+            result_.RefusedItems.push_back({index, error});
+            return false;
+        }
+        result_.JoinedItems.push_back(index);
+        AddPartMaps(maps_, built.Plan.Output, int(inputs_.size()));
+        inputs_.push_back(input);
+        span_ += WrittenSpan(item);
+        return true;
+    }
+
+    // The last item's output, with every part's maps, as the joined file's.
+    void SetOutput(const TDVDItem& last, TBuiltOutput& built) {
+        media::TOutputOptions& output = built.Output;
+        output.Join = true;
+        // The first item's name with the extension of the format written.
+        if (!fileName_.empty())
+            output.FileName =
+                std::filesystem::path(fileName_)
+                    .replace_extension(std::filesystem::path(output.FileName).extension())
+                    .string();
+        built.Plan.Output.RemoveFirst("-t");
+        built.Plan.Output.RemoveAll("-map");
+        built.Plan.Output.Append(maps_);
+        // The one output of a merge takes the cap, over the parts' spans.
+        std::string error;
+        if (!SetTaskOutput(encoder_, task_, result_.TaskItems.front(), built, last.SizeCap,
+                           CapRequestFor(last, built, span_), inputs_, result_, error)) {
+            encoder_.RemoveTask(task_);
+            result_.TaskItems.clear();
+            result_.JoinedItems.clear();
+            result_.Messages.push_back("Cannot do convert, Error: " + error);
+        } else {
+            hasOutput_ = true;
+        }
+    }
+
+    // The last item's input failed: the task never got its output and goes.
+    void DropWithoutOutput() {
+        if (task_ >= 0 && !hasOutput_ && encoder_.TasksCount() > 0) {
+            encoder_.RemoveTask(task_);
+            result_.TaskItems.clear();
+            result_.JoinedItems.clear();
+        }
+    }
+
+private:
+    media::TFFEncoder& encoder_;
+    TQueueResult& result_;
+    int task_ = -1;
+    bool hasOutput_ = false;
+    TOptionList maps_;
+    std::string fileName_;  // a merged file is named after its first item, as the list shows it
+    std::vector<media::TInputOptions> inputs_;
+    int64_t span_ = 0;
+};
+
+}  // namespace
+
 TQueueResult QueueCheckedItems(media::TFFEncoder& encoder, TJobList& list,
                                const TBatchValues& batch) {
     TQueueResult result;
@@ -136,99 +248,18 @@ TQueueResult QueueCheckedItems(media::TFFEncoder& encoder, TJobList& list,
     for (int i = 0; i < static_cast<int>(list.size()); ++i)
         if (list[i]->Checked) lastChecked = i;
 
-    int joinTask = -1;
-    bool joinHasOutput = false;
-    TOptionList joinedMaps;
-    std::string joinFileName;  // a merged file is named after its first item, as the list shows it
-    std::vector<media::TInputOptions> joinInputs;
-    int64_t joinSpan = 0;
+    TJoinedTask join(encoder, result);
     for (int i = 0; i <= lastChecked; ++i) {
         TDVDItem& item = *list[i];
         if (!item.Checked) continue;
         TBuiltOutput built = BuildOutputPlan(item, batch);
-        media::TOutputOptions& output = built.Output;
         TBuiltInput in = BuildInputPlan(item);
-        const bool last = i == lastChecked;
-        if (!batch.MergeEnabled) {
-            const media::TInputOptions input = Rendered(in);
-            int task = encoder.AddTask(input.FileName, input);
-            if (task < 0) {
-                const std::string error = encoder.LastErrorMsg();
-                result.Messages.push_back("Title open error: " + AboutFile(error, input.FileName));
-                result.RefusedItems.push_back({i, error});
-                continue;
-            }
-            std::string error;
-            if (!SetTaskOutput(encoder, task, i, built, item.SizeCap,
-                               CapRequestFor(item, built, WrittenSpan(item)), {input}, result,
-                               error)) {
-                encoder.RemoveTask(task);
-                result.Messages.push_back("Cannot do convert, Error: " +
-                                          AboutFile(error, output.FileName));
-                result.RefusedItems.push_back({i, error});
-                continue;
-            }
-            result.TaskItems.push_back(i);
-            continue;
-        }
-        // A merged output holds every item's own span: the span moves from
-        // the output (which would cut the whole joined file) onto each input.
-        AddSpanOption(in.Options, item);
-        media::TInputOptions input = Rendered(in);
-        if (!built.Plan.Output.Has("-vn")) MoveChainToInput(input, built.Plan);
-        bool added;
-        if (encoder.TasksCount() > 0 && joinTask >= 0) {
-            added = encoder.AddInput(joinTask, input.FileName, input) >= 0;
-        } else {
-            joinTask = encoder.AddTask(input.FileName, input);
-            added = joinTask >= 0;
-            if (added) {
-                result.TaskItems.push_back(i);
-                joinFileName = output.FileName;
-            }
-        }
-        if (added) {
-            result.JoinedItems.push_back(i);
-            AddPartMaps(joinedMaps, built.Plan.Output, int(joinInputs.size()));
-            joinInputs.push_back(input);
-            joinSpan += WrittenSpan(item);
-        }
-        if (!added) {
-            const std::string error = encoder.LastErrorMsg();
-            result.Messages.push_back("Title open error: " + AboutFile(error, input.FileName));
-            result.RefusedItems.push_back({i, error});
-            continue;
-        }
-        if (last) {
-            output.Join = true;
-            // The first item's name with the extension of the format written.
-            if (!joinFileName.empty())
-                output.FileName =
-                    std::filesystem::path(joinFileName)
-                        .replace_extension(std::filesystem::path(output.FileName).extension())
-                        .string();
-            built.Plan.Output.RemoveFirst("-t");
-            built.Plan.Output.RemoveAll("-map");
-            built.Plan.Output.Append(joinedMaps);
-            // The one output of a merge takes the cap, over the parts' spans.
-            std::string error;
-            if (!SetTaskOutput(encoder, joinTask, result.TaskItems.front(), built, item.SizeCap,
-                               CapRequestFor(item, built, joinSpan), joinInputs, result, error)) {
-                encoder.RemoveTask(joinTask);
-                result.TaskItems.clear();
-                result.JoinedItems.clear();
-                result.Messages.push_back("Cannot do convert, Error: " + error);
-            } else {
-                joinHasOutput = true;
-            }
-        }
+        if (!batch.MergeEnabled)
+            QueueOwnTask(encoder, i, item, built, in, result);
+        else if (join.AddPart(i, item, built, in) && i == lastChecked)
+            join.SetOutput(item, built);
     }
-    // The last item's input failed: the joined task never got its output.
-    if (batch.MergeEnabled && joinTask >= 0 && !joinHasOutput && encoder.TasksCount() > 0) {
-        encoder.RemoveTask(joinTask);
-        result.TaskItems.clear();
-        result.JoinedItems.clear();
-    }
+    if (batch.MergeEnabled) join.DropWithoutOutput();
     return result;
 }
 

@@ -181,11 +181,6 @@ void DiscGeometry(TOptionPlan& plan, std::string& sizeText, int ws, int hs, doub
                    : "";
 }
 
-bool HasEffects(const TDVDItem& i) {
-    return i.Brightness || i.Mosaic || i.Contrast || i.Saturation || i.Blur || i.Sharpen ||
-           i.Emboss || i.Noise || i.OldFilm || i.Red || i.Green || i.Blue;
-}
-
 std::string FileExtension(const std::string& path) {
     std::string ext = fs::path(path).extension().string();
     return ext.empty() ? ext : ext.substr(1);

@@ -80,6 +80,13 @@ void MarkIncomplete(TDVDItem& item, const std::string& written, const std::strin
     item.ProgressText = "Incomplete: " + reason;
 }
 
+bool HasEffects(const TDVDItem& item) {
+    const int values[] = {item.Brightness, item.Mosaic,  item.Contrast, item.Saturation,
+                          item.Blur,       item.Sharpen, item.Emboss,   item.Noise,
+                          item.OldFilm,    item.Red,     item.Green,    item.Blue};
+    return std::any_of(std::begin(values), std::end(values), [](int v) { return v != 0; });
+}
+
 bool IsDvdItem(const TDVDItem& item) { return item.Title > 0; }
 
 int64_t PreviewDuration(const TDVDItem& item, bool dvdMode) {

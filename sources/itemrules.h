@@ -39,6 +39,9 @@ void MarkFailed(TDVDItem& item, const std::string& reason);
 void MarkIncomplete(TDVDItem& item, const std::string& written, const std::string& reason,
                     int percent);
 
+// True when any picture effect of the item is set (to any value but 0).
+bool HasEffects(const TDVDItem& item);
+
 // True for items that stand for a DVD title (titles count from 1) rather than a file.
 bool IsDvdItem(const TDVDItem& item);
 

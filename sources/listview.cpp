@@ -60,13 +60,6 @@ QRect ProgressRect(int progress, int rowTop) {
     return QRect(QPoint(2, rowTop + 98), QPoint(ProgressWidth(progress) + 2 - 1, rowTop + 112 - 1));
 }
 
-bool HasEffects(const TDVDItem& item) {
-    const int values[] = {item.Brightness, item.Mosaic,  item.Contrast, item.Saturation,
-                          item.Blur,       item.Sharpen, item.Emboss,   item.Noise,
-                          item.OldFilm,    item.Red,     item.Green,    item.Blue};
-    return std::any_of(std::begin(values), std::end(values), [](int v) { return v != 0; });
-}
-
 Marks MarkPlaces(const TDVDItem& item) {
     Marks m;
     int x = 461;

@@ -55,7 +55,6 @@ bool OnCheckBox(QPoint at, int scrollPos, int count);
 int ProgressWidth(int progress);
 QRect ProgressRect(int progress, int rowTop);
 
-bool HasEffects(const TDVDItem& item);
 // Mark places at the row's top: effects at 461, crop at 461 or after it at 490.
 struct Marks {
     int effectsX = -1;  // -1 when not drawn

@@ -19,6 +19,7 @@
 #include "conversion/completion.h"
 #include "media/partfile.h"
 #include "sources/fileimport.h"
+#include "tests/conversion/clips.h"
 #include "tests/conversion/fakes.h"
 #include "tests/support/dvdfixture.h"
 #include "tests/support/testmedia.h"
@@ -29,29 +30,7 @@ using namespace runtest;
 
 namespace {
 
-const TFormat& Mp4Profile() {
-    static const TCatalogue catalogue =
-        LoadCatalogue(std::string(QV_SOURCE_DIR) + "/assets/format.dat").formats;
-    return catalogue.at(0);  // "MP4 - MPEG-4 Video (H.264)"
-}
-
-std::string Clip(const std::string& name, double seconds, const std::string& size = "160x120") {
-    const std::string d = std::to_string(seconds);
-    return testsupport::MakeMedia(
-        name + ".mp4",
-        "-f lavfi -i testsrc=size=" + size + ":rate=25:duration=" + d +
-            " -f lavfi -i sine=frequency=440:duration=" + d +
-            " -pix_fmt yuv420p -c:v libx264 -preset ultrafast -c:a aac -ar 44100 -shortest");
-}
-
 std::string LongClip() { return Clip("run_long", 60, "320x240"); }
-
-std::unique_ptr<TDVDItem> Item(const std::string& path, int position) {
-    media::TFFDecoder decoder;
-    auto item = ImportVideoFile(decoder, path, Mp4Profile(), 0, position);
-    EXPECT_TRUE(item) << path;
-    return item;
-}
 
 // One window's worth of run state around a real encoder.
 class RunFixture : public ::testing::Test {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "sources/itemrules.h"
 #include "widgets/skin.h"
 
 using namespace listview;

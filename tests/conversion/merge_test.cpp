@@ -141,7 +141,7 @@ TEST_P(MergedParts, LookAsTheirOwnConversions) {
 const std::pair<Source, Source> kPairs[] = {
     {kLandscape, kOdd},       {kLandscape, kPortrait}, {kPortrait, kLandscape},
     {kLandscape, kFourThree}, {kFourThree, kSurround}, {kSurround, kFilm},
-    {kLandscape, kSilent},    {kLandscape, kPhone},
+    {kLandscape, kSilent},    {kSilent, kLandscape},   {kLandscape, kPhone},
 };
 
 std::string PairName(const ::testing::TestParamInfo<std::pair<Source, Source>>& info) {

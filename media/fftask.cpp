@@ -276,9 +276,12 @@ private:
         if (audio_) {
             audio_->BeginInput({seg.fmt, seg.choice.audio, &input.options, startUs, limitUs,
                                 segmentOffset_, &seg.audioEnded});
-            if (first && seg.choice.audio >= 0)
+            // The tags of the first input that has sound.
+            if (!audioTagsCopied_ && seg.choice.audio >= 0) {
                 muxer_->CopyStreamTags(audio_->Stream(), seg.fmt->streams[seg.choice.audio],
                                        out_.audioCodec);
+                audioTagsCopied_ = true;
+            }
         } else {
             seg.audioEnded = true;
         }
@@ -508,6 +511,7 @@ private:
     std::optional<MuxerStage> muxer_;
     bool globalHeader_ = false;  // set before the first picture reaches the encode thread
     std::optional<AudioStage> audio_;
+    bool audioTagsCopied_ = false;
     std::optional<SubtitleStage> subtitles_;
     int videoOut_ = -1;
     int64_t segmentOffset_ = 0;  // output time where the current input starts, µs

@@ -160,6 +160,9 @@ void AudioStage::Pull() {
             if (!(out_.audioCodec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE))
                 graph_->SetFrameSize(encoder_.Context()->frame_size);
             muxer_.SetEncoded(stream_, encoder_.Context(), AVRational{0, 1});
+            // The sound begins in a later joined input: the parts before it
+            // get silence, so it stays with its pictures.
+            if (in_.offsetUs > 0) PadSilence(in_.offsetUs);
         }
         int ret = graph_->Pull(f.get());
         if (ret == AVERROR_EOF) {

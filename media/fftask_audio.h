@@ -6,10 +6,12 @@
 // WMA) get whole frames; for each input in turn, the input's sound decoder
 // and its graph (a FilterGraph: atrim, volume, the user's chain, aformat to
 // what the encoder takes), rebuilt when the source sound changes. The
-// encoder opens from the first filtered frame. A joined input without
-// sound, or with less of it than pictures, gets silence (PadSilence) so the
-// next input's sound stays with its pictures. Its packets go to the muxer
-// on the same thread; it moves the task's progress on.
+// encoder opens from the first filtered frame, of the first input that has
+// sound. A joined input without sound, or with less of it than pictures,
+// gets silence (PadSilence) so the next input's sound stays with its
+// pictures; the inputs before the first with sound get theirs when the
+// encoder opens. Its packets go to the muxer on the same thread; it moves
+// the task's progress on.
 #pragma once
 
 #include <atomic>

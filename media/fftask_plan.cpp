@@ -429,6 +429,23 @@ bool PlanFormat(const std::string& path, OutputPlan& plan, std::string& error) {
     return true;
 }
 
+// Whether the output has sound: when a joined input that the output's -t
+// still reaches has some. The parts before it get silence.
+bool SoundReached(const std::vector<InputPlan>& inputs, const std::vector<StreamChoice>& choices,
+                  const ParsedOptions& o) {
+    int64_t offset = 0;  // output time where input i starts
+    bool known = true;   // an unknown length may reach anywhere
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        if (i > 0 && known && o.durationUs && offset >= *o.durationUs) return false;
+        if (choices[i].audio >= 0) return true;
+        int64_t span = InputSpan(inputs[i]);
+        known = known && span > 0;
+        if (i == 0) span = std::max<int64_t>(span - o.startUs.value_or(0), 0);
+        offset += span;
+    }
+    return false;
+}
+
 // Streams and their encoders.
 bool PlanStreams(const std::vector<InputPlan>& inputs, const std::string& path, OutputPlan& plan,
                  std::string& error) {
@@ -472,7 +489,7 @@ bool PlanStreams(const std::vector<InputPlan>& inputs, const std::string& path, 
     }
     const StreamChoice& first = choices[0];
     plan.video = first.video >= 0;
-    plan.audio = first.audio >= 0;
+    plan.audio = SoundReached(inputs, choices, plan.options);
     plan.subtitles = int(first.subtitles.size());
     if (!plan.video && !plan.audio && !plan.subtitles) {
         error = "encoder: output file does not contain any stream";

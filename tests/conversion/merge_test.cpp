@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 
@@ -139,7 +141,7 @@ TEST_P(MergedParts, LookAsTheirOwnConversions) {
 const std::pair<Source, Source> kPairs[] = {
     {kLandscape, kOdd},       {kLandscape, kPortrait}, {kPortrait, kLandscape},
     {kLandscape, kFourThree}, {kFourThree, kSurround}, {kSurround, kFilm},
-    {kLandscape, kSilent},    {kLandscape, kPhone},
+    {kLandscape, kSilent},    {kSilent, kLandscape},   {kLandscape, kPhone},
 };
 
 std::string PairName(const ::testing::TestParamInfo<std::pair<Source, Source>>& info) {
@@ -174,5 +176,79 @@ TEST(MergedTracks, EachPartKeepsItsChosenAudioTrack) {
     EXPECT_NEAR(first, testsupport::kTrackTones[0], testsupport::kTrackTones[0] * 0.03);
     EXPECT_NEAR(second, testsupport::kTrackTones[2], testsupport::kTrackTones[2] * 0.03);
 }
+
+}  // namespace
+
+namespace {
+
+// Two seconds of pictures, with a tone when `tone`.
+std::string TwoSeconds(bool tone) {
+    std::string args = "-f lavfi -i testsrc=duration=2:size=320x180:rate=25";
+    if (tone) args += " -f lavfi -i sine=frequency=440:duration=2:sample_rate=48000 -ac 2";
+    args += " -pix_fmt yuv420p -c:v libx264";
+    if (tone) args += " -c:a aac";
+    return testsupport::MakeMedia(tone ? "merge_tone2s.mp4" : "merge_mute2s.mp4", args);
+}
+
+// The root mean square of the first audio stream's samples (full scale 1)
+// from `start` for `seconds`, as the ffmpeg tool decodes them to mono.
+double SoundLevel(const std::string& path, double start, double seconds) {
+    std::string out;
+    testsupport::RunCommand("ffmpeg -nostdin -v error -ss " + std::to_string(start) + " -t " +
+                                std::to_string(seconds) + " -i " + ShellQuote(path) +
+                                " -map 0:a:0 -ac 1 -ar 16000 -f s16le - 2>/dev/null",
+                            &out);
+    const size_t count = out.size() / 2;
+    if (count == 0) return -1;
+    std::vector<int16_t> samples(count);
+    std::memcpy(samples.data(), out.data(), count * 2);
+    double sum = 0;
+    for (int16_t s : samples) sum += double(s) * s;
+    return std::sqrt(sum / double(count)) / 32768.0;
+}
+
+struct JoinedSound {
+    const char* name;
+    bool firstTone;
+};
+
+void PrintTo(const JoinedSound& joined, std::ostream* os) { *os << joined.name; }
+
+class MergedSound : public ::testing::TestWithParam<JoinedSound> {};
+
+// Any part with sound gives the whole file sound; a part without it is
+// silence for its own length, so the sound stays with the pictures.
+TEST_P(MergedSound, PartWithoutSoundIsSilence) {
+    const bool firstTone = GetParam().firstTone;
+    TJobList list;
+    list.push_back(Import(TwoSeconds(firstTone), 1));
+    list.push_back(Import(TwoSeconds(!firstTone), 2));
+    ASSERT_TRUE(list[0] && list[1]);
+    const std::string dir = testsupport::FreshDir(std::string("merge_sound_") + GetParam().name);
+    ASSERT_EQ(Convert(list, dir, true), "");
+    const std::string out = OnlyFile(dir);
+    ASSERT_FALSE(out.empty());
+    auto probe = testsupport::Probe(out);
+    ASSERT_TRUE(probe);
+    ASSERT_EQ(probe->Count("video"), 1);
+    ASSERT_EQ(probe->Count("audio"), 1);
+    EXPECT_NEAR(probe->First("video")->duration, 4.0, 0.3);
+    EXPECT_NEAR(probe->First("audio")->duration, 4.0, 0.3);
+
+    const double tone = SoundLevel(out, firstTone ? 0.3 : 2.3, 1.4);
+    const double quiet = SoundLevel(out, firstTone ? 2.3 : 0.3, 1.4);
+    // sine's tone is at 1/8 of full scale: an RMS of about 0.088.
+    EXPECT_GT(tone, 0.05);
+    EXPECT_GE(quiet, 0);
+    EXPECT_LT(quiet, 0.005);
+    EXPECT_NEAR(testsupport::ToneFrequency(out, firstTone ? 0.3 : 2.3, 1.4), 440, 440 * 0.03);
+}
+
+const JoinedSound kJoinedSounds[] = {{"silent_then_tone", false}, {"tone_then_silent", true}};
+
+INSTANTIATE_TEST_SUITE_P(Parts, MergedSound, ::testing::ValuesIn(kJoinedSounds),
+                         [](const ::testing::TestParamInfo<JoinedSound>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace

@@ -179,6 +179,48 @@ TEST(Encoder, JoinedInputsOfDifferentSizesPlayThrough) {
     EXPECT_NEAR(double(v->frameCount), 125, 2);
 }
 
+// Sound that starts in a later input: the inputs before it are silence,
+// unless the output's -t ends before it.
+TEST(Encoder, JoinedSoundAfterSilentInputsKeepsItsPlace) {
+    std::string silent = MakeMedia(
+        "enc_silent_640x360.mp4",
+        "-f lavfi -i testsrc2=d=2:s=640x360:r=30 -pix_fmt yuv420p -c:v libx264 -preset ultrafast");
+    const std::string sound = Clip(1, 320, 240);
+    struct Case {
+        const char* name;
+        const char* options;
+        double seconds;
+        bool audio;
+    };
+    for (const Case& c : {Case{"whole", "", 5.0, true}, Case{"cut", " -t 3", 3.0, false}}) {
+        SCOPED_TRACE(c.name);
+        Harness h;
+        std::string dir = testsupport::FreshDir(std::string("encoder_join_late_") + c.name);
+        media::TInputOptions in;
+        int task = h.encoder.AddTask(silent, in);
+        ASSERT_GE(task, 0) << h.encoder.LastErrorMsg();
+        ASSERT_GE(h.encoder.AddInput(task, silent, in), 0);
+        ASSERT_GE(h.encoder.AddInput(task, sound, in), 0);
+        media::TOutputOptions out;
+        out.Options = std::string(kOut) + " -r 25" + c.options;
+        out.Join = true;
+        ASSERT_GE(h.encoder.SetOutput(task, dir + "/joined.mp4", out), 0)
+            << h.encoder.LastErrorMsg();
+        h.encoder.Start(1);
+        h.PumpUntilBatchEnd();
+        ASSERT_TRUE(h.TerminationOf(task)->finished) << h.TerminationOf(task)->error;
+        auto p = Probe(dir + "/joined.mp4");
+        ASSERT_TRUE(p);
+        ASSERT_EQ(p->Count("video"), 1);
+        ASSERT_EQ(p->Count("audio"), c.audio ? 1 : 0);
+        EXPECT_NEAR(p->First("video")->duration, c.seconds, 0.3);
+        if (!c.audio) continue;
+        EXPECT_NEAR(p->First("audio")->duration, c.seconds, 0.3);
+        EXPECT_LT(testsupport::ToneFrequency(dir + "/joined.mp4", 0.2, 3.6), 1.0) << "silence";
+        EXPECT_NEAR(testsupport::ToneFrequency(dir + "/joined.mp4", 4.2, 0.6), 440, 440 * 0.03);
+    }
+}
+
 TEST(Encoder, HooksChangeThePicture) {
     std::string black = MakeMedia("enc_black.mp4",
                                   "-f lavfi -i color=c=black:d=1:s=160x120:r=25 -pix_fmt yuv420p "

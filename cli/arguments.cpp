@@ -33,6 +33,8 @@ const char* const kUsage =
     "  --abitrate KBPS|smart     audio bit rate\n"
     "  --rate HZ|smart           audio sample rate\n"
     "  --volume N                audio volume (256 = unchanged)\n"
+    "  --loudness LUFS|off       bring the sound to LUFS (EBU R128, -70..-5; -16 for the web,\n"
+    "                            -23 for broadcast), true peak at most -1 dBTP\n"
     "  --vencoder NAME           video encoder (H264, MPEG4, XVID, DIVX, ...)\n"
     "  --aencoder NAME           audio encoder (AAC, MP3, AC3, MP2, ...)\n"
     "  --norm auto|pal|ntsc      TV norm of disc outputs\n"
@@ -133,9 +135,9 @@ void ApplyEffects(TDVDItem& item, const std::map<std::string, int>& values) {
 
 Options ParseArguments(int argc, char** argv) {
     Options o;
-    static const char* kPanelOptions[] = {"--size",     "--vbitrate", "--fps",  "--aspect",
-                                          "--channels", "--abitrate", "--rate", "--volume",
-                                          "--vencoder", "--aencoder"};
+    static const char* kPanelOptions[] = {"--size",     "--vbitrate", "--fps",     "--aspect",
+                                          "--channels", "--abitrate", "--rate",    "--volume",
+                                          "--loudness", "--vencoder", "--aencoder"};
     bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -368,6 +370,9 @@ TPanelTexts PanelTexts(const Options& o, TFormat& profile, TDVDItem& first) {
                 smart(v) ? "Smart Fit" : std::to_string(IntArg(option, v, 1000, 384000)) + " Hz";
         } else if (option == "--volume") {
             t.Volume = std::to_string(IntArg(option, v, 0, 4096));
+        } else if (option == "--loudness") {
+            t.Loudness = v == "off" ? std::string("Off")
+                                    : std::to_string(IntArg(option, v, -70, -5)) + " LUFS";
         } else if (option == "--vencoder") {
             t.VideoEncoder = v;
         } else if (option == "--aencoder") {

@@ -199,6 +199,15 @@ std::string UniqueOutputPath(const std::string& folder, const std::string& name,
 
 }  // namespace
 
+std::string LoudnessFilter(int targetLufs, const std::string& sampleRate) {
+    // The tool takes this in one pass; the engine measures each input
+    // first and keeps to one gain. loudnorm works at 192 kHz: back to the
+    // output's rate.
+    const bool rateKnown = !sampleRate.empty() && sampleRate != "0" && sampleRate[0] != '-';
+    return "loudnorm=I=" + std::to_string(targetLufs) +
+           ":TP=-1:LRA=20,aresample=" + (rateKnown ? sampleRate : std::string("48000"));
+}
+
 void AppendOption(std::string& options, const std::string& text) { options += " " + text; }
 
 void AddSpanOption(TOptionList& options, const TDVDItem& item) {
@@ -344,6 +353,8 @@ void OutputSteps::SourceValues() {
 
     if (item.Volume != -1) options.Add("-vol", {std::to_string(item.Volume)});
     sampleRate = std::to_string(item.SampleRate > 0 ? item.SampleRate : item.SourceSampleRate);
+    if (item.LoudnessTarget < 0)
+        options.Add("-af", {LoudnessFilter(item.LoudnessTarget, sampleRate)});
     if (item.OutputWidth > 0 && item.OutputHeight > 0) {
         sizeText = std::to_string(item.OutputWidth) + "x" + std::to_string(item.OutputHeight);
         wo = item.OutputWidth;

@@ -57,6 +57,9 @@ media::TOutputOptions BuildOutputOptions(TDVDItem& item, const TBatchValues& bat
 // length nobody could read converts to its end, as the tool does).
 void AddSpanOption(TOptionList& options, const TDVDItem& item);
 
+// The sound chain that brings the output to `targetLufs` (EBU R128).
+std::string LoudnessFilter(int targetLufs, const std::string& sampleRate);
+
 // Option pieces are each preceded by one blank.
 void AppendOption(std::string& options, const std::string& text);
 // Filters are joined by commas; an empty text adds nothing.

@@ -25,6 +25,7 @@
 #include "media/fftask_progress.h"
 #include "media/fftask_queue.h"
 #include "media/fftask_subtitle.h"
+#include "media/loudness.h"
 #include "media/threads.h"
 
 namespace media {
@@ -175,7 +176,8 @@ private:
         // Set by the stage that ends the stream; the demux stage then stops
         // reading once neither stream wants more.
         std::atomic<bool> videoEnded{false}, audioEnded{false};
-        std::atomic<int> videoBits{0};  // the picture decoder's bits per sample
+        std::atomic<int> videoBits{0};          // the picture decoder's bits per sample
+        std::optional<std::string> soundChain;  // the measured loudness chain, when asked for
 
         StageQueue<PacketPtr> videoPackets;
         StageQueue<FramePtr> videoFrames;
@@ -274,8 +276,15 @@ private:
             seg.videoEnded = true;
         }
         if (audio_) {
+            if (seg.choice.audio >= 0 && WantsLoudnessReading(out_.audioFilter)) {
+                // A second reader: the first one's packets are the encode's.
+                if (auto reading =
+                        MeasureLoudness(input, out_, outputStart, limit, interrupt_, cancel_))
+                    seg.soundChain = MeasuredLoudnessChain(out_.audioFilter, *reading);
+            }
             audio_->BeginInput({seg.fmt, seg.choice.audio, &input.options, startUs, limitUs,
-                                segmentOffset_, &seg.audioEnded});
+                                segmentOffset_, &seg.audioEnded,
+                                seg.soundChain ? &*seg.soundChain : nullptr});
             // The tags of the first input that has sound.
             if (!audioTagsCopied_ && seg.choice.audio >= 0) {
                 muxer_->CopyStreamTags(audio_->Stream(), seg.fmt->streams[seg.choice.audio],

@@ -95,7 +95,8 @@ void AudioStage::BuildGraph(const AVFrame* in) {
         std::snprintf(v, sizeof v, ",volume=%f", out_.options.audioVolume / 256.0);
         chain += v;
     }
-    if (!out_.audioFilter.empty()) chain += "," + out_.audioFilter;
+    const std::string& userChain = in_.chain ? *in_.chain : out_.audioFilter;
+    if (!userChain.empty()) chain += "," + userChain;
     chain += "," + AudioFormat();
     graph_.emplace(true, sourceArgs, chain, "flags=bicubic",
                    OptionString(out_.options.resampleOptions, ':'), "");

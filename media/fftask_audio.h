@@ -35,6 +35,7 @@ struct AudioInput {
     int64_t limitUs = INT64_MAX;
     int64_t offsetUs = 0;                // output time where the input starts
     std::atomic<bool>* ended = nullptr;  // set once the input's sound is through
+    const std::string* chain = nullptr;  // the input's own sound chain; null: the output's
 };
 
 class AudioStage {

@@ -272,6 +272,7 @@ const std::vector<OptionDef>& Options() {
         {"atag", kArg | kIn | kOut, ToSpecOf(&ParsedOptions::tags, "a")},
         {"filter", kArg | kOut, ToSpec(&ParsedOptions::filters)},
         {"vf", kArg | kOut, ToSpecOf(&ParsedOptions::filters, "v")},
+        {"af", kArg | kOut, ToSpecOf(&ParsedOptions::filters, "a")},
         {"map", kArg | kOut, ReadMap},
         {"filter_complex", kArg | kOut, ReadOverlay},
         {"metadata", kArg | kOut | kRawSpec, ReadMetadata},

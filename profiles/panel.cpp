@@ -45,9 +45,29 @@ const std::vector<std::string>& AspectRatioEntries() {
     return entries;
 }
 const std::vector<std::string>& VolumeEntries() {
-    static const std::vector<std::string> entries = {"Keep original", "255", "225", "200", "180",
-                                                     "150",           "100", "50",  "0"};
+    // Normalising is the other way to set the volume: the sound is measured
+    // and brought to a loudness (-16 LUFS for phones and the web, -23 for
+    // broadcast and discs).
+    static const std::vector<std::string> entries = {"Keep original",
+                                                     "Normalize -16 LUFS",
+                                                     "Normalize -23 LUFS",
+                                                     "255",
+                                                     "225",
+                                                     "200",
+                                                     "180",
+                                                     "150",
+                                                     "100",
+                                                     "50",
+                                                     "0"};
     return entries;
+}
+int LoudnessTargetOf(const std::string& entry) {
+    const size_t minus = entry.find('-');
+    long long lufs = 0;
+    if (minus == std::string::npos ||
+        !ReadLong("-" + LeadingNumber(entry.substr(minus + 1)), lufs) || lufs < -70 || lufs > -5)
+        return 0;
+    return static_cast<int>(lufs);
 }
 const std::vector<std::string>& NormEntries() {
     static const std::vector<std::string> entries = {"Auto", "PAL", "NTSC"};
@@ -182,6 +202,7 @@ void ApplyPanelTexts(TDVDItem& item, const TPanelTexts& t) {
     }
     long long volume = 0;
     item.Volume = ReadLong(t.Volume, volume) ? static_cast<int32_t>(volume) : -1;
+    item.LoudnessTarget = LoudnessTargetOf(t.Loudness == "Off" ? t.Volume : t.Loudness);
     if (t.FitInto.empty() || t.FitInto == "Off")
         item.SizeCap = 0;
     else if (auto cap = FitIntoBytes(t.FitInto))

@@ -21,12 +21,16 @@ struct TPanelTexts {
     std::string AudioBitrate;  // "128 kbps"
     std::string SampleRate;    // "44100 Hz"
     std::string Volume = "Keep original";
-    std::string FitInto = "Off";  // "Off", a choice ("25 MB") or a typed size
+    std::string Loudness = "Off";  // "Off" or "-16 LUFS"; else the volume box may name one
+    std::string FitInto = "Off";   // "Off", a choice ("25 MB") or a typed size
 };
 
 // The fixed entries of the boxes that no profile fills.
 const std::vector<std::string>& AspectRatioEntries();
 const std::vector<std::string>& VolumeEntries();
+// The target a loudness text names ("-16 LUFS", "Normalize -23 LUFS"), in
+// LUFS; 0 for "Off" and for a volume.
+int LoudnessTargetOf(const std::string& entry);
 const std::vector<std::string>& NormEntries();
 const std::vector<std::string>& VbrEntries();
 // "Off", then the size choices ("10 MB" ... "4.7 GB DVD-R").

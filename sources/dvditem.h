@@ -126,6 +126,8 @@ struct TItemChoices {
     std::string VideoEncoder;
     int32_t Norm = 0;
     int32_t Volume = -1;  // -1 = keep original
+    // Loudness the sound is brought to (LUFS, EBU R128); 0 = as it is.
+    int32_t LoudnessTarget = 0;
     int32_t Formate = 0;
     // "Fit into": the output's cap in bytes, 0 none. The conversion keeps the
     // file at or under it (conversion/sizecap.h).

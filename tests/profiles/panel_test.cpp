@@ -136,7 +136,20 @@ TEST(ApplyPanel, TextsBecomeItemFields) {
         {"five means six", with([](TPanelTexts& t) { t.Channels = "5.1 Surround"; }),
          [](const TDVDItem& i) { EXPECT_EQ(i.Channels, 6); }},
         {"volume", with([](TPanelTexts& t) { t.Volume = "200"; }),
-         [](const TDVDItem& i) { EXPECT_EQ(i.Volume, 200); }},
+         [](const TDVDItem& i) {
+             EXPECT_EQ(i.Volume, 200);
+             EXPECT_EQ(i.LoudnessTarget, 0);
+         }},
+        {"normalising in the volume box",
+         with([](TPanelTexts& t) { t.Volume = "Normalize -23 LUFS"; }),
+         [](const TDVDItem& i) {
+             EXPECT_EQ(i.Volume, -1);
+             EXPECT_EQ(i.LoudnessTarget, -23);
+         }},
+        {"a loudness of its own", with([](TPanelTexts& t) { t.Loudness = "-18 LUFS"; }),
+         [](const TDVDItem& i) { EXPECT_EQ(i.LoudnessTarget, -18); }},
+        {"a loudness off the scale is none", with([](TPanelTexts& t) { t.Loudness = "-99 LUFS"; }),
+         [](const TDVDItem& i) { EXPECT_EQ(i.LoudnessTarget, 0); }},
         {"aspect", with([](TPanelTexts& t) { t.AspectRatio = "16:9"; }),
          [](const TDVDItem& i) { EXPECT_EQ(i.AspectChoice, "16:9"); }},
         {"unreadable numbers keep the values", with([](TPanelTexts& t) {

@@ -94,7 +94,8 @@ std::optional<LoudnessReading> MeasureLoudness(const InputPlan& input, const Out
     FramePtr filtered = MakeFrame();
     auto pull = [&] {
         while (graph->Pull(filtered.get()) == 0) {
-            reading.integratedLufs = MetaValue(filtered.get(), "lavfi.r128.I", reading.integratedLufs);
+            reading.integratedLufs =
+                MetaValue(filtered.get(), "lavfi.r128.I", reading.integratedLufs);
             reading.rangeLu = MetaValue(filtered.get(), "lavfi.r128.LRA", reading.rangeLu);
             peak = std::max(peak, MetaValue(filtered.get(), "lavfi.r128.true_peak", 0));
             measured = true;
@@ -111,11 +112,11 @@ std::optional<LoudnessReading> MeasureLoudness(const InputPlan& input, const Out
                 av_channel_layout_copy(&described, &f->ch_layout);
             av_channel_layout_describe(&described, layout, sizeof layout);
             av_channel_layout_uninit(&described);
-            const std::string args = "time_base=1/" + std::to_string(f->sample_rate) +
-                                     ":sample_rate=" + std::to_string(f->sample_rate) +
-                                     ":sample_fmt=" +
-                                     av_get_sample_fmt_name(AVSampleFormat(f->format)) +
-                                     ":channel_layout=" + layout;
+            const std::string args =
+                "time_base=1/" + std::to_string(f->sample_rate) +
+                ":sample_rate=" + std::to_string(f->sample_rate) +
+                ":sample_fmt=" + av_get_sample_fmt_name(AVSampleFormat(f->format)) +
+                ":channel_layout=" + layout;
             std::string chain = "atrim=start=0";
             if (demux.LimitUs() != INT64_MAX)
                 chain += ":end=" + std::to_string(demux.LimitUs()) + "us";
@@ -126,7 +127,8 @@ std::optional<LoudnessReading> MeasureLoudness(const InputPlan& input, const Out
         }
         // Times as the sound stage gives them: the output's start is 0.
         const AVRational tb{1, f->sample_rate};
-        int64_t pts = f->best_effort_timestamp != AV_NOPTS_VALUE ? f->best_effort_timestamp : f->pts;
+        int64_t pts =
+            f->best_effort_timestamp != AV_NOPTS_VALUE ? f->best_effort_timestamp : f->pts;
         if (pts != AV_NOPTS_VALUE)
             f->pts = av_rescale_q(pts, st->time_base, tb) -
                      av_rescale_q(demux.StartUs(), AV_TIME_BASE_Q, tb);

@@ -98,16 +98,16 @@ std::string NoTrackError(const char* kind, const std::string& which, size_t coun
            std::to_string(count) + ")";
 }
 
-// A NUL-padded language text of the plug-in's record; "???" reads "Unknow".
-std::string LanguageText(const char (&language)[64]) {
-    const std::string text(language, strnlen(language, sizeof language));
-    return text == "???" ? std::string("Unknow") : text;
+// A DVD stream's entry, named as a file's tracks are: "French — AC-3 5.1".
+std::string DvdAudioEntry(const TDVDAudioInfo& audio) {
+    const std::string codec = CodecText(DvdAudioCodec(audio.ID));
+    const std::string language = LanguageName(RecordText(audio.Language));
+    if (codec.empty()) return language;
+    return language + " \u2014 " + codec + ChannelsText(std::max(audio.Channels, 0));
 }
 
-std::string TrackEntry(const char (&language)[64], int id) {
-    char idText[16];
-    std::snprintf(idText, sizeof idText, "[0x%x]", static_cast<unsigned>(id));
-    return LanguageText(language) + idText;
+std::string DvdSubtitleEntry(const TDVDSubtitleInfo& subtitle) {
+    return LanguageName(RecordText(subtitle.Language)) + " \u2014 DVD subtitles";
 }
 
 int ClampedCount(int count, int max) { return std::clamp(count, 0, max); }
@@ -325,8 +325,7 @@ std::vector<std::string> DvdSubtitleEntries(const TDVDItem& item) {
     const int n = ClampedCount(item.Info.SubtitleCount, DVD_MAX_SUBTITLES);
     if (n == 0) return {"N/A"};
     std::vector<std::string> entries{"Disable"};
-    for (int i = 0; i < n; ++i)
-        entries.push_back(TrackEntry(item.Info.Subtitles[i].Language, item.Info.Subtitles[i].ID));
+    for (int i = 0; i < n; ++i) entries.push_back(DvdSubtitleEntry(item.Info.Subtitles[i]));
     return entries;
 }
 
@@ -334,8 +333,7 @@ std::vector<std::string> DvdAudioEntries(const TDVDItem& item) {
     const int n = ClampedCount(item.Info.AudioCount, DVD_MAX_AUDIO);
     if (n == 0) return {"N/A"};
     std::vector<std::string> entries{"Disable"};
-    for (int i = 0; i < n; ++i)
-        entries.push_back(TrackEntry(item.Info.Audio[i].Language, item.Info.Audio[i].ID));
+    for (int i = 0; i < n; ++i) entries.push_back(DvdAudioEntry(item.Info.Audio[i]));
     return entries;
 }
 

@@ -124,20 +124,14 @@ TEST(DvdLoad, AFoldersTitlesFillTheListAndTheTrackBoxes) {
     EXPECT_FALSE(w.wait->isVisible());
     EXPECT_FALSE(w.form->LoadDvdProgress()->isVisible());
 
-    // "Language[0xID]" of each stream, as the plug-in names them.
-    const dvdtest::AuthoredTitle& title1 = disc.titles[0];
-    auto entry = [](const dvdtest::AuthoredAudio& a) {
-        return QString::fromStdString(a.language) + QString("[0x%1]").arg(a.id, 0, 16);
-    };
-    ASSERT_EQ(title1.audio.size(), 2u);
-    ASSERT_EQ(title1.subtitles.size(), 1u);
-    const QString french = entry(title1.audio[1]), spanish = entry(title1.subtitles[0]);
+    // Each stream named as a file's tracks are: language, codec, channels.
+    const QString english = QString::fromUtf8("English \u2014 AC-3 stereo");
+    const QString french = QString::fromUtf8("French \u2014 AC-3 5.1");
+    const QString spanish = QString::fromUtf8("Spanish \u2014 DVD subtitles");
     EXPECT_EQ(w.Entries("Subtitle_item"), (QStringList{"Disable", spanish}));
     EXPECT_EQ(w.Child<QComboBox>("Subtitle_item")->currentIndex(), 0);
-    EXPECT_EQ(w.Entries("audiochannels_item"),
-              (QStringList{"Disable", entry(title1.audio[0]), french}));
+    EXPECT_EQ(w.Entries("audiochannels_item"), (QStringList{"Disable", english, french}));
     EXPECT_EQ(w.Child<QComboBox>("audiochannels_item")->currentIndex(), 1);
-    EXPECT_TRUE(french.endsWith("[0x81]")) << french.toStdString();
 
     // The user's choices reach the current title.
     w.Choose("audiochannels_item", french);

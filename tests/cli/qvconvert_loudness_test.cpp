@@ -55,11 +55,11 @@ Loudness Measure(const std::string& path, double start = 0, double seconds = 0) 
 // A picture with a tone of the given loudness (a 440 Hz sine of full scale
 // is 3 dB above its amplitude; lavfi's sine has 1/8).
 std::string ToneClip(const std::string& name, double gainDb, int seconds) {
-    return MakeMedia(name, "-f lavfi -i testsrc=size=160x120:rate=10:duration=" +
-                               std::to_string(seconds) + " -f lavfi -i sine=f=440:duration=" +
-                               std::to_string(seconds) + ":sample_rate=48000,volume=" +
-                               std::to_string(gainDb) +
-                               "dB -ac 2 -pix_fmt yuv420p -c:v mpeg4 -c:a pcm_s16le -shortest");
+    return MakeMedia(
+        name, "-f lavfi -i testsrc=size=160x120:rate=10:duration=" + std::to_string(seconds) +
+                  " -f lavfi -i sine=f=440:duration=" + std::to_string(seconds) +
+                  ":sample_rate=48000,volume=" + std::to_string(gainDb) +
+                  "dB -ac 2 -pix_fmt yuv420p -c:v mpeg4 -c:a pcm_s16le -shortest");
 }
 
 std::string OutputOf(const std::string& dir) {
@@ -84,10 +84,10 @@ TEST_P(QvconvertLoudness, TheOutputEndsAtItsTarget) {
     const double before = Measure(source).integrated;
     ASSERT_GT(std::abs(before - c.target), 5) << "the source is already at the target";
     const std::string out = testsupport::FreshDir(std::string("loudness_") + c.name);
-    ASSERT_EQ(Qvconvert("-p " + std::to_string(Mp4Profile()) + " --loudness " +
-                        std::to_string(c.target) + " --out " + ShellQuote(out) + " " +
-                        ShellQuote(source)),
-              0);
+    ASSERT_EQ(
+        Qvconvert("-p " + std::to_string(Mp4Profile()) + " --loudness " + std::to_string(c.target) +
+                  " --out " + ShellQuote(out) + " " + ShellQuote(source)),
+        0);
     const Loudness after = Measure(OutputOf(out));
     EXPECT_NEAR(after.integrated, c.target, 1.0) << "source at " << before;
     EXPECT_LE(after.truePeak, -1.0 + 0.5);  // the AAC encoder's overshoot
@@ -102,16 +102,16 @@ INSTANTIATE_TEST_SUITE_P(QuietAndLoud, QvconvertLoudness,
 // Only what is kept is measured: the quieter start and end trimmed away do not
 // make the loud middle louder still (all three are above the meter's gate).
 TEST(QvconvertLoudnessSpan, ATrimmedItemIsMeasuredOverItsSpan) {
-    const std::string source = MakeMedia(
-        "loud_quiet_loud_quiet.avi",
-        "-f lavfi -i testsrc=size=160x120:rate=10:duration=6 -f lavfi -i "
-        "'aevalsrc=if(between(t\\,2\\,4)\\,0.5\\,0.2)*sin(2*PI*440*t):s=48000:d=6' -ac 2 "
-        "-pix_fmt yuv420p -c:v mpeg4 -c:a pcm_s16le -shortest");
+    const std::string source =
+        MakeMedia("loud_quiet_loud_quiet.avi",
+                  "-f lavfi -i testsrc=size=160x120:rate=10:duration=6 -f lavfi -i "
+                  "'aevalsrc=if(between(t\\,2\\,4)\\,0.5\\,0.2)*sin(2*PI*440*t):s=48000:d=6' -ac 2 "
+                  "-pix_fmt yuv420p -c:v mpeg4 -c:a pcm_s16le -shortest");
     const std::string out = testsupport::FreshDir("loudness_span");
-    ASSERT_EQ(Qvconvert("-p " + std::to_string(Mp4Profile()) +
-                        " --loudness -16 --trim 2.3,3.8 --out " + ShellQuote(out) + " " +
-                        ShellQuote(source)),
-              0);
+    ASSERT_EQ(
+        Qvconvert("-p " + std::to_string(Mp4Profile()) + " --loudness -16 --trim 2.3,3.8 --out " +
+                  ShellQuote(out) + " " + ShellQuote(source)),
+        0);
     EXPECT_NEAR(Measure(OutputOf(out)).integrated, -16, 1.0);
 }
 

@@ -29,7 +29,8 @@ TEST(TrackBoxes, DvdEntriesAndChoices) {
     item.Info.Subtitles[1].ID = 0x21;
     SetLanguage(item.Info.Subtitles[1].Language, "???");
     EXPECT_EQ(DvdSubtitleEntries(item),
-              (std::vector<std::string>{"Disable", "en[0x20]", "Unknow[0x21]"}));
+              (std::vector<std::string>{"Disable", "English \u2014 DVD subtitles",
+                                        "Unknown \u2014 DVD subtitles"}));
 
     item.Info.AudioCount = 2;
     item.Info.Audio[0].ID = 0x80;
@@ -40,8 +41,8 @@ TEST(TrackBoxes, DvdEntriesAndChoices) {
     std::memset(item.Info.Audio[1].Language, 'x', 64);  // no NUL at all
     const auto audio = DvdAudioEntries(item);
     ASSERT_EQ(audio.size(), 3u);
-    EXPECT_EQ(audio[1], "de[0x80]");
-    EXPECT_EQ(audio[2], std::string(64, 'x') + "[0xa0]");
+    EXPECT_EQ(audio[1], "German \u2014 AC-3 5.1");
+    EXPECT_EQ(audio[2], std::string(64, 'x') + " \u2014 LPCM mono");
 
     EXPECT_TRUE(ApplySubtitleChoice(item, 2, true));
     EXPECT_EQ(item.SubtitleIndex, 2);
@@ -87,9 +88,9 @@ TEST(TrackBoxes, BoxesOfTheCurrentItem) {
     item.Duration = 777;
 
     const TrackBoxes dvd = TrackBoxesFor(item, true);
-    EXPECT_EQ(dvd.subtitles, (std::vector<std::string>{"Disable", "fr[0x20]"}));
+    EXPECT_EQ(dvd.subtitles, (std::vector<std::string>{"Disable", "French \u2014 DVD subtitles"}));
     EXPECT_EQ(dvd.subtitleIndex, 1);
-    EXPECT_EQ(dvd.audio, (std::vector<std::string>{"Disable", "Unknow[0x81]"}));
+    EXPECT_EQ(dvd.audio, (std::vector<std::string>{"Disable", "Unknown \u2014 AC-3"}));
     EXPECT_EQ(dvd.audioIndex, 1);
     EXPECT_TRUE(dvd.deinterlace);
     EXPECT_EQ(PreviewDuration(item, true), 12'500'000);

@@ -282,7 +282,12 @@ std::string ApplyTrackChoices(const Options& o, TDVDItem& item) {
     if (o.subtitle && !ChooseSubtitleTrack(item, *o.subtitle, error)) return error;
     const TTrack* chosen = ChosenSubtitle(item);
     if (item.SourceFormat == "DVD") {
-        if (o.subtitleMode == "keep") return "a disc's subtitles are painted into the picture";
+        // Matroska keeps a disc's subpictures as they are; elsewhere the
+        // reader paints them.
+        if (o.subtitleMode == "keep" && Lower(item.OutputExt) != ".mkv")
+            return "a disc's subtitles are kept as a track in .mkv outputs only; elsewhere they "
+                   "are painted into the picture";
+        item.SubtitleBurn = o.subtitleMode == "burn";
         return "";
     }
     if (!chosen) return "";

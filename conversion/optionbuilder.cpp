@@ -263,6 +263,8 @@ TBuiltInput BuildInputPlan(const TDVDItem& item) {
     TBuiltInput built;
     media::TInputOptions& input = built.Input;
     input.FileName = item.SourceFile;
+    if (DvdSubtitleKept(item) && input.FileName.rfind("opendvd:", 0) == 0)
+        input.FileName += ",KeepSubtitle=1";
     // Audio-only sources by their extension; whole words, so a file with no
     // extension at all keeps its video.
     static const char* kAudioExtensions[] = {"aac", "ac3", "mp2", "mp3",  "wav",

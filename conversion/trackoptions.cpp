@@ -44,6 +44,13 @@ TTrackPlan TrackPlan(const TDVDItem& item, const std::string& key, bool hasVideo
         for (const auto& t : item.AudioTracks)
             if (t.Stream == item.AudioID && !LanguageTag(t.Language).empty())
                 o.Add("-metadata:s:a:0", {"language=" + LanguageTag(t.Language)});
+        // The reader hands the kept subtitle out as the disc has it.
+        if (DvdSubtitleKept(item)) {
+            o.Add("-c:s", {"copy"});
+            for (const auto& t : item.SubtitleTracks)
+                if (t.Stream == item.SubtitleID && !LanguageTag(t.Language).empty())
+                    o.Add("-metadata:s:s:0", {"language=" + LanguageTag(t.Language)});
+        }
         return result;
     }
     const TTrack* audio = ChosenAudio(item);

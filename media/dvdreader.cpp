@@ -53,6 +53,10 @@ constexpr size_t kPaintDelay = 32;
 constexpr uint32_t kTailSectors = 512;
 // Sound decoded before the first picture is read waits, up to this much.
 constexpr size_t kEarlyAudio = 256;
+// Kept subtitles read before it, as many as this.
+constexpr size_t kEarlySubtitles = 64;
+// Kept subtitle packets carry this index until the streams are declared.
+constexpr int kSubtitlePacket = -2;
 
 void SilentLog(void*, dvd_logger_level_t, const char*, va_list) {}
 const dvd_logger_cb kSilent{SilentLog};
@@ -110,6 +114,8 @@ private:
     void DecodeVideo(const AVPacket* pkt);
     void DecodeAudio(const AVPacket* pkt);
     void DecodeSubtitle(AVPacket* pkt);
+    void KeepSubtitle(const AVPacket* pkt);
+    std::string SubtitleHeader() const;
     void VideoFrame(AVFrame* frame);
     void Deliver(AVFrame* frame, int64_t sourceUs);
     void Deinterlaced(AVFrame* frame);
@@ -143,6 +149,8 @@ private:
     int videoIn_ = -1, audioIn_ = -1, subtitleIn_ = -1;
     CodecContextPtr videoDec_, audioDec_;
     std::unique_ptr<SubtitlePainter> painter_;  // the subtitle stream's, with its decoder
+    int subtitleOut_ = -1;                      // the kept subtitles' stream
+    std::deque<PacketPtr> earlySubtitles_;      // kept ones read before the first picture
     bool eof_ = false;
 
     // Output.
@@ -394,6 +402,37 @@ void TitleReader::DeclareStreams(AVFormatContext* s) {
         ap->block_align = 2 * outLayout_.nb_channels;
         ap->bit_rate = audioBitRate_;
     }
+
+    if (loc_.keepSubtitle && loc_.subtitleId != kNoSubtitleId) {
+        AVStream* sub = avformat_new_stream(s, nullptr);
+        sub->id = loc_.subtitleId;
+        sub->time_base = AV_TIME_BASE_Q;
+        sub->start_time = 0;
+        AVCodecParameters* sp = sub->codecpar;
+        sp->codec_type = AVMEDIA_TYPE_SUBTITLE;
+        sp->codec_id = AV_CODEC_ID_DVD_SUBTITLE;
+        sp->width = width_;
+        sp->height = height_;
+        // The picture size and the colours, as a VobSub index file gives them.
+        const std::string header = SubtitleHeader();
+        sp->extradata =
+            static_cast<uint8_t*>(av_mallocz(header.size() + AV_INPUT_BUFFER_PADDING_SIZE));
+        if (sp->extradata) {
+            std::memcpy(sp->extradata, header.data(), header.size());
+            sp->extradata_size = int(header.size());
+        }
+        subtitleOut_ = sub->index;
+    }
+}
+
+std::string TitleReader::SubtitleHeader() const {
+    std::string header = "size: " + std::to_string(width_) + "x" + std::to_string(height_) + "\n";
+    std::string palette = PaletteOption();
+    if (palette.empty()) return header;
+    for (size_t comma = palette.find(','); comma != std::string::npos;
+         comma = palette.find(',', comma + 2))
+        palette.insert(comma + 1, " ");
+    return header + "palette: " + palette + "\n";
 }
 
 // ---------------------------------------------------------------- decoding
@@ -440,6 +479,10 @@ void TitleReader::TakeStream(AVStream* st) {
         if (audioDec_) audioIn_ = index;
     } else if (type == AVMEDIA_TYPE_SUBTITLE && subtitleIn_ < 0 &&
                loc_.subtitleId != kNoSubtitleId && st->id == loc_.subtitleId) {
+        if (loc_.keepSubtitle) {
+            subtitleIn_ = index;
+            return;
+        }
         DictPtr options;
         std::string palette = PaletteOption();
         if (!palette.empty()) av_dict_set(DictSlot(options), "palette", palette.c_str(), 0);
@@ -474,6 +517,11 @@ int TitleReader::Pump() {
                 FramePtr early = std::move(earlyAudio_.front());
                 earlyAudio_.pop_front();
                 AudioFrame(early.get());
+            }
+            while (!earlySubtitles_.empty()) {
+                PacketPtr early = std::move(earlySubtitles_.front());
+                earlySubtitles_.pop_front();
+                KeepSubtitle(early.get());
             }
         }
         DecodeVideo(packet_.get());
@@ -533,7 +581,33 @@ void TitleReader::DecodeAudio(const AVPacket* pkt) {
     }
 }
 
-void TitleReader::DecodeSubtitle(AVPacket* pkt) { painter_->Take(pkt); }
+void TitleReader::DecodeSubtitle(AVPacket* pkt) {
+    if (painter_)
+        painter_->Take(pkt);
+    else
+        KeepSubtitle(pkt);
+}
+
+// A kept subtitle goes out as it is, on the pictures' clock.
+void TitleReader::KeepSubtitle(const AVPacket* pkt) {
+    if (pkt->pts == AV_NOPTS_VALUE) return;
+    if (!anchored_) {
+        if (earlySubtitles_.size() < kEarlySubtitles)
+            if (PacketPtr early{av_packet_clone(pkt)}) earlySubtitles_.push_back(std::move(early));
+        return;
+    }
+    const AVRational tb = ps_->streams[subtitleIn_]->time_base;
+    const int64_t outUs = OutputUs(av_rescale_q(pkt->pts, tb, AV_TIME_BASE_Q));
+    if (outUs < dropBeforeUs_ || (inTail_ && outUs >= endUs_)) return;
+    PacketPtr copy{av_packet_clone(pkt)};
+    if (!copy) return;
+    copy->stream_index = kSubtitlePacket;
+    copy->pts = copy->dts = outUs;
+    copy->duration = 0;
+    copy->pos = -1;
+    copy->flags |= AV_PKT_FLAG_KEY;
+    out_.push_back(std::move(copy));
+}
 
 // Paints the subtitles shown at `sourceUs` onto a 4:2:0 picture.
 void TitleReader::Paint(AVFrame* frame, int64_t sourceUs) {
@@ -731,6 +805,10 @@ int TitleReader::Read(AVPacket* pkt) {
             PacketPtr next = std::move(out_.front());
             out_.pop_front();
             if (next->stream_index == 1 && !wantAudio_) continue;
+            if (next->stream_index == kSubtitlePacket) {
+                if (subtitleOut_ < 0) continue;
+                next->stream_index = subtitleOut_;
+            }
             av_packet_move_ref(pkt, next.get());
             return 0;
         }
@@ -758,6 +836,7 @@ int TitleReader::Seek(int64_t targetUs) {
     out_.clear();
     held_.clear();
     earlyAudio_.clear();
+    earlySubtitles_.clear();
     expectedSourceUs_ = INT64_MIN;
     audioStarted_ = false;
     deinterlace_.reset();
@@ -860,6 +939,9 @@ bool ParseDvdLocator(const std::string& text, DvdLocator& locator, std::string& 
     ReadNumber(fields, "AudioChannels", loc.audioChannels);
     ReadNumber(fields, "Deinterlace", deinterlace);
     loc.deinterlace = deinterlace == 1;
+    int keepSubtitle = 0;
+    ReadNumber(fields, "KeepSubtitle", keepSubtitle);
+    loc.keepSubtitle = keepSubtitle == 1;
     if (loc.title < 1 || loc.fromChapter < 1 || loc.toChapter < loc.fromChapter) {
         error = "dvd: title " + std::to_string(loc.title) + ", chapters " +
                 std::to_string(loc.fromChapter) + "-" + std::to_string(loc.toChapter) +

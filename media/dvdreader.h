@@ -63,6 +63,8 @@ struct DvdLocator {
     int subtitleId = kNoSubtitleId;
     int audioChannels = 2;
     bool deinterlace = false;
+    // The subtitle stream handed out as it is (VobSub), instead of painted.
+    bool keepSubtitle = false;
 };
 
 bool IsDvdLocator(const std::string& name);

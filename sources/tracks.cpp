@@ -198,7 +198,9 @@ void FillDvdTracks(TDVDItem& item) {
     item.SourceChapters = item.Info.ChapterCount;
     item.AudioStream = FindStream(item.AudioTracks, item.AudioID) ? item.AudioID : -1;
     item.SubtitleStream = FindStream(item.SubtitleTracks, item.SubtitleID) ? item.SubtitleID : -1;
-    item.SubtitleBurn = true;  // the disc's subpictures are painted as the title is read
+    // The disc's subpictures are kept where the target holds them as they
+    // are (Matroska), else painted as the title is read.
+    item.SubtitleBurn = false;
 }
 
 bool ChooseAudioTrack(TDVDItem& item, const std::string& which, std::string& error) {
@@ -266,6 +268,11 @@ bool CanBurnSubtitle(const TDVDItem& item, const TTrack&) {
 bool SubtitleBurned(const TDVDItem& item) {
     const TTrack* chosen = ChosenSubtitle(item);
     return chosen && (item.SubtitleBurn || !CanKeepSubtitle(item, *chosen));
+}
+
+bool DvdSubtitleKept(const TDVDItem& item) {
+    return item.SourceFormat == "DVD" && Lower(item.OutputExt) == ".mkv" && !item.SubtitleBurn &&
+           FindStream(item.SubtitleTracks, item.SubtitleID) != nullptr;
 }
 
 std::vector<TSubtitleEntry> FileSubtitleEntries(const TDVDItem& item) {

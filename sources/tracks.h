@@ -58,6 +58,9 @@ bool CanBurnSubtitle(const TDVDItem& item, const TTrack& track);
 // Whether the item's chosen subtitle ends up painted: chosen so, or the
 // target cannot keep it.
 bool SubtitleBurned(const TDVDItem& item);
+// Whether a DVD title's chosen subtitle is kept as a VobSub track (Matroska
+// holds it) rather than painted by the disc reader.
+bool DvdSubtitleKept(const TDVDItem& item);
 
 // One entry of a file item's subtitle box and the choice it stands for.
 struct TSubtitleEntry {

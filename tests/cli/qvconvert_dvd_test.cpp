@@ -133,6 +133,52 @@ TEST(QvconvertDvd, TheChosenLanguageIsTaggedAndTheChaptersKept) {
               2);
 }
 
+// Title 1's Spanish subpicture, shown from 0.5 s, kept as a VobSub track with
+// its colours; where the target cannot hold it, keeping is refused.
+TEST(QvconvertDvd, AnMkvKeepsTheChosenSubtitleAsVobSub) {
+    const dvdtest::TestDisc& disc = dvdtest::Disc();
+    CliRun list = Qvconvert("--list-profiles");
+    const size_t at = list.out.find("\tVideo\tMKV");
+    ASSERT_NE(at, std::string::npos) << list.out;
+    const std::string mkv =
+        list.out.substr(list.out.rfind('\n', at) + 1, at - list.out.rfind('\n', at) - 1);
+
+    const std::string out = testsupport::FreshDir("qvconvert_dvd_vobsub");
+    CliRun r = Qvconvert("-p " + mkv + " --title 1 --subtitle spa --out " + ShellQuote(out) +
+                             " --dvd " + ShellQuote(disc.root),
+                         true);
+    ASSERT_EQ(r.status, 0) << r.out;
+    const auto names = testsupport::FileNames(out);
+    ASSERT_EQ(names.size(), 1u);
+    const std::string path = out + "/" + names[0];
+    auto converted = testsupport::Probe(path);
+    ASSERT_TRUE(converted);
+    ASSERT_TRUE(converted->First("subtitle"));
+    EXPECT_EQ(converted->First("subtitle")->codecName, "dvd_subtitle");
+    EXPECT_EQ(converted->First("subtitle")->language, "spa");
+    const std::vector<double> shown = testsupport::PacketTimes(path, "s");
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NEAR(shown[0], 0.5, 0.15);
+
+    // The tool paints the kept track: the picture changes where it is shown.
+    std::string painted, plain;
+    const std::string grab = "ffmpeg -v error -i " + ShellQuote(path) + " -filter_complex ";
+    testsupport::RunCommand(grab + "'[0:s]scale=640:480[s];[0:v][s]overlay' -ss 1 -frames:v 1 " +
+                                "-f rawvideo -pix_fmt gray - | md5sum",
+                            &painted);
+    testsupport::RunCommand(grab +
+                                "'[0:v]null' -ss 1 -frames:v 1 -f rawvideo -pix_fmt gray - | "
+                                "md5sum",
+                            &plain);
+    EXPECT_NE(painted, plain);
+
+    EXPECT_EQ(Qvconvert("-p 0 --title 1 --subtitle spa --subtitle-mode keep --print-options "
+                        "--dvd " +
+                        ShellQuote(disc.root))
+                  .status,
+              2);
+}
+
 TEST(QvconvertDvd, RefusesWhatIsNoDisc) {
     const dvdtest::TestDisc& disc = dvdtest::Disc();
     const std::string dir = testsupport::FreshDir("qvconvert_dvd_bad");

@@ -1,7 +1,10 @@
 // The option text of an item's chosen tracks, against exact strings.
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include "conversion/batchqueue.h"
+#include "conversion/optionbuilder.h"
 #include "conversion/trackoptions.h"
 #include "profiles/panel.h"
 #include "sources/fileimport.h"
@@ -119,6 +122,43 @@ TEST(TrackOptions, ItemsWithoutTrackListsAndDvdTitles) {
     EXPECT_EQ(TrackOptions(title, ".mp4", true, true).Options, " -metadata:s:a:0 language=fre");
     title.AudioTracks[1].Language = "???";
     EXPECT_EQ(TrackOptions(title, ".mp4", true, true).Options, "");
+}
+
+// A title's chosen subpictures: kept as they are where Matroska holds them,
+// painted by the reader elsewhere or when asked to.
+TEST(TrackOptions, ADvdSubtitleIsKeptInMatroskaOnly) {
+    TDVDItem title;
+    title.SourceFormat = "DVD";
+    title.SourceFile = "opendvd:/disc/|Title=1,FromChapter=1,ToChapter=2,AudioID=128,SubtitleID=33";
+    title.AudioTracks = {{0x80, "English", "ac3", "", 2}};
+    title.AudioID = 0x80;
+    title.SubtitleTracks = {{0x20, "fr", "dvd_subtitle"}, {0x21, "es", "dvd_subtitle"}};
+    title.SubtitleID = 0x21;
+    struct Case {
+        const char* ext;
+        bool burn;
+        bool kept;
+    };
+    for (const Case& c :
+         {Case{".mkv", false, true}, Case{".MKV", false, true}, Case{".mkv", true, false},
+          Case{".mp4", false, false}, Case{".vob", false, false}}) {
+        SCOPED_TRACE(std::string(c.ext) + (c.burn ? " burned" : ""));
+        title.OutputExt = c.ext;
+        title.SubtitleBurn = c.burn;
+        EXPECT_EQ(DvdSubtitleKept(title), c.kept);
+        std::string key = c.ext;
+        for (char& ch : key) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+        const std::string options = TrackOptions(title, key, true, true).Options;
+        EXPECT_EQ(options.find(" -c:s copy -metadata:s:s:0 language=spa") != std::string::npos,
+                  c.kept)
+            << options;
+        const std::string input = BuildInputOptions(title).FileName;
+        EXPECT_EQ(input.size() > 15 && input.substr(input.size() - 15) == ",KeepSubtitle=1", c.kept)
+            << input;
+    }
+    title.OutputExt = ".mkv";
+    title.SubtitleID = 0;  // none chosen
+    EXPECT_FALSE(DvdSubtitleKept(title));
 }
 
 }  // namespace

@@ -262,6 +262,7 @@ private:
     void ShowPlayButton();
     QCheckBox* addCheckBox(const char* name, const QString& caption, int x, int y);
     void Subtitle_itemChange(int index);
+    void AddSubtitleFileClick(TDVDItem& item);
     // A changed DVD track choice while the preview plays: the title opened
     // again from where it was, from its first chapter that opens.
     void ReopenDvdPreview();

@@ -67,6 +67,9 @@ QString QtFilter(const FileFilter& filter) {
 
 // A track box holding `entries`, showing entry `selected` (none when there
 // is no such entry).
+// The subtitle box's last entry for a file item: a file of one's own.
+const QString kAddSubtitleFile = QString::fromUtf8("Add subtitle file\u2026");
+
 void FillTrackBox(QComboBox* box, const std::vector<std::string>& entries, int selected) {
     box->clear();
     for (const auto& e : entries) box->addItem(QString::fromStdString(e));
@@ -390,6 +393,11 @@ void TForm1::RefreshTrackBoxes() {
 
 void TForm1::ShowTrackBoxes(const TrackBoxes& boxes) {
     FillTrackBox(panel_.subtitle, boxes.subtitles, boxes.subtitleIndex);
+    if (!dvdMode_ && CurrentItem()) {
+        const int shown = panel_.subtitle->currentIndex();
+        panel_.subtitle->addItem(kAddSubtitleFile);
+        panel_.subtitle->setCurrentIndex(shown);  // an empty box would show the new entry
+    }
     FillTrackBox(panel_.audioTrack, boxes.audio, boxes.audioIndex);
     ShowDeinterlaceBox(boxes);
 }
@@ -412,9 +420,26 @@ void TForm1::ShowPlayButton() {
 void TForm1::Subtitle_itemChange(int index) {
     TDVDItem* item = CurrentItem();
     if (panelFilling_ || !item) return;
+    if (!dvdMode_ && panel_.subtitle->itemText(index) == kAddSubtitleFile) {
+        AddSubtitleFileClick(*item);
+        return;
+    }
     if (!ApplySubtitleChoice(*item, index, dvdMode_)) return;
     RepaintList();
     if (dvdMode_ && !playerStopped_) ReopenDvdPreview();
+}
+
+void TForm1::AddSubtitleFileClick(TDVDItem& item) {
+    const QString file =
+        dialogs_.PickOpenFile(this, "Add subtitle file", "Subtitles (*.srt *.ass *.ssa *.vtt)");
+    std::string error;
+    if (!file.isEmpty() && !AddChosenSubtitleFile(item, file.toStdString(), "", error))
+        dialogs_.ShowMessage(this, QString::fromStdString(error));
+    // The box shows the item's choice again, the new file among its tracks.
+    panelFilling_ = true;
+    ShowTrackBoxes(TrackBoxesFor(item, false));
+    panelFilling_ = false;
+    RepaintList();
 }
 
 void TForm1::audiochannels_itemChange(int index) {

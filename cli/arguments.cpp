@@ -8,6 +8,7 @@
 
 #include "conversion/trackoptions.h"
 #include "sources/capsize.h"
+#include "sources/languages.h"
 #include "sources/tracks.h"
 
 namespace qvconvert {
@@ -52,6 +53,8 @@ const char* const kUsage =
     "                            picture, or none; on and off set a disc title's Deinterlace\n"
     "  --audio N|LANG            the audio track: its place (1 = first) or language (de, ger, German)\n"
     "  --subtitle N|LANG|none|all  the subtitle track; all keeps every track the output type takes\n"
+    "  --subtitle-file FILE[:LANG]  a subtitle file (.srt, .ass, .ssa, .vtt) for every file,\n"
+    "                            chosen unless --subtitle names another\n"
     "  --subtitle-mode burn|keep paint the subtitle into the picture, or keep it as a track (the\n"
     "                            default where the output type takes its kind)\n"
     "  --print-options           print each item's encoder options as JSON, convert nothing\n"
@@ -214,6 +217,8 @@ Options ParseArguments(int argc, char** argv) {
             o.audio = value();
         } else if (a == "--subtitle") {
             o.subtitle = value();
+        } else if (a == "--subtitle-file") {
+            o.subtitleFile = value();
         } else if (a == "--subtitle-mode") {
             o.subtitleMode = Lower(value());
             if (*o.subtitleMode != "burn" && *o.subtitleMode != "keep")
@@ -278,6 +283,17 @@ std::string ApplyItemChoices(const Options& o, TDVDItem& item) {
 
 std::string ApplyTrackChoices(const Options& o, TDVDItem& item) {
     std::string error;
+    if (o.subtitleFile && item.SourceFormat != "DVD") {
+        // FILE:LANG, where the part after the last colon is a language.
+        std::string file = *o.subtitleFile, language;
+        const size_t colon = file.rfind(':');
+        if (colon != std::string::npos && !LanguageTag(file.substr(colon + 1)).empty()) {
+            language = file.substr(colon + 1);
+            file.resize(colon);
+        }
+        // What one adds is what one wants, unless --subtitle says otherwise.
+        if (!AddChosenSubtitleFile(item, file, language, error)) return error;
+    }
     if (o.audio && !ChooseAudioTrack(item, *o.audio, error)) return error;
     if (o.subtitle && !ChooseSubtitleTrack(item, *o.subtitle, error)) return error;
     const TTrack* chosen = ChosenSubtitle(item);

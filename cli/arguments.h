@@ -49,6 +49,7 @@ struct Options {
     std::vector<int> titles;                  // 1-based; empty: the checked (longest) titles
     std::optional<std::string> audio;         // --audio
     std::optional<std::string> subtitle;      // --subtitle
+    std::optional<std::string> subtitleFile;  // --subtitle-file FILE[:LANG]
     std::optional<std::string> subtitleMode;  // --subtitle-mode
     int64_t maxSize = 0;                      // bytes; 0 no cap
 };

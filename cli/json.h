@@ -28,6 +28,11 @@ public:
         for (const auto& item : items) list += (list.empty() ? "" : ", ") + item.str();
         return Raw(key, "[" + list + "]");
     }
+    JsonLine& Texts(const char* key, const std::vector<std::string>& items) {
+        std::string list;
+        for (const auto& item : items) list += (list.empty() ? "" : ", ") + JsonText(item);
+        return Raw(key, "[" + list + "]");
+    }
     std::string str() const { return "{" + body_ + "}"; }
 
 private:

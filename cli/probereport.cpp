@@ -143,7 +143,9 @@ std::string DvdProbeLine(const TDVDItem& i, const std::string& dvdPath) {
 }
 
 std::string OptionsLine(TDVDItem& item, const TBatchValues& batch) {
-    media::TOutputOptions out = BuildOutputOptions(item, batch);
+    TBuiltOutput built = BuildOutputPlan(item, batch);
+    media::TOutputOptions out = built.Output;
+    out.Options = RenderOutput(built.Plan);
     media::TInputOptions in = BuildInputOptions(item);
     JsonLine j;
     j.Text("input_file", in.FileName)
@@ -153,6 +155,8 @@ std::string OptionsLine(TDVDItem& item, const TBatchValues& batch) {
         .Bool("video_input_hook", out.VideoInputHook)
         .Bool("video_output_hook", out.VideoOutputHook)
         .Bool("join", out.Join);
+    // Inputs 1, 2, ... of the option text, each with the first one's -ss.
+    if (!built.SideInputs.empty()) j.Texts("subtitle_files", built.SideInputs);
     return j.str();
 }
 

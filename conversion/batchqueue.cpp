@@ -141,9 +141,24 @@ void QueueOwnTask(media::TFFEncoder& encoder, int index, const TDVDItem& item,
         result.RefusedItems.push_back({index, error});
         return;
     }
+    std::vector<media::TInputOptions> inputs{input};
+    for (const std::string& file : built.SideInputs) {
+        // A subtitle file starts where its video does.
+        media::TInputOptions side;
+        side.FileName = file;
+        side.Options = " -ss " + DecimalText(item.TrimStart / 1000000.0);
+        if (encoder.AddInput(task, file, side) < 0) {
+            const std::string error = encoder.LastErrorMsg();
+            encoder.RemoveTask(task);
+            result.Messages.push_back("Title open error: " + AboutFile(error, file));
+            result.RefusedItems.push_back({index, error});
+            return;
+        }
+        inputs.push_back(side);
+    }
     std::string error;
     if (!SetTaskOutput(encoder, task, index, built, item.SizeCap,
-                       CapRequestFor(item, built, WrittenSpan(item)), {input}, result, error)) {
+                       CapRequestFor(item, built, WrittenSpan(item)), inputs, result, error)) {
         encoder.RemoveTask(task);
         result.Messages.push_back("Cannot do convert, Error: " +
                                   AboutFile(error, built.Output.FileName));

@@ -327,6 +327,7 @@ struct OutputSteps {
     int wt = 0, ht = 0;  // the disc target's frame
     bool sizeForced = false, targetMode = false;
     std::string pixelShape;  // a setsar filter when "-aspect" can't say it exactly
+    std::vector<std::string> sideInputs;
 };
 
 OutputSteps::OutputSteps(TDVDItem& it, const TBatchValues& b)
@@ -736,6 +737,7 @@ void OutputSteps::TrimAndSubtitles() {
     }
     options.Append(tracks.Options);
     plan.AppendFilter(tracks.Filter);
+    sideInputs = tracks.SideFiles;
 }
 
 // The filter chain as "-vf", and the encoder's threads.
@@ -776,7 +778,7 @@ TBuiltOutput BuildOutputPlan(TDVDItem& item, const TBatchValues& batch) {
     step.TrimAndSubtitles();
     step.FiltersAndThreads();
     step.EffectHooks();
-    return {std::move(step.out), std::move(step.plan)};
+    return {std::move(step.out), std::move(step.plan), std::move(step.sideInputs)};
 }
 
 media::TOutputOptions BuildOutputOptions(TDVDItem& item, const TBatchValues& batch) {

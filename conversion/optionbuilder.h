@@ -42,6 +42,8 @@ struct TBuiltInput {
 struct TBuiltOutput {
     media::TOutputOptions Output;  // Options empty
     TOptionPlan Plan;              // the output's options and filter chain
+    // Subtitle files the plan maps: inputs 1, 2, ... of the item's own task.
+    std::vector<std::string> SideInputs;
 };
 
 TBuiltInput BuildInputPlan(const TDVDItem& item);

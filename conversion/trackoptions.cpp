@@ -17,10 +17,22 @@ std::string Escape(const std::string& text, const char* specials) {
     return out;
 }
 
+// Counted among the source's own subtitle streams, as "si=" and "0:s:K" count.
 int SubtitlePlace(const TDVDItem& item, int stream) {
-    for (size_t i = 0; i < item.SubtitleTracks.size(); ++i)
-        if (item.SubtitleTracks[i].Stream == stream) return int(i);
+    int place = 0;
+    for (const auto& t : item.SubtitleTracks) {
+        if (t.Stream == stream) return t.File.empty() ? place : -1;
+        if (t.File.empty()) ++place;
+    }
     return -1;
+}
+
+// "-map" of a subtitle track: a stream of the source, or the first of a
+// file beside it, added as the task's next input.
+std::string SubtitleMap(const TTrack& track, std::vector<std::string>& sideFiles) {
+    if (track.File.empty()) return "0:" + std::to_string(track.Stream);
+    sideFiles.push_back(track.File);
+    return std::to_string(sideFiles.size()) + ":0";
 }
 
 }  // namespace
@@ -74,22 +86,31 @@ TTrackPlan TrackPlan(const TDVDItem& item, const std::string& key, bool hasVideo
 
     if (chosen) {
         const std::string codec = KeptSubtitleCodec(key, *chosen);
-        if (!paint && !item.SubtitleBurn && !codec.empty()) {
-            o.Add("-map", {"0:" + std::to_string(chosen->Stream)}).Add("-c:s", {codec});
+        const bool side = !chosen->File.empty();
+        if (!paint && !item.SubtitleBurn && !codec.empty() && !(side && merged)) {
+            o.Add("-map", {SubtitleMap(*chosen, result.SideFiles)}).Add("-c:s", {codec});
+            if (side && !LanguageTag(chosen->Language).empty())
+                o.Add("-metadata:s:s:0", {"language=" + LanguageTag(chosen->Language)});
             o.Add("-disposition:s:0", {"+default"});
         } else if (hasVideo && !chosen->Picture) {
-            result.Filter = BurnFilter(item.SourceFile, SubtitlePlace(item, chosen->Stream),
-                                       item.TrimStart / 1000000.0);
+            result.Filter = side ? BurnFilter(chosen->File, 0, item.TrimStart / 1000000.0)
+                                 : BurnFilter(item.SourceFile, SubtitlePlace(item, chosen->Stream),
+                                              item.TrimStart / 1000000.0);
         }
         return result;
     }
     // "Keep original": every track the output type takes, as one kind of codec.
     std::string codec;
+    int kept = 0;
     for (const auto& t : item.SubtitleTracks) {
         const std::string c = KeptSubtitleCodec(key, t);
-        if (c.empty() || (!codec.empty() && c != codec)) continue;
+        if (c.empty() || (!codec.empty() && c != codec) || (merged && !t.File.empty())) continue;
         codec = c;
-        o.Add("-map", {"0:" + std::to_string(t.Stream)});
+        o.Add("-map", {SubtitleMap(t, result.SideFiles)});
+        // A file's language is known only from its name.
+        if (!t.File.empty() && !LanguageTag(t.Language).empty())
+            o.Add("-metadata:s:s:" + std::to_string(kept), {"language=" + LanguageTag(t.Language)});
+        ++kept;
     }
     if (!codec.empty()) o.Add("-c:s", {codec});
     return result;

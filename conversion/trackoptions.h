@@ -17,6 +17,8 @@ struct TTrackPlan {
     // Picture subtitles painted before the chain: "[0:v][0:s:1]overlay=...",
     // which the chain follows in "-filter_complex" (the picture is its output).
     std::string Overlay;
+    // Subtitle files the maps name, as inputs 1, 2, ... of the task.
+    std::vector<std::string> SideFiles;
 };
 
 // The same with the options as text, pieces each preceded by one blank.
@@ -26,6 +28,8 @@ struct TTrackOptions {
     // Picture subtitles painted before the chain: "[0:v][0:s:1]overlay=...",
     // which the chain follows in "-filter_complex" (the picture is its output).
     std::string Overlay;
+    // Subtitle files the maps name, as inputs 1, 2, ... of the task.
+    std::vector<std::string> SideFiles;
 };
 
 // `key` is the output type (".mkv"), `hasVideo` whether the output has

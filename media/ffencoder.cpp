@@ -217,10 +217,12 @@ int TFFEncoder::AddInput(int taskIndex, const std::string& fileName, const TInpu
         return -1;
     }
     input.videoFilter = options.VideoFilter;
-    auto& inputs = impl_->tasks[taskIndex].plan.inputs;
-    input.number = static_cast<int>(inputs.size());
+    auto& plan = impl_->tasks[taskIndex].plan;
+    auto& inputs = plan.inputs;
+    const int number = static_cast<int>(inputs.size() + plan.sideInputs.size());
+    input.number = number;
     inputs.push_back(std::move(input));
-    return static_cast<int>(inputs.size()) - 1;
+    return number;
 }
 
 int TFFEncoder::SetOutput(int taskIndex, const std::string& fileName,
@@ -231,9 +233,17 @@ int TFFEncoder::SetOutput(int taskIndex, const std::string& fileName,
         return -1;
     }
     Impl::Task& task = impl_->tasks[taskIndex];
+    if (!options.Join && task.plan.inputs.size() > 1) {
+        auto& parts = task.plan.inputs;
+        task.plan.sideInputs.insert(task.plan.sideInputs.end(),
+                                    std::make_move_iterator(parts.begin() + 1),
+                                    std::make_move_iterator(parts.end()));
+        parts.resize(1);
+    }
     OutputPlan output;
     std::string error;
-    if (!PlanOutput(task.plan.inputs, fileName, options.Options, output, error)) {
+    if (!PlanOutput(task.plan.inputs, fileName, options.Options, output, error,
+                    task.plan.sideInputs)) {
         impl_->lastError = error;
         return -1;
     }

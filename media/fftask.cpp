@@ -197,6 +197,7 @@ private:
         }
         subtitles_.emplace(out_, *muxer_, globalHeader_);
         progress_.Start();
+        TakeSideInputs();
 
         for (size_t i = 0; i < plan_.inputs.size(); ++i) {
             int64_t limit = INT64_MAX;
@@ -218,6 +219,22 @@ private:
         }
         if (audio_) audio_->Flush();
         muxer_->Finish();
+    }
+
+    // Subtitle files beside the first input: small, read whole at once; the
+    // muxer holds their packets until the pictures reach them.
+    void TakeSideInputs() {
+        int first = out_.subtitles - out_.sideSubtitles;
+        const int64_t outputStart = out_.options.startUs.value_or(0);
+        const int64_t limit = out_.options.durationUs.value_or(INT64_MAX);
+        for (const auto& side : plan_.sideInputs) {
+            DemuxStage demux(side, out_, outputStart, limit, interrupt_, cancel_);
+            const std::vector<int> chosen = demux.Choice().subtitles;
+            subtitles_->TakeSideInput(demux.Format(), chosen, first, demux.StartUs(),
+                                      demux.LimitUs(),
+                                      [&demux](AVPacket* pkt) { return demux.Read(pkt); });
+            first += int(chosen.size());
+        }
     }
 
     // Runs `body` as a stage: a failure is recorded and cancels the task.

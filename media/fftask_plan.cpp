@@ -447,8 +447,8 @@ bool SoundReached(const std::vector<InputPlan>& inputs, const std::vector<Stream
 }
 
 // Streams and their encoders.
-bool PlanStreams(const std::vector<InputPlan>& inputs, const std::string& path, OutputPlan& plan,
-                 std::string& error) {
+bool PlanStreams(const std::vector<InputPlan>& inputs, const std::vector<InputPlan>& side,
+                 const std::string& path, OutputPlan& plan, std::string& error) {
     const ParsedOptions& o = plan.options;
     // Streams, as the tool maps them by default from the first input.
     const AVOutputFormat* f = plan.format;
@@ -463,8 +463,9 @@ bool PlanStreams(const std::vector<InputPlan>& inputs, const std::string& path, 
         const AVCodecDescriptor* d = avcodec_descriptor_get(defaultSubtitles->id);
         plan.subtitleProps = d ? d->props & (AV_CODEC_PROP_TEXT_SUB | AV_CODEC_PROP_BITMAP_SUB) : 0;
     }
+    const int inputCount = int(inputs.size() + side.size());
     for (const auto& m : o.maps) {
-        if (m.input < 0 || m.input >= int(inputs.size())) {
+        if (m.input < 0 || m.input >= inputCount) {
             error = "encoder: -map: invalid input file index: " + std::to_string(m.input);
             return false;
         }
@@ -479,7 +480,7 @@ bool PlanStreams(const std::vector<InputPlan>& inputs, const std::string& path, 
             "encoder: -map_chapters: invalid input file index: " + std::to_string(*o.mapChapters);
         return false;
     }
-    std::vector<StreamChoice> choices;
+    std::vector<StreamChoice> choices, sideChoices;
     for (const auto& in : inputs) {
         choices.push_back(ChooseStreams(in.streams, in.number, in.options, plan));
         if (!choices.back().error.empty()) {
@@ -487,10 +488,18 @@ bool PlanStreams(const std::vector<InputPlan>& inputs, const std::string& path, 
             return false;
         }
     }
+    for (const auto& in : side) {
+        sideChoices.push_back(ChooseStreams(in.streams, in.number, in.options, plan));
+        if (!sideChoices.back().error.empty()) {
+            error = sideChoices.back().error;
+            return false;
+        }
+        plan.sideSubtitles += int(sideChoices.back().subtitles.size());
+    }
     const StreamChoice& first = choices[0];
     plan.video = first.video >= 0;
     plan.audio = SoundReached(inputs, choices, plan.options);
-    plan.subtitles = int(first.subtitles.size());
+    plan.subtitles = int(first.subtitles.size()) + plan.sideSubtitles;
     if (!plan.video && !plan.audio && !plan.subtitles) {
         error = "encoder: output file does not contain any stream";
         return false;
@@ -517,9 +526,13 @@ bool PlanStreams(const std::vector<InputPlan>& inputs, const std::string& path, 
         if (!ChooseEncoder(o, path, f, AVMEDIA_TYPE_SUBTITLE, plan.subtitleCodec, plan.subtitleCopy,
                            error))
             return false;
-        for (size_t i = 0; i < choices.size() && !plan.subtitleCopy; ++i) {
-            for (int index : choices[i].subtitles) {
-                const StreamSummary& in = inputs[i].streams[index];
+        std::vector<std::pair<const InputPlan*, const StreamChoice*>> sources;
+        for (size_t i = 0; i < choices.size(); ++i) sources.emplace_back(&inputs[i], &choices[i]);
+        for (size_t i = 0; i < sideChoices.size(); ++i)
+            sources.emplace_back(&side[i], &sideChoices[i]);
+        for (size_t i = 0; i < sources.size() && !plan.subtitleCopy; ++i) {
+            for (int index : sources[i].second->subtitles) {
+                const StreamSummary& in = sources[i].first->streams[index];
                 const AVCodecDescriptor* from = avcodec_descriptor_get(in.codecId);
                 const AVCodecDescriptor* to = avcodec_descriptor_get(plan.subtitleCodec->id);
                 const int kinds = AV_CODEC_PROP_TEXT_SUB | AV_CODEC_PROP_BITMAP_SUB;
@@ -659,7 +672,8 @@ bool CheckOutputFolder(const std::string& path, const OutputPlan& plan, std::str
 }  // namespace
 
 bool PlanOutput(const std::vector<InputPlan>& inputs, const std::string& path,
-                const std::string& optionText, OutputPlan& plan, std::string& error) {
+                const std::string& optionText, OutputPlan& plan, std::string& error,
+                const std::vector<InputPlan>& sideInputs) {
     InitLibraries();
     plan = OutputPlan{};
     plan.path = path;
@@ -672,7 +686,7 @@ bool PlanOutput(const std::vector<InputPlan>& inputs, const std::string& path,
         error = "encoder: " + error;
         return false;
     }
-    return PlanFormat(path, plan, error) && PlanStreams(inputs, path, plan, error) &&
+    return PlanFormat(path, plan, error) && PlanStreams(inputs, sideInputs, path, plan, error) &&
            PlanStreamValues(inputs, plan, error) && PlanCodecOptions(plan, error) &&
            CheckOutputFolder(path, plan, error);
 }

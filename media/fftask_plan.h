@@ -62,7 +62,8 @@ struct OutputPlan {
     const AVOutputFormat* format = nullptr;
     bool video = false;
     bool audio = false;
-    int subtitles = 0;  // subtitle streams of the output
+    int subtitles = 0;      // subtitle streams of the output
+    int sideSubtitles = 0;  // of them, the last ones, from the side inputs
     bool subtitleCopy = false;
     int subtitleProps = 0;                   // text or bitmap kind a source stream must have; 0 any
     const AVCodec* subtitleCodec = nullptr;  // when not copied
@@ -92,7 +93,10 @@ struct OutputPlan {
 };
 
 struct TaskPlan {
-    std::vector<InputPlan> inputs;
+    std::vector<InputPlan> inputs;  // the parts, joined one after the other
+    // A task that does not join takes only what -map names from its later
+    // inputs, as the tool does: subtitle files beside the first.
+    std::vector<InputPlan> sideInputs;
     OutputPlan output;
     bool outputSet = false;
     bool videoInputHook = false;
@@ -106,7 +110,8 @@ bool PlanInput(const std::string& locator, const std::string& optionText, InputP
 // Reads the output option text against the task's inputs and checks that
 // the output can be made (muxer, encoders, option values, folder).
 bool PlanOutput(const std::vector<InputPlan>& inputs, const std::string& path,
-                const std::string& optionText, OutputPlan& plan, std::string& error);
+                const std::string& optionText, OutputPlan& plan, std::string& error,
+                const std::vector<InputPlan>& sideInputs = {});
 
 StreamChoice ChooseStreams(const std::vector<StreamSummary>& streams, int inputNumber,
                            const ParsedOptions& input, const OutputPlan& output);

@@ -15,22 +15,28 @@ SubtitleStage::SubtitleStage(const OutputPlan& out, MuxerStage& muxer, bool glob
 
 void SubtitleStage::BeginInput(AVFormatContext* input, const std::vector<int>& chosen,
                                int64_t startUs, int64_t limitUs, int64_t offsetUs) {
-    input_ = input;
-    chosen_ = chosen;
-    startUs_ = startUs;
-    limitUs_ = limitUs;
-    offsetUs_ = offsetUs;
-    decoders_.clear();
-    for (size_t j = 0; j < chosen_.size() && j < outputs_.size(); ++j) {
-        AVStream* st = input_->streams[chosen_[j]];
-        Output& sub = outputs_[j];
-        decoders_.emplace_back(out_.subtitleCopy ? nullptr : OpenSubtitleDecoder(st));
+    Begin(current_, input, chosen, 0, startUs, limitUs, offsetUs);
+}
+
+void SubtitleStage::Begin(Source& source, AVFormatContext* input, const std::vector<int>& chosen,
+                          int first, int64_t startUs, int64_t limitUs, int64_t offsetUs) {
+    source.input = input;
+    source.chosen = chosen;
+    source.first = first;
+    source.startUs = startUs;
+    source.limitUs = limitUs;
+    source.offsetUs = offsetUs;
+    source.decoders.clear();
+    for (size_t j = 0; j < source.chosen.size() && first + j < outputs_.size(); ++j) {
+        AVStream* st = input->streams[source.chosen[j]];
+        Output& sub = outputs_[first + j];
+        source.decoders.emplace_back(out_.subtitleCopy ? nullptr : OpenSubtitleDecoder(st));
         if (sub.ready) continue;
         sub.codec = st->codecpar->codec_id;
         if (out_.subtitleCopy) {
             muxer_.SetCopied(sub.stream, st);
         } else {
-            sub.encoder = OpenSubtitleEncoder(out_, decoders_[j].get(), globalHeader_);
+            sub.encoder = OpenSubtitleEncoder(out_, source.decoders[j].get(), globalHeader_);
             muxer_.SetEncoded(sub.stream, sub.encoder.get(), AVRational{0, 1});
             muxer_.CopyStreamTags(sub.stream, st, out_.subtitleCodec);
         }
@@ -44,24 +50,27 @@ bool SubtitleStage::Ready() const {
     return true;
 }
 
-void SubtitleStage::Packet(AVPacket* pkt) {
-    const size_t j = std::find(chosen_.begin(), chosen_.end(), pkt->stream_index) - chosen_.begin();
-    if (j >= chosen_.size() || j >= outputs_.size()) return;
-    const Output& sub = outputs_[j];
-    AVStream* st = input_->streams[pkt->stream_index];
+void SubtitleStage::Packet(AVPacket* pkt) { Packet(current_, pkt); }
+
+void SubtitleStage::Packet(Source& source, AVPacket* pkt) {
+    const size_t j = std::find(source.chosen.begin(), source.chosen.end(), pkt->stream_index) -
+                     source.chosen.begin();
+    if (j >= source.chosen.size() || source.first + j >= outputs_.size()) return;
+    const Output& sub = outputs_[source.first + j];
+    AVStream* st = source.input->streams[pkt->stream_index];
     if (!sub.ready || st->codecpar->codec_id != sub.codec) return;
     int64_t ts = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
     if (ts == AV_NOPTS_VALUE) return;
-    int64_t shift = av_rescale_q(startUs_, AV_TIME_BASE_Q, st->time_base);
+    int64_t shift = av_rescale_q(source.startUs, AV_TIME_BASE_Q, st->time_base);
     int64_t rel = av_rescale_q(ts - shift, st->time_base, AV_TIME_BASE_Q);
-    if (rel < 0 || rel >= limitUs_) return;
-    int64_t offset = av_rescale_q(offsetUs_, AV_TIME_BASE_Q, st->time_base);
+    if (rel < 0 || rel >= source.limitUs) return;
+    int64_t offset = av_rescale_q(source.offsetUs, AV_TIME_BASE_Q, st->time_base);
     if (pkt->pts != AV_NOPTS_VALUE) pkt->pts += offset - shift;
     if (pkt->dts != AV_NOPTS_VALUE) pkt->dts += offset - shift;
     if (out_.subtitleCopy)
         muxer_.Write(sub.stream, pkt, st->time_base);
     else
-        Convert(decoders_[j].get(), sub, pkt);
+        Convert(source.decoders[j].get(), sub, pkt);
 }
 
 // Decodes one subtitle packet (timestamps already in output time) and

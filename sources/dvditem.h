@@ -50,7 +50,13 @@ struct TTrack {
     bool Default = false;
     bool Forced = false;
     bool Picture = false;  // subtitles drawn as pictures
+    // A subtitle file beside the source (or added to it); empty for the
+    // source's own streams. Its Stream is kSideStream and up.
+    std::string File;
 };
+
+// Streams of this number and up are subtitle files, not the source's.
+inline constexpr int32_t kSideStream = 1000;
 
 // What the source is, as the importers found it.
 struct TSourceFacts {

@@ -221,6 +221,11 @@ std::unique_ptr<TDVDItem> ImportVideoFile(media::TFFDecoder& decoder, const std:
                                  : decoder.DetectFieldOrder(kFieldOrderPictures);
 
     FillFileTracks(*item, decoder.Tracks());
+    // Subtitle files of the same name beside it are its tracks too.
+    for (const std::string& file : SideSubtitleFiles(item->SourceFile)) {
+        std::string ignored;
+        AddSubtitleFile(*item, file, "", ignored);
+    }
     // The source sound is the chosen track's.
     const media::TFFAudioStreamInfo audio = decoder.AudioStreamInfo(item->AudioStream);
     if (audio.Found) {

@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "sources/languages.h"
 
@@ -214,6 +216,86 @@ bool ChooseAudioTrack(TDVDItem& item, const std::string& which, std::string& err
     item.AudioID = t->Stream;
     item.AudioChannels = t->Channels < 3 ? t->Channels : 2;
     item.AudioIndex = int32_t(t - item.AudioTracks.data()) + 1;
+    return true;
+}
+
+namespace {
+
+// The subtitle codec a file's extension names; "" for none we read.
+std::string SubtitleFileCodec(const std::string& extension) {
+    const std::string e = Lower(extension);
+    if (e == ".srt") return "subrip";
+    if (e == ".ass") return "ass";
+    if (e == ".ssa") return "ssa";
+    if (e == ".vtt") return "webvtt";
+    return "";
+}
+
+}  // namespace
+
+std::vector<std::string> SideSubtitleFiles(const std::string& sourcePath) {
+    namespace fs = std::filesystem;
+    const fs::path source(sourcePath);
+    const std::string stem = source.stem().string();
+    std::vector<std::string> found;
+    std::error_code ec;
+    fs::directory_iterator it(source.has_parent_path() ? source.parent_path() : fs::path("."), ec);
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        const fs::path& p = it->path();
+        if (SubtitleFileCodec(p.extension().string()).empty() || !it->is_regular_file(ec)) continue;
+        // "film.srt", or "film.<something>.srt".
+        const std::string name = p.stem().string();
+        if (name == stem || (name.size() > stem.size() + 1 &&
+                             name.compare(0, stem.size(), stem) == 0 && name[stem.size()] == '.'))
+            found.push_back(p.string());
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+bool AddSubtitleFile(TDVDItem& item, const std::string& path, const std::string& language,
+                     std::string& error) {
+    namespace fs = std::filesystem;
+    const fs::path file(path);
+    const std::string codec = SubtitleFileCodec(file.extension().string());
+    std::error_code ec;
+    if (codec.empty()) {
+        error = path + " is no subtitle file (.srt, .ass, .ssa or .vtt)";
+        return false;
+    }
+    if (!fs::is_regular_file(file, ec)) {
+        error = path + " cannot be read";
+        return false;
+    }
+    TTrack track;
+    int32_t side = 0;
+    for (const auto& t : item.SubtitleTracks)
+        if (!t.File.empty()) ++side;
+    track.Stream = kSideStream + side;
+    track.Codec = codec;
+    track.File = path;
+    track.Title = file.filename().string();
+    track.Language = language;
+    if (track.Language.empty()) {
+        // "film.en.srt": the last dotted word before the extension.
+        const std::string stem = file.stem().string();
+        const size_t dot = stem.rfind('.');
+        if (dot != std::string::npos && !LanguageTag(stem.substr(dot + 1)).empty())
+            track.Language = stem.substr(dot + 1);
+    }
+    item.SubtitleTracks.push_back(std::move(track));
+    return true;
+}
+
+bool AddChosenSubtitleFile(TDVDItem& item, const std::string& path, const std::string& language,
+                           std::string& error) {
+    if (!AddSubtitleFile(item, path, language, error)) return false;
+    const int32_t index = int32_t(item.SubtitleTracks.size()) + 1;
+    for (const TSubtitleEntry& e : FileSubtitleEntries(item))
+        if (e.Index == index) {
+            ApplySubtitleEntry(item, e);
+            break;
+        }
     return true;
 }
 

@@ -20,6 +20,19 @@
 // original", 1 "Disable", 2 + k the k-th subtitle track.
 void FillFileTracks(TDVDItem& item, const media::TFFTracks& tracks);
 
+// The subtitle files beside a source that share its base name: "film.srt",
+// "film.en.srt", "film.ass", "film.vtt" for "film.mkv"; sorted.
+std::vector<std::string> SideSubtitleFiles(const std::string& sourcePath);
+// Adds a subtitle file as a track of the item: its kind from its
+// extension, its language `language` or else the one its name carries
+// ("film.en.srt"). False, with `error` said, for a file that is none.
+bool AddSubtitleFile(TDVDItem& item, const std::string& path, const std::string& language,
+                     std::string& error);
+// The same, and the file becomes the chosen subtitle: kept as a track where
+// the output type holds its kind, else burned.
+bool AddChosenSubtitleFile(TDVDItem& item, const std::string& path, const std::string& language,
+                           std::string& error);
+
 // A DVD title's tracks from its title record, the choice from AudioID and
 // SubtitleID.
 void FillDvdTracks(TDVDItem& item);

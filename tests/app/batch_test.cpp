@@ -422,8 +422,8 @@ TEST(Batch, CancelStopsTheRunningTasksAndRunsNoCompletion) {
     EXPECT_TRUE(w.Button("cancel_Button")->isHidden());
     EXPECT_TRUE(w.Button("ADD_video")->isEnabled());
     // Back to what they were before: the clip's one sound track shows, and
-    // it has no subtitles to choose.
-    EXPECT_FALSE(w.form->findChild<QWidget*>("Subtitle_item")->isEnabled());
+    // a subtitle file of one's own may be added.
+    EXPECT_TRUE(w.form->findChild<QWidget*>("Subtitle_item")->isEnabled());
     EXPECT_TRUE(w.form->findChild<QWidget*>("audiochannels_item")->isEnabled());
     // No Exit either: the window is still there a while later.
     RunUntil([] { return false; }, std::chrono::seconds(2));

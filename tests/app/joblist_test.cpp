@@ -203,10 +203,13 @@ TEST(AddVideo, TheDialogsChoiceBecomesItemsAndTheWindowGetsReady) {
         EXPECT_TRUE(w.Enabled(name)) << name;
     for (const char* name : kListActions) EXPECT_TRUE(w.Action(name)->isEnabled()) << name;
     for (const char* name : kPanelControls) EXPECT_TRUE(w.Enabled(name)) << name;
-    // A clip without subtitles has none to choose; its one sound track shows.
+    // A clip without subtitles has none to choose but a file of one's own;
+    // its one sound track shows.
     auto* subtitle = w.Child<QComboBox>("Subtitle_item");
-    EXPECT_EQ(subtitle->count(), 0);
-    EXPECT_FALSE(subtitle->isEnabled());
+    ASSERT_EQ(subtitle->count(), 1);
+    EXPECT_EQ(subtitle->itemText(0), QString::fromUtf8("Add subtitle file\u2026"));
+    EXPECT_EQ(subtitle->currentIndex(), -1);
+    EXPECT_TRUE(subtitle->isEnabled());
     auto* audio = w.Child<QComboBox>("audiochannels_item");
     ASSERT_EQ(audio->count(), 1);
     EXPECT_EQ(audio->currentIndex(), 0);
@@ -235,6 +238,38 @@ TEST(AddVideo, TheDialogsChoiceBecomesItemsAndTheWindowGetsReady) {
     ASSERT_EQ(w.Count(), 3);
     EXPECT_EQ(w.Item(2).OutputName, OutputNameOf(ClipC(), 3));
     EXPECT_EQ(w.form->CurrentIndex(), 0);
+}
+
+// "Add subtitle file…" makes the chosen file the item's subtitle, kept where
+// the output keeps text; what is no subtitle file is said and changes nothing.
+TEST(AddVideo, ASubtitleFileOfOnesOwnBecomesTheChosenTrack) {
+    Window w("add_subtitle_file");
+    ASSERT_TRUE(w.started);
+    w.Add(Files({ClipA()}));
+    ASSERT_EQ(w.Count(), 1);
+    const std::string dir = testsupport::FreshDir("add_subtitle_file_files");
+    std::ofstream(dir + "/words.fr.srt") << "1\n00:00:00,500 --> 00:00:01,000\nBonjour\n";
+    std::ofstream(dir + "/notes.txt") << "x";
+    const QString add = QString::fromUtf8("Add subtitle file\u2026");
+
+    w.dialogs.fileAnswer = QString::fromStdString(dir + "/notes.txt");
+    w.Choose("Subtitle_item", add);
+    ASSERT_EQ(w.dialogs.messages.size(), 1u);
+    EXPECT_TRUE(w.dialogs.messages[0].contains("no subtitle file"))
+        << w.dialogs.messages[0].toStdString();
+    EXPECT_TRUE(w.Item(0).SubtitleTracks.empty());
+
+    w.dialogs.fileAnswer = QString::fromStdString(dir + "/words.fr.srt");
+    w.Choose("Subtitle_item", add);
+    ASSERT_EQ(w.Item(0).SubtitleTracks.size(), 1u);
+    EXPECT_EQ(w.Item(0).SubtitleTracks[0].File, dir + "/words.fr.srt");
+    EXPECT_EQ(w.Item(0).SubtitleStream, kSideStream);
+    EXPECT_FALSE(w.Item(0).SubtitleBurn);
+    auto* subtitle = w.Child<QComboBox>("Subtitle_item");
+    EXPECT_EQ(subtitle->currentText(),
+              QString::fromUtf8("French \u2014 SubRip (words.fr.srt), kept as a track"));
+    EXPECT_EQ(subtitle->itemText(subtitle->count() - 1), add) << "another file can follow";
+    EXPECT_EQ(w.dialogs.filters.back(), "Subtitles (*.srt *.ass *.ssa *.vtt)");
 }
 
 TEST(AddVideo, NothingConvertibleLeavesTheEmptyList) {

@@ -68,7 +68,7 @@ bool DemuxStage::Read(AVPacket* pkt) {
             CheckStop(cancel_);
             Fail("input", ret);
         }
-        if (mendClock_) MendClock(pkt);
+        MendClock(pkt);
         return true;
     }
 }
@@ -77,20 +77,53 @@ bool DemuxStage::Read(AVPacket* pkt) {
 // were joined. As the tool does for such formats: a packet more than 10 s
 // from where its stream's last one ended, or more than 0.1 s before where
 // that one began, moves the clock of the whole input by the jump, so the
-// pieces follow one another.
+// pieces follow one another. In other formats the clock never jumps on
+// purpose: a time more than 30 hours from where the stream's last packet
+// ended is damage, and the packet loses it (its pictures and sound follow
+// the ones before), as the tool drops it.
 void DemuxStage::MendClock(AVPacket* pkt) {
     constexpr int64_t kJumpUs = 10 * int64_t{AV_TIME_BASE};
     constexpr int64_t kBackUs = AV_TIME_BASE / 10;
+    constexpr int64_t kDamagedUs = 30 * 3600 * int64_t{AV_TIME_BASE};
     const size_t index = size_t(pkt->stream_index);
     if (index >= nextDtsUs_.size()) return;
     AVStream* st = fmt_->streams[index];
+    const AVMediaType type = st->codecpar->codec_type;
+    if (type != AVMEDIA_TYPE_VIDEO && type != AVMEDIA_TYPE_AUDIO && !mendClock_) return;
     const AVRational tb = st->time_base;
-    const int64_t offset = av_rescale_q(clockOffsetUs_, AV_TIME_BASE_Q, tb);
-    if (pkt->dts != AV_NOPTS_VALUE) pkt->dts += offset;
-    if (pkt->pts != AV_NOPTS_VALUE) pkt->pts += offset;
-    if (pkt->dts == AV_NOPTS_VALUE) return;
+    if (mendClock_) {
+        const int64_t offset = av_rescale_q(clockOffsetUs_, AV_TIME_BASE_Q, tb);
+        if (pkt->dts != AV_NOPTS_VALUE) pkt->dts += offset;
+        if (pkt->pts != AV_NOPTS_VALUE) pkt->pts += offset;
+    } else if (nextDtsUs_[index] != AV_NOPTS_VALUE) {
+        const auto damaged = [&](int64_t time) {
+            if (time == AV_NOPTS_VALUE) return false;
+            const int64_t delta = av_rescale_q(time, tb, AV_TIME_BASE_Q) - nextDtsUs_[index];
+            return delta < -kDamagedUs || delta > kDamagedUs;
+        };
+        const bool dtsDamaged = damaged(pkt->dts), ptsDamaged = damaged(pkt->pts);
+        if (dtsDamaged || ptsDamaged)
+            Log(LogLevel::Debug, "input: stream " + std::to_string(index) +
+                                     " has a packet whose time is damaged; dropped the time");
+        if (dtsDamaged) pkt->dts = AV_NOPTS_VALUE;
+        if (ptsDamaged) pkt->pts = AV_NOPTS_VALUE;
+    }
+    int64_t duration = av_rescale_q(pkt->duration, tb, AV_TIME_BASE_Q);
+    if (duration <= 0 && type == AVMEDIA_TYPE_VIDEO) {
+        AVRational rate = av_guess_frame_rate(fmt_, st, nullptr);
+        if (rate.num > 0 && rate.den > 0) duration = av_rescale(AV_TIME_BASE, rate.den, rate.num);
+    }
+    duration = std::max<int64_t>(duration, 0);
+    if (pkt->dts == AV_NOPTS_VALUE) {
+        // The stream goes on where its last packet ended.
+        if (!mendClock_ && nextDtsUs_[index] != AV_NOPTS_VALUE) {
+            lastDtsUs_[index] = nextDtsUs_[index];
+            nextDtsUs_[index] += duration;
+        }
+        return;
+    }
     int64_t dts = av_rescale_q(pkt->dts, tb, AV_TIME_BASE_Q);
-    if (nextDtsUs_[index] != AV_NOPTS_VALUE) {
+    if (mendClock_ && nextDtsUs_[index] != AV_NOPTS_VALUE) {
         const int64_t delta = dts - nextDtsUs_[index];
         if (delta < -kJumpUs || delta > kJumpUs || dts + kBackUs < lastDtsUs_[index]) {
             clockOffsetUs_ -= delta;
@@ -102,13 +135,8 @@ void DemuxStage::MendClock(AVPacket* pkt) {
                                      " jumps by " + std::to_string(delta) + " us; joined");
         }
     }
-    int64_t duration = av_rescale_q(pkt->duration, tb, AV_TIME_BASE_Q);
-    if (duration <= 0 && st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
-        AVRational rate = av_guess_frame_rate(fmt_, st, nullptr);
-        if (rate.num > 0 && rate.den > 0) duration = av_rescale(AV_TIME_BASE, rate.den, rate.num);
-    }
     lastDtsUs_[index] = dts;
-    nextDtsUs_[index] = dts + std::max<int64_t>(duration, 0);
+    nextDtsUs_[index] = dts + duration;
 }
 
 }  // namespace media

@@ -40,7 +40,8 @@ private:
     int64_t startUs_ = 0;
     int64_t limitUs_ = INT64_MAX;
     // Formats whose clock may jump (TS, PS): the offset that joins the
-    // pieces, and per stream where its last packet began and ended (µs).
+    // pieces. Per stream where its last packet began and ended (µs), which
+    // in other formats tells a damaged time.
     bool mendClock_ = false;
     int64_t clockOffsetUs_ = 0;
     std::vector<int64_t> lastDtsUs_, nextDtsUs_;

@@ -1,10 +1,39 @@
 #include "media/fftask_demux.h"
 
 #include <algorithm>
+#include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
 namespace media {
+
+namespace {
+
+// Whether an MP4 or MOV file is written in fragments: a top-level movie
+// fragment ("moof") follows its header. Its header's length is only what
+// the writer expected; the fragments hold what there is.
+bool IsFragmentedMovie(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    uint64_t at = 0;
+    for (int boxes = 0; in && boxes < 64; ++boxes) {
+        unsigned char head[16];
+        in.seekg(std::streamoff(at));
+        if (!in.read(reinterpret_cast<char*>(head), 8)) return false;
+        uint64_t size = uint64_t(head[0]) << 24 | head[1] << 16 | head[2] << 8 | head[3];
+        if (std::memcmp(head + 4, "moof", 4) == 0) return true;
+        if (size == 1) {
+            if (!in.read(reinterpret_cast<char*>(head + 8), 8)) return false;
+            size = 0;
+            for (int i = 8; i < 16; ++i) size = size << 8 | head[i];
+        }
+        if (size < 8) return false;  // to the end of the file, or damaged
+        at += size;
+    }
+    return false;
+}
+
+}  // namespace
 
 DemuxStage::DemuxStage(const InputPlan& input, const OutputPlan& out, int64_t outputStartUs,
                        int64_t limitUs, const AVIOInterruptCB& interrupt, const TaskCancel& cancel)
@@ -32,6 +61,24 @@ DemuxStage::DemuxStage(const InputPlan& input, const OutputPlan& out, int64_t ou
     choice_ = ChooseStreams(streams, input.number, input.options, out);
     if (!choice_.error.empty()) Fail(choice_.error);
     int64_t fileStart = fmt_->start_time != AV_NOPTS_VALUE ? fmt_->start_time : 0;
+    // The output begins where the streams it takes begin: a data stream
+    // (broadcast cues) or a track left out that starts earlier adds no
+    // time of nothing before the first picture or sound.
+    int64_t takenStart = INT64_MAX;
+    for (int idx : {choice_.video, choice_.audio}) {
+        if (idx < 0) continue;
+        const AVStream* st = fmt_->streams[idx];
+        if (st->start_time != AV_NOPTS_VALUE)
+            takenStart =
+                std::min(takenStart, av_rescale_q(st->start_time, st->time_base, AV_TIME_BASE_Q));
+    }
+    if (takenStart != INT64_MAX && takenStart > fileStart) fileStart = takenStart;
+    takenStartUs_ = std::max<int64_t>(fileStart, 0);
+    // A length worked out from the first and last times or from the rate,
+    // or a fragmented movie's, is an estimate; the packets tell the truth.
+    lengthEstimated_ = fmt_->duration_estimation_method != AVFMT_DURATION_FROM_STREAM ||
+                       (fmt_->iformat && std::strstr(fmt_->iformat->name, "mp4") &&
+                        IsFragmentedMovie(input.locator));
     int64_t ss = input.options.startUs.value_or(0);
     if (ss > 0) {
         int64_t target = fileStart + ss;
@@ -69,8 +116,29 @@ bool DemuxStage::Read(AVPacket* pkt) {
             Fail("input", ret);
         }
         MendClock(pkt);
+        Hold(pkt);
         return true;
     }
+}
+
+// Where the packets of the streams taken end, as the output's time.
+void DemuxStage::Hold(const AVPacket* pkt) {
+    if (pkt->stream_index != choice_.video && pkt->stream_index != choice_.audio) return;
+    const int64_t time = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
+    if (time == AV_NOPTS_VALUE) return;
+    const AVRational tb = fmt_->streams[pkt->stream_index]->time_base;
+    const int64_t end =
+        av_rescale_q(time + std::max<int64_t>(pkt->duration, 0), tb, AV_TIME_BASE_Q) - startUs_;
+    heldUs_ = std::max(heldUs_, std::min(end, limitUs_));
+}
+
+int64_t DemuxStage::JudgedSpan(int64_t headerSpan) const {
+    if (lengthEstimated_ && heldUs_ > 0)
+        return headerSpan > 0 ? std::min(headerSpan, heldUs_) : heldUs_;
+    // A length the header gives counts from time 0; what lies before the
+    // taken streams begin is no part of the output.
+    if (headerSpan > takenStartUs_ && takenStartUs_ > 0) return headerSpan - takenStartUs_;
+    return headerSpan;
 }
 
 // A broadcast or IPTV recording restarts or jumps its clock where pieces

@@ -54,6 +54,13 @@ bool IsMpegTarget(const std::string& target) {
     return false;
 }
 
+// The highest video rate a cap hands an encoder when the item names none:
+// a third of a bit per pixel and frame is beyond what any encoder needs for
+// a clean picture, and the whole stays within the encoders' int range for
+// the rate buffer (twice the rate, in bits).
+constexpr double kCeilingBitsPerPixel = 0.33;
+constexpr int64_t kHighestVideoBitrate = 400000000;
+
 std::string Kilo(int64_t bitsPerSecond) {
     return std::to_string(std::max<int64_t>(1, bitsPerSecond / 1000)) + "k";
 }
@@ -93,6 +100,22 @@ int64_t ContainerOverhead(const TCapRequest& r) {
     if (IsOneOf(c, {"mpg", "mpeg", "vob", "dvd", "svcd", "vcd", "m2v"})) share = 0.03;
     if (IsOneOf(c, {"ts", "m2ts", "mts", "mpegts"})) share = 0.06;
     return static_cast<int64_t>(4096 + packets * perPacket + share * r.CapBytes);
+}
+
+int64_t NormalVideoBitrate(const TOptionList& options, const TCapRequest& r) {
+    int64_t rate = 0;
+    for (const TPlanOption& o : options.Items())
+        if (IsOneOf(o.Name, {"-b", "-b:v", "-vb"}) && !o.Values.empty())
+            rate = std::max<int64_t>(0, ParseRate(o.Values.front()));
+    if (rate <= 0) {
+        const double fps = r.FrameRate > 0 ? r.FrameRate : 30;
+        const double pixels =
+            r.Width > 0 && r.Height > 0 ? double(r.Width) * r.Height : 1920.0 * 1080;
+        rate = static_cast<int64_t>(
+            std::min(kCeilingBitsPerPixel * pixels * fps, double(kHighestVideoBitrate)));
+    }
+    return std::clamp(rate, MinimumVideoBitrate(r.Width, r.Height, r.FrameRate),
+                      kHighestVideoBitrate);
 }
 
 TCapPlan PlanCap(const TCapRequest& r) {
@@ -167,6 +190,9 @@ TSizeCapLoop::TSizeCapLoop(TCapRequest request, const std::string& optionText,
 TSizeCapLoop::TSizeCapLoop(TCapRequest request, TOptionPlan plan, std::string outputPath)
     : request_(std::move(request)), base_(std::move(plan)), outputPath_(std::move(outputPath)) {
     const TCapTextFacts facts = ReadCapFacts(base_.Output);
+    // A cap never raises the rate: one far above what the item needs
+    // encodes it as it would be without the cap.
+    normalRate_ = NormalVideoBitrate(base_.Output, request_);
     // A disc target keeps its own rate limits; only the average moves.
     const TPlanOption* targetOption = base_.Output.Find("-target");
     const bool target = targetOption != nullptr;
@@ -187,7 +213,7 @@ TSizeCapLoop::TSizeCapLoop(TCapRequest request, TOptionPlan plan, std::string ou
         error_ = CapRefusalText(request_, plan_);
         return;
     }
-    BeginAttempt(1, plan_.VideoBitrate);
+    BeginAttempt(1, std::min(plan_.VideoBitrate, normalRate_));
 }
 
 TSizeCapLoop::~TSizeCapLoop() { RemoveTemporaries(); }
@@ -263,7 +289,8 @@ void TSizeCapLoop::StepEnded(bool finished, const std::string& error) {
         best_ = step_.OutputPath;
         bestBytes_ = bytes;
     }
-    if (bytes <= cap && bytes >= kWastedBelow * cap) {
+    // Under the cap at the item's own rate: nothing higher is tried.
+    if (bytes <= cap && (bytes >= kWastedBelow * cap || step_.VideoBitrate >= normalRate_)) {
         Finish(true, {});
         return;
     }
@@ -277,7 +304,7 @@ void TSizeCapLoop::StepEnded(bool finished, const std::string& error) {
     double scale = std::max(0.05, target / videoBytes);
     // Over: always lower, at least by a little; under: never past the cap's room.
     if (bytes > cap) scale = std::min(scale, 0.95);
-    const int64_t next = static_cast<int64_t>(step_.VideoBitrate * scale);
+    const int64_t next = std::min(normalRate_, static_cast<int64_t>(step_.VideoBitrate * scale));
     BeginAttempt(step_.Attempt + 1, next);
 }
 

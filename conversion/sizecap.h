@@ -45,6 +45,10 @@ struct TCapPlan {
 
 // The lowest video rate worth making at that picture size and rate, bit/s.
 int64_t MinimumVideoBitrate(int width, int height, double frameRate);
+// The item's own video rate (its -b:v), or where it names none (a quality
+// scale) a rate no encoder needs more than at that picture size: the most a
+// cap ever hands the encoder, bit/s.
+int64_t NormalVideoBitrate(const TOptionList& options, const TCapRequest& request);
 // Bytes the container adds to the streams' own over `durationUs`.
 int64_t ContainerOverhead(const TCapRequest& request);
 TCapPlan PlanCap(const TCapRequest& request);
@@ -121,6 +125,7 @@ private:
     TOptionPlan base_;  // the item's plan less every rate option
     std::string outputPath_;
     TCapPlan plan_;
+    int64_t normalRate_ = 0;  // the highest rate a step is given
     bool twoPass_ = false;
     bool discTarget_ = false;  // -target: the disc keeps its own rate limits and muxer
     std::string best_;         // the largest attempt at or under the cap so far

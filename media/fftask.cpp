@@ -120,7 +120,11 @@ public:
     // After Run: the file written, how long it is, and how long it should be.
     std::string OutputPath() const { return muxer_ ? muxer_->OutputPath() : out_.path; }
     int64_t WrittenUs() const { return muxer_ ? muxer_->WrittenUs() : 0; }
-    int64_t ExpectedUs() const { return expected_; }
+    // What the inputs' streams held, where their headers only estimate it.
+    int64_t ExpectedUs() const {
+        if (expected_ <= 0) return 0;
+        return out_.options.durationUs ? std::min(judgedUs_, *out_.options.durationUs) : judgedUs_;
+    }
 
     // Throws TaskFailure with the first failure of any stage, or TaskStopped.
     void Run() {
@@ -377,6 +381,7 @@ private:
         if ((!last || seg.choice.audio < 0) && audio_ && audio_->IsOpen() && audioEndUs < end)
             audio_->PadSilence(end);
         segmentOffset_ = std::max(segmentOffset_, end);
+        judgedUs_ += seg.demux->JudgedSpan(InputSpan(input));
     }
 
     // The worker's loop: takes what the other stages hand over, muxes the
@@ -532,6 +537,7 @@ private:
     std::mutex failureMutex_;
     std::string failure_;   // the first failure of any stage; guarded by failureMutex_
     int64_t expected_ = 0;  // the whole length when every input's length is known, else 0
+    int64_t judgedUs_ = 0;  // the inputs' spans as their packets bore them out
 
     // The worker's: the muxer, the sound and the subtitles.
     std::optional<MuxerStage> muxer_;

@@ -30,8 +30,16 @@ public:
     // Reads the next packet; false at the end of the input.
     bool Read(AVPacket* pkt);
 
+    // After reading: how long the output should have become of this input,
+    // told `headerSpan` (µs, 0 unknown), what its header promised: less the
+    // time before the taken streams begin; where that is an estimate
+    // (times of a transport stream, a fragmented movie's header) no more
+    // than what the packets held.
+    int64_t JudgedSpan(int64_t headerSpan) const;
+
 private:
     void MendClock(AVPacket* pkt);
+    void Hold(const AVPacket* pkt);
 
     const TaskCancel& cancel_;
     std::unique_ptr<InputSource> source_;
@@ -39,8 +47,12 @@ private:
     StreamChoice choice_;
     int64_t startUs_ = 0;
     int64_t limitUs_ = INT64_MAX;
+    int64_t takenStartUs_ = 0;  // where the taken streams begin in the file
+    bool lengthEstimated_ = false;
+    int64_t heldUs_ = 0;  // the packets' last end so far, output time
     // Formats whose clock may jump (TS, PS): the offset that joins the
-    // pieces, and per stream where its last packet began and ended (µs).
+    // pieces. Per stream where its last packet began and ended (µs), which
+    // in other formats tells a damaged time.
     bool mendClock_ = false;
     int64_t clockOffsetUs_ = 0;
     std::vector<int64_t> lastDtsUs_, nextDtsUs_;

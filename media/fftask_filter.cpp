@@ -87,6 +87,14 @@ void VideoFilterStage::Frame(AVFrame* frame) {
     }
     nextIn_ = pts + std::max<int64_t>(step, 1);
     frame->pts = pts - av_rescale_q(in_.startUs, AV_TIME_BASE_Q, st->time_base);
+    // A picture past what the output takes of this input is never pushed:
+    // the graph's end stays at the last one taken, so the rate filter never
+    // fills the way to a damaged time far past the end.
+    if (in_.limitUs != INT64_MAX &&
+        av_rescale_q(frame->pts, st->time_base, AV_TIME_BASE_Q) >= in_.limitUs) {
+        av_frame_unref(frame);
+        return;
+    }
     FramePtr hooked;
     AVFrame* in = frame;
     if (hooks_.input) {

@@ -277,6 +277,43 @@ TEST(Qvconvert, MaxSizeKeepsEveryOutputUnderItsCap) {
         EXPECT_EQ(Qvconvert(std::string("-p 0 ") + bad + " " + ShellQuote(a)).status, 2) << bad;
 }
 
+// A cap far above what a short clip needs: converted at the profile's own
+// rate, exit 0, and the window's cap profiles the same.
+TEST(Qvconvert, ACapThatDoesNotBindConvertsAtTheProfilesRate) {
+    const std::string clip = MakeMedia("qv_cap_roomy.mp4",
+                                       "-f lavfi -i testsrc=size=1280x720:rate=25:duration=3 -f "
+                                       "lavfi -i sine=duration=3 -pix_fmt yuv420p -c:v libx264 "
+                                       "-preset ultrafast -c:a aac -shortest");
+    const struct {
+        const char* name;
+        std::string options;
+    } table[] = {
+        {"max-size", "-p " + std::to_string(Mp4Profile()) + " --max-size 25MB"},
+        {"discord", "-p \"Discord (25 MB)\""},
+        {"whatsapp", "-p \"WhatsApp (16 MB)\""},
+        {"e-mail", "-p \"E-mail (10 MB)\""},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.name);
+        const std::string out = testsupport::FreshDir(std::string("qv_cap_roomy_") + row.name);
+        std::string said;
+        const int status =
+            testsupport::RunCommand(QvconvertPath() + " " + row.options + " --out " +
+                                        ShellQuote(out) + " " + ShellQuote(clip) + " 2>&1",
+                                    &said);
+        EXPECT_EQ(status, 0) << said;
+        const auto names = testsupport::FileNames(out);
+        ASSERT_EQ(names.size(), 1u) << said;
+        auto probe = testsupport::Probe(out + "/" + names[0]);
+        ASSERT_TRUE(probe);
+        ASSERT_TRUE(probe->First("video"));
+        EXPECT_EQ(probe->First("video")->codecName, "h264");
+        EXPECT_NEAR(probe->duration, 3, 0.2);
+        // 3 s at the profiles' 1.5-2 Mbit/s and the sound: well under 2 MB.
+        EXPECT_LT(int64_t(fs::file_size(out + "/" + names[0])), 2000000);
+    }
+}
+
 TEST(Qvconvert, AnUnreadableFileFailsTheRunButNotTheOthers) {
     const std::string dir = testsupport::FreshDir("qv_unreadable");
     std::ofstream(dir + "/broken.avi") << "not a video at all";

@@ -201,6 +201,53 @@ INSTANTIATE_TEST_SUITE_P(Pieces, ClockJump,
                          [](const auto& info) { return std::string(info.param.name); });
 
 // What the list shows of a task's figures: never past done, never below nothing.
+// One packet whose time is damaged far past the end (2^31 ms and nearly
+// 2^32 ms in an FLV, 40000 s in a TS): converted at once, as the tool
+// converts it, and never longer than the item (plus a frame).
+struct Damage {
+    const char* name;
+    testsupport::DamagedTime which;
+    double seconds;
+};
+
+class DamagedTime : public ::testing::TestWithParam<Damage> {};
+
+TEST_P(DamagedTime, NothingRunsPastTheItem) {
+    const Damage& c = GetParam();
+    const std::string path = testsupport::MakeDamagedTime(c.which, c.seconds);
+    TJobList list;
+    list.push_back(Import(path, kMp4));
+    ASSERT_TRUE(list[0]);
+    const double itemSeconds = list[0]->Duration / 1e6;
+    EXPECT_LT(itemSeconds, 3.2) << "the item is as long as its streams";
+
+    const std::string dir = testsupport::FreshDir(std::string("damaged_time_") + c.name);
+    fs::create_directories(dir + "/ours");
+    const Outcome run = Convert(list, dir + "/ours", false);
+    ASSERT_EQ(run.errors, "");
+    const double ours = ProbedSeconds(run.output);
+    // 29.97 frames a second in the MP4 profile.
+    EXPECT_LE(ours, itemSeconds + 0.035);
+    EXPECT_GT(ours, itemSeconds - 0.2);
+
+    const std::string tool = dir + "/tool.mp4";
+    std::string log;
+    ASSERT_EQ(testsupport::RunCommand("ffmpeg -nostdin -v error -y -i " + ShellQuote(path) +
+                                          " -c:v libx264 -preset ultrafast -c:a aac " +
+                                          ShellQuote(tool) + " 2>&1",
+                                      &log),
+              0)
+        << log;
+    EXPECT_NEAR(ours, ProbedSeconds(tool), 0.2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Packets, DamagedTime,
+    ::testing::Values(Damage{"flv_picture", testsupport::DamagedTime::FlvVideo, 2147486},
+                      Damage{"flv_sound", testsupport::DamagedTime::FlvAudio, 4294967},
+                      Damage{"ts_picture", testsupport::DamagedTime::TsVideo, 40000}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(ClockJump, ProgressNeverShowsMoreThanDone) {
     const struct {
         int64_t position, total;

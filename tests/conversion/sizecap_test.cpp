@@ -117,7 +117,8 @@ TEST(SizeCapLoop, EncodesAgainLowerAndNeverDeliversOverTheCap) {
         SCOPED_TRACE(row.name);
         const std::string dir = testsupport::FreshDir("sizecap/logic");
         const std::string out = dir + "/clip.mp4";
-        TSizeCapLoop loop(Request(cap, 10), " -c:v libx264 -b:v 900k -qscale 3 -b:a 128k", out);
+        // The item's own rate is well above what the cap allows.
+        TSizeCapLoop loop(Request(cap, 10), " -c:v libx264 -b:v 5000k -qscale 3 -b:a 128k", out);
         ASSERT_TRUE(loop.Possible());
         std::vector<int64_t> rates;
         size_t encode = 0;
@@ -125,7 +126,7 @@ TEST(SizeCapLoop, EncodesAgainLowerAndNeverDeliversOverTheCap) {
             const TCapStep& step = loop.Step();
             // The cap's own rate words replace the item's.
             EXPECT_EQ(step.OptionText.find("-qscale"), std::string::npos);
-            EXPECT_EQ(step.OptionText.find("900k"), std::string::npos);
+            EXPECT_EQ(step.OptionText.find("5000k"), std::string::npos);
             EXPECT_NE(step.OptionText.find("-maxrate:v"), std::string::npos);
             EXPECT_NE(step.OptionText.find("-f mp4"), std::string::npos);
             ASSERT_EQ(step.Pass, rates.size() == size_t(step.Attempt) ? 2 : 1);
@@ -150,6 +151,61 @@ TEST(SizeCapLoop, EncodesAgainLowerAndNeverDeliversOverTheCap) {
             EXPECT_NE(loop.Error().find("could not be made to fit into 1 MB"), std::string::npos);
             EXPECT_TRUE(testsupport::FileNames(dir).empty());
         }
+    }
+}
+
+// A cap far above what the item needs never raises its rate: the item's own
+// -b:v (or, on a quality scale, a rate no encoder needs more than), with a
+// rate buffer the encoder takes, and a small file at that rate is done.
+TEST(SizeCapLoop, ACapThatDoesNotBindKeepsTheItemsOwnRate) {
+    const struct {
+        const char* name;
+        const char* options;
+        int64_t firstRate;  // bit/s; 0: the quality ceiling at 1280x720, 25 fps
+        std::vector<double> shares;
+        int encodes;
+    } table[] = {
+        {"own rate, fits", " -c:v libx264 -b:v 1500k -b:a 128k", 1500000, {0.02}, 1},
+        {"own rate, two-pass-less", " -c:v libx265 -b:v 800k -b:a 96k", 800000, {0.01}, 1},
+        {"quality scale", " -c:v libx264 -qscale 0.01 -b:a 128k", 0, {0.05}, 1},
+        // At the item's rate but over the cap after all: lower, as ever.
+        {"own rate, over", " -c:v libx264 -b:v 1500k -b:a 128k", 1500000, {1.1, 0.9}, 2},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.name);
+        const std::string dir = testsupport::FreshDir("sizecap/unbound");
+        const std::string out = dir + "/clip.mp4";
+        const TCapRequest request = Request(25000000, 3, 1280, 720);
+        TSizeCapLoop loop(request, row.options, out);
+        ASSERT_TRUE(loop.Possible()) << loop.Error();
+        const int64_t first = row.firstRate > 0 ? row.firstRate : int64_t(0.33 * 1280 * 720 * 25);
+        EXPECT_EQ(loop.Step().VideoBitrate, first);
+        EXPECT_GT(PlanCap(request).VideoBitrate, first) << "the cap alone would allow more";
+        std::vector<int64_t> rates;
+        size_t encode = 0;
+        while (!loop.Done()) {
+            const TCapStep& step = loop.Step();
+            const std::string kilo = std::to_string(step.VideoBitrate / 1000) + "k";
+            EXPECT_NE(step.OptionText.find("-b:v " + kilo), std::string::npos) << step.OptionText;
+            EXPECT_NE(step.OptionText.find("-bufsize:v " +
+                                           std::to_string(step.VideoBitrate * 2 / 1000) + "k"),
+                      std::string::npos)
+                << step.OptionText;
+            // libx264 and libx265 take the buffer as an int of bits.
+            EXPECT_LT(step.VideoBitrate * 2, int64_t{INT32_MAX});
+            EXPECT_LE(step.VideoBitrate, first);
+            if (step.Pass <= 1) rates.push_back(step.VideoBitrate);
+            const int64_t bytes =
+                step.Pass == 1 ? 10 : static_cast<int64_t>(row.shares.at(encode++) * 25000000);
+            std::ofstream(step.OutputPath, std::ios::binary) << std::string(bytes, 'x');
+            loop.StepEnded(true);
+        }
+        EXPECT_EQ(int(encode), row.encodes);
+        EXPECT_EQ(loop.Encodes(), row.encodes);
+        ASSERT_TRUE(loop.Succeeded()) << loop.Error();
+        EXPECT_EQ(int64_t(fs::file_size(out)), int64_t(row.shares.back() * 25000000));
+        for (size_t i = 1; i < rates.size(); ++i) EXPECT_LT(rates[i], rates[i - 1]);
+        EXPECT_EQ(testsupport::FileNames(dir), std::vector<std::string>{"clip.mp4"});
     }
 }
 
@@ -267,6 +323,36 @@ TEST_P(SizeCapEncodeTest, LandsAtOrUnderTheCapWithoutWastingIt) {
 
 INSTANTIATE_TEST_SUITE_P(Clips, SizeCapEncodeTest, ::testing::ValuesIn(kClips),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A 4 s clip under a 25 MB cap: one encode at the item's own rate, done.
+TEST(SizeCapEncode, ACapFarAboveTheClipEncodesAtItsOwnRate) {
+    const Clip& c = kClips[1];
+    const std::string source = MakeClip(c);
+    const std::string dir = testsupport::FreshDir("sizecap/unbound_encode");
+    const std::string out = dir + "/" + c.fileName;
+    const std::string options = std::string(c.options) + " -b:v 400k";
+    Clip roomy = c;
+    roomy.cap = 25000000;
+    TSizeCapLoop loop(RequestFor(roomy, options, out), options, out);
+    ASSERT_TRUE(loop.Possible()) << loop.Error();
+    EXPECT_EQ(loop.Step().VideoBitrate, 400000);
+    media::TInputOptions input;
+    input.FileName = source;
+    media::TOutputOptions output;
+    output.FileName = out;
+    std::atomic<bool> stop{false};
+    RunSizeCapLoop(loop, {input}, output, {}, stop);
+    ASSERT_TRUE(loop.Succeeded()) << loop.Error();
+    EXPECT_EQ(loop.Encodes(), 1);
+    auto probed = testsupport::Probe(out);
+    ASSERT_TRUE(probed);
+    ASSERT_TRUE(probed->First("video"));
+    EXPECT_EQ(probed->First("video")->codecName, "h264");
+    EXPECT_NEAR(probed->duration, c.seconds, 0.15);
+    // Far under the cap: about what 400 kbit/s and the sound take, not 25 MB.
+    EXPECT_LT(int64_t(fs::file_size(out)), 1000000);
+    EXPECT_EQ(testsupport::FileNames(dir), std::vector<std::string>{c.fileName});
+}
 
 TEST(SizeCapEncode, AnImpossibleCapIsRefusedWithNothingWritten) {
     const Clip& c = kClips[1];

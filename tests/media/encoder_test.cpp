@@ -22,6 +22,23 @@ using enctest::Harness;
 using testsupport::MakeMedia;
 using testsupport::Probe;
 
+// A packet whose time lies far past the end loses that time, as the tool
+// drops it: the output, cut by nothing, is as long as the source.
+TEST(Encoder, APacketTimeFarPastTheEndIsDropped) {
+    for (auto which : {testsupport::DamagedTime::FlvVideo, testsupport::DamagedTime::FlvAudio}) {
+        const std::string source = testsupport::MakeDamagedTime(which, 2147486);
+        const std::string dir = testsupport::FreshDir("enc_damaged_time");
+        Harness h;
+        Event end = h.RunOne(source, "", dir + "/out.mp4",
+                             " -c:v libx264 -preset ultrafast -c:a aac -r 25");
+        ASSERT_TRUE(end.finished) << end.error;
+        auto probe = Probe(dir + "/out.mp4");
+        ASSERT_TRUE(probe);
+        EXPECT_GT(probe->duration, 0.8);
+        EXPECT_LE(probe->duration, 0.95 + 0.04);
+    }
+}
+
 const char* kOut =
     " -b:v 300k -b:a 96k -ac 2 -ar 44100 -c:a aac -c:v libx264 -vf \"scale=320:240\"";
 

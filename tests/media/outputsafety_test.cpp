@@ -2,6 +2,7 @@
 // its source is not reported as a success. Outputs are checked with ffprobe.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -194,6 +195,86 @@ TEST(OutputSafety, ASourceCutShortEndsIncomplete) {
     EXPECT_TRUE(full->finished);
     EXPECT_FALSE(full->incomplete) << full->error;
     EXPECT_NEAR(Duration(dir + "/whole.mp4"), 6.0, 0.2);
+}
+
+// Whole outputs of sources whose header promises more than their streams
+// hold, or counts time before their first picture: complete, as long as
+// what the streams hold, and starting with a picture.
+std::string WrongHeaderFragments() {
+    const std::string plain = MakeMedia(
+        "safety_fragments.mp4",
+        "-f lavfi -i testsrc=d=1.1:s=160x120:r=25 -f lavfi -i sine=d=1.1 -ac 2 -pix_fmt yuv420p "
+        "-c:v libx264 -preset ultrafast -c:a aac -video_track_timescale 30000 "
+        "-movflags frag_keyframe+empty_moov -frag_duration 300000");
+    return testsupport::MakePatchedMedia(
+        "safety_fragments_39h.mp4", plain, [&](std::string& bytes) {
+            // The video track's media header (version 0): its duration, all
+            // ones, reads as 143165.6 s at 30000 a second.
+            const size_t box = bytes.find("mdhd");
+            if (box == std::string::npos || bytes[box + 4] != 0)
+                throw std::runtime_error("no media header in " + plain);
+            std::fill_n(bytes.begin() + box + 20, 4, '\xff');
+        });
+}
+
+std::string LatePictures(const std::string& container) {
+    return MakeMedia("safety_late_pictures." + container,
+                     "-f lavfi -i testsrc=d=4:s=160x120:r=25 -pix_fmt yuv420p -c:v libx264 "
+                     "-preset ultrafast -output_ts_offset 10");
+}
+
+// A recording whose clock jumps 40 s between two 2 s pieces.
+std::string JumpingRecording() {
+    auto piece = [](int at) {
+        return MakeMedia("safety_piece_" + std::to_string(at) + ".ts",
+                         "-f lavfi -i testsrc=d=2:s=160x120:r=25 -f lavfi -i sine=d=2 -ac 2 "
+                         "-pix_fmt yuv420p -c:v libx264 -preset ultrafast -c:a mp2 "
+                         "-output_ts_offset " +
+                             std::to_string(at));
+    };
+    const std::string second = piece(50);
+    return testsupport::MakePatchedMedia("safety_jump.ts", piece(10), [&](std::string& bytes) {
+        std::ifstream in(second, std::ios::binary);
+        bytes.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    });
+}
+
+// A TS whose stream left out (a mono track; the stereo one is taken) begins
+// 0.7 s before the pictures and their sound, as broadcast cues do.
+std::string EarlyOtherStream() {
+    return MakeMedia("safety_early_other.ts",
+                     "-f lavfi -i sine=d=1.5:f=300 -itsoffset 0.7 -f lavfi -i "
+                     "testsrc=d=0.8:s=160x120:r=25 -itsoffset 0.7 -f lavfi -i sine=d=0.8 "
+                     "-map 1:v -map 0:a -map 2:a -ac:a:1 2 -pix_fmt yuv420p -c:v libx264 "
+                     "-preset ultrafast -c:a mp2");
+}
+
+TEST(OutputSafety, AWholeOutputOfAHeaderThatPromisesMoreIsComplete) {
+    const struct {
+        const char* name;
+        std::string (*make)();
+        double seconds;
+    } table[] = {
+        {"fragments_39h", WrongHeaderFragments, 1.1},
+        {"late_mp4", [] { return LatePictures("mp4"); }, 4},
+        {"late_mkv", [] { return LatePictures("mkv"); }, 4},
+        {"clock_jump", JumpingRecording, 4},
+        {"early_other_stream", EarlyOtherStream, 0.8},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.name);
+        const std::string source = row.make();
+        const std::string dir = testsupport::FreshDir(std::string("safety_whole_") + row.name);
+        Harness h;
+        const Event end = h.RunOne(source, "", dir + "/out.mp4", kOut);
+        ASSERT_TRUE(end.finished) << end.error;
+        EXPECT_FALSE(end.incomplete) << end.error;
+        EXPECT_NEAR(Duration(dir + "/out.mp4"), row.seconds, 0.25);
+        // The first picture at the start, not after a stretch of nothing.
+        const auto times = testsupport::PacketTimes(dir + "/out.mp4", "v:0");
+        ASSERT_FALSE(times.empty());
+        EXPECT_LT(*std::min_element(times.begin(), times.end()), 0.1);
+    }
 }
 
 }  // namespace

@@ -272,6 +272,87 @@ std::string MakeTurnedClip(int width, int height, int degrees, bool mirror) {
 
 namespace {
 
+// Reads and writes a 33-bit PES time of 5 bytes.
+uint64_t PesTime(const std::string& b, size_t at) {
+    auto u = [&](size_t i) { return uint64_t(static_cast<unsigned char>(b.at(at + i))); };
+    return ((u(0) >> 1) & 7) << 30 | u(1) << 22 | (u(2) >> 1) << 15 | u(3) << 7 | u(4) >> 1;
+}
+
+void SetPesTime(std::string& b, size_t at, uint64_t v) {
+    const int prefix = static_cast<unsigned char>(b.at(at)) >> 4;
+    b[at] = static_cast<char>(prefix << 4 | ((v >> 30) & 7) << 1 | 1);
+    b[at + 1] = static_cast<char>(v >> 22);
+    b[at + 2] = static_cast<char>(((v >> 15) & 0x7f) << 1 | 1);
+    b[at + 3] = static_cast<char>(v >> 7);
+    b[at + 4] = static_cast<char>((v & 0x7f) << 1 | 1);
+}
+
+}  // namespace
+
+std::string MakeDamagedTime(DamagedTime which, double seconds) {
+    const std::string name = std::string(which == DamagedTime::FlvVideo   ? "flv_video"
+                                         : which == DamagedTime::FlvAudio ? "flv_audio"
+                                                                          : "ts_video") +
+                             "_time_at_" + std::to_string(int64_t(seconds));
+    if (which == DamagedTime::TsVideo) {
+        const std::string plain = MakeMedia(
+            "damaged_time_source.ts",
+            "-f lavfi -i testsrc=size=320x240:rate=25:duration=3 -f lavfi -i sine=duration=3 "
+            "-pix_fmt yuv420p -c:v mpeg2video -bf 0 -c:a mp2");
+        return MakePatchedMedia(name + ".ts", plain, [&](std::string& bytes) {
+            int picture = 0;
+            for (size_t at = 0; at + 188 <= bytes.size(); at += 188) {
+                const auto byte = [&](size_t i) {
+                    return static_cast<unsigned char>(bytes[at + i]);
+                };
+                const int pid = (byte(1) & 0x1f) << 8 | byte(2);
+                if (!(byte(1) & 0x40) || pid != 0x100) continue;  // the video's PES starts
+                size_t pes = 4;
+                if (byte(3) & 0x20) pes += 1 + byte(4);
+                if (bytes.compare(at + pes, 3, std::string("\0\0\1", 3)) != 0) continue;
+                if (++picture != 40) continue;
+                const int flags = byte(pes + 7) >> 6;  // 2: PTS, 3: PTS and DTS
+                const uint64_t shift = uint64_t(seconds * 90000);
+                for (int t = 0; t < (flags == 3 ? 2 : 1); ++t) {
+                    const size_t field = at + pes + 9 + 5 * t;
+                    SetPesTime(bytes, field, (PesTime(bytes, field) + shift) % (uint64_t{1} << 33));
+                }
+                return;
+            }
+            throw std::runtime_error("no 40th picture in " + plain);
+        });
+    }
+    const std::string plain =
+        MakeMedia("damaged_time_source.flv",
+                  "-f lavfi -i testsrc=size=320x240:rate=25:duration=0.9 -f lavfi -i "
+                  "sine=duration=0.9 -c:v flv1 -c:a libmp3lame -ar 44100");
+    const int type = which == DamagedTime::FlvVideo ? 9 : 8;
+    return MakePatchedMedia(name + ".flv", plain, [&](std::string& bytes) {
+        const auto byte = [&](size_t i) {
+            return uint32_t(static_cast<unsigned char>(bytes.at(i)));
+        };
+        // The header's length, then tags of 11 bytes' head, their data and
+        // a 4-byte back pointer.
+        size_t at = (byte(5) << 24 | byte(6) << 16 | byte(7) << 8 | byte(8)) + 4;
+        int seen = 0;
+        while (at + 11 <= bytes.size()) {
+            const size_t size = byte(at + 1) << 16 | byte(at + 2) << 8 | byte(at + 3);
+            if (int(byte(at)) == type && ++seen == 12) {
+                const uint32_t ms = static_cast<uint32_t>(seconds * 1000);
+                bytes[at + 4] = static_cast<char>(ms >> 16);
+                bytes[at + 5] = static_cast<char>(ms >> 8);
+                bytes[at + 6] = static_cast<char>(ms);
+                bytes[at + 7] = static_cast<char>(ms >> 24);
+                return;
+            }
+            at += 11 + size + 4;
+        }
+        throw std::runtime_error("no 12th packet in " + plain);
+    });
+}
+
+namespace {
+
 // Little-endian 32-bit field of a RIFF file.
 uint32_t RiffU32(const std::string& bytes, size_t at) {
     uint32_t v = 0;

@@ -88,6 +88,16 @@ std::string MakePatchedMedia(const std::string& fileName, const std::string& sou
 enum class AviDamage { Index, IndexAndLengths };
 std::string MakeDamagedAvi(AviDamage damage);
 
+// A file whose one packet carries a damaged time, `seconds` from the file's
+// start, as damaged recordings are found:
+// - FlvVideo, FlvAudio: a 0.9 s FLV (320x240 Sorenson Spark at 25 fps,
+//   MP3), the time of its 12th picture or 12th sound packet replaced (an
+//   FLV time is 32-bit milliseconds);
+// - TsVideo: a 3 s TS (MPEG-2 without B-pictures, MP2), its 40th picture's
+//   PTS moved `seconds` later (modulo the 33-bit clock).
+enum class DamagedTime { FlvVideo, FlvAudio, TsVideo };
+std::string MakeDamagedTime(DamagedTime which, double seconds);
+
 // A fresh empty folder for one test's outputs, under the build tree.
 std::string FreshDir(const std::string& name);
 

@@ -343,8 +343,15 @@ void TForm1::showEvent(QShowEvent* event) {
 
 void TForm1::mousePressEvent(QMouseEvent* event) {
     // The background drags the window; right clicks don't.
-    if (event->button() != Qt::RightButton && windowHandle()) windowHandle()->startSystemMove();
-    QWidget::mousePressEvent(event);
+    if (!drag_.Press(event)) QWidget::mousePressEvent(event);
+}
+
+void TForm1::mouseMoveEvent(QMouseEvent* event) {
+    if (!drag_.Move(event)) QWidget::mouseMoveEvent(event);
+}
+
+void TForm1::mouseReleaseEvent(QMouseEvent* event) {
+    if (!drag_.Release(event)) QWidget::mouseReleaseEvent(event);
 }
 
 void TForm1::wheelEvent(QWheelEvent* event) {

@@ -32,6 +32,7 @@
 #include "settings/settings.h"
 #include "sources/dvd/dvdplugin.h"
 #include "sources/fileimport.h"
+#include "widgets/windowdrag.h"
 
 class TKuvButton;
 class TForm_EDIT;
@@ -186,6 +187,8 @@ public:
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
@@ -194,6 +197,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    TWindowDrag drag_{this};
     friend struct TForm1TestAccess;
     class WindowRunHost;
     friend class WindowRunHost;

@@ -33,7 +33,8 @@ TEST(MainWindowDrag, ATapOnTheBackgroundLeavesTheWindowAlone) {
     const QPoint before = form.pos();
     QTest::mousePress(background, Qt::LeftButton, Qt::NoModifier, QPoint(450, 15), 0);
     QTest::mouseRelease(background, Qt::LeftButton, Qt::NoModifier, QPoint(450, 15), 0);
-    for (int step = 1; step <= 4; ++step) MoveTo(*background, QPoint(450 + 40 * step, 15 + 30 * step), {});
+    for (int step = 1; step <= 4; ++step)
+        MoveTo(*background, QPoint(450 + 40 * step, 15 + 30 * step), {});
     QCoreApplication::processEvents();
     EXPECT_EQ(form.pos(), before);
 

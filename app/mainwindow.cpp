@@ -5,11 +5,13 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QHideEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
 #include <QScrollBar>
+#include <QShowEvent>
 #include <QStyle>
 #include <QUrl>
 #include <QWindow>
@@ -43,7 +45,8 @@ TForm1::TForm1(std::string programDir, Dialogs& dialogs, QWidget* parent)
       settings_(programDir_) {
     setObjectName("Form1");
     setWindowTitle("Qovinta");
-    setFixedSize(kWidth, kShortHeight);
+    setMinimumSize(kWidth, kShortHeight);
+    resize(kWidth, kShortHeight);
     setAcceptDrops(true);
     seekTimer_.setInterval(5000);
     timer1_.setInterval(1000);
@@ -226,7 +229,8 @@ bool TForm1::Startup() {
     startupFailure_.clear();
     // 1. The list's scroll bar keeps its right edge whatever the style's width.
     const int barWidth = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-    listView_->ScrollBox1()->setGeometry(532 + (17 - barWidth), 1, barWidth, 275);
+    listView_->ScrollBox1()->setGeometry(532 + (17 - barWidth), 1, barWidth,
+                                         listView_->height() - 1);
     // 2., 3. State and the welcome picture.
     lastOutputFile_.clear();
     playerStopped_ = true;
@@ -314,18 +318,26 @@ void TForm1::ApplyOutline() {
 
 void TForm1::KuvButton5Click() {
     QCoreApplication::processEvents();
-    const bool tall = !mainBack_->isHidden();
-    setFixedSize(kWidth, tall ? kShortHeight : kTallHeight);
+    const bool tall = tall_;
+    tall_ = !tall;
+    // The panel takes its height below the output row; a maximised window
+    // gives it from the list and the preview instead.
+    const int panel = kTallHeight - kShortHeight;
+    const int newHeight = height() + (tall_ ? panel : -panel);
+    setMinimumSize(kWidth, tall_ ? kTallHeight : kShortHeight);
+    if (!isMaximized() && !isFullScreen()) resize(width(), newHeight);
     mainBack_->setVisible(!tall);
     mainDuan_->setVisible(tall);
     kuvButton5_->SetPicture(Skin::Picture(tall ? "KuvButton5" : "KuvButton5_collapse"));
     kuvButton5_->SetAni(false);
+    Relayout();
     ApplyOutline();
     QCoreApplication::processEvents();
 }
 
 void TForm1::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    Relayout();
     ApplyOutline();
 }
 
@@ -334,11 +346,18 @@ void TForm1::CentreOnScreen() {
     if (!screen) return;
     const QRect area = screen->geometry();
     move(area.x() + area.width() / 2 - width() / 2, area.y() + area.height() / 2 - height() / 2);
+    centredAt_ = pos();
 }
 
 void TForm1::showEvent(QShowEvent* event) {
-    CentreOnScreen();
+    // Where the user left it, else centred.
+    if (!event->spontaneous()) PlaceOnScreen();
     QWidget::showEvent(event);
+}
+
+void TForm1::hideEvent(QHideEvent* event) {
+    if (!event->spontaneous()) RememberPlace();
+    QWidget::hideEvent(event);
 }
 
 void TForm1::mousePressEvent(QMouseEvent* event) {

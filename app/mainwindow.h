@@ -32,6 +32,7 @@
 #include "settings/settings.h"
 #include "sources/dvd/dvdplugin.h"
 #include "sources/fileimport.h"
+#include "widgets/anchors.h"
 #include "widgets/windowdrag.h"
 
 class TKuvButton;
@@ -67,7 +68,7 @@ public:
     // The failure message of the last Startup(), empty when it succeeded.
     const QString& StartupFailure() const { return startupFailure_; }
 
-    bool Expanded() const { return height() == kTallHeight; }
+    bool Expanded() const { return tall_; }
     // The expand strip: toggles between the short and the tall window.
     void KuvButton5Click();
     // Brings the window to the front, restored when minimised.
@@ -191,6 +192,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -198,6 +200,15 @@ protected:
 
 private:
     TWindowDrag drag_{this};
+    // The layout at any size (mainwindow_layout.cpp).
+    TAnchor AnchorFor(const QWidget* child, const QRect& design) const;
+    QSize DesignSize() const;
+    void Relayout();
+    void PaintBackground();
+    void PlaceOnScreen();
+    void RememberPlace();
+    bool tall_ = false;  // the settings panel shows
+    QPoint centredAt_;   // where CentreOnScreen put the window last
     friend struct TForm1TestAccess;
     class WindowRunHost;
     friend class WindowRunHost;

@@ -11,6 +11,7 @@ namespace {
 constexpr const char* kSetup = "Setup";
 constexpr const char* kProfiles = "ProFiles";
 constexpr const char* kLastClick = "LastClick";
+constexpr const char* kWindow = "Window";
 constexpr const char* kConfigFolder = "Qovinta";
 
 std::string UserConfigFolder() {
@@ -118,6 +119,32 @@ std::string Settings::RecentName(int slot) const {
 }
 void Settings::SetRecentName(int slot, const std::string& name) {
     ini_.WriteString(kProfiles, "RecentName_" + std::to_string(slot), name);
+}
+
+Settings::WindowPlace Settings::MainWindowPlace() const {
+    WindowPlace place;
+    place.width = ini_.ReadInteger(kWindow, "Width", 0);
+    place.height = ini_.ReadInteger(kWindow, "Height", 0);
+    place.left = ini_.ReadInteger(kWindow, "Left", 0);
+    place.top = ini_.ReadInteger(kWindow, "Top", 0);
+    place.maximized = ini_.ReadBool(kWindow, "Maximized", false);
+    place.known = place.width > 0 && place.height > 0;
+    return place;
+}
+
+void Settings::SetMainWindowPlace(const WindowPlace& place) {
+    ini_.HoldWrites();
+    try {
+        ini_.WriteInteger(kWindow, "Left", place.left);
+        ini_.WriteInteger(kWindow, "Top", place.top);
+        ini_.WriteInteger(kWindow, "Width", place.width);
+        ini_.WriteInteger(kWindow, "Height", place.height);
+        ini_.WriteBool(kWindow, "Maximized", place.maximized);
+    } catch (...) {
+        ini_.ReleaseWrites();
+        throw;
+    }
+    ini_.ReleaseWrites();
 }
 
 void Settings::SetLastClick(const std::string& root, int subitem) {

@@ -69,6 +69,16 @@ public:
     std::string RecentName(int slot) const;
     void SetRecentName(int slot, const std::string& name);
 
+    // [Window] the main window's place and size when it was last closed;
+    // `known` false when never stored.
+    struct WindowPlace {
+        bool known = false;
+        int left = 0, top = 0, width = 0, height = 0;
+        bool maximized = false;
+    };
+    WindowPlace MainWindowPlace() const;
+    void SetMainWindowPlace(const WindowPlace& place);
+
     // [LastClick]
     void SetLastClick(const std::string& root, int subitem);
 

@@ -222,6 +222,10 @@ QImage Skin::Picture(const QString& name) {
     return Cached(QStringLiteral("p:") + e->name, e->make);
 }
 
+QImage Skin::MainBackground(QSize size, bool tall) {
+    return skin::MainBackground(size.width(), size.height(), tall);
+}
+
 QSize Skin::PictureSize(const QString& name) {
     const Entry* e = FindEntry(name);
     return e ? e->size : QSize();

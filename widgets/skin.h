@@ -53,6 +53,9 @@ public:
     // The size a picture has, without drawing it; invalid for unknown names.
     static QSize PictureSize(const QString& name);
     static QStringList PictureNames();
+    // The main window's background at a size past the designed one (not
+    // kept); at the designed size it is MAIN_DUAN or MAIN_BACK.
+    static QImage MainBackground(QSize size, bool tall);
 
     // Profile icons: 82 x 107, for every icon name the program carries.
     static QImage ProfileIcon(const QString& iconName);

@@ -48,6 +48,8 @@ TForm1::TForm1(std::string programDir, Dialogs& dialogs, QWidget* parent)
     setMinimumSize(kWidth, kShortHeight);
     resize(kWidth, kShortHeight);
     setAcceptDrops(true);
+    drag_.SetResizeBorder(kResizeBorder);
+    setMouseTracking(true);  // the resize pointer over the border
     seekTimer_.setInterval(5000);
     timer1_.setInterval(1000);
     timerClose_.setInterval(1000);
@@ -104,6 +106,7 @@ void TForm1::buildUi() {
     auto* options = addButton("Option_button", "Option_button", 583, 31);
     auto* help = addButton("KuvButton4", "KuvButton4", 829, 31);
     auto* minimise = addButton("KuvButton6", "KuvButton6", 780, 1);
+    auto* maximise = addButton("KuvButton_max", "KuvButton_max", 748, 1);
     auto* close = addButton("Close_button", "Close_button", 816, 1);
 
     display_ = new QWidget(this);
@@ -196,6 +199,7 @@ void TForm1::buildUi() {
 
     connect(help, &TKuvButton::Click, this, &TForm1::ShowHelpMenu);
     connect(minimise, &TKuvButton::Click, this, &QWidget::showMinimized);
+    connect(maximise, &TKuvButton::Click, this, &TForm1::ToggleMaximised);
     connect(close, &TKuvButton::Click, this, &QWidget::close);
     connect(kuvButton5_, &TKuvButton::Click, this, &TForm1::KuvButton5Click);
     connect(options, &TKuvButton::Click, this, &TForm1::Option_buttonClick);
@@ -366,7 +370,36 @@ void TForm1::mousePressEvent(QMouseEvent* event) {
 }
 
 void TForm1::mouseMoveEvent(QMouseEvent* event) {
+    if (event->buttons() == Qt::NoButton) {
+        // Over the border the pointer shows that the window resizes there.
+        const Qt::Edges edges = drag_.EdgesAt(event->position().toPoint());
+        if (edges == (Qt::LeftEdge | Qt::TopEdge) || edges == (Qt::RightEdge | Qt::BottomEdge))
+            setCursor(Qt::SizeFDiagCursor);
+        else if (edges == (Qt::RightEdge | Qt::TopEdge) || edges == (Qt::LeftEdge | Qt::BottomEdge))
+            setCursor(Qt::SizeBDiagCursor);
+        else if (edges & (Qt::LeftEdge | Qt::RightEdge))
+            setCursor(Qt::SizeHorCursor);
+        else if (edges)
+            setCursor(Qt::SizeVerCursor);
+        else
+            unsetCursor();
+    }
     if (!drag_.Move(event)) QWidget::mouseMoveEvent(event);
+}
+
+void TForm1::mouseDoubleClickEvent(QMouseEvent* event) {
+    // A double click on the title bar maximises, as on any window.
+    if (event->button() == Qt::LeftButton && event->position().y() < kTitleBarHeight)
+        ToggleMaximised();
+    else
+        QWidget::mouseDoubleClickEvent(event);
+}
+
+void TForm1::ToggleMaximised() {
+    if (isMaximized())
+        showNormal();
+    else
+        showMaximized();
 }
 
 void TForm1::mouseReleaseEvent(QMouseEvent* event) {

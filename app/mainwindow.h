@@ -57,6 +57,8 @@ public:
     static constexpr int kWidth = 877;
     static constexpr int kShortHeight = 516;
     static constexpr int kTallHeight = 680;
+    static constexpr int kTitleBarHeight = 26;
+    static constexpr int kResizeBorder = 5;  // presses this close to an edge resize
 
     // `programDir` ends with '/'. The window does not own `dialogs`.
     TForm1(std::string programDir, Dialogs& dialogs, QWidget* parent = nullptr);
@@ -73,6 +75,8 @@ public:
     void KuvButton5Click();
     // Brings the window to the front, restored when minimised.
     void RaiseFromOtherStart();
+    // The title bar's maximise button and double click.
+    void ToggleMaximised();
 
     // The other windows, created by main() after this one; not owned.
     void SetOptionsDialog(TForm_option* options);
@@ -190,6 +194,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;

@@ -21,12 +21,12 @@ constexpr const char* kDesignProperty = "qvDesignRect";
 constexpr const char* kAnchorProperty = "qvAnchor";
 
 // Bands of the designed window.
-constexpr int kToolBarBottom = 95;   // title bar and tool bar above
-constexpr int kOutputRowTop = 380;   // output row, strip and panel below
-constexpr int kPreviewRight = 312;   // the preview's controls left of it
+constexpr int kToolBarBottom = 95;        // title bar and tool bar above
+constexpr int kOutputRowTop = 380;        // output row, strip and panel below
+constexpr int kPreviewRight = 312;        // the preview's controls left of it
 constexpr int kPreviewControlsTop = 270;  // seek bar, times, buttons under the picture
-constexpr int kStripTop = 492;       // the expand strip and the panel from here
-constexpr int kConvertLeft = 735;    // the Convert and Cancel buttons
+constexpr int kStripTop = 492;            // the expand strip and the panel from here
+constexpr int kConvertLeft = 735;         // the Convert and Cancel buttons
 
 }  // namespace
 
@@ -39,7 +39,7 @@ TAnchor TForm1::AnchorFor(const QWidget* child, const QRect& design) const {
         return design.left() >= kConvertLeft ? TAnchor::TopRight : TAnchor::TopLeft;
     if (design.top() >= kOutputRowTop)
         return design.left() >= kConvertLeft && design.top() < kStripTop ? TAnchor::BottomRight
-                                                                          : TAnchor::BottomLeft;
+                                                                         : TAnchor::BottomLeft;
     if (design.left() < kPreviewRight)
         return design.top() >= kPreviewControlsTop ? TAnchor::BottomLeft : TAnchor::TopLeft;
     return TAnchor::TopRight;
@@ -74,9 +74,8 @@ void TForm1::PaintBackground() {
     QLabel* shown = tall_ ? mainBack_ : mainDuan_;
     const QSize key = size();
     if (shown->property("qvDrawnFor").toSize() == key) return;
-    const QImage picture = size() == DesignSize()
-                               ? Skin::Picture(tall_ ? "MAIN_BACK" : "MAIN_DUAN")
-                               : Skin::MainBackground(size(), tall_);
+    const QImage picture = size() == DesignSize() ? Skin::Picture(tall_ ? "MAIN_BACK" : "MAIN_DUAN")
+                                                  : Skin::MainBackground(size(), tall_);
     shown->setPixmap(QPixmap::fromImage(picture));
     shown->setProperty("qvDrawnFor", key);
     // The other one is drawn again when it shows.
@@ -119,8 +118,8 @@ void TForm1::RememberPlace() {
         stored.maximized == place.maximized)
         return;
     // A window the user never moved or resized leaves the settings alone.
-    if (!stored.known && !place.maximized && QSize(place.width, place.height) ==
-                                                 QSize(kWidth, kShortHeight) &&
+    if (!stored.known && !place.maximized &&
+        QSize(place.width, place.height) == QSize(kWidth, kShortHeight) &&
         geometry().topLeft() == centredAt_)
         return;
     try {

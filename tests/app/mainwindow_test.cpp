@@ -27,6 +27,11 @@ void MoveTo(QWidget& w, QPoint local, Qt::MouseButtons held) {
     QApplication::sendEvent(&w, &ev);
 }
 
+void Click(QWidget& w, QPoint at) {
+    QTest::mousePress(&w, Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseRelease(&w, Qt::LeftButton, Qt::NoModifier, at);
+}
+
 }  // namespace
 
 TEST(MainWindowDrag, ATapOnTheBackgroundLeavesTheWindowAlone) {
@@ -215,4 +220,46 @@ TEST(MainWindowSize, TheWindowOpensWhereAndAsLargeAsItWasLeft) {
     EXPECT_EQ(again.size(), QSize(1000, 640));
     EXPECT_EQ(again.pos(), QPoint(40, 30));
     EXPECT_GT(ListRows(again), 2);
+}
+
+TEST(MainWindowSize, TheTitleBarMaximisesAndRestores) {
+    App();
+    RecordingDialogs dialogs;
+    TForm1 form(ProgramFolder("maximise", true, true, true), dialogs);
+    ASSERT_TRUE(form.Startup());
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    auto* button = form.findChild<QWidget*>("KuvButton_max");
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(form.rect().contains(button->geometry()));
+    Click(*button, QPoint(5, 5));
+    EXPECT_TRUE(form.windowState() & Qt::WindowMaximized);
+    Click(*button, QPoint(5, 5));
+    EXPECT_FALSE(form.windowState() & Qt::WindowMaximized);
+    // A double click on the title bar does the same; below it, nothing.
+    QWidget* title = form.childAt(QPoint(450, 12));
+    ASSERT_NE(title, nullptr);
+    QTest::mouseDClick(title, Qt::LeftButton, Qt::NoModifier, QPoint(450, 12));
+    EXPECT_TRUE(form.windowState() & Qt::WindowMaximized);
+    QTest::mouseDClick(title, Qt::LeftButton, Qt::NoModifier, QPoint(450, 12));
+    EXPECT_FALSE(form.windowState() & Qt::WindowMaximized);
+}
+
+TEST(MainWindowSize, TheBorderResizesTheWindow) {
+    App();
+    RecordingDialogs dialogs;
+    TForm1 form(ProgramFolder("border", true, true, true), dialogs);
+    ASSERT_TRUE(form.Startup());
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    const QPoint corner(TForm1::kWidth - 2, TForm1::kShortHeight - 2);
+    QWidget* under = form.childAt(corner);
+    ASSERT_NE(under, nullptr);
+    const QPoint at = under->mapFrom(&form, corner);
+    QTest::mousePress(under, Qt::LeftButton, Qt::NoModifier, at, 0);
+    MoveTo(*under, at + QPoint(120, 90), Qt::LeftButton);
+    QTest::mouseRelease(under, Qt::LeftButton, Qt::NoModifier, at + QPoint(120, 90), 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form.size(), QSize(TForm1::kWidth + 120, TForm1::kShortHeight + 90));
+    EXPECT_GT(form.ListView()->height(), listview::kViewHeight);
 }

@@ -103,3 +103,42 @@ TEST(WindowDrag, AReleaseLostElsewhereEndsTheDrag) {
     EXPECT_FALSE(w.Drag().Armed());
     EXPECT_EQ(w.pos(), at);
 }
+
+TEST(WindowDrag, ThePressOnTheBorderResizes) {
+    TestApp();
+    struct Case {
+        const char* what;
+        QPoint press;
+        QPoint by;
+        bool systemResize;
+        int resizes;   // window manager resizes asked for
+        QRect expect;  // relative change: x, y, width, height
+    } cases[] = {
+        {"bottom right, moved here", {198, 118}, {40, 30}, false, 1, {0, 0, 40, 30}},
+        {"left edge, moved here", {1, 60}, {-25, 0}, false, 1, {-25, 0, 25, 0}},
+        {"top edge, not below the least height", {100, 1}, {0, 200}, false, 1, {0, 20, 0, -20}},
+        {"by the window manager", {198, 118}, {40, 30}, true, 1, {0, 0, 0, 0}},
+        {"a tap on the border", {198, 118}, {0, 0}, true, 0, {0, 0, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        DraggedWindow w(false);
+        w.setMinimumSize(100, 100);
+        int resizes = 0;
+        w.Drag().SetResizeBorder(4);
+        w.Drag().SetResizeStarter([&](QWidget*, Qt::Edges) {
+            ++resizes;
+            return c.systemResize;
+        });
+        const QRect before = w.geometry();
+        QTest::mousePress(&w, Qt::LeftButton, Qt::NoModifier, c.press, 0);
+        if (c.by != QPoint(0, 0)) MoveTo(w, c.press + c.by, Qt::LeftButton);
+        QTest::mouseRelease(&w, Qt::LeftButton, Qt::NoModifier, c.press + c.by, 0);
+        EXPECT_EQ(resizes, c.resizes) << c.what;
+        EXPECT_EQ(w.systemMoves, 0) << c.what;
+        const QRect after = w.geometry();
+        EXPECT_EQ(QRect(after.x() - before.x(), after.y() - before.y(),
+                        after.width() - before.width(), after.height() - before.height()),
+                  c.expect)
+            << c.what;
+    }
+}

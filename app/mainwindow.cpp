@@ -61,6 +61,7 @@ TForm1::TForm1(std::string programDir, Dialogs& dialogs, QWidget* parent)
     buildUi();
     buildRun();
     buildPreview();
+    buildKeys();
     // Created in its place: a window moved only once it is being mapped may
     // leave Qt believing it sits at the screen's corner under a window
     // manager, and the menus it opens then pop up there.
@@ -334,6 +335,9 @@ void TForm1::KuvButton5Click() {
     mainDuan_->setVisible(tall);
     kuvButton5_->SetPicture(Skin::Picture(tall ? "KuvButton5" : "KuvButton5_collapse"));
     kuvButton5_->SetAni(false);
+    const QString strip = tall_ ? tr("Fewer settings") : tr("More settings");
+    kuvButton5_->setAccessibleName(strip);
+    kuvButton5_->setToolTip(strip);
     Relayout();
     ApplyOutline();
     QCoreApplication::processEvents();

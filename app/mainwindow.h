@@ -195,6 +195,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
@@ -205,6 +206,11 @@ protected:
 
 private:
     TWindowDrag drag_{this};
+    // Shortcuts, names and tool tips (mainwindow_keys.cpp).
+    void buildKeys();
+    // Clicks the button `object` as the keyboard would; false when it is
+    // hidden or disabled.
+    bool ClickFromKeyboard(const QString& object);
     // The layout at any size (mainwindow_layout.cpp).
     TAnchor AnchorFor(const QWidget* child, const QRect& design) const;
     QSize DesignSize() const;

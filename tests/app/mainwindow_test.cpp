@@ -2,6 +2,7 @@
 // button is held, resizable with the layout following, remembered where it was left.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QTest>
@@ -16,6 +17,7 @@
 #include "settings/settings.h"
 #include "sources/listview.h"
 #include "tests/app/shellfixture.h"
+#include "widgets/kuvbutton.h"
 
 using namespace shelltest;
 
@@ -262,4 +264,163 @@ TEST(MainWindowSize, TheBorderResizesTheWindow) {
     QCoreApplication::processEvents();
     EXPECT_EQ(form.size(), QSize(TForm1::kWidth + 120, TForm1::kShortHeight + 90));
     EXPECT_GT(form.ListView()->height(), listview::kViewHeight);
+}
+
+namespace {
+
+struct Node {
+    QAccessible::Role role;
+    QString name;
+    QAccessible::State state;
+    QAccessibleInterface* iface;
+};
+
+void Walk(QAccessibleInterface* at, std::vector<Node>& out, int depth = 0) {
+    if (!at || depth > 20) return;
+    out.push_back({at->role(), at->text(QAccessible::Name), at->state(), at});
+    for (int i = 0; i < at->childCount(); ++i) Walk(at->child(i), out, depth + 1);
+}
+
+const Node* Find(const std::vector<Node>& nodes, const QString& name) {
+    for (const Node& n : nodes)
+        if (n.name == name) return &n;
+    return nullptr;
+}
+
+}  // namespace
+
+TEST(MainWindowAccess, TheAccessibilityTreeNamesEveryButton) {
+    App();
+    RecordingDialogs dialogs;
+    TForm1 form(ProgramFolder("access", true, true, true), dialogs);
+    ASSERT_TRUE(form.Startup());
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    std::vector<Node> nodes;
+    Walk(QAccessible::queryAccessibleInterface(&form), nodes);
+    struct Expect {
+        const char* name;
+        QAccessible::Role role;
+        bool enabled;
+    } expected[] = {
+        {"Load DVD", QAccessible::Button, true},
+        {"Choose the DVD source", QAccessible::Button, true},
+        {"Add Video", QAccessible::Button, true},
+        {"Clear", QAccessible::Button, false},
+        {"Edit", QAccessible::Button, false},
+        {"Options", QAccessible::Button, true},
+        {"Help", QAccessible::Button, true},
+        {"Minimize", QAccessible::Button, true},
+        {"Maximize", QAccessible::Button, true},
+        {"Close", QAccessible::Button, true},
+        {"Play", QAccessible::Button, false},
+        {"Stop", QAccessible::Button, false},
+        {"Mute", QAccessible::Button, true},
+        {"Snapshot", QAccessible::Button, false},
+        {"Snapshot format and folder", QAccessible::Button, true},
+        {"Convert", QAccessible::Button, false},
+        {"Choose the output folder", QAccessible::Button, true},
+        {"Open the output folder", QAccessible::Button, true},
+        {"When finished", QAccessible::Button, true},
+        {"More settings", QAccessible::Button, true},
+        {"Output Format", QAccessible::ButtonMenu, true},
+        {"Job list", QAccessible::List, true},
+    };
+    for (const auto& e : expected) {
+        const Node* n = Find(nodes, e.name);
+        ASSERT_NE(n, nullptr) << e.name;
+        EXPECT_EQ(n->role, e.role) << e.name;
+        EXPECT_EQ(!n->state.disabled, e.enabled) << e.name;
+    }
+    // No picture button is left without a name.
+    for (TKuvButton* b : form.findChildren<TKuvButton*>()) {
+        auto* iface = QAccessible::queryAccessibleInterface(b);
+        ASSERT_NE(iface, nullptr);
+        EXPECT_EQ(iface->role(), QAccessible::Button) << b->objectName().toStdString();
+        EXPECT_FALSE(iface->text(QAccessible::Name).isEmpty()) << b->objectName().toStdString();
+    }
+    // The reader presses a button as a click does.
+    const Node* add = Find(nodes, "Add Video");
+    ASSERT_NE(add->iface->actionInterface(), nullptr);
+    add->iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(dialogs.fileDialogs, 1);
+    const Node* clear = Find(nodes, "Clear");
+    EXPECT_TRUE(clear->iface->actionInterface()->actionNames().isEmpty()) << "disabled";
+}
+
+TEST(MainWindowKeys, EveryShortcutClicksItsButton) {
+    App();
+    RecordingDialogs dialogs;
+    TForm1 form(ProgramFolder("keys", true, true, true), dialogs);
+    ASSERT_TRUE(form.Startup());
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    struct Case {
+        const char* button;
+        QKeySequence key;
+        const char* tip;
+    } cases[] = {
+        {"ADD_video", QKeySequence(Qt::CTRL | Qt::Key_O), "Add Video (Ctrl+O)"},
+        {"DVD_Button", QKeySequence(Qt::CTRL | Qt::Key_D), "Load DVD (Ctrl+D)"},
+        {"Edit_button", QKeySequence(Qt::CTRL | Qt::Key_E), "Edit (Ctrl+E)"},
+        {"RUN_Button", QKeySequence(Qt::CTRL | Qt::Key_Return), "Convert (Ctrl+Return)"},
+        {"RUN_Button", QKeySequence(Qt::CTRL | Qt::Key_Enter), "Convert (Ctrl+Return)"},
+        {"Play_Button", QKeySequence(Qt::Key_Space), "Play (Space)"},
+        {"Pause_Button", QKeySequence(Qt::Key_Space), "Pause (Space)"},
+    };
+    for (const auto& c : cases) {
+        auto* button = form.findChild<TKuvButton*>(c.button);
+        ASSERT_NE(button, nullptr) << c.button;
+        EXPECT_EQ(button->toolTip(), c.tip);
+        // What the click does is tested with the click; here only that the
+        // key clicks.
+        QObject::disconnect(button, &TKuvButton::Click, nullptr, nullptr);
+        int clicks = 0;
+        QObject::connect(button, &TKuvButton::Click, [&clicks] { ++clicks; });
+        const bool pause = QString(c.button) == "Pause_Button";
+        form.findChild<TKuvButton*>("Play_Button")->setVisible(!pause);
+        form.findChild<TKuvButton*>("Pause_Button")->setVisible(pause);
+        const QKeyCombination combo = c.key[0];
+        for (bool enabled : {false, true}) {
+            button->SetEnabled(enabled);
+            clicks = 0;
+            QTest::keyClick(&form, combo.key(), combo.keyboardModifiers());
+            EXPECT_EQ(clicks, enabled ? 1 : 0) << c.button << " enabled " << enabled;
+        }
+    }
+    EXPECT_EQ(form.findChild<TKuvButton*>("KuvButton4")->toolTip(), "Help (F1)");
+}
+
+TEST(MainWindowKeys, TabReachesThePictureButtonsWithAVisibleFocus) {
+    App();
+    RecordingDialogs dialogs;
+    TForm1 form(ProgramFolder("tab", true, true, true), dialogs);
+    ASSERT_TRUE(form.Startup());
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    std::set<QString> reached;
+    for (int i = 0; i < 80; ++i) {
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &form,
+                        Qt::Key_Tab);
+        if (QWidget* f = QApplication::focusWidget()) reached.insert(f->objectName());
+    }
+    for (const char* name :
+         {"DVD_Button", "ADD_video", "Option_button", "KuvButton4", "Close_button", "KuvButton1",
+          "KuvButton2", "KuvButton3", "KuvButton5", "profile_bar"})
+        EXPECT_TRUE(reached.count(name)) << name;
+    // The focused button shows a ring the unfocused one lacks.
+    auto* add = form.findChild<TKuvButton*>("ADD_video");
+    add->clearFocus();
+    const QImage plain = add->grab().toImage();
+    add->setFocus(Qt::TabFocusReason);
+    const QImage focused = add->grab().toImage();
+    EXPECT_NE(plain, focused);
+    // Space on the focused button clicks it.
+    QObject::disconnect(add, &TKuvButton::Click, nullptr, nullptr);
+    int clicks = 0;
+    QObject::connect(add, &TKuvButton::Click, [&clicks] { ++clicks; });
+    QTest::keyClick(add, Qt::Key_Space);
+    EXPECT_EQ(clicks, 1);
 }

@@ -95,8 +95,15 @@ void TForm_about::paintEvent(QPaintEvent*) {
 
 void TForm_about::mousePressEvent(QMouseEvent* event) {
     // The background drags the window; right clicks don't.
-    if (event->button() != Qt::RightButton && windowHandle()) windowHandle()->startSystemMove();
-    QDialog::mousePressEvent(event);
+    if (!drag_.Press(event)) QDialog::mousePressEvent(event);
+}
+
+void TForm_about::mouseMoveEvent(QMouseEvent* event) {
+    if (!drag_.Move(event)) QDialog::mouseMoveEvent(event);
+}
+
+void TForm_about::mouseReleaseEvent(QMouseEvent* event) {
+    if (!drag_.Release(event)) QDialog::mouseReleaseEvent(event);
 }
 
 void TForm_about::resizeEvent(QResizeEvent* event) {

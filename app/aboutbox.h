@@ -5,6 +5,8 @@
 
 #include <QDialog>
 
+#include "widgets/windowdrag.h"
+
 class IShell;
 class TKuvButton;
 class TKuvImage;
@@ -30,9 +32,12 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    TWindowDrag drag_{this};
     void buildUi();
     TKuvImage* addLink(const char* name, const char* title, const QString& address, int y);
 

@@ -5,11 +5,13 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QHideEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
 #include <QScrollBar>
+#include <QShowEvent>
 #include <QStyle>
 #include <QUrl>
 #include <QWindow>
@@ -43,8 +45,11 @@ TForm1::TForm1(std::string programDir, Dialogs& dialogs, QWidget* parent)
       settings_(programDir_) {
     setObjectName("Form1");
     setWindowTitle("Qovinta");
-    setFixedSize(kWidth, kShortHeight);
+    setMinimumSize(kWidth, kShortHeight);
+    resize(kWidth, kShortHeight);
     setAcceptDrops(true);
+    drag_.SetResizeBorder(kResizeBorder);
+    setMouseTracking(true);  // the resize pointer over the border
     seekTimer_.setInterval(5000);
     timer1_.setInterval(1000);
     timerClose_.setInterval(1000);
@@ -56,6 +61,7 @@ TForm1::TForm1(std::string programDir, Dialogs& dialogs, QWidget* parent)
     buildUi();
     buildRun();
     buildPreview();
+    buildKeys();
     // Created in its place: a window moved only once it is being mapped may
     // leave Qt believing it sits at the screen's corner under a window
     // manager, and the menus it opens then pop up there.
@@ -101,6 +107,7 @@ void TForm1::buildUi() {
     auto* options = addButton("Option_button", "Option_button", 583, 31);
     auto* help = addButton("KuvButton4", "KuvButton4", 829, 31);
     auto* minimise = addButton("KuvButton6", "KuvButton6", 780, 1);
+    auto* maximise = addButton("KuvButton_max", "KuvButton_max", 748, 1);
     auto* close = addButton("Close_button", "Close_button", 816, 1);
 
     display_ = new QWidget(this);
@@ -193,6 +200,7 @@ void TForm1::buildUi() {
 
     connect(help, &TKuvButton::Click, this, &TForm1::ShowHelpMenu);
     connect(minimise, &TKuvButton::Click, this, &QWidget::showMinimized);
+    connect(maximise, &TKuvButton::Click, this, &TForm1::ToggleMaximised);
     connect(close, &TKuvButton::Click, this, &QWidget::close);
     connect(kuvButton5_, &TKuvButton::Click, this, &TForm1::KuvButton5Click);
     connect(options, &TKuvButton::Click, this, &TForm1::Option_buttonClick);
@@ -226,7 +234,8 @@ bool TForm1::Startup() {
     startupFailure_.clear();
     // 1. The list's scroll bar keeps its right edge whatever the style's width.
     const int barWidth = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-    listView_->ScrollBox1()->setGeometry(532 + (17 - barWidth), 1, barWidth, 275);
+    listView_->ScrollBox1()->setGeometry(532 + (17 - barWidth), 1, barWidth,
+                                         listView_->height() - 1);
     // 2., 3. State and the welcome picture.
     lastOutputFile_.clear();
     playerStopped_ = true;
@@ -314,18 +323,29 @@ void TForm1::ApplyOutline() {
 
 void TForm1::KuvButton5Click() {
     QCoreApplication::processEvents();
-    const bool tall = !mainBack_->isHidden();
-    setFixedSize(kWidth, tall ? kShortHeight : kTallHeight);
+    const bool tall = tall_;
+    tall_ = !tall;
+    // The panel takes its height below the output row; a maximised window
+    // gives it from the list and the preview instead.
+    const int panel = kTallHeight - kShortHeight;
+    const int newHeight = height() + (tall_ ? panel : -panel);
+    setMinimumSize(kWidth, tall_ ? kTallHeight : kShortHeight);
+    if (!isMaximized() && !isFullScreen()) resize(width(), newHeight);
     mainBack_->setVisible(!tall);
     mainDuan_->setVisible(tall);
     kuvButton5_->SetPicture(Skin::Picture(tall ? "KuvButton5" : "KuvButton5_collapse"));
     kuvButton5_->SetAni(false);
+    const QString strip = tall_ ? tr("Fewer settings") : tr("More settings");
+    kuvButton5_->setAccessibleName(strip);
+    kuvButton5_->setToolTip(strip);
+    Relayout();
     ApplyOutline();
     QCoreApplication::processEvents();
 }
 
 void TForm1::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    Relayout();
     ApplyOutline();
 }
 
@@ -334,17 +354,60 @@ void TForm1::CentreOnScreen() {
     if (!screen) return;
     const QRect area = screen->geometry();
     move(area.x() + area.width() / 2 - width() / 2, area.y() + area.height() / 2 - height() / 2);
+    centredAt_ = pos();
 }
 
 void TForm1::showEvent(QShowEvent* event) {
-    CentreOnScreen();
+    // Where the user left it, else centred.
+    if (!event->spontaneous()) PlaceOnScreen();
     QWidget::showEvent(event);
+}
+
+void TForm1::hideEvent(QHideEvent* event) {
+    if (!event->spontaneous()) RememberPlace();
+    QWidget::hideEvent(event);
 }
 
 void TForm1::mousePressEvent(QMouseEvent* event) {
     // The background drags the window; right clicks don't.
-    if (event->button() != Qt::RightButton && windowHandle()) windowHandle()->startSystemMove();
-    QWidget::mousePressEvent(event);
+    if (!drag_.Press(event)) QWidget::mousePressEvent(event);
+}
+
+void TForm1::mouseMoveEvent(QMouseEvent* event) {
+    if (event->buttons() == Qt::NoButton) {
+        // Over the border the pointer shows that the window resizes there.
+        const Qt::Edges edges = drag_.EdgesAt(event->position().toPoint());
+        if (edges == (Qt::LeftEdge | Qt::TopEdge) || edges == (Qt::RightEdge | Qt::BottomEdge))
+            setCursor(Qt::SizeFDiagCursor);
+        else if (edges == (Qt::RightEdge | Qt::TopEdge) || edges == (Qt::LeftEdge | Qt::BottomEdge))
+            setCursor(Qt::SizeBDiagCursor);
+        else if (edges & (Qt::LeftEdge | Qt::RightEdge))
+            setCursor(Qt::SizeHorCursor);
+        else if (edges)
+            setCursor(Qt::SizeVerCursor);
+        else
+            unsetCursor();
+    }
+    if (!drag_.Move(event)) QWidget::mouseMoveEvent(event);
+}
+
+void TForm1::mouseDoubleClickEvent(QMouseEvent* event) {
+    // A double click on the title bar maximises, as on any window.
+    if (event->button() == Qt::LeftButton && event->position().y() < kTitleBarHeight)
+        ToggleMaximised();
+    else
+        QWidget::mouseDoubleClickEvent(event);
+}
+
+void TForm1::ToggleMaximised() {
+    if (isMaximized())
+        showNormal();
+    else
+        showMaximized();
+}
+
+void TForm1::mouseReleaseEvent(QMouseEvent* event) {
+    if (!drag_.Release(event)) QWidget::mouseReleaseEvent(event);
 }
 
 void TForm1::wheelEvent(QWheelEvent* event) {

@@ -32,6 +32,8 @@
 #include "settings/settings.h"
 #include "sources/dvd/dvdplugin.h"
 #include "sources/fileimport.h"
+#include "widgets/anchors.h"
+#include "widgets/windowdrag.h"
 
 class TKuvButton;
 class TForm_EDIT;
@@ -55,6 +57,8 @@ public:
     static constexpr int kWidth = 877;
     static constexpr int kShortHeight = 516;
     static constexpr int kTallHeight = 680;
+    static constexpr int kTitleBarHeight = 26;
+    static constexpr int kResizeBorder = 5;  // presses this close to an edge resize
 
     // `programDir` ends with '/'. The window does not own `dialogs`.
     TForm1(std::string programDir, Dialogs& dialogs, QWidget* parent = nullptr);
@@ -66,11 +70,13 @@ public:
     // The failure message of the last Startup(), empty when it succeeded.
     const QString& StartupFailure() const { return startupFailure_; }
 
-    bool Expanded() const { return height() == kTallHeight; }
+    bool Expanded() const { return tall_; }
     // The expand strip: toggles between the short and the tall window.
     void KuvButton5Click();
     // Brings the window to the front, restored when minimised.
     void RaiseFromOtherStart();
+    // The title bar's maximise button and double click.
+    void ToggleMaximised();
 
     // The other windows, created by main() after this one; not owned.
     void SetOptionsDialog(TForm_option* options);
@@ -186,14 +192,34 @@ public:
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    TWindowDrag drag_{this};
+    // Shortcuts, names and tool tips (mainwindow_keys.cpp).
+    void buildKeys();
+    // Clicks the button `object` as the keyboard would; false when it is
+    // hidden or disabled.
+    bool ClickFromKeyboard(const QString& object);
+    // The layout at any size (mainwindow_layout.cpp).
+    TAnchor AnchorFor(const QWidget* child, const QRect& design) const;
+    QSize DesignSize() const;
+    void Relayout();
+    void PaintBackground();
+    void PlaceOnScreen();
+    void RememberPlace();
+    bool tall_ = false;  // the settings panel shows
+    QPoint centredAt_;   // where CentreOnScreen put the window last
     friend struct TForm1TestAccess;
     class WindowRunHost;
     friend class WindowRunHost;

@@ -120,8 +120,15 @@ void TForm_wait::hideEvent(QHideEvent* event) {
 
 void TForm_wait::mousePressEvent(QMouseEvent* event) {
     // The background drags the window; right clicks don't.
-    if (event->button() != Qt::RightButton && windowHandle()) windowHandle()->startSystemMove();
-    QWidget::mousePressEvent(event);
+    if (!drag_.Press(event)) QWidget::mousePressEvent(event);
+}
+
+void TForm_wait::mouseMoveEvent(QMouseEvent* event) {
+    if (!drag_.Move(event)) QWidget::mouseMoveEvent(event);
+}
+
+void TForm_wait::mouseReleaseEvent(QMouseEvent* event) {
+    if (!drag_.Release(event)) QWidget::mouseReleaseEvent(event);
 }
 
 void TForm_wait::resizeEvent(QResizeEvent* event) {

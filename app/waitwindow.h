@@ -12,6 +12,8 @@
 #include <memory>
 #include <string>
 
+#include "widgets/windowdrag.h"
+
 class Dialogs;
 
 class TForm_wait : public QWidget {
@@ -56,9 +58,12 @@ protected:
     void hideEvent(QHideEvent* event) override;
     void changeEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    TWindowDrag drag_{this};
     void LoadPicture(const std::string& path, Dialogs& dialogs);
     void CentreOn(const QWidget& window);
 

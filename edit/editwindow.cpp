@@ -265,9 +265,16 @@ void TForm_EDIT::ApplyOutline() {
 }
 
 void TForm_EDIT::mousePressEvent(QMouseEvent* event) {
-    // The background drags the window.
-    if (event->button() == Qt::LeftButton && windowHandle()) windowHandle()->startSystemMove();
-    QDialog::mousePressEvent(event);
+    // The background drags the window; right clicks don't.
+    if (!drag_.Press(event)) QDialog::mousePressEvent(event);
+}
+
+void TForm_EDIT::mouseMoveEvent(QMouseEvent* event) {
+    if (!drag_.Move(event)) QDialog::mouseMoveEvent(event);
+}
+
+void TForm_EDIT::mouseReleaseEvent(QMouseEvent* event) {
+    if (!drag_.Release(event)) QDialog::mouseReleaseEvent(event);
 }
 
 // ---------------------------------------------------------------- creation

@@ -34,6 +34,7 @@
 #include "edit/trimtimeline.h"
 #include "media/ffdecoder.h"
 #include "sources/fileimport.h"
+#include "widgets/windowdrag.h"
 
 class Dialogs;
 class QLabel;
@@ -148,8 +149,11 @@ protected:
     void showEvent(QShowEvent* event) override;
     void done(int result) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    TWindowDrag drag_{this};
     // Disables the window's direct child controls (remembering each state)
     // and shows the wait window; gives all back when it goes, also on a throw.
     class BusyState {

@@ -260,9 +260,16 @@ void TForm_option::showEvent(QShowEvent* event) {
 }
 
 void TForm_option::mousePressEvent(QMouseEvent* event) {
-    // The background drags the dialog; right clicks don't.
-    if (event->button() != Qt::RightButton && windowHandle()) windowHandle()->startSystemMove();
-    QDialog::mousePressEvent(event);
+    // The background drags the window; right clicks don't.
+    if (!drag_.Press(event)) QDialog::mousePressEvent(event);
+}
+
+void TForm_option::mouseMoveEvent(QMouseEvent* event) {
+    if (!drag_.Move(event)) QDialog::mouseMoveEvent(event);
+}
+
+void TForm_option::mouseReleaseEvent(QMouseEvent* event) {
+    if (!drag_.Release(event)) QDialog::mouseReleaseEvent(event);
 }
 
 // ---- Writing ---------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include "options/soundpicker.h"
 #include "platform/dialogs.h"
 #include "settings/settings.h"
+#include "widgets/windowdrag.h"
 
 class QButtonGroup;
 class QCheckBox;
@@ -102,8 +103,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    TWindowDrag drag_{this};
     // The values Cancel puts back, taken when the dialog is shown.
     struct Remembered {
         int action = kOpenDestinationFolder;

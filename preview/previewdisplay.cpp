@@ -80,5 +80,17 @@ void TPreviewDisplay::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), Qt::black);
     std::lock_guard lock(mutex_);
-    if (!picture_.isNull()) painter.drawImage(origin_, picture_);
+    if (picture_.isNull()) return;
+    // A picture fitted to the panel's size at the time; a panel resized since
+    // shows it fitted again.
+    const QSize fitted = picture_.size().scaled(size(), Qt::KeepAspectRatio);
+    if (std::abs(fitted.width() - picture_.width()) <= 1 &&
+        std::abs(fitted.height() - picture_.height()) <= 1) {
+        painter.drawImage(origin_, picture_);
+        return;
+    }
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(
+        QRect(QPoint((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted),
+        picture_);
 }

@@ -6,6 +6,7 @@
 #include <QPainter>
 
 #include "profiles/menupages.h"
+#include "widgets/accessible.h"
 #include "widgets/skin.h"
 
 TSprite::TSprite(QImage picture, int32_t x, int32_t y) : X(x), Y(y), Picture(std::move(picture)) {
@@ -135,7 +136,36 @@ private:
 
 }  // namespace
 
-TProfileBar::TProfileBar(QWidget* parent) : QWidget(parent) { setFixedSize(622, 21); }
+TProfileBar::TProfileBar(QWidget* parent) : QWidget(parent) {
+    setFixedSize(622, 21);
+    // Tab reaches it; Space or Return opens the menu as a click does.
+    setFocusPolicy(Qt::TabFocus);
+    SetAccessibleRole(this, QAccessible::ButtonMenu);
+}
+
+void TProfileBar::Activate() {
+    emit Pressed();
+    emit Released();
+}
+
+void TProfileBar::keyPressEvent(QKeyEvent* e) {
+    if (!e->isAutoRepeat() && (e->key() == Qt::Key_Space || e->key() == Qt::Key_Return ||
+                               e->key() == Qt::Key_Enter || e->key() == Qt::Key_Down)) {
+        Activate();
+        return;
+    }
+    QWidget::keyPressEvent(e);
+}
+
+void TProfileBar::focusInEvent(QFocusEvent* e) {
+    QWidget::focusInEvent(e);
+    update();
+}
+
+void TProfileBar::focusOutEvent(QFocusEvent* e) {
+    QWidget::focusOutEvent(e);
+    update();
+}
 
 void TProfileBar::SetLook(int look) {
     look_ = look;
@@ -158,6 +188,12 @@ void TProfileBar::paintEvent(QPaintEvent*) {
         text, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
         p.fontMetrics().elidedText(QString::fromStdString(name_), Qt::ElideRight, text.width()));
     p.drawImage(QPoint(5, 2), Skin::CategoryIcon(category_));
+    if (hasFocus()) {
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(Skin::Palette().accent, 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 3, 3);
+    }
 }
 
 void TProfileBar::enterEvent(QEnterEvent*) { SetLook(2); }

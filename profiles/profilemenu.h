@@ -101,12 +101,18 @@ public:
     const std::string& CurrentProfileName() const { return name_; }
     int CurrentCategory() const { return category_; }
 
+    // A click from the keyboard or a screen reader.
+    Q_INVOKABLE void Activate();
+
 signals:
     void Pressed();   // left or middle button down
     void Released();  // left or middle button up
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void focusInEvent(QFocusEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
     void enterEvent(QEnterEvent*) override;
     void leaveEvent(QEvent*) override;
     void mousePressEvent(QMouseEvent* e) override;

@@ -1,15 +1,54 @@
 #include "settings/settings.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 
 namespace {
 constexpr const char* kSetup = "Setup";
 constexpr const char* kProfiles = "ProFiles";
 constexpr const char* kLastClick = "LastClick";
+constexpr const char* kWindow = "Window";
+constexpr const char* kConfigFolder = "Qovinta";
+
+std::string UserConfigFolder() {
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    std::string base;
+    if (xdg && xdg[0] == '/') {
+        base = xdg;
+    } else {
+        const char* home = std::getenv("HOME");
+        base = std::string(home && home[0] == '/' ? home : "/tmp") + "/.config";
+    }
+    if (base.back() != '/') base += '/';
+    return base + kConfigFolder + "/";
+}
+
+bool NeedsUserFolder(const std::string& programDir) {
+    const std::string dir = programDir.empty() ? "." : programDir;
+    // Checked for the effective user, as the writes will be made.
+    if (faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) == 0) return false;
+    return errno == EACCES || errno == EROFS || errno == EPERM;
+}
+
 }  // namespace
 
+std::string SettingsFilePath(const std::string& programDir) {
+    if (!NeedsUserFolder(programDir)) return programDir + Settings::kFileName;
+    return UserConfigFolder() + Settings::kFileName;
+}
+
 Settings::Settings(std::string programDir)
-    : programDir_(std::move(programDir)), ini_(programDir_ + kFileName) {}
+    : programDir_(std::move(programDir)), ini_(SettingsFilePath(programDir_)) {
+    if (ini_.FileName() != programDir_ + kFileName) {
+        std::error_code ec;
+        std::filesystem::create_directories(std::filesystem::path(ini_.FileName()).parent_path(),
+                                            ec);
+    }
+}
 
 std::string Settings::FolderDefault(const std::string& subfolder) const {
     std::error_code ec;
@@ -80,6 +119,32 @@ std::string Settings::RecentName(int slot) const {
 }
 void Settings::SetRecentName(int slot, const std::string& name) {
     ini_.WriteString(kProfiles, "RecentName_" + std::to_string(slot), name);
+}
+
+Settings::WindowPlace Settings::MainWindowPlace() const {
+    WindowPlace place;
+    place.width = ini_.ReadInteger(kWindow, "Width", 0);
+    place.height = ini_.ReadInteger(kWindow, "Height", 0);
+    place.left = ini_.ReadInteger(kWindow, "Left", 0);
+    place.top = ini_.ReadInteger(kWindow, "Top", 0);
+    place.maximized = ini_.ReadBool(kWindow, "Maximized", false);
+    place.known = place.width > 0 && place.height > 0;
+    return place;
+}
+
+void Settings::SetMainWindowPlace(const WindowPlace& place) {
+    ini_.HoldWrites();
+    try {
+        ini_.WriteInteger(kWindow, "Left", place.left);
+        ini_.WriteInteger(kWindow, "Top", place.top);
+        ini_.WriteInteger(kWindow, "Width", place.width);
+        ini_.WriteInteger(kWindow, "Height", place.height);
+        ini_.WriteBool(kWindow, "Maximized", place.maximized);
+    } catch (...) {
+        ini_.ReleaseWrites();
+        throw;
+    }
+    ini_.ReleaseWrites();
 }
 
 void Settings::SetLastClick(const std::string& root, int subitem) {

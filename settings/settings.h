@@ -1,6 +1,8 @@
 // Every key of Se001.ini with its type and default. Each accessor opens the
 // file, reads or writes its key, and closes it again; writes raise
 // IniWriteError when the file can't be written.
+// The file lives beside the program where that folder can be written, else in
+// the user's configuration folder (SettingsFilePath).
 // Plain C++ below every room that reads a setting (the window, the options
 // dialog, the profile menu's recent list). Nothing is cached and nothing is
 // locked: an object is used on one thread (the UI thread), and two objects on
@@ -11,9 +13,16 @@
 
 #include "settings/inifile.h"
 
+// Where Se001.ini of the program in `programDir` (trailing '/') lives: beside
+// it when the folder can be written or does not exist (writes then fail as
+// they would), else $XDG_CONFIG_HOME/Qovinta/ ($HOME/.config/Qovinta/ when
+// that is unset or not absolute).
+std::string SettingsFilePath(const std::string& programDir);
+
 class Settings {
 public:
     // `programDir` is the folder of the running program, with a trailing '/'.
+    // The configuration folder is made when the file goes there.
     explicit Settings(std::string programDir);
 
     static constexpr const char* kFileName = "Se001.ini";
@@ -59,6 +68,16 @@ public:
     void SetDefaultProfileName(const std::string& name);
     std::string RecentName(int slot) const;
     void SetRecentName(int slot, const std::string& name);
+
+    // [Window] the main window's place and size when it was last closed;
+    // `known` false when never stored.
+    struct WindowPlace {
+        bool known = false;
+        int left = 0, top = 0, width = 0, height = 0;
+        bool maximized = false;
+    };
+    WindowPlace MainWindowPlace() const;
+    void SetMainWindowPlace(const WindowPlace& place);
 
     // [LastClick]
     void SetLastClick(const std::string& root, int subitem);

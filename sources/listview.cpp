@@ -26,13 +26,19 @@ int FloorDiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 
 }  // namespace
 
-bool ScrollBarShown(int count) { return int64_t(count) * kRowHeight > kScrollLimit; }
+bool ScrollBarShown(int count, int viewHeight) {
+    return int64_t(count) * kRowHeight > viewHeight - (kViewHeight - kScrollLimit);
+}
 
-int PanelHeight(int count) { return ScrollBarShown(count) ? count * kRowHeight : kViewHeight; }
+int PanelHeight(int count, int viewHeight) {
+    return ScrollBarShown(count, viewHeight) ? count * kRowHeight : viewHeight;
+}
 
-int MaxScroll(int count) {
+int MaxScroll(int count, int viewHeight) {
     // Without the bar the list doesn't move: one spare pixel is no scroll range.
-    return ScrollBarShown(count) ? PanelHeight(count) - kScrollBoxHeight : 0;
+    return ScrollBarShown(count, viewHeight)
+               ? PanelHeight(count, viewHeight) - (viewHeight - (kViewHeight - kScrollBoxHeight))
+               : 0;
 }
 
 FirstRow FirstVisibleRow(int scrollPos) {
@@ -219,8 +225,8 @@ void PaintRow(QPainter& p, const TDVDItem& item, int i, bool current, bool dvdMo
 
 }  // namespace
 
-QImage RenderList(const TJobList& list, int current, bool dvdMode, int scrollPos) {
-    QImage img(kBitmapWidth, kViewHeight, QImage::Format_RGB32);
+QImage RenderList(const TJobList& list, int current, bool dvdMode, int scrollPos, int viewHeight) {
+    QImage img(kBitmapWidth, std::max(1, viewHeight), QImage::Format_RGB32);
     img.fill(Qt::white);
     const int n = static_cast<int>(list.size());
     if (n == 0) return img;
@@ -228,7 +234,8 @@ QImage RenderList(const TJobList& list, int current, bool dvdMode, int scrollPos
     p.setBackgroundMode(Qt::TransparentMode);
     const FirstRow first = FirstVisibleRow(scrollPos);
     int y = first.top;
-    for (int i = first.index, drawn = 0; i < n && drawn < kRowsPerPaint; ++i, ++drawn) {
+    const int rows = std::max(kRowsPerPaint, viewHeight / kRowHeight + 2);
+    for (int i = first.index, drawn = 0; i < n && drawn < rows; ++i, ++drawn) {
         PaintRow(p, *list[i], i, i == current, dvdMode, y);
         y += kRowHeight;
     }
@@ -242,7 +249,10 @@ using namespace listview;
 TJobListView::TJobListView(TJobList& list, int& currentIndex, const bool& dvdMode, QWidget* parent)
     : QWidget(parent), list_(list), current_(currentIndex), dvdMode_(dvdMode) {
     setObjectName(QStringLiteral("PaintBox1"));
-    setFixedSize(kViewWidth, kViewHeight);
+    // As wide as its rows; a taller window makes it taller.
+    setFixedWidth(kViewWidth);
+    setMinimumHeight(kViewHeight);
+    resize(kViewWidth, kViewHeight);
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
     scrollBox_ = new QScrollBar(Qt::Vertical, this);
@@ -250,7 +260,7 @@ TJobListView::TJobListView(TJobList& list, int& currentIndex, const bool& dvdMod
     scrollBox_->setGeometry(kScrollBarRect);
     scrollBox_->setTracking(true);
     scrollBox_->setSingleStep(kWheelStep);
-    scrollBox_->setPageStep(kScrollBoxHeight);
+    scrollBox_->setPageStep(kScrollBoxHeight);  // then the surface's height less 1
     connect(scrollBox_, &QScrollBar::valueChanged, this, [this] { update(); });
     // A wheel over the bar moves the list by the same 30 pixels as anywhere else.
     scrollBox_->installEventFilter(this);
@@ -276,8 +286,8 @@ void TJobListView::WheelScroll(int delta) {
 
 void TJobListView::UpdateScrollBar() {
     const int n = static_cast<int>(list_.size());
-    scrollBox_->setRange(0, MaxScroll(n));
-    scrollBox_->setVisible(ScrollBarShown(n));
+    scrollBox_->setRange(0, MaxScroll(n, height()));
+    scrollBox_->setVisible(ScrollBarShown(n, height()));
 }
 
 void TJobListView::PaintBox1Paint() {
@@ -289,7 +299,17 @@ void TJobListView::paintEvent(QPaintEvent*) {
     // The range may lag a change of the list that nobody announced.
     UpdateScrollBar();
     QPainter p(this);
-    p.drawImage(0, 0, RenderList(list_, current_, dvdMode_, ScrollPosition()));
+    p.drawImage(0, 0, RenderList(list_, current_, dvdMode_, ScrollPosition(), height()));
+}
+
+void TJobListView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // The bar keeps its place at the right edge and spans the surface.
+    QRect bar = scrollBox_->geometry();
+    bar.setHeight(height() - (kViewHeight - kScrollBoxHeight));
+    scrollBox_->setGeometry(bar);
+    scrollBox_->setPageStep(bar.height());
+    UpdateScrollBar();
 }
 
 void TJobListView::SetHand(bool hand) {

@@ -32,11 +32,14 @@ constexpr QRect kScrollBarRect{532, 1, 17, 275};  // over the surface's right ed
 constexpr int kRowsPerPaint = 7;
 constexpr int kWheelStep = 30;
 
-bool ScrollBarShown(int count);
-// The height of the scrolled panel: count x 118 when the scroll bar shows, else 276.
-int PanelHeight(int count);
+// `viewHeight` is the surface's height: 276 as designed, more in a taller
+// window (the rules keep their designed margins: the bar shows once the rows
+// are taller than the surface less 2, and scrolls over its height less 1).
+bool ScrollBarShown(int count, int viewHeight = kViewHeight);
+// The height of the scrolled panel: count x 118 when the scroll bar shows, else the surface's.
+int PanelHeight(int count, int viewHeight = kViewHeight);
 // The largest scroll position.
-int MaxScroll(int count);
+int MaxScroll(int count, int viewHeight = kViewHeight);
 
 // Where the first drawn row starts (0 or negative) and which row it is.
 struct FirstRow {
@@ -75,8 +78,9 @@ QFont SmallFont();
 // right when the "Size:" text before it runs long ("999.99 GB").
 int DurationTextX(const std::string& sizeText, int sizeX, int designX);
 
-// Draws the rows into a 555 x 276 picture, white where nothing is drawn.
-QImage RenderList(const TJobList& list, int current, bool dvdMode, int scrollPos);
+// Draws the rows into a 555 x `viewHeight` picture, white where nothing is drawn.
+QImage RenderList(const TJobList& list, int current, bool dvdMode, int scrollPos,
+                  int viewHeight = kViewHeight);
 
 }  // namespace listview
 
@@ -116,6 +120,7 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;

@@ -1,11 +1,54 @@
 #include "widgets/kuvbutton.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QEnterEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "widgets/skin.h"
+
+namespace {
+
+// What a screen reader sees of a picture button: a push button with its name
+// (the accessible name, else the tool tip) that can be pressed.
+class KuvButtonAccessible : public QAccessibleWidget {
+public:
+    explicit KuvButtonAccessible(TKuvButton* button)
+        : QAccessibleWidget(button, QAccessible::Button) {}
+
+    QString text(QAccessible::Text t) const override {
+        QString s = QAccessibleWidget::text(t);
+        if (t == QAccessible::Name && s.isEmpty()) s = widget()->toolTip();
+        return s;
+    }
+    QStringList actionNames() const override {
+        return widget()->isEnabled() ? QStringList{pressAction()} : QStringList{};
+    }
+    void doAction(const QString& name) override {
+        if (name == pressAction() && widget()->isEnabled())
+            static_cast<TKuvButton*>(widget())->Activate();
+    }
+};
+
+QAccessibleInterface* KuvButtonFactory(const QString& className, QObject* object) {
+    if (className == QLatin1String("TKuvButton") && object && object->isWidgetType())
+        return new KuvButtonAccessible(static_cast<TKuvButton*>(object));
+    return nullptr;
+}
+
+}  // namespace
+
 TKuvButton::TKuvButton(QWidget* parent) : QWidget(parent) {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(KuvButtonFactory);
+        return true;
+    }();
+    (void)factoryInstalled;
     resize(kDefaultSize, kDefaultSize);
+    // Tab reaches it; a click leaves the keyboard where it was.
+    setFocusPolicy(Qt::TabFocus);
     setMouseTracking(true);  // moves are reported without a button held
     timer_.setInterval(kFadeIntervalMs);
     connect(&timer_, &QTimer::timeout, this, &TKuvButton::FadeStep);
@@ -107,6 +150,65 @@ void TKuvButton::paintEvent(QPaintEvent*) {
         return;
     }
     if (!shown_.isNull()) p.drawImage(QPoint(0, 0), shown_);
+    if (hasFocus() && focusRing_) {
+        // The keyboard's place, in the one accent.
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(Skin::Palette().accent.lighter(130), 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 4, 4);
+    }
+}
+
+void TKuvButton::Activate() {
+    if (isEnabled()) emit Click();
+}
+
+void TKuvButton::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+        case Qt::Key_Space:
+            // Pressed while held, clicked when let go, as a push button.
+            if (!event->isAutoRepeat()) {
+                keyPressed_ = true;
+                ShowLook(2);
+            }
+            return;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Select:
+            if (!event->isAutoRepeat()) Activate();
+            return;
+        default:
+            QWidget::keyPressEvent(event);
+    }
+}
+
+void TKuvButton::keyReleaseEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Space && !event->isAutoRepeat() && keyPressed_) {
+        keyPressed_ = false;
+        ShowLook(underMouse() ? 1 : 0);
+        Activate();
+        return;
+    }
+    QWidget::keyReleaseEvent(event);
+}
+
+void TKuvButton::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    // The ring marks focus the keyboard moved here, not the focus a window
+    // hands its first control when it shows (it comes back as it was).
+    if (event->reason() != Qt::ActiveWindowFocusReason)
+        focusRing_ =
+            event->reason() != Qt::MouseFocusReason && event->reason() != Qt::PopupFocusReason;
+    update();
+}
+
+void TKuvButton::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    if (keyPressed_) {
+        keyPressed_ = false;
+        ShowLook(0);
+    }
+    update();
 }
 
 void TKuvButton::enterEvent(QEnterEvent* event) {
@@ -157,5 +259,11 @@ void TKuvButton::mouseMoveEvent(QMouseEvent* event) {
 
 void TKuvButton::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::EnabledChange) update();
+    if (event->type() == QEvent::EnabledChange) {
+        update();
+        QAccessible::State changed;
+        changed.disabled = true;
+        QAccessibleStateChangeEvent ev(this, changed);
+        QAccessible::updateAccessibility(&ev);
+    }
 }

@@ -3,7 +3,9 @@
 // TKuvButton: the picture button of every window. It shows one of four looks
 // cut from a picture strip (normal, hover, pressed, disabled) and cross-fades
 // between the normal and hover looks on a 10 ms timer when the mouse enters or
-// leaves. Everything here runs on the user-interface thread.
+// leaves. It takes the keyboard focus from Tab (a ring shows it), clicks on
+// Space or Return, and tells screen readers it is a push button with a name.
+// Everything here runs on the user-interface thread.
 //
 // Pictures may carry alpha; the blend then treats alpha as a fourth channel,
 // which for opaque strips gives exactly the three-byte colour blend.
@@ -55,6 +57,9 @@ public:
     // The mouse reactions, callable directly (tests, synthetic input).
     void HandleEnter();
     void HandleLeave();
+    // A click from the keyboard (Space, Return) or a screen reader; nothing
+    // while disabled.
+    void Activate();
 
 signals:
     void Click();
@@ -73,6 +78,10 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     void ShowLook(int k);
@@ -86,5 +95,7 @@ private:
     bool fadingIn_ = false;
     bool fadingOut_ = false;
     bool ani_ = false;
-    bool pressed_ = false;  // left button went down on the button
+    bool pressed_ = false;     // left button went down on the button
+    bool keyPressed_ = false;  // Space went down while it had the focus
+    bool focusRing_ = false;   // the focus came from the keyboard
 };

@@ -65,6 +65,7 @@ std::vector<Entry> BuildTable() {
         Button("Option_button", {141, 62, ButtonStyle::Tool, Glyph::Gear, "Options"}),
         Button("KuvButton4", {38, 62, ButtonStyle::Tool, Glyph::Help, {}, true}),
         Button("KuvButton6", {32, 20, ButtonStyle::Window, Glyph::Minimise, {}}),
+        Button("KuvButton_max", {32, 20, ButtonStyle::Window, Glyph::Maximise, {}}),
         Button("Close_button", {49, 20, ButtonStyle::WindowClose, Glyph::Close, {}}),
         Button("Play_Button", {37, 36, ButtonStyle::RoundAccent, Glyph::Play, {}}),
         Button("Pause_Button", {37, 36, ButtonStyle::RoundAccent, Glyph::Pause, {}}),
@@ -220,6 +221,10 @@ QImage Skin::Picture(const QString& name) {
         return {};
     }
     return Cached(QStringLiteral("p:") + e->name, e->make);
+}
+
+QImage Skin::MainBackground(QSize size, bool tall) {
+    return skin::MainBackground(size.width(), size.height(), tall);
 }
 
 QSize Skin::PictureSize(const QString& name) {

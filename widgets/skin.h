@@ -13,7 +13,7 @@
 // Main window: MAIN_DUAN 877x516, MAIN_BACK 877x680, LOGO_panel 860x286,
 //   strips (height 62): DVD_Button 127, select_Button 37, ADD_video 158,
 //   Clear_button 143, Edit_button 109, Option_button 141, KuvButton4 38;
-//   KuvButton6 32x20, Close_button 49x20; Play_Button, Pause_Button,
+//   KuvButton6, KuvButton_max 32x20, Close_button 49x20; Play_Button, Pause_Button,
 //   Stop_Button 37x36; SOUND_button, Mute_button 26x24; snap_button 30x36,
 //   snot_button 13x36; RUN_Button, cancel_Button 104x104; KuvButton1 29x25,
 //   KuvButton2, KuvButton3 73x25; KuvButton5 860x15 (and KuvButton5_collapse);
@@ -53,6 +53,9 @@ public:
     // The size a picture has, without drawing it; invalid for unknown names.
     static QSize PictureSize(const QString& name);
     static QStringList PictureNames();
+    // The main window's background at a size past the designed one (not
+    // kept); at the designed size it is MAIN_DUAN or MAIN_BACK.
+    static QImage MainBackground(QSize size, bool tall);
 
     // Profile icons: 82 x 107, for every icon name the program carries.
     static QImage ProfileIcon(const QString& iconName);

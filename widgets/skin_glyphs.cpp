@@ -168,6 +168,9 @@ void DrawGlyph(QPainter& p, Glyph g, const QRectF& box, const QColor& colour) {
         case Glyph::Minimise:
             p.drawLine(QPointF(6, 12.5), QPointF(18, 12.5));
             break;
+        case Glyph::Maximise:
+            p.drawRect(QRectF(7.5, 7.5, 9, 9));
+            break;
         case Glyph::Close:
             p.drawLine(QPointF(6.5, 6.5), QPointF(17.5, 17.5));
             p.drawLine(QPointF(17.5, 6.5), QPointF(6.5, 17.5));

@@ -72,6 +72,7 @@ enum class Glyph {
     Globe,
     Dots,
     ChevronRight,
+    Maximise,
 };
 
 QFont UiFont(double pixelSize, bool bold = false);

@@ -3,6 +3,7 @@
 #include <QLinearGradient>
 #include <QPainterPath>
 #include <QRadialGradient>
+#include <algorithm>
 
 namespace skin {
 namespace {
@@ -101,39 +102,48 @@ void DrawLogoMark(QPainter& p, const QRectF& box) {
     p.restore();
 }
 
-QImage MainBackground(int height) {
-    const int w = 877;
-    QImage img = NewImage(w, height, colour::kWindowBottom);
+QImage MainBackground(int height) { return MainBackground(877, height, height > kMainShort); }
+
+QImage MainBackground(int width, int height, bool tall) {
+    // The designed picture is 877 wide and 516 (or 680) high; more room goes
+    // to the preview (wider and taller) and the list (taller), and the output
+    // row and the settings panel move down with the window's bottom.
+    const int w = std::max(width, 877);
+    const int h = std::max(height, tall ? kMainTall : kMainShort);
+    const double dx = w - 877, dy = h - (tall ? kMainTall : kMainShort);
+    QImage img = NewImage(w, h, colour::kWindowBottom);
     QPainter p(&img);
     Prepare(p);
-    WindowBase(p, w, height, QStringLiteral("Qovinta"), Glyph::None, true, kMainTall);
+    WindowBase(p, w, h, QStringLiteral("Qovinta"), Glyph::None, true,
+               tall ? h : h + (kMainTall - kMainShort));
     DrawText(p, QRectF(100, 0, 300, kTitleHeight), Caption("Video & DVD Converter"), UiFont(11.5),
              colour::kTextDim, Qt::AlignLeft | Qt::AlignVCenter);
 
     // Preview: the player's black screen, seek row, transport row.
-    Card(p, QRectF(8, 97, 301, 283));
+    Card(p, QRectF(8, 97, 301 + dx, 283 + dy));
     p.setPen(QPen(QColor(0, 0, 0), 1));
     p.setBrush(QColor(0, 0, 0));
-    p.drawRoundedRect(QRectF(11.5, 100.5, 293, 169), 4, 4);
-    DrawGlyph(p, Glyph::Film, QRectF(140, 166, 36, 36), QColor(255, 255, 255, 28));
+    p.drawRoundedRect(QRectF(11.5, 100.5, 293 + dx, 169 + dy), 4, 4);
+    DrawGlyph(p, Glyph::Film, QRectF(140 + dx / 2, 166 + dy / 2, 36, 36),
+              QColor(255, 255, 255, 28));
     p.setPen(QPen(colour::kPanelBorder, 1));
-    p.drawLine(QPointF(16, 327.5), QPointF(301, 327.5));
+    p.drawLine(QPointF(16, 327.5 + dy), QPointF(301, 327.5 + dy));
 
     // The job list: a light sheet in a dark frame.
-    Card(p, QRectF(312, 97, 556, 283));
+    Card(p, QRectF(312 + dx, 97, 556, 283 + dy));
     p.setPen(Qt::NoPen);
     p.setBrush(colour::kSurface);
-    p.drawRoundedRect(QRectF(315, 100, 550, 277), 3, 3);
+    p.drawRoundedRect(QRectF(315 + dx, 100, 550, 277 + dy), 3, 3);
 
     // Output row: format and folder, then the convert button's corner.
-    Card(p, QRectF(8, 386, 726, 101));
-    Recess(p, QRectF(94, 439, 443, 22));
-    if (height > 516) {
-        Card(p, QRectF(8, 519, 861, 154));
-        DrawText(p, QRectF(20, 521, 300, 14), Caption("OUTPUT SETTINGS"), UiFont(9.5, true),
+    Card(p, QRectF(8, 386 + dy, 726 + dx, 101));
+    Recess(p, QRectF(94, 439 + dy, 443, 22));
+    if (tall) {
+        Card(p, QRectF(8, 519 + dy, 861 + dx, 154));
+        DrawText(p, QRectF(20, 521 + dy, 300, 14), Caption("OUTPUT SETTINGS"), UiFont(9.5, true),
                  colour::kTextDim, Qt::AlignLeft | Qt::AlignVCenter);
         p.setPen(QPen(colour::kPanelBorder, 1));
-        for (double y : {578.5, 628.5}) p.drawLine(QPointF(20, y), QPointF(857, y));
+        for (double y : {578.5, 628.5}) p.drawLine(QPointF(20, y + dy), QPointF(857 + dx, y + dy));
     }
     return img;
 }

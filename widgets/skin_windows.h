@@ -7,6 +7,8 @@
 namespace skin {
 
 QImage MainBackground(int height);  // 877 x 516 (collapsed) or 877 x 680 (expanded)
+// The same at a larger window size; `tall` with the settings panel.
+QImage MainBackground(int width, int height, bool tall);
 // The collapsed background cut from the expanded one (the same pixels, cheaper).
 QImage MainCollapsedFrom(const QImage& tall);
 QImage WelcomePicture();   // 860 x 286

@@ -84,9 +84,16 @@ void TDvdPictureDialog::paintEvent(QPaintEvent*) {
 }
 
 void TDvdPictureDialog::mousePressEvent(QMouseEvent* event) {
-    // The background drags the window with the left button.
-    if (event->button() == Qt::LeftButton && windowHandle()) windowHandle()->startSystemMove();
-    QDialog::mousePressEvent(event);
+    // The background drags the window; right clicks don't.
+    if (!drag_.Press(event)) QDialog::mousePressEvent(event);
+}
+
+void TDvdPictureDialog::mouseMoveEvent(QMouseEvent* event) {
+    if (!drag_.Move(event)) QDialog::mouseMoveEvent(event);
+}
+
+void TDvdPictureDialog::mouseReleaseEvent(QMouseEvent* event) {
+    if (!drag_.Release(event)) QDialog::mouseReleaseEvent(event);
 }
 
 void TDvdPictureDialog::resizeEvent(QResizeEvent* event) {

@@ -8,6 +8,8 @@
 #include <QDialog>
 #include <QImage>
 
+#include "widgets/windowdrag.h"
+
 class QCheckBox;
 class QLabel;
 class QProgressBar;
@@ -31,9 +33,12 @@ protected:
     QLabel* addLabel(const char* name, const QString& text, int x, int y);
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    TWindowDrag drag_{this};
     QString formName_;
     QImage background_;
 };

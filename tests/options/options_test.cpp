@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 #include <QToolButton>
 #include <filesystem>
 #include <fstream>
@@ -521,3 +522,31 @@ TEST_F(OptionsTest, RefusedWritesAreShownAndTheDialogCarriesOn) {
 }
 
 }  // namespace
+
+TEST_F(OptionsTest, ATapOnTheBackgroundDoesNotMoveTheDialog) {
+    Settings settings(dir);
+    TForm_option f(settings, dialogs);
+    f.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    QWidget* background = nullptr;
+    QPoint at;
+    for (int y = 4; y < f.height() && !background; y += 6)
+        for (int x = 4; x < f.width() && !background; x += 6)
+            if (QWidget* w = f.childAt(x, y); w && w->objectName() == "MAIN_BACK") {
+                background = w;
+                at = QPoint(x, y);
+            }
+    ASSERT_NE(background, nullptr);
+    const QPoint before = f.pos();
+    QTest::mousePress(background, Qt::LeftButton, Qt::NoModifier, at, 0);
+    QTest::mouseRelease(background, Qt::LeftButton, Qt::NoModifier, at, 0);
+    for (int step = 1; step <= 4; ++step) {
+        const QPoint to = at + QPoint(25 * step, 15 * step);
+        QMouseEvent move(QEvent::MouseMove, QPointF(to), QPointF(background->mapToGlobal(to)),
+                         Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(background, &move);
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f.pos(), before);
+    f.hide();
+}

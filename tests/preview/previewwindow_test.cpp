@@ -555,3 +555,24 @@ TEST(PreviewWindow, ADvdTitlePlaysAndItsWideFrameIsSavedStretched) {
     EXPECT_EQ(ProbePicture(w.dir + "OutputPicture/dvd.jpg"), "mjpeg,1024,576");
     EXPECT_TRUE(w.form->Player().PausedOrClosed());
 }
+
+TEST(PreviewDisplay, APanelThatGrewShowsThePictureFittedAgain) {
+    App();
+    TPreviewDisplay display(nullptr);
+    display.resize(290, 166);
+    QImage frame(160, 90, QImage::Format_RGB32);
+    frame.fill(QColor(250, 20, 20));
+    display.ShowStill(frame, 1.0);
+    // As the player leaves it: fitted to the size the panel had.
+    ASSERT_EQ(display.Picture().size(), QSize(290, 163));
+    display.resize(580, 500);
+    const QImage shown = display.grab().toImage();
+    ASSERT_EQ(shown.size(), QSize(580, 500));
+    // 580 x 326 of picture, centred, black above and below.
+    const int top = (500 - 326) / 2;
+    EXPECT_EQ(QColor(shown.pixel(290, top + 10)).red(), 250);
+    EXPECT_EQ(QColor(shown.pixel(5, top + 163)).red(), 250);
+    EXPECT_EQ(QColor(shown.pixel(575, top + 300)).red(), 250);
+    EXPECT_EQ(shown.pixel(290, top - 10), QColor(Qt::black).rgb());
+    EXPECT_EQ(shown.pixel(290, top + 326 + 10), QColor(Qt::black).rgb());
+}

@@ -1,0 +1,124 @@
+// The main window from the keyboard and for screen readers: the shortcuts,
+// the name and tool tip of every picture button, Space for the preview and
+// Escape for the profile menu. A shortcut clicks its button, so it does
+// exactly what the click does and nothing while the button is disabled.
+#include <QAction>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QMenu>
+
+#include "app/mainwindow.h"
+#include "profiles/profilemenu.h"
+#include "sources/listview.h"
+#include "widgets/accessible.h"
+#include "widgets/kuvbutton.h"
+
+namespace {
+
+struct ButtonText {
+    const char* object;
+    const char* name;  // through tr()
+    QKeySequence key;  // empty: none
+};
+
+}  // namespace
+
+void TForm1::buildKeys() {
+    const ButtonText buttons[] = {
+        {"DVD_Button", QT_TR_NOOP("Load DVD"), QKeySequence(Qt::CTRL | Qt::Key_D)},
+        {"select_Button", QT_TR_NOOP("Choose the DVD source"), {}},
+        {"ADD_video", QT_TR_NOOP("Add Video"), QKeySequence(Qt::CTRL | Qt::Key_O)},
+        {"Clear_button", QT_TR_NOOP("Clear"), {}},
+        {"Edit_button", QT_TR_NOOP("Edit"), QKeySequence(Qt::CTRL | Qt::Key_E)},
+        {"Option_button", QT_TR_NOOP("Options"), {}},
+        {"KuvButton4", QT_TR_NOOP("Help"), {}},
+        {"KuvButton6", QT_TR_NOOP("Minimize"), {}},
+        {"KuvButton_max", QT_TR_NOOP("Maximize"), {}},
+        {"Close_button", QT_TR_NOOP("Close"), {}},
+        {"Play_Button", QT_TR_NOOP("Play"), QKeySequence(Qt::Key_Space)},
+        {"Pause_Button", QT_TR_NOOP("Pause"), QKeySequence(Qt::Key_Space)},
+        {"Stop_Button", QT_TR_NOOP("Stop"), {}},
+        {"SOUND_button", QT_TR_NOOP("Mute"), {}},
+        {"Mute_button", QT_TR_NOOP("Sound on"), {}},
+        {"snap_button", QT_TR_NOOP("Snapshot"), {}},
+        {"snot_button", QT_TR_NOOP("Snapshot format and folder"), {}},
+        {"RUN_Button", QT_TR_NOOP("Convert"), QKeySequence(Qt::CTRL | Qt::Key_Return)},
+        {"cancel_Button", QT_TR_NOOP("Cancel"), {}},
+        {"KuvButton1", QT_TR_NOOP("Choose the output folder"), {}},
+        {"KuvButton2", QT_TR_NOOP("Open the output folder"), {}},
+        {"KuvButton3", QT_TR_NOOP("When finished"), {}},
+        {"KuvButton5", QT_TR_NOOP("More settings"), {}},
+    };
+    for (const ButtonText& b : buttons) {
+        auto* button = findChild<TKuvButton*>(b.object);
+        if (!button) continue;
+        const QString name = tr(b.name);
+        button->setAccessibleName(name);
+        button->setToolTip(b.key.isEmpty()
+                               ? name
+                               : QStringLiteral("%1 (%2)").arg(
+                                     name, b.key.toString(QKeySequence::NativeText)));
+        // Space belongs to the focused control first; the window takes it
+        // only when nothing else does (keyPressEvent).
+        if (b.key.isEmpty() || b.key == QKeySequence(Qt::Key_Space)) continue;
+        auto* action = new QAction(name, this);
+        action->setObjectName(QStringLiteral("Key_") + b.object);
+        QList<QKeySequence> keys{b.key};
+        if (b.key == QKeySequence(Qt::CTRL | Qt::Key_Return))
+            keys << QKeySequence(Qt::CTRL | Qt::Key_Enter);
+        action->setShortcuts(keys);
+        action->setShortcutContext(Qt::WindowShortcut);
+        connect(action, &QAction::triggered, this, [this, object = QString(b.object)] {
+            ClickFromKeyboard(object);
+        });
+        addAction(action);
+    }
+    profileBar_->setAccessibleName(tr("Output Format"));
+    profileBar_->setToolTip(tr("Output Format"));
+    SetAccessibleRole(listView_, QAccessible::List);  // before anything asks for it
+    listView_->setAccessibleName(tr("Job list"));
+    edit1_->setAccessibleName(tr("Output Folder"));
+
+    auto* selectAll = new QAction(tr("Select All"), this);
+    selectAll->setObjectName("Key_SelectAll");
+    selectAll->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
+    selectAll->setShortcutContext(Qt::WindowShortcut);
+    connect(selectAll, &QAction::triggered, this, [this] {
+        if (!busy_ && !listView_->Running() && !session_.JobList().empty()) SelectAll1Click();
+    });
+    addAction(selectAll);
+
+    auto* help = new QAction(tr("Help Content"), this);
+    help->setObjectName("Key_Help");
+    help->setShortcut(QKeySequence(Qt::Key_F1));
+    help->setShortcutContext(Qt::WindowShortcut);
+    connect(help, &QAction::triggered, this, [this] {
+        if (!helpMenu_->actions().isEmpty()) helpMenu_->actions().front()->trigger();
+    });
+    addAction(help);
+    findChild<TKuvButton*>("KuvButton4")
+        ->setToolTip(QStringLiteral("%1 (%2)").arg(
+            tr("Help"), QKeySequence(Qt::Key_F1).toString(QKeySequence::NativeText)));
+}
+
+bool TForm1::ClickFromKeyboard(const QString& object) {
+    auto* button = findChild<TKuvButton*>(object);
+    // A hidden button (Cancel under Convert) or a disabled one does nothing.
+    if (!button || !button->isVisible() || !button->isEnabled() || !isEnabled()) return false;
+    button->Activate();
+    return true;
+}
+
+void TForm1::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier &&
+        !event->isAutoRepeat()) {
+        // Play or pause the preview, whichever button shows.
+        if (ClickFromKeyboard("Play_Button") || ClickFromKeyboard("Pause_Button")) return;
+    }
+    if (event->key() == Qt::Key_Escape && proMenu_ && proMenu_->isVisible()) {
+        proMenu_->CloseMenu();
+        profileBar_->SetLook(1);
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}

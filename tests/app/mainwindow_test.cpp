@@ -1,0 +1,426 @@
+// The main window as a desktop window: dragged by its background only while a
+// button is held, resizable with the layout following, remembered where it was left.
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QTest>
+#include <iostream>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/mainwindow.h"
+#include "preview/previewdisplay.h"
+#include "settings/settings.h"
+#include "sources/listview.h"
+#include "tests/app/shellfixture.h"
+#include "widgets/kuvbutton.h"
+
+using namespace shelltest;
+
+namespace {
+
+void MoveTo(QWidget& w, QPoint local, Qt::MouseButtons held) {
+    QMouseEvent ev(QEvent::MouseMove, QPointF(local), QPointF(w.mapToGlobal(local)), Qt::NoButton,
+                   held, Qt::NoModifier);
+    QApplication::sendEvent(&w, &ev);
+}
+
+void Click(QWidget& w, QPoint at) {
+    QTest::mousePress(&w, Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseRelease(&w, Qt::LeftButton, Qt::NoModifier, at);
+}
+
+}  // namespace
+
+TEST(MainWindowDrag, ATapOnTheBackgroundLeavesTheWindowAlone) {
+    App();
+    RecordingDialogs dialogs;
+    TForm1 form(ProgramFolder("tapdrag", true, true, true), dialogs);
+    ASSERT_TRUE(form.Startup()) << form.StartupFailure().toStdString();
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    QWidget* background = form.childAt(QPoint(450, 15));
+    ASSERT_NE(background, nullptr);
+    ASSERT_EQ(background->objectName(), "MAIN_DUAN");
+    const QPoint before = form.pos();
+    QTest::mousePress(background, Qt::LeftButton, Qt::NoModifier, QPoint(450, 15), 0);
+    QTest::mouseRelease(background, Qt::LeftButton, Qt::NoModifier, QPoint(450, 15), 0);
+    for (int step = 1; step <= 4; ++step)
+        MoveTo(*background, QPoint(450 + 40 * step, 15 + 30 * step), {});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form.pos(), before);
+
+    // A drag with the button held still moves it.
+    QTest::mousePress(background, Qt::LeftButton, Qt::NoModifier, QPoint(450, 15), 0);
+    MoveTo(*background, QPoint(490, 45), Qt::LeftButton);
+    QTest::mouseRelease(background, Qt::LeftButton, Qt::NoModifier, QPoint(490, 45), 0);
+    EXPECT_EQ(form.pos() - before, QPoint(40, 30));
+}
+
+namespace {
+
+// The visible controls of the window that may not overlap: everything but the
+// background pictures and the pictures laid over the list (welcome, menu).
+std::vector<QWidget*> Controls(TForm1& form) {
+    std::vector<QWidget*> out;
+    for (QObject* o : form.children()) {
+        auto* w = qobject_cast<QWidget*>(o);
+        if (!w || w->isWindow() || w->isHidden()) continue;
+        const QString name = w->objectName();
+        if (name == "MAIN_DUAN" || name == "MAIN_BACK" || name == "LOGO_panel" ||
+            name == "PRO_MENU")
+            continue;
+        out.push_back(w);
+    }
+    return out;
+}
+
+std::set<std::pair<QString, QString>> Overlaps(TForm1& form) {
+    std::set<std::pair<QString, QString>> pairs;
+    const auto controls = Controls(form);
+    for (size_t i = 0; i < controls.size(); ++i)
+        for (size_t j = i + 1; j < controls.size(); ++j)
+            if (controls[i]->geometry().intersects(controls[j]->geometry()))
+                pairs.insert({controls[i]->objectName() + "@" + QString::number(controls[i]->x()),
+                              controls[j]->objectName() + "@" + QString::number(controls[j]->x())});
+    return pairs;
+}
+
+std::string Names(const std::set<std::pair<QString, QString>>& pairs) {
+    std::string s;
+    for (const auto& [a, b] : pairs) s += a.toStdString() + " x " + b.toStdString() + "; ";
+    return s;
+}
+
+// How many whole rows the job list shows.
+int ListRows(TForm1& form) { return form.ListView()->height() / listview::kRowHeight; }
+
+}  // namespace
+
+TEST(MainWindowSize, ALargerWindowShowsMoreOfTheListAndALargerPreview) {
+    App();
+    RecordingDialogs dialogs;
+    TForm1 form(ProgramFolder("sizes", true, true, true), dialogs);
+    ASSERT_TRUE(form.Startup()) << form.StartupFailure().toStdString();
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    for (bool tall : {false, true}) {
+        if (tall != form.Expanded()) form.KuvButton5Click();
+        const QSize design(TForm1::kWidth, tall ? TForm1::kTallHeight : TForm1::kShortHeight);
+        form.resize(design);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(form.size(), design);
+        const int designRows = ListRows(form);
+        const QSize designPreview = form.findChild<QWidget*>("Display")->size();
+        const auto designOverlaps = Overlaps(form);
+        std::set<QWidget*> designInside;
+        for (QWidget* w : Controls(form))
+            if (form.rect().contains(w->geometry())) designInside.insert(w);
+        EXPECT_GT(designInside.size(), 20u);
+        EXPECT_EQ(designRows, 2);
+        std::cout << "designed overlaps: " << Names(designOverlaps) << "\n";
+        const auto anchorsAt = [&form] {
+            const QRect window = form.rect();
+            struct Distances {
+                QPoint closeFromTopRight, runFromBottomRight, outputFromBottomLeft;
+            } d;
+            d.closeFromTopRight =
+                form.findChild<QWidget*>("Close_button")->geometry().topRight() - window.topRight();
+            d.runFromBottomRight =
+                form.findChild<QWidget*>("RUN_Button")->geometry().bottomRight() -
+                window.bottomRight();
+            d.outputFromBottomLeft =
+                form.findChild<QWidget*>("EDIT1")->geometry().bottomLeft() - window.bottomLeft();
+            return d;
+        };
+        const auto designAnchors = anchorsAt();
+
+        struct Case {
+            QSize size;
+            int minRows, minRowsTall;  // the panel takes 164 pixels of the list
+        } cases[] = {{{1280, 800}, 4, 3}, {{1920, 1080}, 6, 5}};
+        for (const auto& c : cases) {
+            const QSize size(c.size.width(), c.size.height());
+            form.resize(size);
+            QCoreApplication::processEvents();
+            const std::string what = std::to_string(size.width()) + "x" +
+                                     std::to_string(size.height()) + (tall ? " tall" : "");
+            ASSERT_EQ(form.size(), size) << what;
+            form.grab().save(QString::fromStdString(testsupport::FreshDir("mainwindow_" + what) +
+                                                    "/window.png"));
+            EXPECT_GE(ListRows(form), tall ? c.minRowsTall : c.minRows) << what;
+            EXPECT_GT(ListRows(form), designRows) << what;
+            const QSize preview = form.findChild<QWidget*>("Display")->size();
+            EXPECT_GT(preview.width(), designPreview.width()) << what;
+            EXPECT_GT(preview.height(), designPreview.height()) << what;
+            EXPECT_EQ(form.PreviewPicture()->size(), preview) << what;
+            // Every control inside the window, none laid over another that
+            // was apart at the designed size.
+            // (The settings panel's controls wait below the bottom edge while
+            // the panel is folded away, as at the designed size.)
+            for (QWidget* w : Controls(form))
+                EXPECT_EQ(form.rect().contains(w->geometry()), designInside.count(w) == 1)
+                    << what << ": " << w->objectName().toStdString();
+            const auto overlaps = Overlaps(form);
+            std::set<std::pair<QString, QString>> added;
+            for (const auto& p : overlaps)
+                if (!designOverlaps.count(p)) added.insert(p);
+            EXPECT_TRUE(added.empty()) << what << ": " << Names(added);
+            // The tool bar, the Convert button and the output row keep their
+            // places against the window's edges.
+            const auto anchors = anchorsAt();
+            EXPECT_EQ(anchors.closeFromTopRight, designAnchors.closeFromTopRight) << what;
+            EXPECT_EQ(anchors.runFromBottomRight, designAnchors.runFromBottomRight) << what;
+            EXPECT_EQ(anchors.outputFromBottomLeft, designAnchors.outputFromBottomLeft) << what;
+            // The background is drawn for the whole window.
+            auto* back = form.findChild<QLabel*>(tall ? "MAIN_BACK" : "MAIN_DUAN");
+            EXPECT_EQ(back->geometry(), form.rect()) << what;
+            EXPECT_EQ(back->pixmap().deviceIndependentSize().toSize(), size) << what;
+        }
+        // Back at the designed size, everything is where it was designed.
+        form.resize(design);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(Overlaps(form), designOverlaps);
+        EXPECT_EQ(ListRows(form), designRows);
+        EXPECT_EQ(anchorsAt().runFromBottomRight, designAnchors.runFromBottomRight);
+    }
+    form.grab().save(
+        QString::fromStdString(testsupport::FreshDir("mainwindow_sizes") + "/design.png"));
+}
+
+TEST(MainWindowSize, TheWindowOpensWhereAndAsLargeAsItWasLeft) {
+    App();
+    const std::string dir = ProgramFolder("remembered", true, true, true);
+    {
+        RecordingDialogs dialogs;
+        TForm1 form(dir, dialogs);
+        ASSERT_TRUE(form.Startup());
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        form.hide();
+        EXPECT_FALSE(Settings(dir).MainWindowPlace().known)
+            << "a window left as it opened stores nothing";
+        form.show();
+        form.resize(1000, 640);
+        form.move(40, 30);
+        QCoreApplication::processEvents();
+        form.hide();
+    }
+    const Settings::WindowPlace stored = Settings(dir).MainWindowPlace();
+    ASSERT_TRUE(stored.known);
+    EXPECT_EQ(QRect(stored.left, stored.top, stored.width, stored.height),
+              QRect(40, 30, 1000, 640));
+    RecordingDialogs dialogs;
+    TForm1 again(dir, dialogs);
+    ASSERT_TRUE(again.Startup());
+    again.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&again));
+    EXPECT_EQ(again.size(), QSize(1000, 640));
+    EXPECT_EQ(again.pos(), QPoint(40, 30));
+    EXPECT_GT(ListRows(again), 2);
+}
+
+TEST(MainWindowSize, TheTitleBarMaximisesAndRestores) {
+    App();
+    RecordingDialogs dialogs;
+    TForm1 form(ProgramFolder("maximise", true, true, true), dialogs);
+    ASSERT_TRUE(form.Startup());
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    auto* button = form.findChild<QWidget*>("KuvButton_max");
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(form.rect().contains(button->geometry()));
+    Click(*button, QPoint(5, 5));
+    EXPECT_TRUE(form.windowState() & Qt::WindowMaximized);
+    Click(*button, QPoint(5, 5));
+    EXPECT_FALSE(form.windowState() & Qt::WindowMaximized);
+    // A double click on the title bar does the same; below it, nothing.
+    QWidget* title = form.childAt(QPoint(450, 12));
+    ASSERT_NE(title, nullptr);
+    QTest::mouseDClick(title, Qt::LeftButton, Qt::NoModifier, QPoint(450, 12));
+    EXPECT_TRUE(form.windowState() & Qt::WindowMaximized);
+    QTest::mouseDClick(title, Qt::LeftButton, Qt::NoModifier, QPoint(450, 12));
+    EXPECT_FALSE(form.windowState() & Qt::WindowMaximized);
+}
+
+TEST(MainWindowSize, TheBorderResizesTheWindow) {
+    App();
+    RecordingDialogs dialogs;
+    TForm1 form(ProgramFolder("border", true, true, true), dialogs);
+    ASSERT_TRUE(form.Startup());
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    const QPoint corner(TForm1::kWidth - 2, TForm1::kShortHeight - 2);
+    QWidget* under = form.childAt(corner);
+    ASSERT_NE(under, nullptr);
+    const QPoint at = under->mapFrom(&form, corner);
+    QTest::mousePress(under, Qt::LeftButton, Qt::NoModifier, at, 0);
+    MoveTo(*under, at + QPoint(120, 90), Qt::LeftButton);
+    QTest::mouseRelease(under, Qt::LeftButton, Qt::NoModifier, at + QPoint(120, 90), 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form.size(), QSize(TForm1::kWidth + 120, TForm1::kShortHeight + 90));
+    EXPECT_GT(form.ListView()->height(), listview::kViewHeight);
+}
+
+namespace {
+
+struct Node {
+    QAccessible::Role role;
+    QString name;
+    QAccessible::State state;
+    QAccessibleInterface* iface;
+};
+
+void Walk(QAccessibleInterface* at, std::vector<Node>& out, int depth = 0) {
+    if (!at || depth > 20) return;
+    out.push_back({at->role(), at->text(QAccessible::Name), at->state(), at});
+    for (int i = 0; i < at->childCount(); ++i) Walk(at->child(i), out, depth + 1);
+}
+
+const Node* Find(const std::vector<Node>& nodes, const QString& name) {
+    for (const Node& n : nodes)
+        if (n.name == name) return &n;
+    return nullptr;
+}
+
+}  // namespace
+
+TEST(MainWindowAccess, TheAccessibilityTreeNamesEveryButton) {
+    App();
+    RecordingDialogs dialogs;
+    TForm1 form(ProgramFolder("access", true, true, true), dialogs);
+    ASSERT_TRUE(form.Startup());
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    std::vector<Node> nodes;
+    Walk(QAccessible::queryAccessibleInterface(&form), nodes);
+    struct Expect {
+        const char* name;
+        QAccessible::Role role;
+        bool enabled;
+    } expected[] = {
+        {"Load DVD", QAccessible::Button, true},
+        {"Choose the DVD source", QAccessible::Button, true},
+        {"Add Video", QAccessible::Button, true},
+        {"Clear", QAccessible::Button, false},
+        {"Edit", QAccessible::Button, false},
+        {"Options", QAccessible::Button, true},
+        {"Help", QAccessible::Button, true},
+        {"Minimize", QAccessible::Button, true},
+        {"Maximize", QAccessible::Button, true},
+        {"Close", QAccessible::Button, true},
+        {"Play", QAccessible::Button, false},
+        {"Stop", QAccessible::Button, false},
+        {"Mute", QAccessible::Button, true},
+        {"Snapshot", QAccessible::Button, false},
+        {"Snapshot format and folder", QAccessible::Button, true},
+        {"Convert", QAccessible::Button, false},
+        {"Choose the output folder", QAccessible::Button, true},
+        {"Open the output folder", QAccessible::Button, true},
+        {"When finished", QAccessible::Button, true},
+        {"More settings", QAccessible::Button, true},
+        {"Output Format", QAccessible::ButtonMenu, true},
+        {"Job list", QAccessible::List, true},
+    };
+    for (const auto& e : expected) {
+        const Node* n = Find(nodes, e.name);
+        ASSERT_NE(n, nullptr) << e.name;
+        EXPECT_EQ(n->role, e.role) << e.name;
+        EXPECT_EQ(!n->state.disabled, e.enabled) << e.name;
+    }
+    // No picture button is left without a name.
+    for (TKuvButton* b : form.findChildren<TKuvButton*>()) {
+        auto* iface = QAccessible::queryAccessibleInterface(b);
+        ASSERT_NE(iface, nullptr);
+        EXPECT_EQ(iface->role(), QAccessible::Button) << b->objectName().toStdString();
+        EXPECT_FALSE(iface->text(QAccessible::Name).isEmpty()) << b->objectName().toStdString();
+    }
+    // The reader presses a button as a click does.
+    const Node* add = Find(nodes, "Add Video");
+    ASSERT_NE(add->iface->actionInterface(), nullptr);
+    add->iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(dialogs.fileDialogs, 1);
+    const Node* clear = Find(nodes, "Clear");
+    EXPECT_TRUE(clear->iface->actionInterface()->actionNames().isEmpty()) << "disabled";
+}
+
+TEST(MainWindowKeys, EveryShortcutClicksItsButton) {
+    App();
+    RecordingDialogs dialogs;
+    TForm1 form(ProgramFolder("keys", true, true, true), dialogs);
+    ASSERT_TRUE(form.Startup());
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    struct Case {
+        const char* button;
+        QKeySequence key;
+        const char* tip;
+    } cases[] = {
+        {"ADD_video", QKeySequence(Qt::CTRL | Qt::Key_O), "Add Video (Ctrl+O)"},
+        {"DVD_Button", QKeySequence(Qt::CTRL | Qt::Key_D), "Load DVD (Ctrl+D)"},
+        {"Edit_button", QKeySequence(Qt::CTRL | Qt::Key_E), "Edit (Ctrl+E)"},
+        {"RUN_Button", QKeySequence(Qt::CTRL | Qt::Key_Return), "Convert (Ctrl+Return)"},
+        {"RUN_Button", QKeySequence(Qt::CTRL | Qt::Key_Enter), "Convert (Ctrl+Return)"},
+        {"Play_Button", QKeySequence(Qt::Key_Space), "Play (Space)"},
+        {"Pause_Button", QKeySequence(Qt::Key_Space), "Pause (Space)"},
+    };
+    for (const auto& c : cases) {
+        auto* button = form.findChild<TKuvButton*>(c.button);
+        ASSERT_NE(button, nullptr) << c.button;
+        EXPECT_EQ(button->toolTip(), c.tip);
+        // What the click does is tested with the click; here only that the
+        // key clicks.
+        QObject::disconnect(button, &TKuvButton::Click, nullptr, nullptr);
+        int clicks = 0;
+        QObject::connect(button, &TKuvButton::Click, [&clicks] { ++clicks; });
+        const bool pause = QString(c.button) == "Pause_Button";
+        form.findChild<TKuvButton*>("Play_Button")->setVisible(!pause);
+        form.findChild<TKuvButton*>("Pause_Button")->setVisible(pause);
+        const QKeyCombination combo = c.key[0];
+        for (bool enabled : {false, true}) {
+            button->SetEnabled(enabled);
+            clicks = 0;
+            QTest::keyClick(&form, combo.key(), combo.keyboardModifiers());
+            EXPECT_EQ(clicks, enabled ? 1 : 0) << c.button << " enabled " << enabled;
+        }
+    }
+    EXPECT_EQ(form.findChild<TKuvButton*>("KuvButton4")->toolTip(), "Help (F1)");
+}
+
+TEST(MainWindowKeys, TabReachesThePictureButtonsWithAVisibleFocus) {
+    App();
+    RecordingDialogs dialogs;
+    TForm1 form(ProgramFolder("tab", true, true, true), dialogs);
+    ASSERT_TRUE(form.Startup());
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    std::set<QString> reached;
+    for (int i = 0; i < 80; ++i) {
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &form,
+                        Qt::Key_Tab);
+        if (QWidget* f = QApplication::focusWidget()) reached.insert(f->objectName());
+    }
+    for (const char* name :
+         {"DVD_Button", "ADD_video", "Option_button", "KuvButton4", "Close_button", "KuvButton1",
+          "KuvButton2", "KuvButton3", "KuvButton5", "profile_bar"})
+        EXPECT_TRUE(reached.count(name)) << name;
+    // The focused button shows a ring the unfocused one lacks.
+    auto* add = form.findChild<TKuvButton*>("ADD_video");
+    add->clearFocus();
+    const QImage plain = add->grab().toImage();
+    add->setFocus(Qt::TabFocusReason);
+    const QImage focused = add->grab().toImage();
+    EXPECT_NE(plain, focused);
+    // Space on the focused button clicks it.
+    QObject::disconnect(add, &TKuvButton::Click, nullptr, nullptr);
+    int clicks = 0;
+    QObject::connect(add, &TKuvButton::Click, [&clicks] { ++clicks; });
+    QTest::keyClick(add, Qt::Key_Space);
+    EXPECT_EQ(clicks, 1);
+}

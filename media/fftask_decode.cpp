@@ -1,5 +1,7 @@
 #include "media/fftask_decode.h"
 
+#include "media/streamfacts.h"
+
 namespace media {
 
 DecoderStage::DecoderStage(AVStream* st, AVFormatContext* fmt, const ParsedOptions& input) {
@@ -37,6 +39,7 @@ bool DecoderStage::Receive(AVFrame* frame) {
         Log(LogLevel::Warning, ComponentError("decoder", ret));
         return false;
     }
+    MendFrameFacts(frame);
     return true;
 }
 

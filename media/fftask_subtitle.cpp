@@ -5,6 +5,7 @@
 
 #include "media/fftask_decode.h"
 #include "media/fftask_encode.h"
+#include "media/streamfacts.h"
 
 namespace media {
 
@@ -50,6 +51,7 @@ void SubtitleStage::Packet(AVPacket* pkt) {
     const Output& sub = outputs_[j];
     AVStream* st = input_->streams[pkt->stream_index];
     if (!sub.ready || st->codecpar->codec_id != sub.codec) return;
+    if (IsBoxedWebVtt(st) && !UnboxWebVtt(pkt)) return;  // a sample without a cue
     int64_t ts = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
     if (ts == AV_NOPTS_VALUE) return;
     int64_t shift = av_rescale_q(startUs_, AV_TIME_BASE_Q, st->time_base);

@@ -77,14 +77,9 @@ TTrackPlan TrackPlan(const TDVDItem& item, const std::string& key, bool hasVideo
         return result;
     }
     // "Keep original": every track the output type takes, as one kind of codec.
-    std::string codec;
-    for (const auto& t : item.SubtitleTracks) {
-        const std::string c = KeptSubtitleCodec(key, t);
-        if (c.empty() || (!codec.empty() && c != codec)) continue;
-        codec = c;
-        o.Add("-map", {"0:" + std::to_string(t.Stream)});
-    }
-    if (!codec.empty()) o.Add("-c:s", {codec});
+    const std::vector<const TTrack*> kept = KeptOriginalSubtitles(item, key);
+    for (const TTrack* t : kept) o.Add("-map", {"0:" + std::to_string(t->Stream)});
+    if (!kept.empty()) o.Add("-c:s", {KeptSubtitleCodec(key, *kept.front())});
     return result;
 }
 

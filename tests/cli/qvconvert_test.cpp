@@ -567,6 +567,54 @@ TEST(QvconvertTracks, AnMp4sTextIsKeptInAnMkvAsSubRip) {
     }
 }
 
+// An MP4's WebVTT track is text: listed as such, chosen on "Keep original"
+// and kept in the output type's own text form, every cue where it was.
+TEST(QvconvertTracks, AWebVttTrackIsReadAsTheTextItIs) {
+    const std::string clip = testsupport::WebVttClip();
+    CliRun probe = Qvconvert("-p " + std::to_string(Mp4Profile()) + " --probe " + ShellQuote(clip));
+    ASSERT_EQ(probe.status, 0);
+    auto lines = JsonLines(probe.out);
+    ASSERT_EQ(lines.size(), 1u);
+    const QJsonArray subtitles = lines[0]["SubtitleTracks"].toArray();
+    ASSERT_EQ(subtitles.size(), 1);
+    const QJsonObject track = subtitles[0].toObject();
+    EXPECT_EQ(track["Kind"].toString(), "text");
+    EXPECT_EQ(track["Codec"].toString(), "webvtt");
+    EXPECT_EQ(track["Text"].toString(), QString::fromUtf8("English \u2014 WebVTT"));
+    EXPECT_TRUE(track["Chosen"].toBool());
+
+    const struct {
+        const char* ext;
+        const char* codec;
+    } cases[] = {{".mp4", "mov_text"}, {".mkv", "webvtt"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ext);
+        const std::string dir = testsupport::FreshDir(std::string("qv_webvtt") + c.ext);
+        CliRun r = Qvconvert("-p " + std::to_string(ProfileOf(c.ext)) + " --out " +
+                             ShellQuote(dir) + " " + ShellQuote(clip));
+        ASSERT_EQ(r.status, 0);
+        const std::string out = OnlyOutput(dir);
+        auto probed = testsupport::Probe(out);
+        ASSERT_TRUE(probed);
+        ASSERT_EQ(probed->Count("subtitle"), 1);
+        EXPECT_EQ(probed->First("subtitle")->codecName, c.codec);
+        EXPECT_EQ(probed->First("subtitle")->language, "eng");
+        const std::vector<double> cues = testsupport::PacketTimes(out, "s:0");
+        ASSERT_EQ(cues.size(), 2u);
+        EXPECT_NEAR(cues[0], 0.5, 0.03);
+        EXPECT_NEAR(cues[1], 2.0, 0.03);
+        std::string text;
+        ASSERT_EQ(
+            testsupport::RunCommand(
+                "ffmpeg -nostdin -v error -i " + ShellQuote(out) + " -map 0:s:0 -f srt -", &text),
+            0);
+        EXPECT_NE(text.find("Hello there"), std::string::npos) << text;
+        text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+        EXPECT_NE(text.find(testsupport::kWebVttSecondCue), std::string::npos) << text;
+        EXPECT_EQ(text.find("@@@"), std::string::npos) << text;
+    }
+}
+
 // The share of bytes two pictures differ in by more than the encoder's own
 // noise could: what painting changes, whatever the encoder's thread count.
 double ShareChanged(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {

@@ -82,14 +82,19 @@ struct TFFEncoder::Impl {
                 owner->OnVideoOutputHook(&info);
             };
         }
-        auto progress = [this, index](int64_t position, int64_t total, double fps) {
-            if (!owner->OnProgress) return;
+        auto progress = [this, index](int64_t position, int64_t total, double fps,
+                                      const std::string& output) {
             TProgressInfo info;
             info.TaskIndex = index;
             info.FramesPerSecond = fps;
             info.CurrentDuration = position;
             info.TotalDuration = total;
+            info.OutputFile = output;
             Dispatch([this, info] {
+                if (!info.OutputFile.empty()) {
+                    std::lock_guard lock(mutex);
+                    tasks[info.TaskIndex].outputOptions.FileName = info.OutputFile;
+                }
                 if (owner->OnProgress) owner->OnProgress(&info);
             });
         };

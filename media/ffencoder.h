@@ -77,6 +77,10 @@ struct TProgressInfo {
     double FramesPerSecond = 0;
     int64_t CurrentDuration = 0;  // output position, microseconds
     int64_t TotalDuration = 0;    // whole task, microseconds (sum of joined inputs)
+    // The name the output holds while it is made (another than the one set
+    // when that was taken by the time the task started), which
+    // TaskOutputOptions names from now on too; empty when not yet known.
+    std::string OutputFile;
 };
 using PProgressInfo = const TProgressInfo*;
 

@@ -194,6 +194,7 @@ private:
             audio_.emplace(out_, *muxer_, stream, globalHeader_, cancel_, progress_);
         }
         subtitles_.emplace(out_, *muxer_, globalHeader_);
+        progress_.SetOutput(muxer_->OutputPath());
         progress_.Start();
 
         for (size_t i = 0; i < plan_.inputs.size(); ++i) {
@@ -544,8 +545,7 @@ std::string ShortOutputReason(int64_t writtenUs, int64_t expectedUs) {
 }
 
 TaskOutcome RunTask(const TaskPlan& plan, int taskIndex, const std::atomic<bool>& stop,
-                    const TaskHooks& hooks,
-                    const std::function<void(int64_t, int64_t, double)>& progress) {
+                    const TaskHooks& hooks, const ProgressCallback& progress) {
     InitLibraries();
     TaskOutcome outcome;
     try {

@@ -60,9 +60,10 @@ struct TaskOutcome {
 std::string ShortOutputReason(int64_t writtenUs, int64_t expectedUs);
 
 // Runs `plan`; `stop` ends it early (no output left behind); `progress` is
-// called about every 500 ms with position, total (µs) and frames per second.
-TaskOutcome RunTask(const TaskPlan& plan, int taskIndex, const std::atomic<bool>& stop,
-                    const TaskHooks& hooks,
-                    const std::function<void(int64_t, int64_t, double)>& progress);
+// called about every 500 ms with position, total (µs), frames per second
+// and the name the output holds.
+TaskOutcome RunTask(
+    const TaskPlan& plan, int taskIndex, const std::atomic<bool>& stop, const TaskHooks& hooks,
+    const std::function<void(int64_t, int64_t, double, const std::string&)>& progress);
 
 }  // namespace media

@@ -1,5 +1,7 @@
 #include "media/ffencoder.h"
 
+#include <malloc.h>
+
 #include <atomic>
 #include <mutex>
 #include <stdexcept>
@@ -99,6 +101,10 @@ struct TFFEncoder::Impl {
             });
         };
         TaskOutcome outcome = RunTask(task.plan, index, w->stop, hooks, progress);
+        // What the task's threads freed stays in glibc's heaps, one per
+        // thread that has run: given back, a batch's peak depends on how
+        // many tasks run at once, not on how many have run.
+        malloc_trim(0);
 
         TTerminateInfo info;
         info.TaskIndex = index;
@@ -109,6 +115,7 @@ struct TFFEncoder::Impl {
         info.OutputFile = outcome.output;
         info.OutputDuration = outcome.writtenUs;
         info.ExpectedDuration = outcome.expectedUs;
+        info.DamagedPictures = outcome.damagedPictures;
         if (info.Incomplete)
             Log(LogLevel::Warning, "task " + std::to_string(index) + ": " + outcome.incomplete);
         if (outcome.failed)

@@ -70,6 +70,9 @@ struct TTerminateInfo {
     std::string OutputFile;
     int64_t OutputDuration = 0;    // finished: µs written
     int64_t ExpectedDuration = 0;  // µs the inputs promised; 0 unknown
+    // Source pictures that could not be decoded, or only in part (what
+    // libav's log says of each, said once).
+    int64_t DamagedPictures = 0;
 };
 
 struct TProgressInfo {

@@ -119,6 +119,7 @@ public:
     // After Run: the file written, how long it is, and how long it should be.
     std::string OutputPath() const { return muxer_ ? muxer_->OutputPath() : out_.path; }
     int64_t WrittenUs() const { return muxer_ ? muxer_->WrittenUs() : 0; }
+    int64_t DamagedPictures() const { return damagedPictures_; }
     int64_t ExpectedUs() const { return expected_; }
 
     // Throws TaskFailure with the first failure of any stage, or TaskStopped.
@@ -427,6 +428,7 @@ private:
             seg.videoDec->Send(nullptr);
             receive();
         }
+        damagedPictures_ += seg.videoDec->Damaged();
         seg.videoFrames.Close();
     }
 
@@ -520,7 +522,8 @@ private:
     // Opened by the filter thread, then the encode thread's.
     std::optional<EncoderStage> videoEnc_;
 
-    std::array<int64_t, 5> handled_{};  // per stage, see FaultPoint
+    std::array<int64_t, 5> handled_{};         // per stage, see FaultPoint
+    std::atomic<int64_t> damagedPictures_{0};  // added by each input's decode thread
 
     StageQueue<WorkItem> work_;
     StageQueue<FramePtr> encodeFrames_;
@@ -556,6 +559,7 @@ TaskOutcome RunTask(const TaskPlan& plan, int taskIndex, const std::atomic<bool>
         outcome.output = runner.OutputPath();
         outcome.writtenUs = runner.WrittenUs();
         outcome.expectedUs = runner.ExpectedUs();
+        outcome.damagedPictures = runner.DamagedPictures();
         outcome.incomplete = ShortOutputReason(outcome.writtenUs, outcome.expectedUs);
     } catch (const TaskStopped&) {
         // Stopped: neither finished nor failed.

@@ -48,10 +48,11 @@ struct TaskOutcome {
     bool finished = false;
     bool failed = false;
     std::string error;
-    std::string output;      // finished: the file written (its name may have moved on)
-    int64_t writtenUs = 0;   // finished: how long the output is
-    int64_t expectedUs = 0;  // how long the inputs promised it would be; 0 unknown
-    std::string incomplete;  // finished far short of that: why
+    std::string output;           // finished: the file written (its name may have moved on)
+    int64_t writtenUs = 0;        // finished: how long the output is
+    int64_t expectedUs = 0;       // how long the inputs promised it would be; 0 unknown
+    std::string incomplete;       // finished far short of that: why
+    int64_t damagedPictures = 0;  // source pictures that could not be decoded, or only in part
 };
 
 // Why an output `writtenUs` long is incomplete against the `expectedUs`

@@ -28,8 +28,10 @@ DecoderStage::DecoderStage(AVStream* st, AVFormatContext* fmt, const ParsedOptio
 
 void DecoderStage::Send(const AVPacket* pkt) {
     int ret = avcodec_send_packet(ctx_.get(), pkt);
-    if (ret < 0 && ret != AVERROR(EAGAIN) && ret != AVERROR_EOF)
+    if (ret < 0 && ret != AVERROR(EAGAIN) && ret != AVERROR_EOF) {
         Log(LogLevel::Warning, ComponentError("decoder", ret));
+        ++damaged_;
+    }
 }
 
 bool DecoderStage::Receive(AVFrame* frame) {
@@ -37,8 +39,10 @@ bool DecoderStage::Receive(AVFrame* frame) {
     if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF) return false;
     if (ret < 0) {
         Log(LogLevel::Warning, ComponentError("decoder", ret));
+        ++damaged_;
         return false;
     }
+    if (frame->decode_error_flags || (frame->flags & AV_FRAME_FLAG_CORRUPT)) ++damaged_;
     MendFrameFacts(frame);
     return true;
 }

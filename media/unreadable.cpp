@@ -35,7 +35,8 @@ std::set<std::string> TopLevelBoxes(const std::string& path) {
         uint64_t length = AV_RB32(head);
         const std::string type(reinterpret_cast<const char*>(head + 4), 4);
         for (char c : type)
-            if (!std::isprint(static_cast<unsigned char>(c))) return n ? types : std::set<std::string>{};
+            if (!std::isprint(static_cast<unsigned char>(c)))
+                return n ? types : std::set<std::string>{};
         if (length == 1) {
             if (!in.read(reinterpret_cast<char*>(head + 8), 8)) break;
             length = AV_RB64(head + 8);
@@ -46,7 +47,8 @@ std::set<std::string> TopLevelBoxes(const std::string& path) {
         types.insert(type);
         at += int64_t(length);
     }
-    static const std::set<std::string> kFirst{"ftyp", "styp", "moov", "moof", "sidx", "mdat", "free"};
+    static const std::set<std::string> kFirst{"ftyp", "styp", "moov", "moof",
+                                              "sidx", "mdat", "free"};
     if (types.empty() || std::none_of(kFirst.begin(), kFirst.end(),
                                       [&](const std::string& t) { return types.count(t); }))
         return {};
@@ -83,7 +85,7 @@ std::string UnreadableCause(const std::string& path) {
     if (ret < 0) {
         if (!boxes.empty() && !boxes.count("moov"))
             return boxes.count("moof") || boxes.count("styp") || boxes.count("sidx") ? kSegment
-                                                                                    : kNoIndex;
+                                                                                     : kNoIndex;
         return "cannot be read: " + Lowered(AvErrorText(ret));
     }
     const int video = av_find_best_stream(input.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);

@@ -303,7 +303,7 @@ void TForm1::LoadVideoFiles(const QStringList& files) {
             }
             QCoreApplication::processEvents();
             if (!item) {
-                leftOut.push_back({path, why});
+                leftOut.push_back({path, why, LeftOutCause(path, why)});
                 continue;
             }
             session_.JobList().push_back(std::move(item));

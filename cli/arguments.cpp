@@ -59,6 +59,7 @@ const char* const kUsage =
     "                            default where the output type takes its kind)\n"
     "  --print-options           print each item's encoder options as JSON, convert nothing\n"
     "  --probe                   print each imported item as JSON, convert nothing\n"
+    "  --verbose                 also print the media libraries' own messages\n"
     "  --                        the words after it are files, even when they start with '-'\n"
     "\n"
     "exit status: 0 all converted, 1 a file failed or was skipped, 2 bad arguments,\n"
@@ -171,6 +172,8 @@ Options ParseArguments(int argc, char** argv) {
             o.printOptions = true;
         } else if (a == "--probe") {
             o.probe = true;
+        } else if (a == "--verbose") {
+            o.verbose = true;
         } else if (a == "--merge") {
             o.merge = true;
         } else if (a == "--max-size") {

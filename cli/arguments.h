@@ -30,6 +30,7 @@ struct Options {
     bool listProfiles = false;
     bool printOptions = false;
     bool probe = false;
+    bool verbose = false;  // the media libraries' own lines on standard error
     bool merge = false;
     std::string profile;
     std::string outDir;

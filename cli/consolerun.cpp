@@ -15,6 +15,12 @@ namespace fs = std::filesystem;
 
 namespace qvconvert {
 
+std::string DamageNote(const media::TTerminateInfo& info) {
+    if (info.DamagedPictures <= 0) return {};
+    return " (" + std::to_string(info.DamagedPictures) +
+           (info.DamagedPictures == 1 ? " picture" : " pictures") + " could not be decoded)";
+}
+
 TConsoleRun::TConsoleRun(media::TFFEncoder& encoder, TJobList& list, EventQueue& events,
                          const std::atomic<int>& stopSignal)
     : encoder_(encoder),
@@ -127,7 +133,7 @@ void TConsoleRun::OutputDone(const TOutputEnd& end) {
     // Written and failed both: the failure is what is said.
     if (end.Info->Failed) return;
     percent_[&ItemOf(end.Task)] = 100;
-    Print(Label(end.Task) + ": done, " + end.File);
+    Print(Label(end.Task) + ": done, " + end.File + DamageNote(*end.Info));
 }
 
 void TConsoleRun::OutputFailed(const TOutputEnd& end) {
@@ -142,7 +148,8 @@ void TConsoleRun::OutputFailed(const TOutputEnd& end) {
 
 void TConsoleRun::OutputIncomplete(const TOutputEnd& end) {
     ++incomplete_;
-    Print("qvconvert: " + Label(end.Task) + " incomplete: " + end.Error + "; kept " + end.File);
+    Print("qvconvert: " + Label(end.Task) + " incomplete: " + end.Error + "; kept " + end.File +
+          (end.Info ? DamageNote(*end.Info) : ""));
 }
 
 }  // namespace qvconvert

@@ -29,6 +29,9 @@ namespace qvconvert {
 // Every item converted, but at least one output is far shorter than its item.
 constexpr int kIncompleteStatus = 3;
 
+// " (3 pictures could not be decoded)" for an end that met damage, else empty.
+std::string DamageNote(const media::TTerminateInfo& info);
+
 class TConsoleRun : private IBatchListener {
 public:
     // `encoder`, `list`, `events` and `stopSignal` outlive the run.

@@ -109,7 +109,7 @@ void AddTracks(JsonLine& j, const TDVDItem& i) {
             .Text("Kind", t.Picture ? "picture" : "text")
             .Text("Codec", t.Codec)
             .Bool("Forced", t.Forced)
-            .Bool("Chosen", t.Stream == i.SubtitleStream)
+            .Bool("Chosen", SubtitleConverted(i, t))
             .Text("Text", TrackText(t));
         subtitles.push_back(s);
     }

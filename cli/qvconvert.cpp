@@ -24,6 +24,7 @@
 #include "conversion/optionbuilder.h"
 #include "conversion/outputfolder.h"
 #include "conversion/session.h"
+#include "media/avlibs.h"
 #include "media/partfile.h"
 #include "platform/opticaldrives.h"
 #include "profiles/panel.h"
@@ -173,7 +174,7 @@ int ImportItems(const Options& o, const std::string& programDir, const TFormat& 
             item = ImportVideoFile(decoder, path, profile, profileIndex,
                                    static_cast<int>(list.size()) + 1, &why);
         if (!item) {
-            std::cerr << "qvconvert: skipped " << file << " (" << LeftOutReason(why) << ")\n";
+            std::cerr << "qvconvert: skipped " << file << " (" << LeftOutCause(path, why) << ")\n";
             skipped = true;
             continue;
         }
@@ -270,6 +271,11 @@ int Convert(EventQueue& events, TSession& session, const TBatchValues& batch, co
 
 int Run(int argc, char** argv) {
     Options o = ParseArguments(argc, argv);
+    // The libraries' own lines ("[h264 @ 0x...] error while decoding MB 7 0")
+    // only when asked for; what they mean is said in our words.
+    media::SetLogSink([verbose = o.verbose](media::LogLevel level, const std::string& text) {
+        if (verbose && level != media::LogLevel::Debug) std::cerr << text + "\n";
+    });
     const std::string dir = ProgramDir();
     // Declared before the session, so it outlives the encoder's workers.
     EventQueue events;

@@ -202,6 +202,8 @@ public:
         }
         result_.JoinedItems.push_back(index);
         AddPartMaps(maps_, built.Plan.Output, int(inputs_.size()));
+        // The subtitle codec of the first part that keeps a track.
+        if (subtitleCodec_.empty()) subtitleCodec_ = built.Plan.Output.LastValue({"-c:s"});
         inputs_.push_back(input);
         span_ += WrittenSpan(item);
         return true;
@@ -220,6 +222,11 @@ public:
         built.Plan.Output.RemoveFirst("-t");
         built.Plan.Output.RemoveAll("-map");
         built.Plan.Output.Append(maps_);
+        // The tracks kept from the parts need the codec they were chosen in,
+        // also when the last part (whose options the output takes) has none.
+        if (!subtitleCodec_.empty() && !built.Plan.Output.Has("-c:s") &&
+            !built.Plan.Output.Has("-sn"))
+            built.Plan.Output.Add("-c:s", {subtitleCodec_});
         // The one output of a merge takes the cap, over the parts' spans.
         std::string error;
         if (!SetTaskOutput(encoder_, task_, result_.TaskItems.front(), built, last.SizeCap,
@@ -248,6 +255,7 @@ private:
     int task_ = -1;
     bool hasOutput_ = false;
     TOptionList maps_;
+    std::string subtitleCodec_;  // "-c:s" of the first part with one
     std::string fileName_;  // a merged file is named after its first item, as the list shows it
     std::vector<media::TInputOptions> inputs_;
     int64_t span_ = 0;

@@ -188,12 +188,15 @@ std::string FileExtension(const std::string& path) {
 
 // The name's stem gives way (on a character boundary) so that the file name
 // with its suffix and any "_(new_n)" fits the file system's limit.
+// A name that is itself a second name ("_(new_2)", as an earlier run wrote
+// it) counts on from its own stem instead of nesting another.
 std::string UniqueOutputPath(const std::string& folder, const std::string& name,
                              const std::string& suffix) {
-    std::string path = media::OutputNameCandidate(folder, name, suffix, 0);
+    const std::string stem = media::SplitNewNumber(name).first;
+    std::string path = media::OutputNameCandidate(folder, stem, suffix, 0);
     std::error_code ec;
     for (int n = 1; fs::exists(path, ec); ++n)
-        path = media::OutputNameCandidate(folder, name, suffix, n);
+        path = media::OutputNameCandidate(folder, stem, suffix, n);
     return path;
 }
 

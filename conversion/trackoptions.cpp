@@ -100,19 +100,18 @@ TTrackPlan TrackPlan(const TDVDItem& item, const std::string& key, bool hasVideo
         return result;
     }
     // "Keep original": every track the output type takes, as one kind of codec.
-    std::string codec;
-    int kept = 0;
-    for (const auto& t : item.SubtitleTracks) {
-        const std::string c = KeptSubtitleCodec(key, t);
-        if (c.empty() || (!codec.empty() && c != codec) || (merged && !t.File.empty())) continue;
-        codec = c;
-        o.Add("-map", {SubtitleMap(t, result.SideFiles)});
+    const std::vector<const TTrack*> kept = KeptOriginalSubtitles(item, key);
+    int place = 0;
+    for (const TTrack* t : kept) {
+        if (merged && !t->File.empty()) continue;
+        o.Add("-map", {SubtitleMap(*t, result.SideFiles)});
         // A file's language is known only from its name.
-        if (!t.File.empty() && !LanguageTag(t.Language).empty())
-            o.Add("-metadata:s:s:" + std::to_string(kept), {"language=" + LanguageTag(t.Language)});
-        ++kept;
+        if (!t->File.empty() && !LanguageTag(t->Language).empty())
+            o.Add("-metadata:s:s:" + std::to_string(place),
+                  {"language=" + LanguageTag(t->Language)});
+        ++place;
     }
-    if (!codec.empty()) o.Add("-c:s", {codec});
+    if (place > 0) o.Add("-c:s", {KeptSubtitleCodec(key, *kept.front())});
     return result;
 }
 

@@ -31,7 +31,11 @@ inline void ReleaseOutput(AVFormatContext* p) {
     if (!(p->oformat->flags & AVFMT_NOFILE) && p->pb) avio_closep(&p->pb);
     avformat_free_context(p);
 }
-inline void ReleaseCodec(AVCodecContext* p) { avcodec_free_context(&p); }
+inline void ReleaseCodec(AVCodecContext* p) {
+    // A second pass's log is the caller's to free: libavcodec only reads it.
+    av_freep(&p->stats_in);
+    avcodec_free_context(&p);
+}
 inline void ReleaseCodecParameters(AVCodecParameters* p) { avcodec_parameters_free(&p); }
 inline void ReleaseFrame(AVFrame* p) { av_frame_free(&p); }
 inline void ReleasePacket(AVPacket* p) { av_packet_free(&p); }

@@ -17,6 +17,7 @@
 #include "media/fftask_stage.h"
 #include "media/filtergraph.h"
 #include "media/sdrpicture.h"
+#include "media/streamfacts.h"
 
 extern "C" {
 #include <libavutil/imgutils.h>
@@ -234,6 +235,7 @@ bool TFFDecoder::OpenContainer(const std::string& fileName, const std::string& f
             s.input.reset();
             return FailAv("cannot read the stream parameters of \"" + fileName + "\"", ret);
         }
+        MendStreamFacts(s.input.get());
         s.fileSize = -1;
         return true;
     }
@@ -255,6 +257,7 @@ bool TFFDecoder::OpenContainer(const std::string& fileName, const std::string& f
         s.input.reset();
         return FailAv("cannot read the stream parameters of \"" + fileName + "\"", ret);
     }
+    MendStreamFacts(s.input.get());
     std::error_code ec;
     auto size = std::filesystem::file_size(fileName, ec);
     if (!ec) {
@@ -620,6 +623,7 @@ bool TFFDecoder::Decode() {
         }
         int ret = avcodec_receive_frame(codec, frame);
         if (ret >= 0) {
+            MendFrameFacts(frame);
             s.errorsInRow = 0;
             int64_t position = s.Position(frame);
             if (s.seeking) {

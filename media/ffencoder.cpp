@@ -1,5 +1,7 @@
 #include "media/ffencoder.h"
 
+#include <malloc.h>
+
 #include <atomic>
 #include <mutex>
 #include <stdexcept>
@@ -82,18 +84,27 @@ struct TFFEncoder::Impl {
                 owner->OnVideoOutputHook(&info);
             };
         }
-        auto progress = [this, index](int64_t position, int64_t total, double fps) {
-            if (!owner->OnProgress) return;
+        auto progress = [this, index](int64_t position, int64_t total, double fps,
+                                      const std::string& output) {
             TProgressInfo info;
             info.TaskIndex = index;
             info.FramesPerSecond = fps;
             info.CurrentDuration = position;
             info.TotalDuration = total;
+            info.OutputFile = output;
             Dispatch([this, info] {
+                if (!info.OutputFile.empty()) {
+                    std::lock_guard lock(mutex);
+                    tasks[info.TaskIndex].outputOptions.FileName = info.OutputFile;
+                }
                 if (owner->OnProgress) owner->OnProgress(&info);
             });
         };
         TaskOutcome outcome = RunTask(task.plan, index, w->stop, hooks, progress);
+        // What the task's threads freed stays in glibc's heaps, one per
+        // thread that has run: given back, a batch's peak depends on how
+        // many tasks run at once, not on how many have run.
+        malloc_trim(0);
 
         TTerminateInfo info;
         info.TaskIndex = index;
@@ -104,6 +115,7 @@ struct TFFEncoder::Impl {
         info.OutputFile = outcome.output;
         info.OutputDuration = outcome.writtenUs;
         info.ExpectedDuration = outcome.expectedUs;
+        info.DamagedPictures = outcome.damagedPictures;
         if (info.Incomplete)
             Log(LogLevel::Warning, "task " + std::to_string(index) + ": " + outcome.incomplete);
         if (outcome.failed)

@@ -70,6 +70,9 @@ struct TTerminateInfo {
     std::string OutputFile;
     int64_t OutputDuration = 0;    // finished: µs written
     int64_t ExpectedDuration = 0;  // µs the inputs promised; 0 unknown
+    // Source pictures that could not be decoded, or only in part (what
+    // libav's log says of each, said once).
+    int64_t DamagedPictures = 0;
 };
 
 struct TProgressInfo {
@@ -77,6 +80,10 @@ struct TProgressInfo {
     double FramesPerSecond = 0;
     int64_t CurrentDuration = 0;  // output position, microseconds
     int64_t TotalDuration = 0;    // whole task, microseconds (sum of joined inputs)
+    // The name the output holds while it is made (another than the one set
+    // when that was taken by the time the task started), which
+    // TaskOutputOptions names from now on too; empty when not yet known.
+    std::string OutputFile;
 };
 using PProgressInfo = const TProgressInfo*;
 

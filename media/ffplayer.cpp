@@ -23,6 +23,7 @@ extern "C" {
 #include "media/displayturn.h"
 #include "media/fftask_source.h"
 #include "media/sdrpicture.h"
+#include "media/streamfacts.h"
 
 namespace media {
 namespace {
@@ -610,6 +611,7 @@ struct TFFPlayer::Session {
         int64_t lastShownAt = 0;
         auto receive = [&] {
             while (!abort && avcodec_receive_frame(video.get(), frame.get()) >= 0) {
+                MendFrameFacts(frame.get());
                 if (serial == current) VideoFrame(frame.get(), current, lastShownAt, sws);
                 av_frame_unref(frame.get());
             }

@@ -120,6 +120,7 @@ public:
     // After Run: the file written, how long it is, and how long it should be.
     std::string OutputPath() const { return muxer_ ? muxer_->OutputPath() : out_.path; }
     int64_t WrittenUs() const { return muxer_ ? muxer_->WrittenUs() : 0; }
+    int64_t DamagedPictures() const { return damagedPictures_; }
     // What the inputs' streams held, where their headers only estimate it.
     int64_t ExpectedUs() const {
         if (expected_ <= 0) return 0;
@@ -200,6 +201,7 @@ private:
             audio_.emplace(out_, *muxer_, stream, globalHeader_, cancel_, progress_);
         }
         subtitles_.emplace(out_, *muxer_, globalHeader_);
+        progress_.SetOutput(muxer_->OutputPath());
         progress_.Start();
         TakeSideInputs();
 
@@ -457,6 +459,7 @@ private:
             seg.videoDec->Send(nullptr);
             receive();
         }
+        damagedPictures_ += seg.videoDec->Damaged();
         seg.videoFrames.Close();
     }
 
@@ -551,7 +554,8 @@ private:
     // Opened by the filter thread, then the encode thread's.
     std::optional<EncoderStage> videoEnc_;
 
-    std::array<int64_t, 5> handled_{};  // per stage, see FaultPoint
+    std::array<int64_t, 5> handled_{};         // per stage, see FaultPoint
+    std::atomic<int64_t> damagedPictures_{0};  // added by each input's decode thread
 
     StageQueue<WorkItem> work_;
     StageQueue<FramePtr> encodeFrames_;
@@ -576,8 +580,7 @@ std::string ShortOutputReason(int64_t writtenUs, int64_t expectedUs) {
 }
 
 TaskOutcome RunTask(const TaskPlan& plan, int taskIndex, const std::atomic<bool>& stop,
-                    const TaskHooks& hooks,
-                    const std::function<void(int64_t, int64_t, double)>& progress) {
+                    const TaskHooks& hooks, const ProgressCallback& progress) {
     InitLibraries();
     TaskOutcome outcome;
     try {
@@ -588,6 +591,7 @@ TaskOutcome RunTask(const TaskPlan& plan, int taskIndex, const std::atomic<bool>
         outcome.output = runner.OutputPath();
         outcome.writtenUs = runner.WrittenUs();
         outcome.expectedUs = runner.ExpectedUs();
+        outcome.damagedPictures = runner.DamagedPictures();
         outcome.incomplete = ShortOutputReason(outcome.writtenUs, outcome.expectedUs);
     } catch (const TaskStopped&) {
         // Stopped: neither finished nor failed.

@@ -48,10 +48,11 @@ struct TaskOutcome {
     bool finished = false;
     bool failed = false;
     std::string error;
-    std::string output;      // finished: the file written (its name may have moved on)
-    int64_t writtenUs = 0;   // finished: how long the output is
-    int64_t expectedUs = 0;  // how long the inputs promised it would be; 0 unknown
-    std::string incomplete;  // finished far short of that: why
+    std::string output;           // finished: the file written (its name may have moved on)
+    int64_t writtenUs = 0;        // finished: how long the output is
+    int64_t expectedUs = 0;       // how long the inputs promised it would be; 0 unknown
+    std::string incomplete;       // finished far short of that: why
+    int64_t damagedPictures = 0;  // source pictures that could not be decoded, or only in part
 };
 
 // Why an output `writtenUs` long is incomplete against the `expectedUs`
@@ -60,9 +61,10 @@ struct TaskOutcome {
 std::string ShortOutputReason(int64_t writtenUs, int64_t expectedUs);
 
 // Runs `plan`; `stop` ends it early (no output left behind); `progress` is
-// called about every 500 ms with position, total (µs) and frames per second.
-TaskOutcome RunTask(const TaskPlan& plan, int taskIndex, const std::atomic<bool>& stop,
-                    const TaskHooks& hooks,
-                    const std::function<void(int64_t, int64_t, double)>& progress);
+// called about every 500 ms with position, total (µs), frames per second
+// and the name the output holds.
+TaskOutcome RunTask(
+    const TaskPlan& plan, int taskIndex, const std::atomic<bool>& stop, const TaskHooks& hooks,
+    const std::function<void(int64_t, int64_t, double, const std::string&)>& progress);
 
 }  // namespace media

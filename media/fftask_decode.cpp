@@ -1,5 +1,7 @@
 #include "media/fftask_decode.h"
 
+#include "media/streamfacts.h"
+
 namespace media {
 
 DecoderStage::DecoderStage(AVStream* st, AVFormatContext* fmt, const ParsedOptions& input) {
@@ -26,8 +28,10 @@ DecoderStage::DecoderStage(AVStream* st, AVFormatContext* fmt, const ParsedOptio
 
 void DecoderStage::Send(const AVPacket* pkt) {
     int ret = avcodec_send_packet(ctx_.get(), pkt);
-    if (ret < 0 && ret != AVERROR(EAGAIN) && ret != AVERROR_EOF)
+    if (ret < 0 && ret != AVERROR(EAGAIN) && ret != AVERROR_EOF) {
         Log(LogLevel::Warning, ComponentError("decoder", ret));
+        ++damaged_;
+    }
 }
 
 bool DecoderStage::Receive(AVFrame* frame) {
@@ -35,8 +39,11 @@ bool DecoderStage::Receive(AVFrame* frame) {
     if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF) return false;
     if (ret < 0) {
         Log(LogLevel::Warning, ComponentError("decoder", ret));
+        ++damaged_;
         return false;
     }
+    if (frame->decode_error_flags || (frame->flags & AV_FRAME_FLAG_CORRUPT)) ++damaged_;
+    MendFrameFacts(frame);
     return true;
 }
 

@@ -19,9 +19,13 @@ public:
     // False when the decoder needs more input or has ended.
     bool Receive(AVFrame* frame);
     AVCodecContext* Context() { return ctx_.get(); }
+    // Pictures that could not be decoded, or only in part (the decoder
+    // refused their packet, or hid its damage), so far.
+    int64_t Damaged() const { return damaged_; }
 
 private:
     CodecContextPtr ctx_;
+    int64_t damaged_ = 0;
 };
 
 // A decoder for a subtitle stream that is converted, not copied.

@@ -81,7 +81,7 @@ bool EncoderStage::Receive(AVPacket* pkt) {
 void EncoderStage::OpenPassLog(const OutputPlan& plan) {
     passLogPath_ = plan.passLogPath;
     if (plan.videoPass & 2) {
-        // Read whole into libav's memory: the codec context frees stats_in.
+        // Read whole into libav's memory; the context's owner frees it (avowners.h).
         std::unique_ptr<FILE, FileCloser> in(std::fopen(passLogPath_.c_str(), "rb"));
         std::string text;
         char buffer[65536];

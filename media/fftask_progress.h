@@ -9,10 +9,12 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <string>
 
 namespace media {
 
-using ProgressCallback = std::function<void(int64_t, int64_t, double)>;
+// Position and whole (µs), pictures a second, the output's name.
+using ProgressCallback = std::function<void(int64_t, int64_t, double, const std::string&)>;
 
 class TaskProgress {
 public:
@@ -21,6 +23,8 @@ public:
     // Before the task starts: the whole length (µs, 0 unknown).
     void SetTotal(int64_t total) { total_ = total; }
     int64_t Total() const { return total_; }
+    // The worker, once the output's name is reserved.
+    void SetOutput(const std::string& path) { output_ = path; }
     // The worker, as the output opens: the clock for the frame rate starts.
     void Start() {
         started_ = std::chrono::steady_clock::now();
@@ -45,12 +49,14 @@ public:
         // Never past the whole: a source whose clock misleads still ends at 100 %.
         int64_t position = total_ > 0 ? std::min<int64_t>(position_, total_) : position_.load();
         if (callback_)
-            callback_(position, total_, seconds > 0 ? double(framesEncoded_) / seconds : 0);
+            callback_(position, total_, seconds > 0 ? double(framesEncoded_) / seconds : 0,
+                      output_);
     }
 
 private:
     const ProgressCallback& callback_;
     int64_t total_ = 0;
+    std::string output_;                                          // the worker's
     std::chrono::steady_clock::time_point started_, lastReport_;  // the worker's
     std::atomic<int64_t> position_{0};
     std::atomic<int64_t> framesEncoded_{0};

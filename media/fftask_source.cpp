@@ -5,6 +5,7 @@
 #include "dvddec/sourcecheck.h"
 #include "media/avlibs.h"
 #include "media/dvdreader.h"
+#include "media/streamfacts.h"
 
 namespace media {
 namespace {
@@ -61,7 +62,12 @@ std::unique_ptr<InputSource> OpenInputSource(const std::string& locator,
         for (const auto& [prefix, f] : Registry())
             if (locator.rfind(prefix, 0) == 0) factory = f;
     }
-    if (factory) return factory(locator, formatName, formatOptions, interrupt, error);
+    if (factory) {
+        std::unique_ptr<InputSource> source =
+            factory(locator, formatName, formatOptions, interrupt, error);
+        if (source) MendStreamFacts(source->Format());
+        return source;
+    }
 
     const AVInputFormat* forced = nullptr;
     if (!formatName.empty()) {
@@ -94,6 +100,7 @@ std::unique_ptr<InputSource> OpenInputSource(const std::string& locator,
         error = ComponentError("input", ret);
         return nullptr;
     }
+    MendStreamFacts(format.get());
     return std::make_unique<FileSource>(std::move(format));
 }
 

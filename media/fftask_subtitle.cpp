@@ -5,6 +5,7 @@
 
 #include "media/fftask_decode.h"
 #include "media/fftask_encode.h"
+#include "media/streamfacts.h"
 
 namespace media {
 
@@ -59,6 +60,7 @@ void SubtitleStage::Packet(Source& source, AVPacket* pkt) {
     const Output& sub = outputs_[source.first + j];
     AVStream* st = source.input->streams[pkt->stream_index];
     if (!sub.ready || st->codecpar->codec_id != sub.codec) return;
+    if (IsBoxedWebVtt(st) && !UnboxWebVtt(pkt)) return;  // a sample without a cue
     int64_t ts = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
     if (ts == AV_NOPTS_VALUE) return;
     int64_t shift = av_rescale_q(source.startUs, AV_TIME_BASE_Q, st->time_base);

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <tuple>
 
 namespace fs = std::filesystem;
 
@@ -21,6 +23,7 @@ namespace media {
 namespace {
 
 constexpr const char* kTag = ".qvpart";
+constexpr const char* kReservationTag = ".qvname";
 constexpr size_t kProofDigits = 16;
 // How many "_(new_n)" names are tried before giving up.
 constexpr int kNameTries = 10000;
@@ -58,6 +61,16 @@ std::string Proof(const std::string& stem, const std::string& fields) {
     return std::string(kProofDigits - proof.size(), '0') + proof;
 }
 
+// The fields of a reservation's text, without the proof.
+std::string WriterFields(const TPartWriter& writer) {
+    return Hex(static_cast<unsigned long long>(writer.Pid)) + "-" + Hex(writer.Start);
+}
+
+std::string ReservationText(const std::string& fileName, const TPartWriter& writer) {
+    const std::string fields = WriterFields(writer);
+    return fields + "-" + Proof(fileName, fields) + "\n";
+}
+
 // The start time of process `pid` from /proc, in clock ticks since boot.
 std::optional<unsigned long long> ProcessStart(long pid) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
@@ -77,11 +90,25 @@ std::optional<unsigned long long> ProcessStart(long pid) {
     return start;
 }
 
-// An empty regular file of ours at `path` with inode `ino` (on `dev`, when given).
+// A regular file of ours at `path` with inode `ino` (on `dev`, when given).
+bool OurFile(const std::string& path, unsigned long long ino, const dev_t* dev) {
+    struct stat st {};
+    return ino != 0 && lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_ino == ino &&
+           st.st_uid == geteuid() && (!dev || st.st_dev == *dev);
+}
+
+// The same, empty: the name an earlier version reserved with.
 bool OurEmptyFile(const std::string& path, unsigned long long ino, const dev_t* dev) {
     struct stat st {};
-    return ino != 0 && lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0 &&
-           st.st_ino == ino && st.st_uid == geteuid() && (!dev || st.st_dev == *dev);
+    return OurFile(path, ino, dev) && lstat(path.c_str(), &st) == 0 && st.st_size == 0;
+}
+
+// The first bytes of a small file; empty when it cannot be read.
+std::string SmallFileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    char text[128];
+    in.read(text, sizeof text);
+    return std::string(text, static_cast<size_t>(std::max<std::streamsize>(in.gcount(), 0)));
 }
 
 // The files RemoveOwnTemporariesNow may remove, in fixed slots a signal
@@ -89,20 +116,20 @@ bool OurEmptyFile(const std::string& path, unsigned long long ino, const dev_t* 
 struct LiveFile {
     std::atomic<int> state{0};  // 0 free, 1 being filled or emptied, 2 ready
     char path[4096];
-    bool placeholder;  // an empty reserved name: removed only while it is still that file
+    bool reservation;  // removed only while it is still the file made then
     dev_t dev;
     ino_t ino;
 };
 constexpr int kLiveFiles = 64;
 LiveFile gLive[kLiveFiles];
 
-int Remember(const std::string& path, bool placeholder, dev_t dev, ino_t ino) {
+int Remember(const std::string& path, bool reservation, dev_t dev, ino_t ino) {
     if (path.size() >= sizeof LiveFile::path) return -1;
     for (int i = 0; i < kLiveFiles; ++i) {
         int free = 0;
         if (!gLive[i].state.compare_exchange_strong(free, 1)) continue;
         std::memcpy(gLive[i].path, path.c_str(), path.size() + 1);
-        gLive[i].placeholder = placeholder;
+        gLive[i].reservation = reservation;
         gLive[i].dev = dev;
         gLive[i].ino = ino;
         gLive[i].state.store(2);
@@ -123,7 +150,7 @@ void RemoveOwnTemporariesNow() {
     for (LiveFile& f : gLive) {
         if (f.state.load() != 2) continue;
         struct stat st {};
-        if (f.placeholder && (lstat(f.path, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != 0 ||
+        if (f.reservation && (lstat(f.path, &st) != 0 || !S_ISREG(st.st_mode) ||
                               st.st_ino != f.ino || st.st_dev != f.dev))
             continue;
         unlink(f.path);
@@ -136,6 +163,16 @@ std::string CutUtf8(const std::string& name, size_t maxBytes) {
     // Continuation bytes are 10xxxxxx: step back to the start of a character.
     while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80) --end;
     return name.substr(0, end);
+}
+
+std::pair<std::string, int> SplitNewNumber(const std::string& stem) {
+    const size_t at = stem.rfind("_(new_");
+    if (at == std::string::npos || stem.empty() || stem.back() != ')') return {stem, 0};
+    const std::string digits = stem.substr(at + 6, stem.size() - at - 7);
+    if (digits.empty() || digits.size() > 6 || digits[0] == '0' ||
+        digits.find_first_not_of("0123456789") != std::string::npos)
+        return {stem, 0};
+    return {stem.substr(0, at), std::stoi(digits)};
 }
 
 std::string OutputNameCandidate(const std::string& folder, const std::string& stem,
@@ -195,16 +232,56 @@ std::optional<TPartName> ReadPartFileName(const std::string& fileName) {
     return part;
 }
 
+std::string ReservationPath(const std::string& path) {
+    const fs::path p(path);
+    const std::string name = p.filename().string();
+    // The whole name's check sum tells apart names whose start is the same.
+    const std::string tag = kReservationTag + Proof(name, "reservation");
+    return (p.parent_path() / (CutUtf8(name, kFileNameMax - tag.size()) + tag)).string();
+}
+
+std::optional<TPartWriter> ReadReservation(const std::string& fileName,
+                                           const std::string& content) {
+    const size_t at = fileName.rfind(kReservationTag);
+    if (at == std::string::npos ||
+        fileName.size() - at - std::strlen(kReservationTag) != kProofDigits)
+        return std::nullopt;
+    unsigned long long check = 0;
+    if (!ReadHex(fileName.substr(at + std::strlen(kReservationTag)), check)) return std::nullopt;
+    const size_t first = content.find('-');
+    const size_t second = first == std::string::npos ? first : content.find('-', first + 1);
+    if (second == std::string::npos || content.size() != second + 1 + kProofDigits + 1 ||
+        content.back() != '\n')
+        return std::nullopt;
+    unsigned long long pid = 0, start = 0;
+    if (!ReadHex(content.substr(0, first), pid) ||
+        !ReadHex(content.substr(first + 1, second - first - 1), start) || pid == 0 ||
+        pid > 0x7fffffffull)
+        return std::nullopt;
+    const TPartWriter writer{static_cast<long>(pid), start};
+    if (ReservationText(fileName, writer) != content) return std::nullopt;
+    return writer;
+}
+
 std::vector<std::string> RemoveStalePartFiles(const std::string& folder,
                                               const std::function<bool(const TPartWriter&)>& runs) {
     std::vector<std::string> removed;
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
+        const std::string path = it->path().string();
+        if (name.find(kReservationTag) != std::string::npos) {
+            struct stat st {};
+            if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid() ||
+                st.st_size > 128)
+                continue;
+            const auto writer = ReadReservation(name, SmallFileText(path));
+            if (writer && !runs(*writer) && unlink(path.c_str()) == 0) removed.push_back(path);
+            continue;
+        }
         const auto part = ReadPartFileName(name);
         if (!part) continue;
         struct stat st {};
-        const std::string path = it->path().string();
         if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid())
             continue;
         if (runs(part->Writer)) continue;
@@ -237,10 +314,11 @@ TOutputReservation::TOutputReservation(const std::string& path, const std::strin
     } else if (const size_t dot = name.rfind('.'); dot != std::string::npos && dot > 0) {
         suffix_ = name.substr(dot);
     }
-    stem_ = name.substr(0, name.size() - suffix_.size());
-    for (int n = 0; n < kNameTries; ++n) {
+    int first = 0;
+    std::tie(stem_, first) = SplitNewNumber(name.substr(0, name.size() - suffix_.size()));
+    for (int n = first; n < first + kNameTries; ++n) {
         const std::string candidate =
-            n == 0 ? path : OutputNameCandidate(folder_, stem_, suffix_, n);
+            n == first ? path : OutputNameCandidate(folder_, stem_, suffix_, n);
         if (Create(candidate)) {
             path_ = candidate;
             n_ = n;
@@ -251,7 +329,7 @@ TOutputReservation::TOutputReservation(const std::string& path, const std::strin
 }
 
 TOutputReservation::~TOutputReservation() {
-    if (!published_) DropPlaceholder();
+    DropReservation();
     Forget();
 }
 
@@ -261,40 +339,78 @@ void TOutputReservation::Forget() {
 }
 
 bool TOutputReservation::Create(const std::string& path) {
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    struct stat st {};
+    if (lstat(path.c_str(), &st) == 0) return false;
+    const std::string reservation = ReservationPath(path);
+    const std::string text =
+        ReservationText(fs::path(reservation).filename().string(), ThisWriter());
+    // Whole before it takes its name, so that no one reads half of it.
+    static std::atomic<unsigned> serial{0};
+    const std::string part = PartFilePath(reservation, {ThisWriter(), ++serial, 0});
+    const int slot = Remember(part, false, 0, 0);
+    const int fd = open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) {
-        if (errno == EEXIST) return false;
+        ForgetSlot(slot);
         throw std::runtime_error("cannot create the output " + path + ": " + std::strerror(errno));
     }
-    struct stat st {};
+    const bool written = write(fd, text.data(), text.size()) == ssize_t(text.size());
     const int statted = fstat(fd, &st);
     close(fd);
-    if (statted == 0) {
-        dev_ = st.st_dev;
-        ino_ = st.st_ino;
-        slots_.push_back(Remember(path, true, dev_, ino_));
+    bool taken = !written || statted != 0;
+    for (int tries = 0; !taken && !MoveNoReplace(part, reservation); ++tries) {
+        // A reservation a writer that has ended left behind holds nothing.
+        struct stat held {};
+        const bool stale = errno == EEXIST && tries == 0 &&
+                           lstat(reservation.c_str(), &held) == 0 && held.st_uid == geteuid() &&
+                           [&] {
+                               const auto writer =
+                                   ReadReservation(fs::path(reservation).filename().string(),
+                                                   SmallFileText(reservation));
+                               return writer && !WriterRuns(*writer);
+                           }() &&
+                           OurFile(reservation, held.st_ino, &held.st_dev);
+        if (!stale || unlink(reservation.c_str()) != 0) taken = true;
     }
-    held_ = true;
+    if (taken) {
+        unlink(part.c_str());
+        ForgetSlot(slot);
+        return false;
+    }
+    ForgetSlot(slot);
+    const int reserved = Remember(reservation, true, st.st_dev, st.st_ino);
+    // A writer that reserves nothing (the user, another program) may have
+    // taken the name meanwhile.
+    struct stat now {};
+    if (lstat(path.c_str(), &now) == 0) {
+        if (OurFile(reservation, st.st_ino, &st.st_dev)) unlink(reservation.c_str());
+        ForgetSlot(reserved);
+        return false;
+    }
+    DropReservation();
+    reservation_ = reservation;
+    dev_ = st.st_dev;
+    ino_ = st.st_ino;
+    slots_.push_back(reserved);
     return true;
 }
 
 std::string TOutputReservation::NewPartPath() {
     static std::atomic<unsigned> serial{0};
-    std::string part = PartFilePath(
-        path_, {ThisWriter(), ++serial, held_ ? static_cast<unsigned long long>(ino_) : 0});
+    std::string part = PartFilePath(path_, {ThisWriter(), ++serial, 0});
     slots_.push_back(Remember(part, false, 0, 0));
     return part;
 }
 
 void TOutputReservation::Publish(const std::string& part) {
-    DropPlaceholder();
     for (int n = n_; n < n_ + kNameTries; ++n) {
         const std::string target =
             n == n_ ? path_ : OutputNameCandidate(folder_, stem_, suffix_, n);
+        if (n != n_ && !Create(target)) continue;
         if (MoveNoReplace(part, target)) {
             path_ = target;
             n_ = n;
             published_ = true;
+            DropReservation();
             Forget();
             return;
         }
@@ -305,11 +421,11 @@ void TOutputReservation::Publish(const std::string& part) {
     throw std::runtime_error("no free name for the finished output " + part);
 }
 
-void TOutputReservation::DropPlaceholder() {
-    if (!held_) return;
-    held_ = false;
-    // What replaced the empty file meanwhile is someone else's.
-    if (OurEmptyFile(path_, ino_, &dev_)) unlink(path_.c_str());
+void TOutputReservation::DropReservation() {
+    if (reservation_.empty()) return;
+    // What replaced it meanwhile is someone else's.
+    if (OurFile(reservation_, ino_, &dev_)) unlink(reservation_.c_str());
+    reservation_.clear();
 }
 
 }  // namespace media

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -35,6 +36,7 @@ bool SameName(const std::string& a, const std::string& b) {
 }
 
 struct IniText {
+    std::string bom;  // the byte order marks the file starts with, written back as they were
     std::vector<std::string> lines;
     std::string newline = "\n";
 };
@@ -49,7 +51,13 @@ IniText ReadLines(const std::string& path) {
     } catch (const std::ios_base::failure&) {
         return text;  // a folder or an unreadable device: no settings
     }
-    if (raw.rfind("\xEF\xBB\xBF", 0) == 0) raw.erase(0, 3);
+    // An editor that adds its mark to a file that had one leaves two: none
+    // of them is part of the first line.
+    constexpr std::string_view kBom = "\xEF\xBB\xBF";
+    size_t marks = 0;
+    while (raw.compare(marks, kBom.size(), kBom) == 0) marks += kBom.size();
+    text.bom = raw.substr(0, marks);
+    raw.erase(0, marks);
     size_t firstBreak = raw.find_first_of("\r\n");
     if (firstBreak != std::string::npos && raw.compare(firstBreak, 2, "\r\n") == 0)
         text.newline = "\r\n";
@@ -143,7 +151,7 @@ bool ReplaceFile(const std::string& path, const std::string& content) {
 }
 
 std::string Content(const IniText& text) {
-    std::string content;
+    std::string content = text.bom;
     for (const auto& l : text.lines) content += l + text.newline;
     return content;
 }

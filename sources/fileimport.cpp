@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "dvddec/sourcecheck.h"
+#include "media/unreadable.h"
 #include "sources/itemrules.h"
 #include "sources/tracks.h"
 
@@ -148,10 +149,17 @@ const char* LeftOutReason(TLeftOut why) {
     return "";
 }
 
+std::string LeftOutCause(const std::string& path, TLeftOut why) {
+    if (why == TLeftOut::Unreadable)
+        if (std::string cause = media::UnreadableCause(path); !cause.empty()) return cause;
+    return LeftOutReason(why);
+}
+
 std::string LeftOutMessage(const std::vector<TLeftOutFile>& files) {
     if (files.empty()) return {};
     std::string text = files.size() == 1 ? "This file was left out:" : "These files were left out:";
-    for (const auto& f : files) text += "\n" + f.Path + ": " + LeftOutReason(f.Why);
+    for (const auto& f : files)
+        text += "\n" + f.Path + ": " + (f.Cause.empty() ? LeftOutReason(f.Why) : f.Cause);
     return text;
 }
 

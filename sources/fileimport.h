@@ -34,7 +34,13 @@ const char* LeftOutReason(TLeftOut why);
 struct TLeftOutFile {
     std::string Path;
     TLeftOut Why = TLeftOut::None;
+    std::string Cause;  // said instead of the reason when known (LeftOutCause)
 };
+
+// What to say of a file left out: for one that cannot be read, its cause
+// when it can be told ("H.266/VVC video cannot be decoded", "is cut short or
+// damaged: its index is missing"), else LeftOutReason. Reads the file again.
+std::string LeftOutCause(const std::string& path, TLeftOut why);
 
 // One message naming every file an import left out, each with its reason;
 // empty when none was.

@@ -342,6 +342,27 @@ bool CanKeepSubtitle(const TDVDItem& item, const TTrack& track) {
     return !KeptSubtitleCodec(Lower(item.OutputExt), track).empty();
 }
 
+std::vector<const TTrack*> KeptOriginalSubtitles(const TDVDItem& item, const std::string& key) {
+    std::vector<const TTrack*> kept;
+    std::string codec;
+    for (const auto& t : item.SubtitleTracks) {
+        const std::string c = KeptSubtitleCodec(key, t);
+        if (c.empty() || (!codec.empty() && c != codec)) continue;
+        codec = c;
+        kept.push_back(&t);
+    }
+    return kept;
+}
+
+bool SubtitleConverted(const TDVDItem& item, const TTrack& track) {
+    if (item.SourceFormat == "DVD") return track.Stream == item.SubtitleStream;
+    if (item.SubtitleIndex == 1) return false;  // "Disable"
+    if (const TTrack* chosen = ChosenSubtitle(item))
+        return &track == chosen && (CanKeepSubtitle(item, track) || CanBurnSubtitle(item, track));
+    const auto kept = KeptOriginalSubtitles(item, Lower(item.OutputExt));
+    return std::find(kept.begin(), kept.end(), &track) != kept.end();
+}
+
 bool CanBurnSubtitle(const TDVDItem& item, const TTrack&) {
     // Text and pictures alike, where there is a picture to paint on.
     return !(item.OutputWidth == 0 && item.OutputHeight == 0);

@@ -67,6 +67,11 @@ std::string KeptSubtitleCodec(const std::string& key, const TTrack& track);
 // can do with a subtitle track: keep it as a track, paint it into the
 // picture.
 bool CanKeepSubtitle(const TDVDItem& item, const TTrack& track);
+// "Keep original" on a file item: the tracks its output type (".mkv", lower
+// case) keeps, all of the first kept track's codec.
+std::vector<const TTrack*> KeptOriginalSubtitles(const TDVDItem& item, const std::string& key);
+// Whether the item's output holds this subtitle track, kept or painted.
+bool SubtitleConverted(const TDVDItem& item, const TTrack& track);
 bool CanBurnSubtitle(const TDVDItem& item, const TTrack& track);
 // Whether the item's chosen subtitle ends up painted: chosen so, or the
 // target cannot keep it.

@@ -284,7 +284,7 @@ TEST(AddVideo, NothingConvertibleLeavesTheEmptyList) {
     EXPECT_EQ(w.dialogs.messages[0].toStdString(),
               "These files were left out:\n" + AudioOnly() + ": no video\n" + Still() +
                   ": a still picture\n" + w.dir + "missing.avi: not found\n" + junk +
-                  ": cannot be read");
+                  ": cannot be read: invalid data found when processing input");
 
     w.Add({});  // cancelled
     EXPECT_EQ(w.Count(), 0);

@@ -604,6 +604,137 @@ TEST(QvconvertTracks, AnMp4sTextIsKeptInAnMkvAsSubRip) {
     }
 }
 
+// An MP4's WebVTT track is text: listed as such, chosen on "Keep original"
+// and kept in the output type's own text form, every cue where it was.
+TEST(QvconvertTracks, AWebVttTrackIsReadAsTheTextItIs) {
+    const std::string clip = testsupport::WebVttClip();
+    CliRun probe = Qvconvert("-p " + std::to_string(Mp4Profile()) + " --probe " + ShellQuote(clip));
+    ASSERT_EQ(probe.status, 0);
+    auto lines = JsonLines(probe.out);
+    ASSERT_EQ(lines.size(), 1u);
+    const QJsonArray subtitles = lines[0]["SubtitleTracks"].toArray();
+    ASSERT_EQ(subtitles.size(), 1);
+    const QJsonObject track = subtitles[0].toObject();
+    EXPECT_EQ(track["Kind"].toString(), "text");
+    EXPECT_EQ(track["Codec"].toString(), "webvtt");
+    EXPECT_EQ(track["Text"].toString(), QString::fromUtf8("English \u2014 WebVTT"));
+    EXPECT_TRUE(track["Chosen"].toBool());
+
+    const struct {
+        const char* ext;
+        const char* codec;
+    } cases[] = {{".mp4", "mov_text"}, {".mkv", "webvtt"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ext);
+        const std::string dir = testsupport::FreshDir(std::string("qv_webvtt") + c.ext);
+        CliRun r = Qvconvert("-p " + std::to_string(ProfileOf(c.ext)) + " --out " +
+                             ShellQuote(dir) + " " + ShellQuote(clip));
+        ASSERT_EQ(r.status, 0);
+        const std::string out = OnlyOutput(dir);
+        auto probed = testsupport::Probe(out);
+        ASSERT_TRUE(probed);
+        ASSERT_EQ(probed->Count("subtitle"), 1);
+        EXPECT_EQ(probed->First("subtitle")->codecName, c.codec);
+        EXPECT_EQ(probed->First("subtitle")->language, "eng");
+        const std::vector<double> cues = testsupport::PacketTimes(out, "s:0");
+        ASSERT_EQ(cues.size(), 2u);
+        EXPECT_NEAR(cues[0], 0.5, 0.03);
+        EXPECT_NEAR(cues[1], 2.0, 0.03);
+        std::string text;
+        ASSERT_EQ(
+            testsupport::RunCommand(
+                "ffmpeg -nostdin -v error -i " + ShellQuote(out) + " -map 0:s:0 -f srt -", &text),
+            0);
+        EXPECT_NE(text.find("Hello there"), std::string::npos) << text;
+        text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+        EXPECT_NE(text.find(testsupport::kWebVttSecondCue), std::string::npos) << text;
+        EXPECT_EQ(text.find("@@@"), std::string::npos) << text;
+    }
+}
+
+// Standard error of a qvconvert run (its standard output dropped).
+CliRun QvconvertErrors(const std::string& args) {
+    CliRun r;
+    r.status = testsupport::RunCommand(QvconvertPath() + " " + args + " 2>&1 >/dev/null", &r.out);
+    return r;
+}
+
+// Files that cannot be read are skipped with what is wrong with them.
+TEST(QvconvertMessages, UnreadableFilesSayWhy) {
+    const std::string fragmented =
+        MakeMedia("msg_fragmented.mp4",
+                  "-f lavfi -i testsrc=size=160x120:rate=25:duration=2 -pix_fmt yuv420p "
+                  "-c:v libx264 -g 25 -movflags +frag_keyframe+empty_moov+default_base_moof");
+    const std::string plain = MakeMedia(
+        "msg_plain.mp4",
+        "-f lavfi -i testsrc=size=160x120:rate=25:duration=2 -pix_fmt yuv420p -c:v libx264");
+    auto box = [](const std::string& bytes, const char* type, size_t from = 0) {
+        const size_t at = bytes.find(type, from);
+        if (at == std::string::npos || at < 4) throw std::runtime_error(std::string("no ") + type);
+        return at - 4;
+    };
+    const std::string init = testsupport::MakePatchedMedia(
+        "msg_init.mp4", fragmented, [&](std::string& b) { b.resize(box(b, "moof")); });
+    const std::string segment =
+        testsupport::MakePatchedMedia("msg_segment.m4s", fragmented, [&](std::string& b) {
+            const size_t first = box(b, "moof");
+            b = b.substr(first, box(b, "moof", first + 8) - first);
+        });
+    const std::string cut = testsupport::MakePatchedMedia(
+        "msg_cut.mp4", plain, [&](std::string& b) { b.resize(box(b, "moov") - 100); });
+    const std::string vvc = testsupport::MakePatchedMedia(
+        "msg_vvc.mp4", plain,
+        [&](std::string& b) { b.replace(b.find("avc1", box(b, "stsd")), 4, "vvc1"); });
+    const struct {
+        std::string file;
+        const char* cause;
+    } cases[] = {
+        {init, "holds no pictures: it is one segment of a stream"},
+        {segment, "holds no pictures: it is one segment of a stream"},
+        {cut, "is cut short or damaged: its index is missing"},
+        {vvc, "H.266/VVC video cannot be decoded"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        CliRun r = QvconvertErrors("-p 0 --probe " + ShellQuote(c.file));
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.out.find("qvconvert: skipped " + c.file + " (" + c.cause + ")\n"),
+                  std::string::npos)
+            << r.out;
+        EXPECT_EQ(r.out.find(" @ 0x"), std::string::npos) << r.out;
+    }
+}
+
+// A damaged picture stream: libav's lines stay off the terminal unless
+// --verbose asks for them; the end says how many pictures were damaged.
+TEST(QvconvertMessages, LibraryLinesOnlyWhenAskedFor) {
+    const std::string whole =
+        MakeMedia("msg_whole.ts",
+                  "-f lavfi -i testsrc2=size=320x240:rate=25:duration=3 -pix_fmt yuv420p "
+                  "-c:v libx264 -threads 1 -g 10");
+    const std::string damaged =
+        testsupport::MakePatchedMedia("msg_damaged.ts", whole, [](std::string& b) {
+            // Noise over the payload of a few packets in the middle.
+            uint32_t x = 7;
+            for (size_t k = 0; k < 6; ++k)
+                for (size_t i = 20; i < 160; ++i) {
+                    x = x * 1103515245u + 12345u;
+                    b.at(b.size() / 4 + k * (b.size() / 12) + i) = static_cast<char>(x >> 24);
+                }
+        });
+    for (bool verbose : {false, true}) {
+        SCOPED_TRACE(verbose);
+        const std::string dir = testsupport::FreshDir("qv_msg_damaged");
+        CliRun r =
+            QvconvertErrors("-p " + std::to_string(Mp4Profile()) + (verbose ? " --verbose" : "") +
+                            " --out " + ShellQuote(dir) + " " + ShellQuote(damaged));
+        EXPECT_EQ(r.status, 0) << r.out;
+        EXPECT_EQ(r.out.find(" @ 0x") != std::string::npos, verbose) << r.out;
+        EXPECT_NE(r.out.find("could not be decoded)"), std::string::npos) << r.out;
+        EXPECT_FALSE(OnlyOutput(dir).empty());
+    }
+}
+
 // The share of bytes two pictures differ in by more than the encoder's own
 // noise could: what painting changes, whatever the encoder's thread count.
 double ShareChanged(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {

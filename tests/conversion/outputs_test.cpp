@@ -269,7 +269,7 @@ TEST(QvconvertSignals, AStoppedRunLeavesOnlyFinishedOutputs) {
         pid_t child = StartQvconvert("-p " + std::to_string(Mp4Profile()) + " --jobs 1 --out " +
                                      ShellQuote(out) + " " + ShellQuote(shortClip) + " " +
                                      ShellQuote(longClip));
-        // The name is held by an empty file from the start; it fills when published.
+        // The finished output appears under its name when it is published.
         ASSERT_TRUE(WaitFor([&] {
             std::error_code ec;
             return fs::file_size(done, ec) > 0 && !ec && HasPartFile(out);
@@ -281,6 +281,54 @@ TEST(QvconvertSignals, AStoppedRunLeavesOnlyFinishedOutputs) {
         ASSERT_TRUE(probe);
         EXPECT_NEAR(probe->duration, 1.0, 0.15);
     }
+}
+
+// kill -9 in the middle of a batch: what it leaves are temporaries and name
+// reservations that say they are ours and whose writer is gone, nothing
+// under an output's name; the next run clears them and gets the names.
+TEST(QvconvertSignals, AKilledBatchLeavesOnlyWhatTheNextRunClears) {
+    const std::string longClip = Clip("outputs_long.avi", 40, "320x240");
+    const std::string base = testsupport::FreshDir("qv_killed");
+    const std::string in = base + "/in", out = base + "/out";
+    fs::create_directories(in);
+    fs::create_directories(out);
+    std::string files;
+    for (int i = 1; i <= 4; ++i) {
+        const std::string f = in + "/f00" + std::to_string(i) + ".avi";
+        fs::copy_file(longClip, f);
+        files += " " + ShellQuote(f);
+    }
+    auto reservations = [&] {
+        int n = 0;
+        for (const auto& name : FileNames(out)) n += name.find(".qvname") != std::string::npos;
+        return n;
+    };
+    pid_t child = StartQvconvert("-p " + std::to_string(Mp4Profile()) + " --jobs 3 --out " +
+                                 ShellQuote(out) + files);
+    ASSERT_TRUE(WaitFor([&] { return reservations() == 3 && HasPartFile(out); }));
+    kill(child, SIGKILL);
+    ExitStatus(child);
+    const std::vector<std::string> left = FileNames(out);
+    ASSERT_FALSE(left.empty());
+    for (const auto& name : left) {
+        SCOPED_TRACE(name);
+        std::ifstream file(out + "/" + name);
+        const std::string text((std::istreambuf_iterator<char>(file)),
+                               std::istreambuf_iterator<char>());
+        const auto reservation = media::ReadReservation(name, text);
+        EXPECT_TRUE(media::ReadPartFileName(name) || reservation) << "not recognisably ours";
+        if (reservation) EXPECT_EQ(reservation->Pid, child);
+    }
+    // The next run, of the first file (now a short one), gets its own name.
+    fs::remove(in + "/f001.avi");
+    fs::copy_file(Clip("outputs_a.avi", 1, "160x120"), in + "/f001.avi");
+    CliRun r = RunQvconvert("-p " + std::to_string(Mp4Profile()) + " --out " + ShellQuote(out) +
+                            " " + ShellQuote(in + "/f001.avi"));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(FileNames(out), std::vector<std::string>{"f001_avi_Output_1.mp4"});
+    auto probe = testsupport::Probe(out + "/f001_avi_Output_1.mp4");
+    ASSERT_TRUE(probe);
+    EXPECT_NEAR(probe->duration, 1.0, 0.15);
 }
 
 // Whether a signal sent to the whole process still waits to be taken.

@@ -10,7 +10,11 @@
 
 // Each input is a settings file; every read and a write must survive it.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const std::string path = "/tmp/qv_fuzz_" + std::to_string(getpid()) + ".ini";
+    static const std::string path = [] {
+        const char* tmp = std::getenv("TMPDIR");
+        return std::string(tmp && *tmp ? tmp : "/tmp") + "/qv_fuzz_" + std::to_string(getpid()) +
+               ".ini";
+    }();
     {
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));

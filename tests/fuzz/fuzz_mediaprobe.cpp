@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -24,7 +25,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::string folder = [] {
         media::SetLogSink([](media::LogLevel, const std::string&) {});
         std::error_code ec;
-        std::string base = std::filesystem::exists("/dev/shm", ec) ? "/dev/shm" : "/tmp";
+        // $TMPDIR, as every program asked for a scratch place (a RAM disk there keeps it fast).
+        const char* tmp = std::getenv("TMPDIR");
+        std::string base = tmp && *tmp ? tmp : std::filesystem::temp_directory_path(ec).string();
         std::string f = base + "/qv-fuzz-probe-" + std::to_string(getpid());
         std::filesystem::create_directories(f, ec);
         return f;

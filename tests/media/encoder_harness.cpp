@@ -16,7 +16,7 @@ Harness::Harness() {
     });
     encoder.OnProgress = [this](media::PProgressInfo p) {
         events.push_back({Event::Progress, p->TaskIndex, false, false, "", p->CurrentDuration,
-                          p->TotalDuration, false, ""});
+                          p->TotalDuration, false, p->OutputFile});
     };
     encoder.OnTerminate = [this](const media::TTerminateInfo& t) {
         events.push_back({Event::Terminate, t.TaskIndex, t.Finished, t.Failed, t.ErrorText, 0, 0,

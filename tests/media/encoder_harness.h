@@ -23,7 +23,7 @@ struct Event {
     int64_t position = 0;
     int64_t total = 0;
     bool incomplete = false;
-    std::string output;  // the file a finished task wrote
+    std::string output;  // the file a finished task wrote; progress: the name it holds
 };
 
 class Harness {

@@ -764,6 +764,45 @@ INSTANTIATE_TEST_SUITE_P(Transfers, HdrTest, ::testing::Values("arib-std-b67", "
                              return std::string(info.param) == "smpte2084" ? "PQ" : "HLG";
                          });
 
+// A damaged Matroska header's colour tags (255: no value libav knows) read
+// as none, and the pictures decode as the tool decodes them.
+TEST(TFFDecoder, ColourTagsOutsideTheirTablesReadAsNone) {
+    const std::string plain =
+        MakeMedia("colour_tags.mkv",
+                  "-f lavfi -i testsrc=size=160x120:rate=25:duration=1 -pix_fmt yuv420p -c:v mpeg4 "
+                  "-color_trc bt709 -color_primaries bt709 -colorspace bt709");
+    const std::string path =
+        testsupport::MakePatchedMedia("colour_tags_255.mkv", plain, [&](std::string& bytes) {
+            // TransferCharacteristics, Primaries, MatrixCoefficients: one byte each.
+            for (const char* id : {"\x55\xba\x81", "\x55\xbb\x81", "\x55\xb1\x81"}) {
+                const size_t at = bytes.find(id);
+                if (at == std::string::npos) throw std::runtime_error("no colour tag in " + plain);
+                bytes[at + 3] = '\xff';
+            }
+        });
+    auto transfer = [](const std::string& file) {
+        std::string text;
+        RunCommand(
+            "ffprobe -v error -select_streams v:0 -show_entries stream=color_transfer "
+            "-of csv=p=0 " +
+                ShellQuote(file),
+            &text);
+        return text.substr(0, text.find_first_of("\r\n"));
+    };
+    ASSERT_EQ(transfer(plain), "bt709");
+    ASSERT_EQ(transfer(path), "unknown") << "libav knows no such value";
+    media::TFFDecoder decoder;
+    ASSERT_TRUE(decoder.LoadFile(path)) << decoder.LastError();
+    const media::TSourceColour colour = decoder.VideoStreamInfo().Colour;
+    EXPECT_EQ(colour.Transfer, "");
+    EXPECT_EQ(colour.Primaries, "");
+    EXPECT_EQ(colour.Matrix, "");
+    ASSERT_TRUE(decoder.Decode());
+    media::TBGRBitmap bgr;
+    ASSERT_TRUE(decoder.CopyToBitmap(bgr));
+    EXPECT_LT(Compare(bgr, ToolPicture(path, 160, 120)).mean, 0.5);
+}
+
 TEST(TFFDecoder, SdrPicturesAreLeftAsTheyAre) {
     const std::string path = testsupport::MakeSdrMaster(320, 180);
     media::TFFDecoder decoder;

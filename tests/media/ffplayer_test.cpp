@@ -93,6 +93,9 @@ double Seconds(int64_t us) { return us / 1e6; }
 // Records what the player reports; events run on the reporting thread.
 class Recorder {
 public:
+    // Declared after the player: the player's threads end before what they
+    // call into goes (the Recorder, and a FakeSurface declared before the player).
+    ~Recorder() { player_.Stop(true); }
     explicit Recorder(TFFPlayer& player) : player_(player) {
         player.OnState = [this](TPlayState s) {
             std::lock_guard lock(m_);
@@ -170,8 +173,9 @@ public:
     }
     void Clear() override { ++clears; }
     std::mutex m_;
-    int width = 0, height = 0, left = -1, top = -1, presents = 0;
-    TFrameBitmap last;
+    int width = 0, height = 0, left = -1, top = -1;  // guarded by m_
+    TFrameBitmap last;                               // guarded by m_
+    std::atomic<int> presents{0};
     std::atomic<int> clears{0};
 
 private:
@@ -181,9 +185,9 @@ private:
 }  // namespace
 
 TEST(Player, PlaysAFiveSecondClipToItsEndInAboutFiveSecondsOnTheSoundClock) {
+    FakeSurface surface(290, 166);
     TFFPlayer player;
     Recorder rec(player);
-    FakeSurface surface(290, 166);
     const auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(player.Open(Clip5s(), &surface)) << player.LastError();
     EXPECT_TRUE(player.Statistics().SoundDevice) << "the dummy sound driver should open";
@@ -238,9 +242,9 @@ TEST(Player, PauseAndResumeKeepThePosition) {
 }
 
 TEST(Player, SeekToThreeSecondsReportsPositionsFromThereOn) {
+    FakeSurface surface(290, 166);
     TFFPlayer player;
     Recorder rec(player);
-    FakeSurface surface(290, 166);
     ASSERT_TRUE(player.Open(Clip5s(), &surface)) << player.LastError();
     ASSERT_TRUE(rec.WaitFor([&] { return rec.LastPosition() > 300000; }, 10s));
     player.Seek(3000000, TFFPlayer::kSeekAnyFrame, true);
@@ -270,9 +274,9 @@ TEST(Player, KeyFrameSeekWhilePausedShowsTheKeyFrameAndStaysPaused) {
 }
 
 TEST(Player, StopWithWaitingReturnsPromptlyAndReportsStop) {
+    FakeSurface surface(290, 166);
     TFFPlayer player;
     Recorder rec(player);
-    FakeSurface surface(290, 166);
     ASSERT_TRUE(player.Open(Clip5s(), &surface));
     ASSERT_TRUE(rec.WaitFor([&] { return rec.LastPosition() > 200000; }, 10s));
     const auto start = std::chrono::steady_clock::now();
@@ -298,9 +302,9 @@ TEST(Player, InputsWithoutSoundOrPictureStillPlayToTheirEnd) {
     };
     for (const Case& c : {Case{SilentClip(), true}, Case{SoundOnly(), false}}) {
         SCOPED_TRACE(c.file);
+        FakeSurface surface(290, 166);
         TFFPlayer player;
         Recorder rec(player);
-        FakeSurface surface(290, 166);
         const auto start = std::chrono::steady_clock::now();
         ASSERT_TRUE(player.Open(c.file, &surface)) << player.LastError();
         ASSERT_TRUE(rec.WaitState(TPlayState::psEnd, 15s));
@@ -411,9 +415,9 @@ TEST(Player, AnHlgClipShowsAndSnapsTheSdrPicture) {
     const std::string mapped =
         ToolFirstPicture(clip, media::SdrFilterText({"arib-std-b67", "bt2020", "bt2020nc"}));
     const std::string master = ToolFirstPicture(testsupport::MakeSdrMaster(320, 180), "");
+    FakeSurface surface(320, 180);
     TFFPlayer player;
     Recorder rec(player);
-    FakeSurface surface(320, 180);
     ASSERT_TRUE(player.Open(clip, &surface, true)) << player.LastError();
     ASSERT_TRUE(rec.WaitFor([&] { return surface.presents > 0; }, 30s));
     TFrameBitmap shown, snapshot;
@@ -446,9 +450,9 @@ TEST(Player, PicturesFitTheSurfaceKeepingTheirShapeAndStandUpright) {
                           Case{WideDvdFrames(), 290, 163, 0, 1, 720, 576},
                           Case{RotatedClip(), 125, 166, 82, 0, 120, 160}}) {
         SCOPED_TRACE(c.file);
+        FakeSurface surface(290, 166);
         TFFPlayer player;
         Recorder rec(player);
-        FakeSurface surface(290, 166);
         ASSERT_TRUE(player.Open(c.file, &surface, true)) << player.LastError();
         ASSERT_TRUE(rec.WaitFor([&] { return surface.presents > 0; }, 5s));
         {
@@ -475,9 +479,9 @@ TEST(Player, AMirroredSourceShowsAsTheToolShowsIt) {
                                 " -frames:v 1 -f rawvideo -pix_fmt bgr24 -",
                             &tool);
     ASSERT_EQ(tool.size(), 160u * 120 * 3);
+    FakeSurface surface(290, 166);
     TFFPlayer player;
     Recorder rec(player);
-    FakeSurface surface(290, 166);
     player.SetBitsPixel(24);
     ASSERT_TRUE(player.Open(clip, &surface, true)) << player.LastError();
     ASSERT_TRUE(rec.WaitFor([&] { return surface.presents > 0; }, 10s));
@@ -493,9 +497,9 @@ TEST(Player, AMirroredSourceShowsAsTheToolShowsIt) {
 }
 
 TEST(Player, FileOpenEventCanSetTheScreenSize) {
+    FakeSurface surface(290, 166);
     TFFPlayer player;
     Recorder rec(player);
-    FakeSurface surface(290, 166);
     int64_t duration = 0;
     int frameWidth = 0;
     player.OnFileOpen = [&](int64_t d, int w, int, int& sw, int& sh) {
@@ -589,9 +593,9 @@ TEST(Player, ADvdTitlePlaysThroughItsLocator) {
         "opendvd:" + disc.root +
         "|Title=3,FromChapter=1,ToChapter=1,AudioID=" + std::to_string(title.audio.at(0).id) +
         ",SubtitleID=0,AudioChannels=2,Deinterlace=0";
+    FakeSurface surface(290, 166);
     TFFPlayer player;
     Recorder rec(player);
-    FakeSurface surface(290, 166);
     const auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(player.Open(locator, &surface)) << player.LastError();
     EXPECT_TRUE(player.Statistics().SoundDevice);

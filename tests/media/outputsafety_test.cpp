@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <set>
 #include <sstream>
 
@@ -118,7 +121,9 @@ TEST(OutputSafety, AReservedNameIsPublishedWithoutReplacingAnything) {
         if (c.takenBefore) std::ofstream(path) << "earlier";
         {
             media::TOutputReservation reservation(path, "_psp.mp4");
-            EXPECT_EQ(fs::file_size(reservation.Path()), 0u) << "held by an empty file";
+            EXPECT_FALSE(fs::exists(reservation.Path()))
+                << "nothing stands under the name before the output";
+            EXPECT_TRUE(fs::exists(media::ReservationPath(reservation.Path())));
             if (c.takenDuring) {
                 fs::remove(path);
                 std::ofstream(path) << "meanwhile";
@@ -141,6 +146,76 @@ TEST(OutputSafety, AReservedNameIsPublishedWithoutReplacingAnything) {
     const std::string dir = testsupport::FreshDir("safety_publish_unused");
     { media::TOutputReservation unused(dir + "/w.mp4", ""); }
     EXPECT_TRUE(Files(dir).empty());
+}
+
+// A name taken after the task was queued: the output takes the next name,
+// and its progress already says which.
+TEST(OutputSafety, ProgressNamesTheOutputItReallyGets) {
+    const std::string dir = testsupport::FreshDir("safety_progress_name");
+    const std::string out = dir + "/clip.mp4";
+    Harness h;
+    std::mutex mutex;
+    std::condition_variable seen;
+    bool reported = false;
+    std::string taskName;  // TaskOutputOptions while the task runs
+    h.encoder.OnProgress = [&](media::PProgressInfo p) {
+        h.events.push_back({Event::Progress, p->TaskIndex, false, false, "", p->CurrentDuration,
+                            p->TotalDuration, false, p->OutputFile});
+        std::lock_guard lock(mutex);
+        taskName = h.encoder.TaskOutputOptions(0).FileName;
+        reported = true;
+        seen.notify_all();
+    };
+    // The first picture waits for a report, so that one comes before the end.
+    h.encoder.OnVideoOutputHook = [&](media::PHookInfo) {
+        std::unique_lock lock(mutex);
+        seen.wait_for(lock, std::chrono::seconds(60), [&] { return reported; });
+    };
+    ASSERT_EQ(h.Queue(Clip(1), "", out, kOut, false, true), 0) << h.encoder.LastErrorMsg();
+    std::ofstream(out) << "the user's own";
+    h.encoder.Start(1);
+    h.PumpUntilBatchEnd();
+    const std::string renamed = dir + "/clip_(new_1).mp4";
+    const Event* end = h.TerminationOf(0);
+    ASSERT_TRUE(end && end->finished) << (end ? end->error : "");
+    EXPECT_EQ(end->output, renamed);
+    int progress = 0;
+    for (const Event& e : h.events)
+        if (e.kind == Event::Progress) {
+            ++progress;
+            EXPECT_EQ(e.output, renamed);
+        }
+    EXPECT_GE(progress, 1);
+    EXPECT_EQ(taskName, renamed);
+    EXPECT_EQ(ReadAll(out), "the user's own");
+}
+
+// A name that is itself a second name counts on from its stem: never
+// "_(new_2)_(new_1)".
+TEST(OutputSafety, SecondNamesCountOnWithoutNesting) {
+    struct Case {
+        const char* asked;
+        std::vector<const char*> taken;
+        const char* reserved;
+    } cases[] = {
+        {"c.mp4", {}, "c.mp4"},
+        {"c.mp4", {"c.mp4", "c_(new_1).mp4"}, "c_(new_2).mp4"},
+        {"c_(new_2).mp4", {"c.mp4", "c_(new_1).mp4", "c_(new_2).mp4"}, "c_(new_3).mp4"},
+        {"c_(new_2)_psp.mp4", {"c_(new_2)_psp.mp4", "c_(new_3)_psp.mp4"}, "c_(new_4)_psp.mp4"},
+        {"c_(new_0).mp4", {"c_(new_0).mp4"}, "c_(new_0)_(new_1).mp4"},  // not one of ours
+        {"c_(new_x).mp4", {"c_(new_x).mp4"}, "c_(new_x)_(new_1).mp4"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.asked);
+        const std::string dir = testsupport::FreshDir("safety_second_names");
+        for (const char* t : c.taken) std::ofstream(dir + "/" + t) << "x";
+        const std::string suffix =
+            std::string(c.asked).find("_psp") != std::string::npos ? "_psp.mp4" : "";
+        media::TOutputReservation reservation(dir + "/" + c.asked, suffix);
+        EXPECT_EQ(reservation.Path(), dir + "/" + c.reserved);
+    }
+    EXPECT_EQ(media::SplitNewNumber("a_b_(new_12)"), (std::pair<std::string, int>{"a_b", 12}));
+    EXPECT_EQ(media::SplitNewNumber("a_(new_)"), (std::pair<std::string, int>{"a_(new_)", 0}));
 }
 
 TEST(OutputSafety, MovingNeverReplaces) {

@@ -3,8 +3,12 @@
 // rate, as the ffmpeg tool's passes do from the same option text.
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
+#include <cstring>
 #include <filesystem>
 
+#include "media/avowners.h"
 #include "media/optiontext.h"
 #include "tests/media/encoder_harness.h"
 #include "tests/support/testmedia.h"
@@ -126,6 +130,29 @@ TEST(TwoPassOptions, ASecondPassWithoutItsLogOrABadPassIsRefused) {
             << h.encoder.LastErrorMsg();
     }
     EXPECT_TRUE(testsupport::FileNames(dir).empty());
+}
+
+// The second pass's log lives in the codec context until it closes: its
+// owner must free it (a leak of a whole log per two-pass task otherwise).
+TEST(TwoPassOptions, TheSecondPassLogIsFreedWithItsEncoder) {
+    constexpr size_t kLogBytes = size_t{64} << 20;  // far above malloc's mmap threshold
+    auto mapped = [] { return mallinfo2().hblkhd; };
+    const size_t before = mapped();
+    {
+        media::CodecContextPtr ctx(avcodec_alloc_context3(avcodec_find_encoder_by_name("mpeg4")));
+        ASSERT_TRUE(ctx);
+        ctx->stats_in = static_cast<char*>(av_malloc(kLogBytes));
+        ASSERT_TRUE(ctx->stats_in);
+        std::memset(ctx->stats_in, 'x', kLogBytes - 1);
+        ctx->stats_in[kLogBytes - 1] = '\0';
+#if !defined(__SANITIZE_ADDRESS__)
+        ASSERT_GE(mapped(), before + kLogBytes);
+#endif
+    }
+    // (Under AddressSanitizer its leak check at exit says the same.)
+#if !defined(__SANITIZE_ADDRESS__)
+    EXPECT_LT(mapped(), before + kLogBytes);
+#endif
 }
 
 }  // namespace

@@ -134,6 +134,23 @@ TEST_F(IniFileTest, GarbledFileGivesDefaultsWithoutCrash) {
     EXPECT_EQ(ini.ReadString("Setup", "Snap", "JPEG"), "BMP");
 }
 
+// Editors write one byte order mark, some a second before it: the marks
+// stay as they were and the first line is still the section it names.
+TEST_F(IniFileTest, ByteOrderMarksAreNoPartOfTheFirstLine) {
+    const std::string bom = "\xEF\xBB\xBF";
+    for (int marks : {1, 2, 3}) {
+        SCOPED_TRACE(marks);
+        std::string prefix;
+        for (int i = 0; i < marks; ++i) prefix += bom;
+        WriteAll(path, prefix + "[Setup]\nSnap=BMP\n");
+        IniFile ini(path);
+        EXPECT_EQ(ini.ReadString("Setup", "Snap", "JPEG"), "BMP");
+        ini.WriteString("Setup", "Snap", "JPEG");
+        EXPECT_EQ(ini.ReadString("Setup", "Snap", ""), "JPEG");
+        EXPECT_EQ(ReadAll(path), prefix + "[Setup]\nSnap=JPEG\n");
+    }
+}
+
 TEST_F(IniFileTest, AFolderInTheFilesPlaceReadsAsDefaultsAndRefusesWrites) {
     fs::create_directory(path);
     IniFile ini(path);

@@ -153,6 +153,37 @@ TEST(Tracks, SubtitleEntriesFollowTheTarget) {
     }
 }
 
+// What a subtitle choice converts, track by track: the chosen one, every
+// track of the first kept kind on "Keep original", none on "Disable".
+TEST(Tracks, TheConvertedSubtitlesFollowTheChoice) {
+    struct Case {
+        const char* ext;
+        int32_t subtitleIndex;  // 0 "Keep original", 1 "Disable", 2 + k track k
+        std::vector<bool> converted;
+    } cases[] = {
+        {".mkv", 0, {true, true, true}},     // copied, all three
+        {".mp4", 0, {true, true, false}},    // the texts as mov_text; pictures cannot stay
+        {".avi", 0, {false, false, false}},  // keeps none
+        {".mkv", 1, {false, false, false}}, {".mkv", 3, {false, true, false}},
+        {".mp4", 4, {false, false, true}},   // painted in
+        {".mp3", 2, {false, false, false}},  // no picture to paint on, nowhere to keep
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.ext) + " " + std::to_string(c.subtitleIndex));
+        TDVDItem item;
+        item.OutputExt = c.ext;
+        if (std::string(c.ext) == ".mp3") item.OutputWidth = item.OutputHeight = 0;
+        item.SubtitleTracks = {{3, "eng", "subrip", "", 0, false, false, false},
+                               {4, "ger", "webvtt", "", 0, false, false, false},
+                               {5, "fre", "hdmv_pgs_subtitle", "", 0, false, false, true}};
+        item.SubtitleIndex = c.subtitleIndex;
+        item.SubtitleStream = c.subtitleIndex >= 2 ? 3 + c.subtitleIndex - 2 : -1;
+        std::vector<bool> converted;
+        for (const auto& t : item.SubtitleTracks) converted.push_back(SubtitleConverted(item, t));
+        EXPECT_EQ(converted, c.converted);
+    }
+}
+
 TEST(Tracks, DvdTitlesTakeTheirTracksFromTheTitleRecord) {
     TDVDItem item;
     item.SourceFormat = "DVD";

@@ -13,8 +13,14 @@ const bool kHeadless = [] {
 }  // namespace
 
 // Under AddressSanitizer: libdvdread 6.1 loses its reader when DVDOpen2
-// cannot open the path it is given, and returns nothing to free it with.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libdvdread.so\n"; }
+// cannot open the path it is given, and returns nothing to free it with;
+// fontconfig (under Qt's font database) and x265 keep what they allocate
+// once for the life of the process. tools/sanitizer/lsan.supp says the same
+// for the programs the tests start.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libdvdread.so\nleak:libfontconfig.so\nleak:FcConfigParseAndLoad\n"
+           "leak:FcInitLoadConfigAndFonts\nleak:x265_malloc\nleak:libx265.so\n";
+}
 
 // Under ThreadSanitizer: the FFmpeg libraries are not instrumented, so the
 // atomic reference counts that hand a frame from one of their threads to

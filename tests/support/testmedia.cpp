@@ -236,6 +236,58 @@ std::string MakePatchedMedia(const std::string& fileName, const std::string& sou
     return WriteWhole(target, bytes);
 }
 
+std::string WebVttClip() {
+    // Each cue's text starts with 14 bytes of room, which its sample's
+    // 2-byte length and those bytes become a "vttc" box holding a "payl"
+    // box of the rest; a gap's sample becomes "vtte" and a "free" box.
+    const std::string room(14, '@'), gap(14, '=');
+    const std::string srt =
+        MediaText("webvtt_source.srt",
+                  "1\n00:00:00,000 --> 00:00:00,500\n" + gap + "gap\n\n" +
+                      "2\n00:00:00,500 --> 00:00:01,500\n" + room + "Hello there\n\n" +
+                      "3\n00:00:01,500 --> 00:00:02,000\n" + gap + "gap\n\n" +
+                      "4\n00:00:02,000 --> 00:00:03,000\n" + room + kWebVttSecondCue + "\n\n");
+    const std::string plain = MakeMedia(
+        "webvtt_source.mp4", "-f lavfi -i testsrc=d=3:s=160x120:r=25 -i " + ShellQuote(srt) +
+                                 " -map 0 -map 1 -pix_fmt yuv420p -c:v libx264 -c:s mov_text"
+                                 " -metadata:s:s:0 language=eng");
+    auto put32 = [](std::string& b, size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) b[at + i] = static_cast<char>(v >> (24 - 8 * i));
+    };
+    auto get16 = [](const std::string& b, size_t at) {
+        return static_cast<uint32_t>(static_cast<unsigned char>(b.at(at)) << 8 |
+                                     static_cast<unsigned char>(b.at(at + 1)));
+    };
+    return MakePatchedMedia("webvtt.mp4", plain, [&](std::string& bytes) {
+        // The sample entry: "wvtt", then a "vttC" box and "free" room.
+        const size_t entry = bytes.find("tx3g");
+        if (entry == std::string::npos || entry < 4)
+            throw std::runtime_error("no tx3g in " + plain);
+        const uint32_t size =
+            static_cast<uint32_t>(get16(bytes, entry - 4) << 16 | get16(bytes, entry - 2));
+        const size_t body = entry - 4 + 16;  // after the box header, reserved bytes and index
+        const uint32_t rest = size - 16;
+        if (rest < 14 + 8) throw std::runtime_error("a small tx3g entry in " + plain);
+        bytes.replace(entry, 4, "wvtt");
+        put32(bytes, body, 14);
+        bytes.replace(body + 4, 10, "vttCWEBVTT");
+        put32(bytes, body + 14, rest - 14);
+        bytes.replace(body + 18, 4, "free");
+        std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(body + 22), rest - 22, '\0');
+        for (const auto& [marker, cue] : {std::pair{room, true}, std::pair{gap, false}}) {
+            for (size_t at = bytes.find(marker); at != std::string::npos;
+                 at = bytes.find(marker, at + marker.size())) {
+                const size_t sample = at - 2;
+                const uint32_t length = get16(bytes, sample) + 2;
+                put32(bytes, sample, cue ? length : 8);
+                bytes.replace(sample + 4, 4, cue ? "vttc" : "vtte");
+                put32(bytes, sample + 8, length - 8);
+                bytes.replace(sample + 12, 4, cue ? "payl" : "free");
+            }
+        }
+    });
+}
+
 std::string HalfCopy(const std::string& path) {
     return MakePatchedMedia("half_" + fs::path(path).filename().string(), path,
                             [](std::string& bytes) { bytes.resize(bytes.size() / 2); });

@@ -68,6 +68,14 @@ inline constexpr double kTrackTones[3] = {300, 700, 1500};
 // three chapters "Opening", "Middle", "End" of one second each.
 std::string TracksClip();
 
+// A 3 s 160x120 MP4 (H.264) with one English WebVTT track as phones and
+// streaming packagers write it ("wvtt" samples of "vttc"/"payl" cue boxes,
+// "vtte" boxes where no cue shows): "Hello there" at 0.5-1.5 s and
+// kWebVttSecondCue at 2.0-3.0 s. The tool cannot write that: a Timed
+// Text track of the same timing is rewritten box by box, in place.
+inline constexpr const char* kWebVttSecondCue = "Second line\nand more";
+std::string WebVttClip();
+
 // A 3 s 720x576 25 fps MKV (MPEG-2, MP2) with one English VobSub track
 // (dvd_subtitle) made by spumux: a white box of kPaintedBox shown from 0.5
 // to 1.5 s, nothing before or after.

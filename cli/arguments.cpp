@@ -8,6 +8,7 @@
 
 #include "conversion/trackoptions.h"
 #include "sources/capsize.h"
+#include "sources/itemrules.h"
 #include "sources/tracks.h"
 
 namespace qvconvert {
@@ -27,6 +28,10 @@ const char* const kUsage =
     "  --size WxH|smart          picture size\n"
     "  --vbitrate KBPS|smart     video bit rate\n"
     "  --vbr highest|medium|lowest  quality-based video rate instead\n"
+    "  --quality N               quality-based video at N in the encoder's own scale instead:\n"
+    "                            CRF for H.264, HEVC, AV1, VP9, VP8 (lower is better),\n"
+    "                            the quantiser for MPEG-4, Xvid, MPEG-2 (1..31), Theora 0..10\n"
+    "  --speed faster|balanced|better  the video encoder's pace (default: the profile's)\n"
     "  --fps F|smart             frame rate\n"
     "  --aspect TEXT             Auto, 4:3, 16:9, 37:20, 47:20 or a number\n"
     "  --channels N|smart        audio channels, as the profile offers them (1, 2, 6)\n"
@@ -183,6 +188,16 @@ Options ParseArguments(int argc, char** argv) {
             o.jobs = static_cast<int>(IntArg(a, value(), 1, 10));
         } else if (a == "--vbr") {
             o.vbr = Lower(value());
+        } else if (a == "--quality") {
+            const std::string text = value();
+            double q = 0;
+            if (!ParseDouble(text, q) || q < 0 || q > 100)
+                throw UsageError{"--quality wants a number from 0 to 100"};
+            o.quality = q;
+        } else if (a == "--speed") {
+            o.speed = Lower(value());
+            if (*o.speed != "faster" && *o.speed != "balanced" && *o.speed != "better")
+                throw UsageError{"--speed wants faster, balanced or better"};
         } else if (a == "--norm") {
             o.norm = Lower(value());
         } else if (a == "--deinterlace") {
@@ -262,6 +277,11 @@ std::string ApplyItemChoices(const Options& o, TDVDItem& item) {
         if (item.TrimEnd <= item.TrimStart)
             return "--trim starts after the end of " + item.SourceFile;
     }
+    if (o.vbr) item.QualityLevel = *o.vbr == "highest" ? 0 : *o.vbr == "medium" ? 1 : 2;
+    if (o.quality) item.VideoQuality = *o.quality;
+    if (o.speed) item.EncoderSpeed = *o.speed == "faster" ? 1 : *o.speed == "balanced" ? 2 : 3;
+    // The estimate follows the span and the kind of rate.
+    item.OutputSizeText = OutputSizeText(item);
     if (o.crop) {
         const auto& c = *o.crop;
         TRectInts r{static_cast<int32_t>(c[0]), static_cast<int32_t>(item.SourceWidth - c[2]),

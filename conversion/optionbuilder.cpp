@@ -284,6 +284,7 @@ struct OutputSteps {
     void ContainerRules();
     void DiscRules();
     void RatesAndCodecs();
+    void QualityRate();
     void CodecFrameSides();
     void CropAndBorders();
     void AspectAndScale();
@@ -315,7 +316,10 @@ struct OutputSteps {
     int wo = 0, ho = 0;  // the output frame
     int wt = 0, ht = 0;  // the disc target's frame
     bool sizeForced = false, targetMode = false;
-    std::string pixelShape;  // a setsar filter when "-aspect" can't say it exactly
+    bool qualityWanted = false;  // quality-based video, decided once the codec is known
+    int qualityLevel = -1;
+    std::string fallbackRate;  // "-b:v" for encoders that read no quality
+    std::string pixelShape;    // a setsar filter when "-aspect" can't say it exactly
 };
 
 OutputSteps::OutputSteps(TDVDItem& it, const TBatchValues& b)
@@ -368,11 +372,14 @@ void OutputSteps::Bitrates() {
     if (hasVideo && disc == "vcd") {
         options.Add("-b:v", {"1150k"});
     } else if (hasVideo) {
-        if (batch.VbrChecked) {
-            static const char* kQuality[] = {"0.01", "4", "100"};
-            options.Add(
-                "-qscale",
-                {kQuality[batch.VbrIndex >= 0 && batch.VbrIndex <= 2 ? batch.VbrIndex : 0]});
+        // Quality-based video waits for the encoder's name (its scale), after "-c:v".
+        qualityLevel = batch.VbrChecked ? std::clamp(batch.VbrIndex, 0, 2) : item.QualityLevel;
+        if (qualityLevel >= 0 || item.VideoQuality >= 0) {
+            qualityWanted = true;
+            fallbackRate = "-b:v " +
+                           std::to_string(item.VideoBitrate > 0 ? item.VideoBitrate / 1000
+                                                                : item.SourceVideoBitrate / 1000) +
+                           "k";
         } else if (item.VideoBitrate > 0) {
             long long kbps = item.VideoBitrate / 1000;
             if (disc == "dvd") kbps = std::min(kbps, kDvdMaxVideoKbps);
@@ -548,9 +555,27 @@ void OutputSteps::RatesAndCodecs() {
         if (frameRate.empty()) options.Add("-r", {"15000/1001"});
     }
     if (!videoCodec.empty()) options.Add("-c:v", {videoCodec});
+    if (qualityWanted) QualityRate();
     if (videoCodec == "libx264" && hasVideo) options.Append(DeviceH264Options(item));
     if (hasVideo) options.Append(VideoEncoderOptions(item, videoCodec, key));
     options.Append(FastStartOptions(item, key));
+}
+
+// The encoder's own quality option for the item's level or value; an encoder
+// that reads none keeps the item's bit rate.
+void OutputSteps::QualityRate() {
+    const TQualityScale* scale = QualityScaleOf(videoCodec);
+    const double value = scale ? QualityValue(*scale, item, qualityLevel) : -1;
+    if (!scale || value < 0) {
+        options.AddPiece(fallbackRate);
+        return;
+    }
+    // VP8's ceiling: a bit per pixel, above what its finest level spends.
+    const double fps = item.FrameRate > 0 ? item.FrameRate : item.SourceFrameRate;
+    const int64_t pixels =
+        static_cast<int64_t>(std::max(item.OutputWidth, 16)) * std::max(item.OutputHeight, 16);
+    const int64_t cap = static_cast<int64_t>(pixels * std::max(fps, 1.0));
+    options.Append(QualityOptions(*scale, value, cap));
 }
 
 // Frame sides the codec takes: an odd source kept at its own size becomes

@@ -57,6 +57,10 @@ const std::vector<std::string>& VbrEntries() {
     static const std::vector<std::string> entries = {"Highest", "Medium", "Lowest"};
     return entries;
 }
+const std::vector<std::string>& SpeedEntries() {
+    static const std::vector<std::string> entries = {"Faster", "Balanced", "Better"};
+    return entries;
+}
 std::vector<std::string> FitIntoEntries() {
     std::vector<std::string> entries = {"Off"};
     for (const auto& c : FitChoices()) entries.push_back(c.Text);
@@ -186,6 +190,15 @@ void ApplyPanelTexts(TDVDItem& item, const TPanelTexts& t) {
         item.SizeCap = 0;
     else if (auto cap = FitIntoBytes(t.FitInto))
         item.SizeCap = *cap;
+    const auto& levels = VbrEntries();
+    const auto level = std::find(levels.begin(), levels.end(), t.Quality);
+    item.QualityLevel = level == levels.end() ? -1 : static_cast<int32_t>(level - levels.begin());
+    double quality = -1;
+    item.VideoQuality = ReadReal(t.QualityValue, quality) && quality >= 0 ? quality : -1;
+    const auto& speeds = SpeedEntries();
+    const auto speed = std::find(speeds.begin(), speeds.end(), t.Speed);
+    item.EncoderSpeed =
+        speed == speeds.end() ? 0 : static_cast<int32_t>(speed - speeds.begin()) + 1;
     item.OutputSizeText = OutputSizeText(item);
     item.StatusText = "Ready";
     // A done or failed row would speak of settings it no longer has.

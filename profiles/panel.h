@@ -22,6 +22,12 @@ struct TPanelTexts {
     std::string SampleRate;    // "44100 Hz"
     std::string Volume = "Keep original";
     std::string FitInto = "Off";  // "Off", a choice ("25 MB") or a typed size
+    // Quality-based video: "" off (a bit rate), else the VBR box's level.
+    std::string Quality;
+    // A quality in the encoder's own scale ("23"); "" the level's own.
+    std::string QualityValue;
+    // "Faster", "Balanced", "Better"; "" the profile's.
+    std::string Speed;
 };
 
 // The fixed entries of the boxes that no profile fills.
@@ -29,6 +35,7 @@ const std::vector<std::string>& AspectRatioEntries();
 const std::vector<std::string>& VolumeEntries();
 const std::vector<std::string>& NormEntries();
 const std::vector<std::string>& VbrEntries();
+const std::vector<std::string>& SpeedEntries();  // "Faster", "Balanced", "Better"
 // "Off", then the size choices ("10 MB" ... "4.7 GB DVD-R").
 std::vector<std::string> FitIntoEntries();
 

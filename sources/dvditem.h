@@ -124,6 +124,13 @@ struct TItemChoices {
     int32_t ExtraInt3 = 0;
     std::string AudioEncoder;
     std::string VideoEncoder;
+    // Quality-based video instead of a bit rate: the VBR box's level (0
+    // "Highest", 1 "Medium", 2 "Lowest", -1 off), or a value in the encoder's
+    // own scale (x264's CRF, MPEG-4's quantiser; -1 none), which wins.
+    int32_t QualityLevel = -1;
+    double VideoQuality = -1;
+    // The encoder's pace: 0 the profile's, 1 "Faster", 2 "Balanced", 3 "Better".
+    int32_t EncoderSpeed = 0;
     int32_t Norm = 0;
     int32_t Volume = -1;  // -1 = keep original
     int32_t Formate = 0;

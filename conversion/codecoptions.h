@@ -17,6 +17,8 @@
 //               kept, never tone-mapped to SDR.
 //   "FastStart" the index goes in front so a browser starts playing while
 //               the file is still loading.
+//   "SameAsSource" the output keeps the source's size and frame rate
+//               unless the user picks others (read by ApplyProfile).
 //   "Faster", "Better"  the encoder's pace when the item leaves it to the
 //               profile (else "Balanced").
 bool HasProfileTrait(const TDVDItem& item, const std::string& word);

@@ -199,6 +199,50 @@ std::string UniqueOutputPath(const std::string& folder, const std::string& name,
 
 }  // namespace
 
+std::pair<int, int> SameAsSourceSize(const TDVDItem& item) {
+    int w = item.SourceWidth, h = item.SourceHeight;
+    if (item.CropEnabled) {
+        w = item.CropRect.Right - item.CropRect.Left;
+        h = item.CropRect.Bottom - item.CropRect.Top;
+    }
+    if (w <= 0 || h <= 0) return {item.SourceWidth, item.SourceHeight};
+    // The largest frame holds a portrait picture turned: its long side
+    // along the picture's.
+    const int longSide = std::max(item.LargestWidth, item.LargestHeight);
+    const int shortSide = std::min(item.LargestWidth, item.LargestHeight);
+    const int maxW = w >= h ? longSide : shortSide;
+    const int maxH = w >= h ? shortSide : longSide;
+    if (maxW <= 0 || maxH <= 0 || (w <= maxW && h <= maxH)) return {w, h};
+    const double s = std::min(static_cast<double>(maxW) / w, static_cast<double>(maxH) / h);
+    // Even sides, as 4:2:0 wants them, and never past the frame.
+    auto even = [](double v, int most) {
+        int e = static_cast<int>(std::lround(v / 2)) * 2;
+        return std::max(2, std::min(e, most - most % 2));
+    };
+    return {even(w * s, maxW), even(h * s, maxH)};
+}
+
+std::string RateText(double fps) {
+    // NTSC's rates exactly, as the tool writes them.
+    for (int k : {24, 30, 48, 60, 120})
+        if (std::abs(fps - k * 1000.0 / 1001) < 0.002) return std::to_string(k * 1000) + "/1001";
+    return DecimalText(std::nearbyint(fps * 1000) / 1000);
+}
+
+std::string SameAsSourceRate(const TDVDItem& item, const std::string& key) {
+    const double source = item.SourceFrameRate;
+    const double fastest = item.FastestRate;
+    // Faster than the target plays: every n-th frame, evenly.
+    if (fastest > 0 && source > fastest + 0.01)
+        return RateText(source / std::ceil(source / (fastest + 0.01)));
+    // These containers store each frame's time: without "-r" a variable-rate
+    // phone clip keeps its timing and a constant one its rate.
+    const std::string lower = Lower(key);
+    for (const char* k : {".mp4", ".m4v", ".mov", ".mkv", ".webm"})
+        if (lower == k) return {};
+    return RateText(source);
+}
+
 void AppendOption(std::string& options, const std::string& text) { options += " " + text; }
 
 void AddSpanOption(TOptionList& options, const TDVDItem& item) {
@@ -316,7 +360,8 @@ struct OutputSteps {
     int wo = 0, ho = 0;  // the output frame
     int wt = 0, ht = 0;  // the disc target's frame
     bool sizeForced = false, targetMode = false;
-    bool qualityWanted = false;  // quality-based video, decided once the codec is known
+    bool keepFrameTimes = false;  // no "-r": each frame keeps the source's time
+    bool qualityWanted = false;   // quality-based video, decided once the codec is known
     int qualityLevel = -1;
     std::string fallbackRate;  // "-b:v" for encoders that read no quality
     std::string pixelShape;    // a setsar filter when "-aspect" can't say it exactly
@@ -330,6 +375,8 @@ OutputSteps::OutputSteps(TDVDItem& it, const TBatchValues& b)
       suffix(key),
       ws(it.SourceWidth),
       hs(it.SourceHeight) {
+    if (item.SizeAsSource && item.SourceWidth > 0 && item.SourceHeight > 0)
+        std::tie(item.OutputWidth, item.OutputHeight) = SameAsSourceSize(item);
     if (item.OutputWidth == -1) item.OutputWidth = item.SourceWidth;
     if (item.OutputHeight == -1) item.OutputHeight = item.SourceHeight;
     hasVideo = item.OutputWidth + item.OutputHeight > 0;
@@ -354,11 +401,17 @@ void OutputSteps::SourceValues() {
         ho = item.OutputHeight;
     }
     if (hasVideo) {
-        if (item.FrameRate > 0)
+        // A target that plays the source's rate keeps it; a slower one gets
+        // every other frame, evenly.
+        const bool plays = item.FastestRate > 0 && item.SourceFrameRate <= item.FastestRate + 0.01;
+        if (item.RateAsSource && item.SourceFrameRate > 0) {
+            frameRate = SameAsSourceRate(item, key);
+            keepFrameTimes = frameRate.empty();
+        } else if (item.FrameRate > 0)
             frameRate = DecimalText(item.FrameRate);
-        else if (item.SourceFrameRate >= 12 && item.SourceFrameRate <= 30.5)
+        else if (item.SourceFrameRate >= 12 && (item.SourceFrameRate <= 30.5 || plays))
             frameRate = DecimalText(std::trunc(item.SourceFrameRate * 100) / 100);
-        else if (item.SourceFrameRate > 30.5)  // every other frame, evenly
+        else if (item.SourceFrameRate > 30.5)
             frameRate = DecimalText(std::trunc(item.SourceFrameRate / 2 * 100) / 100);
         else
             frameRate = "23.97";
@@ -538,7 +591,10 @@ void OutputSteps::RatesAndCodecs() {
         channels = "6";
     if (!channels.empty()) options.Add("-ac", {channels});
     if (!sampleRate.empty()) options.Add("-ar", {sampleRate});
-    if (!frameRate.empty()) options.Add("-r", {frameRate});
+    if (!frameRate.empty())
+        options.Add("-r", {frameRate});
+    else if (keepFrameTimes)
+        options.Add("-fps_mode", {"vfr"});  // MP4 and QuickTime would fill a constant rate
 
     if (audioCodec == "dts") audioCodec = "dca";
     if (audioCodec == "mp3") audioCodec = "libmp3lame";

@@ -124,10 +124,13 @@ std::vector<std::string> OfferedChannels(const TFormat& profile) {
 
 TFilledPanel FillPanel(TFormat& profile, TDVDItem& item) {
     TFilledPanel panel;
-    panel.Size = ChooseEntry(profile.SizeList, SizeEntry(item.OutputWidth, item.OutputHeight));
+    panel.Size = ChooseEntry(
+        profile.SizeList,
+        item.SizeAsSource ? kSameAsSource : SizeEntry(item.OutputWidth, item.OutputHeight));
     panel.VideoBitrate =
         ChooseEntry(profile.VideoBitrateList, VideoBitrateEntry(item.VideoBitrate));
-    panel.FrameRate = ChooseEntry(profile.FrameRateList, FrameRateEntry(item.FrameRate));
+    panel.FrameRate = ChooseEntry(
+        profile.FrameRateList, item.RateAsSource ? kSameAsSource : FrameRateEntry(item.FrameRate));
     if (profile.VideoEnclist.empty()) profile.VideoEnclist = "Default";
     if (item.VideoEncoder.empty()) item.VideoEncoder = "Default";
     panel.VideoEncoder = ChooseEntry(profile.VideoEnclist, item.VideoEncoder);
@@ -144,6 +147,9 @@ TFilledPanel FillPanel(TFormat& profile, TDVDItem& item) {
 }
 
 void ApplyPanelTexts(TDVDItem& item, const TPanelTexts& t) {
+    // An empty box (a profile without pictures) leaves the choice as it was.
+    if (!t.Size.empty()) item.SizeAsSource = t.Size == kSameAsSource;
+    if (item.SizeAsSource) item.OutputWidth = item.OutputHeight = -1;
     if (Contains(t.Size, "Smart Fit")) {
         item.OutputWidth = item.SourceWidth;
         item.OutputHeight = item.SourceHeight;
@@ -166,7 +172,9 @@ void ApplyPanelTexts(TDVDItem& item, const TPanelTexts& t) {
         if (t.AudioBitrate == "Smart Fit") item.AudioBitrate = -1;
     }
     item.VideoEncoder = t.VideoEncoder;
-    if (!t.FrameRate.empty()) {
+    if (!t.FrameRate.empty()) item.RateAsSource = t.FrameRate == kSameAsSource;
+    if (item.RateAsSource) item.FrameRate = -1.0;
+    if (!t.FrameRate.empty() && !item.RateAsSource) {
         double fps = 0;
         if (ReadReal(LeadingNumber(t.FrameRate), fps)) item.FrameRate = fps;
         if (t.FrameRate == "Smart Fit") item.FrameRate = -1.0;

@@ -9,9 +9,12 @@
 #include "catalogue/catalogue.h"
 #include "sources/dvditem.h"
 
+// The entry of the size and frame-rate boxes that follows each item's source.
+inline constexpr const char* kSameAsSource = "Same as source";
+
 // The text shown in each box of the panel.
 struct TPanelTexts {
-    std::string Size;                  // "320*240" or "Smart Fit"
+    std::string Size;                  // "320*240", "Same as source" or "Smart Fit"
     std::string VideoEncoder;          // "H264", "Default"
     std::string VideoBitrate;          // "1500 kbps"
     std::string FrameRate;             // "29.97 fps"

@@ -52,9 +52,8 @@ TEST(QualityLevels, SizeAndPictureFallFromHighestToLowestOnEveryEncoder) {
         const char* encoder;
         const char* codec;  // as ffprobe names it
     } encoders[] = {
-        {".mp4", "H264", "h264"},        {".mkv", "libx265", "hevc"},
-        {".mkv", "libsvtav1", "av1"},    {".webm", "libvpx-vp9", "vp9"},
-        {".webm", "", "vp8"},            {".avi", "MPEG4", "mpeg4"},
+        {".mp4", "H264", "h264"},       {".mkv", "libx265", "hevc"}, {".mkv", "libsvtav1", "av1"},
+        {".webm", "libvpx-vp9", "vp9"}, {".webm", "", "vp8"},        {".avi", "MPEG4", "mpeg4"},
     };
     const std::string source = GrainyClip();
     const std::string dir = testsupport::FreshDir("quality_levels");

@@ -56,5 +56,7 @@ void TForm1::Edit_buttonClick() {
     // The strip may have made another item current; the list follows it, and the marks of trimmed,
     // cropped and effected items show.
     if (currentIndex_ != before && CurrentItem()) RowSelected(currentIndex_);
+    // The estimates follow the trims.
+    for (auto& item : session_.JobList()) item->OutputSizeText = OutputSizeText(*item);
     RepaintList();
 }

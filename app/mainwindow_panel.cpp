@@ -103,6 +103,8 @@ void TForm1::buildPanel() {
                            panel_.volume, panel_.sampleRate, panel_.audioBitrate, panel_.fitInto})
         connect(box, &QComboBox::activated, this, &TForm1::Video_size1Change);
     connect(panel_.vbr, &QCheckBox::clicked, this, &TForm1::VBR_CHECKClick);
+    // The items' estimates follow the level.
+    connect(panel_.vbrValue, &QComboBox::activated, this, &TForm1::Video_size1Change);
     connect(panel_.subtitle, &QComboBox::activated, this, &TForm1::Subtitle_itemChange);
     connect(panel_.audioTrack, &QComboBox::activated, this, &TForm1::audiochannels_itemChange);
     connect(panel_.deinterlace, &QCheckBox::clicked, this, &TForm1::Deinterlace_checkClick);
@@ -151,6 +153,7 @@ void TForm1::Video_size1Change() {
     texts.SampleRate = TextOf(panel_.sampleRate);
     texts.Volume = TextOf(panel_.volume);
     texts.FitInto = TextOf(panel_.fitInto);
+    if (panel_.vbr->isChecked()) texts.Quality = TextOf(panel_.vbrValue);
     for (auto& item : session_.JobList()) ApplyPanelTexts(*item, texts);
     // A typed text that is no size shows the cap the items kept.
     if (!session_.JobList().empty())

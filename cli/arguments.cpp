@@ -8,6 +8,7 @@
 
 #include "conversion/trackoptions.h"
 #include "sources/capsize.h"
+#include "sources/itemrules.h"
 #include "sources/languages.h"
 #include "sources/tracks.h"
 
@@ -25,10 +26,15 @@ const char* const kUsage =
     "  --main-movie              list only the longest titles (default: all titles)\n"
     "  --title N                 convert title N (1-based) instead, repeatable\n"
     "  --out DIR                 output folder (default: the current folder)\n"
-    "  --size WxH|smart          picture size\n"
+    "  --size WxH|source|smart   picture size; source: the source's, at most the profile's largest\n"
     "  --vbitrate KBPS|smart     video bit rate\n"
     "  --vbr highest|medium|lowest  quality-based video rate instead\n"
-    "  --fps F|smart             frame rate\n"
+    "  --quality N               quality-based video at N in the encoder's own scale instead:\n"
+    "                            CRF for H.264, HEVC, AV1, VP9, VP8 (lower is better),\n"
+    "                            the quantiser for MPEG-4, Xvid, MPEG-2 (1..31), Theora 0..10\n"
+    "  --speed faster|balanced|better  the video encoder's pace (default: the profile's)\n"
+    "  --fps F|source|smart      frame rate; source: the source's (its frame times where the\n"
+    "                            container keeps them)\n"
     "  --aspect TEXT             Auto, 4:3, 16:9, 37:20, 47:20 or a number\n"
     "  --channels N|smart        audio channels, as the profile offers them (1, 2, 6)\n"
     "  --abitrate KBPS|smart     audio bit rate\n"
@@ -191,6 +197,16 @@ Options ParseArguments(int argc, char** argv) {
             o.jobs = static_cast<int>(IntArg(a, value(), 1, 10));
         } else if (a == "--vbr") {
             o.vbr = Lower(value());
+        } else if (a == "--quality") {
+            const std::string text = value();
+            double q = 0;
+            if (!ParseDouble(text, q) || q < 0 || q > 100)
+                throw UsageError{"--quality wants a number from 0 to 100"};
+            o.quality = q;
+        } else if (a == "--speed") {
+            o.speed = Lower(value());
+            if (*o.speed != "faster" && *o.speed != "balanced" && *o.speed != "better")
+                throw UsageError{"--speed wants faster, balanced or better"};
         } else if (a == "--norm") {
             o.norm = Lower(value());
         } else if (a == "--deinterlace") {
@@ -272,6 +288,11 @@ std::string ApplyItemChoices(const Options& o, TDVDItem& item) {
         if (item.TrimEnd <= item.TrimStart)
             return "--trim starts after the end of " + item.SourceFile;
     }
+    if (o.vbr) item.QualityLevel = *o.vbr == "highest" ? 0 : *o.vbr == "medium" ? 1 : 2;
+    if (o.quality) item.VideoQuality = *o.quality;
+    if (o.speed) item.EncoderSpeed = *o.speed == "faster" ? 1 : *o.speed == "balanced" ? 2 : 3;
+    // The estimate follows the span and the kind of rate.
+    item.OutputSizeText = OutputSizeText(item);
     if (o.crop) {
         const auto& c = *o.crop;
         TRectInts r{static_cast<int32_t>(c[0]), static_cast<int32_t>(item.SourceWidth - c[2]),
@@ -352,9 +373,11 @@ TPanelTexts PanelTexts(const Options& o, TFormat& profile, TDVDItem& first) {
         if (option == "--size") {
             if (smart(v)) {
                 t.Size = "Smart Fit";
+            } else if (Lower(v) == "source") {
+                t.Size = kSameAsSource;
             } else {
                 size_t x = Lower(v).find('x');
-                if (x == std::string::npos) throw UsageError{"--size wants WxH or smart"};
+                if (x == std::string::npos) throw UsageError{"--size wants WxH, source or smart"};
                 long long w = IntArg("--size", v.substr(0, x), 16, 8192);
                 long long h = IntArg("--size", v.substr(x + 1), 16, 8192);
                 t.Size = SizeEntry(static_cast<int>(w), static_cast<int>(h));
@@ -364,9 +387,12 @@ TPanelTexts PanelTexts(const Options& o, TFormat& profile, TDVDItem& first) {
                 smart(v) ? "Smart Fit" : std::to_string(IntArg(option, v, 1, 1000000)) + " kbps";
         } else if (option == "--fps") {
             double fps = 0;
-            if (!smart(v) && (!ParseDouble(v, fps) || fps <= 0 || fps > 1000))
-                throw UsageError{"--fps wants a frame rate above 0 or smart"};
-            t.FrameRate = smart(v) ? "Smart Fit" : ShortestDecimal(fps) + " fps";
+            const bool source = Lower(v) == "source";
+            if (!smart(v) && !source && (!ParseDouble(v, fps) || fps <= 0 || fps > 1000))
+                throw UsageError{"--fps wants a frame rate above 0, source or smart"};
+            t.FrameRate = source     ? kSameAsSource
+                          : smart(v) ? "Smart Fit"
+                                     : ShortestDecimal(fps) + " fps";
         } else if (option == "--aspect") {
             t.AspectRatio = v;
         } else if (option == "--channels") {

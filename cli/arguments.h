@@ -37,6 +37,8 @@ struct Options {
     int jobs = 5;
     std::map<std::string, std::string> panel;  // option name -> value
     std::optional<std::string> vbr;
+    std::optional<double> quality;     // --quality, the encoder's own scale
+    std::optional<std::string> speed;  // faster, balanced, better
     std::optional<std::string> norm;
     std::optional<std::string> deinterlace;
     std::optional<std::pair<double, double>> trim;
@@ -59,8 +61,8 @@ Options ParseArguments(int argc, char** argv);
 
 // The picture effects of --effect on one item.
 void ApplyEffects(TDVDItem& item, const std::map<std::string, int>& values);
-// --max-size, --effect, --deinterlace, --trim and --crop on one item; the
-// reason when it cannot take them, else empty.
+// --max-size, --effect, --deinterlace, --vbr, --quality, --speed, --trim and --crop on one item;
+// the reason when it cannot take them, else empty.
 std::string ApplyItemChoices(const Options& o, TDVDItem& item);
 // --audio, --subtitle and --subtitle-mode on one item; the reason when it
 // cannot take them, else empty.

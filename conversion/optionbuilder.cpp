@@ -211,6 +211,50 @@ std::string LoudnessFilter(int targetLufs, const std::string& sampleRate) {
            ":TP=-1:LRA=20,aresample=" + (rateKnown ? sampleRate : std::string("48000"));
 }
 
+std::pair<int, int> SameAsSourceSize(const TDVDItem& item) {
+    int w = item.SourceWidth, h = item.SourceHeight;
+    if (item.CropEnabled) {
+        w = item.CropRect.Right - item.CropRect.Left;
+        h = item.CropRect.Bottom - item.CropRect.Top;
+    }
+    if (w <= 0 || h <= 0) return {item.SourceWidth, item.SourceHeight};
+    // The largest frame holds a portrait picture turned: its long side
+    // along the picture's.
+    const int longSide = std::max(item.LargestWidth, item.LargestHeight);
+    const int shortSide = std::min(item.LargestWidth, item.LargestHeight);
+    const int maxW = w >= h ? longSide : shortSide;
+    const int maxH = w >= h ? shortSide : longSide;
+    if (maxW <= 0 || maxH <= 0 || (w <= maxW && h <= maxH)) return {w, h};
+    const double s = std::min(static_cast<double>(maxW) / w, static_cast<double>(maxH) / h);
+    // Even sides, as 4:2:0 wants them, and never past the frame.
+    auto even = [](double v, int most) {
+        int e = static_cast<int>(std::lround(v / 2)) * 2;
+        return std::max(2, std::min(e, most - most % 2));
+    };
+    return {even(w * s, maxW), even(h * s, maxH)};
+}
+
+std::string RateText(double fps) {
+    // NTSC's rates exactly, as the tool writes them.
+    for (int k : {24, 30, 48, 60, 120})
+        if (std::abs(fps - k * 1000.0 / 1001) < 0.002) return std::to_string(k * 1000) + "/1001";
+    return DecimalText(std::nearbyint(fps * 1000) / 1000);
+}
+
+std::string SameAsSourceRate(const TDVDItem& item, const std::string& key) {
+    const double source = item.SourceFrameRate;
+    const double fastest = item.FastestRate;
+    // Faster than the target plays: every n-th frame, evenly.
+    if (fastest > 0 && source > fastest + 0.01)
+        return RateText(source / std::ceil(source / (fastest + 0.01)));
+    // These containers store each frame's time: without "-r" a variable-rate
+    // phone clip keeps its timing and a constant one its rate.
+    const std::string lower = Lower(key);
+    for (const char* k : {".mp4", ".m4v", ".mov", ".mkv", ".webm"})
+        if (lower == k) return {};
+    return RateText(source);
+}
+
 void AppendOption(std::string& options, const std::string& text) { options += " " + text; }
 
 void AddSpanOption(TOptionList& options, const TDVDItem& item) {
@@ -298,6 +342,7 @@ struct OutputSteps {
     void ContainerRules();
     void DiscRules();
     void RatesAndCodecs();
+    void QualityRate();
     void CodecFrameSides();
     void CropAndBorders();
     void AspectAndScale();
@@ -329,7 +374,11 @@ struct OutputSteps {
     int wo = 0, ho = 0;  // the output frame
     int wt = 0, ht = 0;  // the disc target's frame
     bool sizeForced = false, targetMode = false;
-    std::string pixelShape;  // a setsar filter when "-aspect" can't say it exactly
+    bool keepFrameTimes = false;  // no "-r": each frame keeps the source's time
+    bool qualityWanted = false;   // quality-based video, decided once the codec is known
+    int qualityLevel = -1;
+    std::string fallbackRate;  // "-b:v" for encoders that read no quality
+    std::string pixelShape;    // a setsar filter when "-aspect" can't say it exactly
     std::vector<std::string> sideInputs;
 };
 
@@ -341,6 +390,8 @@ OutputSteps::OutputSteps(TDVDItem& it, const TBatchValues& b)
       suffix(key),
       ws(it.SourceWidth),
       hs(it.SourceHeight) {
+    if (item.SizeAsSource && item.SourceWidth > 0 && item.SourceHeight > 0)
+        std::tie(item.OutputWidth, item.OutputHeight) = SameAsSourceSize(item);
     if (item.OutputWidth == -1) item.OutputWidth = item.SourceWidth;
     if (item.OutputHeight == -1) item.OutputHeight = item.SourceHeight;
     hasVideo = item.OutputWidth + item.OutputHeight > 0;
@@ -367,11 +418,17 @@ void OutputSteps::SourceValues() {
         ho = item.OutputHeight;
     }
     if (hasVideo) {
-        if (item.FrameRate > 0)
+        // A target that plays the source's rate keeps it; a slower one gets
+        // every other frame, evenly.
+        const bool plays = item.FastestRate > 0 && item.SourceFrameRate <= item.FastestRate + 0.01;
+        if (item.RateAsSource && item.SourceFrameRate > 0) {
+            frameRate = SameAsSourceRate(item, key);
+            keepFrameTimes = frameRate.empty();
+        } else if (item.FrameRate > 0)
             frameRate = DecimalText(item.FrameRate);
-        else if (item.SourceFrameRate >= 12 && item.SourceFrameRate <= 30.5)
+        else if (item.SourceFrameRate >= 12 && (item.SourceFrameRate <= 30.5 || plays))
             frameRate = DecimalText(std::trunc(item.SourceFrameRate * 100) / 100);
-        else if (item.SourceFrameRate > 30.5)  // every other frame, evenly
+        else if (item.SourceFrameRate > 30.5)
             frameRate = DecimalText(std::trunc(item.SourceFrameRate / 2 * 100) / 100);
         else
             frameRate = "23.97";
@@ -385,11 +442,14 @@ void OutputSteps::Bitrates() {
     if (hasVideo && disc == "vcd") {
         options.Add("-b:v", {"1150k"});
     } else if (hasVideo) {
-        if (batch.VbrChecked) {
-            static const char* kQuality[] = {"0.01", "4", "100"};
-            options.Add(
-                "-qscale",
-                {kQuality[batch.VbrIndex >= 0 && batch.VbrIndex <= 2 ? batch.VbrIndex : 0]});
+        // Quality-based video waits for the encoder's name (its scale), after "-c:v".
+        qualityLevel = batch.VbrChecked ? std::clamp(batch.VbrIndex, 0, 2) : item.QualityLevel;
+        if (qualityLevel >= 0 || item.VideoQuality >= 0) {
+            qualityWanted = true;
+            fallbackRate = "-b:v " +
+                           std::to_string(item.VideoBitrate > 0 ? item.VideoBitrate / 1000
+                                                                : item.SourceVideoBitrate / 1000) +
+                           "k";
         } else if (item.VideoBitrate > 0) {
             long long kbps = item.VideoBitrate / 1000;
             if (disc == "dvd") kbps = std::min(kbps, kDvdMaxVideoKbps);
@@ -548,7 +608,10 @@ void OutputSteps::RatesAndCodecs() {
         channels = "6";
     if (!channels.empty()) options.Add("-ac", {channels});
     if (!sampleRate.empty()) options.Add("-ar", {sampleRate});
-    if (!frameRate.empty()) options.Add("-r", {frameRate});
+    if (!frameRate.empty())
+        options.Add("-r", {frameRate});
+    else if (keepFrameTimes)
+        options.Add("-fps_mode", {"vfr"});  // MP4 and QuickTime would fill a constant rate
 
     if (audioCodec == "dts") audioCodec = "dca";
     if (audioCodec == "mp3") audioCodec = "libmp3lame";
@@ -565,9 +628,27 @@ void OutputSteps::RatesAndCodecs() {
         if (frameRate.empty()) options.Add("-r", {"15000/1001"});
     }
     if (!videoCodec.empty()) options.Add("-c:v", {videoCodec});
+    if (qualityWanted) QualityRate();
     if (videoCodec == "libx264" && hasVideo) options.Append(DeviceH264Options(item));
     if (hasVideo) options.Append(VideoEncoderOptions(item, videoCodec, key));
     options.Append(FastStartOptions(item, key));
+}
+
+// The encoder's own quality option for the item's level or value; an encoder
+// that reads none keeps the item's bit rate.
+void OutputSteps::QualityRate() {
+    const TQualityScale* scale = QualityScaleOf(videoCodec);
+    const double value = scale ? QualityValue(*scale, item, qualityLevel) : -1;
+    if (!scale || value < 0) {
+        options.AddPiece(fallbackRate);
+        return;
+    }
+    // VP8's ceiling: a bit per pixel, above what its finest level spends.
+    const double fps = item.FrameRate > 0 ? item.FrameRate : item.SourceFrameRate;
+    const int64_t pixels =
+        static_cast<int64_t>(std::max(item.OutputWidth, 16)) * std::max(item.OutputHeight, 16);
+    const int64_t cap = static_cast<int64_t>(pixels * std::max(fps, 1.0));
+    options.Append(QualityOptions(*scale, value, cap));
 }
 
 // Frame sides the codec takes: an odd source kept at its own size becomes

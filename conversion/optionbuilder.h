@@ -14,6 +14,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 
 #include "conversion/optionplan.h"
 #include "media/ffencoder.h"
@@ -54,6 +55,16 @@ TBuiltOutput BuildOutputPlan(TDVDItem& item, const TBatchValues& batch);
 // The same with the option text rendered from the plan.
 media::TInputOptions BuildInputOptions(const TDVDItem& item);
 media::TOutputOptions BuildOutputOptions(TDVDItem& item, const TBatchValues& batch);
+
+// "Same as source": the frame the source's (cropped) picture keeps, brought
+// down into the item's largest frame with its shape kept, portrait frames
+// turned to portrait; the source's own size when it fits.
+std::pair<int, int> SameAsSourceSize(const TDVDItem& item);
+// The "-r" text for the source's rate within the item's fastest rate; empty
+// where output type `key` stores frame times (the source's timing is kept).
+std::string SameAsSourceRate(const TDVDItem& item, const std::string& key);
+// A rate as "-r" takes it: NTSC rates as "30000/1001", others to 1/1000.
+std::string RateText(double fps);
 
 // "-t" with the item's span; nothing when no span is known (a source whose
 // length nobody could read converts to its end, as the tool does).

@@ -35,9 +35,11 @@ bool IsOneOf(const std::string& word, std::initializer_list<const char*> names) 
 
 // Rate options the loop sets itself.
 bool IsRateOption(const std::string& name) {
-    return IsOneOf(name, {"-b", "-b:v", "-vb", "-maxrate", "-maxrate:v", "-minrate", "-minrate:v",
-                          "-bufsize", "-bufsize:v", "-qscale", "-qscale:v", "-q", "-q:v", "-crf",
-                          "-crf:v", "-pass", "-pass:v", "-passlogfile", "-passlogfile:v"});
+    return IsOneOf(
+        name, {"-b",         "-b:v",     "-vb",        "-maxrate",     "-maxrate:v",    "-minrate",
+               "-minrate:v", "-bufsize", "-bufsize:v", "-qscale",      "-qscale:v",     "-q",
+               "-q:v",       "-crf",     "-crf:v",     "-qmin",        "-qmin:v",       "-qmax",
+               "-qmax:v",    "-pass",    "-pass:v",    "-passlogfile", "-passlogfile:v"});
 }
 
 // The rate limits a disc target keeps.

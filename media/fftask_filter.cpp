@@ -138,6 +138,9 @@ void VideoFilterStage::EndInput() {
 // Muxers that store each frame's time, where the tool keeps frame times
 // instead of filling a constant rate (avi counts as such in the tool).
 bool VideoFilterStage::VariableRate() const {
+    // -fps_mode says it outright; "passthrough" keeps the frame times too.
+    if (auto mode = MatchSpec(out_.options.fpsModes, 'v'); mode && *mode != "auto")
+        return *mode != "cfr";
     const AVOutputFormat* f = out_.format;
     return std::strcmp(f->name, "avi") == 0 || (f->flags & AVFMT_VARIABLE_FPS);
 }

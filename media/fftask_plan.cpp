@@ -572,6 +572,12 @@ bool PlanStreamValues(const std::vector<InputPlan>& inputs, OutputPlan& plan, st
             return false;
         }
     }
+    if (auto mode = MatchSpec(o.fpsModes, 'v')) {
+        if (*mode != "auto" && *mode != "cfr" && *mode != "vfr" && *mode != "passthrough") {
+            error = "encoder: invalid -fps_mode value: " + *mode;
+            return false;
+        }
+    }
     if (auto ar = MatchSpec(o.sampleRates, 'a')) {
         if (!ParseInt(*ar, plan.sampleRate)) {
             error = "encoder: invalid sample rate: " + *ar;

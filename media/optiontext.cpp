@@ -259,6 +259,7 @@ const std::vector<OptionDef>& Options() {
         {"target", kArg | kOut,
          [](OptionContext& c, auto&, const std::string& a) { return ApplyTarget(c, a); }},
         {"r", kArg | kOut, ToSpec(&ParsedOptions::frameRates)},
+        {"fps_mode", kArg | kOut, ToSpec(&ParsedOptions::fpsModes)},
         {"s", kArg | kOut, ToSpec(&ParsedOptions::frameSizes)},
         {"pix_fmt", kArg | kOut, ToSpec(&ParsedOptions::pixelFormats)},
         {"ar", kArg | kOut, ToSpec(&ParsedOptions::sampleRates)},

@@ -84,6 +84,7 @@ struct ParsedOptions {
     double muxPreload = 0;                       // set by -target vcd
     SpecList codecNames;                         // -c, -c:v, -c:a, -c:s, -vcodec ...
     SpecList frameRates;                         // -r
+    SpecList fpsModes;                           // -fps_mode: "auto", "cfr", "vfr", "passthrough"
     SpecList frameSizes;                         // -s
     SpecList pixelFormats;                       // -pix_fmt
     SpecList sampleRates;                        // -ar

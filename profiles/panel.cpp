@@ -77,6 +77,10 @@ const std::vector<std::string>& VbrEntries() {
     static const std::vector<std::string> entries = {"Highest", "Medium", "Lowest"};
     return entries;
 }
+const std::vector<std::string>& SpeedEntries() {
+    static const std::vector<std::string> entries = {"Faster", "Balanced", "Better"};
+    return entries;
+}
 std::vector<std::string> FitIntoEntries() {
     std::vector<std::string> entries = {"Off"};
     for (const auto& c : FitChoices()) entries.push_back(c.Text);
@@ -140,10 +144,13 @@ std::vector<std::string> OfferedChannels(const TFormat& profile) {
 
 TFilledPanel FillPanel(TFormat& profile, TDVDItem& item) {
     TFilledPanel panel;
-    panel.Size = ChooseEntry(profile.SizeList, SizeEntry(item.OutputWidth, item.OutputHeight));
+    panel.Size = ChooseEntry(
+        profile.SizeList,
+        item.SizeAsSource ? kSameAsSource : SizeEntry(item.OutputWidth, item.OutputHeight));
     panel.VideoBitrate =
         ChooseEntry(profile.VideoBitrateList, VideoBitrateEntry(item.VideoBitrate));
-    panel.FrameRate = ChooseEntry(profile.FrameRateList, FrameRateEntry(item.FrameRate));
+    panel.FrameRate = ChooseEntry(
+        profile.FrameRateList, item.RateAsSource ? kSameAsSource : FrameRateEntry(item.FrameRate));
     if (profile.VideoEnclist.empty()) profile.VideoEnclist = "Default";
     if (item.VideoEncoder.empty()) item.VideoEncoder = "Default";
     panel.VideoEncoder = ChooseEntry(profile.VideoEnclist, item.VideoEncoder);
@@ -160,6 +167,9 @@ TFilledPanel FillPanel(TFormat& profile, TDVDItem& item) {
 }
 
 void ApplyPanelTexts(TDVDItem& item, const TPanelTexts& t) {
+    // An empty box (a profile without pictures) leaves the choice as it was.
+    if (!t.Size.empty()) item.SizeAsSource = t.Size == kSameAsSource;
+    if (item.SizeAsSource) item.OutputWidth = item.OutputHeight = -1;
     if (Contains(t.Size, "Smart Fit")) {
         item.OutputWidth = item.SourceWidth;
         item.OutputHeight = item.SourceHeight;
@@ -182,7 +192,9 @@ void ApplyPanelTexts(TDVDItem& item, const TPanelTexts& t) {
         if (t.AudioBitrate == "Smart Fit") item.AudioBitrate = -1;
     }
     item.VideoEncoder = t.VideoEncoder;
-    if (!t.FrameRate.empty()) {
+    if (!t.FrameRate.empty()) item.RateAsSource = t.FrameRate == kSameAsSource;
+    if (item.RateAsSource) item.FrameRate = -1.0;
+    if (!t.FrameRate.empty() && !item.RateAsSource) {
         double fps = 0;
         if (ReadReal(LeadingNumber(t.FrameRate), fps)) item.FrameRate = fps;
         if (t.FrameRate == "Smart Fit") item.FrameRate = -1.0;
@@ -207,6 +219,15 @@ void ApplyPanelTexts(TDVDItem& item, const TPanelTexts& t) {
         item.SizeCap = 0;
     else if (auto cap = FitIntoBytes(t.FitInto))
         item.SizeCap = *cap;
+    const auto& levels = VbrEntries();
+    const auto level = std::find(levels.begin(), levels.end(), t.Quality);
+    item.QualityLevel = level == levels.end() ? -1 : static_cast<int32_t>(level - levels.begin());
+    double quality = -1;
+    item.VideoQuality = ReadReal(t.QualityValue, quality) && quality >= 0 ? quality : -1;
+    const auto& speeds = SpeedEntries();
+    const auto speed = std::find(speeds.begin(), speeds.end(), t.Speed);
+    item.EncoderSpeed =
+        speed == speeds.end() ? 0 : static_cast<int32_t>(speed - speeds.begin()) + 1;
     item.OutputSizeText = OutputSizeText(item);
     item.StatusText = "Ready";
     // A done or failed row would speak of settings it no longer has.

@@ -9,9 +9,12 @@
 #include "catalogue/catalogue.h"
 #include "sources/dvditem.h"
 
+// The entry of the size and frame-rate boxes that follows each item's source.
+inline constexpr const char* kSameAsSource = "Same as source";
+
 // The text shown in each box of the panel.
 struct TPanelTexts {
-    std::string Size;                  // "320*240" or "Smart Fit"
+    std::string Size;                  // "320*240", "Same as source" or "Smart Fit"
     std::string VideoEncoder;          // "H264", "Default"
     std::string VideoBitrate;          // "1500 kbps"
     std::string FrameRate;             // "29.97 fps"
@@ -23,6 +26,12 @@ struct TPanelTexts {
     std::string Volume = "Keep original";
     std::string Loudness = "Off";  // "Off" or "-16 LUFS"; else the volume box may name one
     std::string FitInto = "Off";   // "Off", a choice ("25 MB") or a typed size
+    // Quality-based video: "" off (a bit rate), else the VBR box's level.
+    std::string Quality;
+    // A quality in the encoder's own scale ("23"); "" the level's own.
+    std::string QualityValue;
+    // "Faster", "Balanced", "Better"; "" the profile's.
+    std::string Speed;
 };
 
 // The fixed entries of the boxes that no profile fills.
@@ -33,6 +42,7 @@ const std::vector<std::string>& VolumeEntries();
 int LoudnessTargetOf(const std::string& entry);
 const std::vector<std::string>& NormEntries();
 const std::vector<std::string>& VbrEntries();
+const std::vector<std::string>& SpeedEntries();  // "Faster", "Balanced", "Better"
 // "Off", then the size choices ("10 MB" ... "4.7 GB DVD-R").
 std::vector<std::string> FitIntoEntries();
 

@@ -130,6 +130,24 @@ struct TItemChoices {
     int32_t ExtraInt3 = 0;
     std::string AudioEncoder;
     std::string VideoEncoder;
+    // Quality-based video instead of a bit rate: the VBR box's level (0
+    // "Highest", 1 "Medium", 2 "Lowest", -1 off), or a value in the encoder's
+    // own scale (x264's CRF, MPEG-4's quantiser; -1 none), which wins.
+    int32_t QualityLevel = -1;
+    double VideoQuality = -1;
+    // The encoder's pace: 0 the profile's, 1 "Faster", 2 "Balanced", 3 "Better".
+    int32_t EncoderSpeed = 0;
+    // "Same as source": the output keeps the source's picture size (never
+    // enlarged, within the largest frame below, portrait kept portrait) and
+    // its frame rate (within the fastest rate below; frame times kept where
+    // the container stores them). Output size and rate fields then hold the
+    // last resolved values only.
+    bool SizeAsSource = false;
+    bool RateAsSource = false;
+    // The profile's largest frame and fastest rate, from its lists; 0 none.
+    int32_t LargestWidth = 0;
+    int32_t LargestHeight = 0;
+    double FastestRate = 0;
     int32_t Norm = 0;
     int32_t Volume = -1;  // -1 = keep original
     // Loudness the sound is brought to (LUFS, EBU R128); 0 = as it is.

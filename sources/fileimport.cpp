@@ -102,7 +102,54 @@ QImage MakeThumbnail(const media::TBGRBitmap& frame, int width, int height) {
     return box;
 }
 
+namespace {
+
+bool HasWord(const std::string& text, const std::string& word) {
+    size_t at = 0;
+    while ((at = text.find(word, at)) != std::string::npos) {
+        const size_t end = at + word.size();
+        if ((at == 0 || text[at - 1] == ' ') && (end == text.size() || text[end] == ' '))
+            return true;
+        at = end;
+    }
+    return false;
+}
+
+}  // namespace
+
+TProfileLimits ProfileLimits(const TFormat& profile) {
+    TProfileLimits limits;
+    int64_t largest = 0;
+    for (const std::string& entry : SplitValueList(profile.SizeList)) {
+        int w = 0, h = 0;
+        const size_t star = entry.find('*');
+        if (star == std::string::npos) continue;
+        auto [e1, ec1] = std::from_chars(entry.data(), entry.data() + star, w);
+        auto [e2, ec2] = std::from_chars(entry.data() + star + 1, entry.data() + entry.size(), h);
+        if (ec1 != std::errc() || ec2 != std::errc() || w <= 0 || h <= 0) continue;
+        if (static_cast<int64_t>(w) * h > largest) {
+            largest = static_cast<int64_t>(w) * h;
+            limits.Width = w;
+            limits.Height = h;
+        }
+    }
+    for (const std::string& entry : SplitValueList(profile.FrameRateList)) {
+        double fps = 0;
+        const size_t blank = entry.find(' ');
+        auto [end, ec] =
+            std::from_chars(entry.data(), entry.data() + std::min(blank, entry.size()), fps);
+        if (ec == std::errc() && fps > limits.FrameRate) limits.FrameRate = fps;
+    }
+    return limits;
+}
+
 void ApplyProfile(TDVDItem& item, const TFormat& profile, int profileIndex) {
+    const TProfileLimits limits = ProfileLimits(profile);
+    item.LargestWidth = limits.Width;
+    item.LargestHeight = limits.Height;
+    item.FastestRate = limits.FrameRate;
+    // Today's profiles follow the source unless the user picks a size or rate.
+    item.SizeAsSource = item.RateAsSource = HasWord(profile.ExtraText, "SameAsSource");
     item.ProfileIndex = profileIndex;
     item.ProfileName = profile.Name;
     item.ExtraText = profile.ExtraText;

@@ -56,8 +56,17 @@ std::unique_ptr<TDVDItem> ImportVideoFile(media::TFFDecoder& decoder, const std:
                                           TLeftOut* why = nullptr,
                                           TThumbnails* thumbnails = nullptr);
 
-// Copies a profile's output values into an item.
+// Copies a profile's output values into an item, with the limits of its
+// lists and whether it follows the source (its "SameAsSource" trait).
 void ApplyProfile(TDVDItem& item, const TFormat& profile, int profileIndex);
+
+// The largest frame of a profile's size list (by area) and the fastest rate
+// of its frame-rate list; 0 where the list names none.
+struct TProfileLimits {
+    int Width = 0, Height = 0;
+    double FrameRate = 0;
+};
+TProfileLimits ProfileLimits(const TFormat& profile);
 
 // The parts of the decoder's info text that the import reads.
 std::string InfoDurationText(const std::string& infoText);  // "hh:mm:ss"

@@ -94,10 +94,38 @@ int64_t PreviewDuration(const TDVDItem& item, bool dvdMode) {
     return static_cast<int64_t>(std::nearbyint(item.Info.Length * 1'000'000.0));
 }
 
+int64_t ConvertedSpan(const TDVDItem& item) {
+    const int64_t span = item.TrimEnd - item.TrimStart;
+    if (span > 0 && (item.Duration <= 0 || span < item.Duration)) return span;
+    return item.Duration;
+}
+
+int64_t QualityVideoEstimate(const TDVDItem& item) {
+    // Bits per pixel and frame that constant quality spends on everyday
+    // video at each level, in H.264's terms; the newer codecs need less.
+    static const double kBitsPerPixel[] = {0.15, 0.08, 0.04};
+    const int level = item.VideoQuality >= 0 ? 1 : std::clamp(item.QualityLevel, 0, 2);
+    std::string codec = item.VideoEncoder;
+    for (char& c : codec) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const bool newer =
+        codec.find("265") != std::string::npos || codec.find("hevc") != std::string::npos ||
+        codec.find("av1") != std::string::npos || codec.find("vp9") != std::string::npos;
+    const double w = item.OutputWidth > 0 ? item.OutputWidth : item.SourceWidth;
+    const double h = item.OutputHeight > 0 ? item.OutputHeight : item.SourceHeight;
+    const double fps = item.FrameRate > 0         ? item.FrameRate
+                       : item.SourceFrameRate > 0 ? item.SourceFrameRate
+                                                  : 25;
+    return static_cast<int64_t>(w * h * fps * kBitsPerPixel[level] * (newer ? 0.6 : 1.0));
+}
+
 std::string OutputSizeText(const TDVDItem& item) {
     // A capped output is made to fill its cap, whatever the rates say.
     if (item.SizeCap > 0) return "\u2264 " + SizeText(0, item.SizeCap * 8, 1000000);
     const int64_t audio = item.AudioBitrate == -1 ? item.SourceAudioBitrate : item.AudioBitrate;
+    const int64_t span = ConvertedSpan(item);
+    // Constant quality spends what the pictures need: only a guess.
+    if (item.QualityLevel >= 0 || item.VideoQuality >= 0)
+        return "~ " + SizeText(audio, QualityVideoEstimate(item), span);
     int64_t video = item.VideoBitrate;
     if (video == -1) {
         if (!IsDvdItem(item))
@@ -107,7 +135,7 @@ std::string OutputSizeText(const TDVDItem& item) {
         else
             video = static_cast<int64_t>(std::nearbyint(item.SourceVideoBitrate * 0.8));
     }
-    return SizeText(audio, video, item.Duration);
+    return SizeText(audio, video, span);
 }
 
 std::string SourceSizeTextOfDvd(const TDVDItem& item) {

@@ -20,9 +20,12 @@ std::string DvdOutputName(const std::string& volumeLabel, int title);
 std::string SizeText(int64_t audioBitrate, int64_t videoBitrate, int64_t durationMicroseconds);
 
 // The estimate of an item's output size from its output (or, when automatic,
-// its source) bit rates over the whole duration; "≤ 25.0 MB" for an item
-// with a size cap.
+// its source) bit rates over the span it converts (its trim, else the whole
+// duration); "≤ 25.0 MB" for an item with a size cap, "~ 80.2 MB" (a guess
+// from the picture's size and rate) for quality-based video.
 std::string OutputSizeText(const TDVDItem& item);
+// What a conversion of the item writes: its trim's span, else its duration.
+int64_t ConvertedSpan(const TDVDItem& item);
 
 // A DVD item's source size from its source bit rates.
 std::string SourceSizeTextOfDvd(const TDVDItem& item);

@@ -227,7 +227,9 @@ TEST(AddVideo, TheDialogsChoiceBecomesItemsAndTheWindowGetsReady) {
     EXPECT_EQ(w.Item(0).DeinterlaceMode, TDeinterlace::Auto);
     EXPECT_TRUE(w.Enabled("Join_check"));
     // The panel shows the current profile's lists with the item's values.
-    EXPECT_EQ(w.Child<QComboBox>("Video_size1")->currentText(), "640*480");
+    // MP4 follows the source's size unless one is picked.
+    EXPECT_EQ(w.Child<QComboBox>("Video_size1")->currentText(), "Same as source");
+    EXPECT_EQ(w.Child<QComboBox>("Video_FrameRate")->currentText(), "Same as source");
     EXPECT_EQ(w.Child<QComboBox>("video_quality1")->currentText(), "1500 kbps");
     EXPECT_EQ(w.Child<QComboBox>("Video_Encoder")->currentText(), "H264");
 

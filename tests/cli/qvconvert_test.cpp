@@ -81,7 +81,9 @@ TEST(Qvconvert, BadArgumentsExitWithTwo) {
              "", "-p 0", "--bogus -p 0 " + clip, "-p 99999 " + clip,
              "-p \"No such profile\" " + clip, "-p 0 --jobs 11 " + clip, "-p 0 --trim 5,2 " + clip,
              "-p 0 --vbr fast " + clip, "-p 0 --size 10 " + clip, "-p 0 --crop 1,2,3 " + clip,
-             "-p 0 --out", "-p 0 --deinterlace maybe " + clip, "-p 0 --deinterlace"}) {
+             "-p 0 --out", "-p 0 --deinterlace maybe " + clip, "-p 0 --deinterlace",
+             "-p 0 --quality good " + clip, "-p 0 --quality -1 " + clip,
+             "-p 0 --speed fastest " + clip, "-p 0 --speed"}) {
         EXPECT_EQ(Qvconvert(args).status, 2) << args;
     }
 }
@@ -122,6 +124,49 @@ TEST(Qvconvert, PrintOptionsFollowTheListOrder) {
     ASSERT_EQ(mergedLines.size(), 2u);
     EXPECT_TRUE(mergedLines[0]["join"].toBool());
     EXPECT_TRUE(mergedLines[1]["join"].toBool());
+}
+
+// --vbr and --quality speak the encoder's own scale, --speed its pace; the
+// probe's estimate is a guess ("~") for quality-based video, and follows --trim.
+TEST(Qvconvert, QualityAndSpeedReachTheEncodersOwnOptions) {
+    const int mp4 = Mp4Profile();
+    ASSERT_GE(mp4, 0);
+    const std::string a = ShellQuote(Clip("qv_a.avi", 1));
+    const std::string p = "-p " + std::to_string(mp4) + " --vencoder H264 --print-options ";
+    const struct {
+        const char* args;
+        const char* present;
+        const char* absent;
+    } cases[] = {
+        {"--vbr highest", " -c:v libx264 -crf 18 ", " -b:v "},
+        {"--vbr lowest", " -c:v libx264 -crf 28 ", " -b:v "},
+        {"--quality 21.5", " -c:v libx264 -crf 21.5 ", " -b:v "},
+        {"--vbr lowest --quality 40", " -crf 40 ", " -crf 28 "},
+        {"--speed faster", " -preset veryfast ", " -crf "},
+        {"--speed better --vbr medium", " -crf 23 -preset slow ", " -b:v "},
+    };
+    for (const auto& c : cases) {
+        CliRun r = Qvconvert(p + c.args + " " + a);
+        ASSERT_EQ(r.status, 0) << c.args;
+        auto lines = JsonLines(r.out);
+        ASSERT_EQ(lines.size(), 1u) << c.args;
+        const std::string o = lines[0]["output_options"].toString().toStdString() + " ";
+        EXPECT_NE(o.find(c.present), std::string::npos) << c.args << ": " << o;
+        EXPECT_EQ(o.find(c.absent), std::string::npos) << c.args << ": " << o;
+    }
+    const std::string b = ShellQuote(Clip("qv_b.avi", 2));
+    auto estimate = [&](const std::string& args) {
+        auto lines =
+            JsonLines(Qvconvert("-p " + std::to_string(mp4) + " --probe " + args + " " + b).out);
+        return lines.size() == 1 ? lines[0]["OutputSizeText"].toString().toStdString()
+                                 : std::string("no line");
+    };
+    const std::string whole = estimate("--vbitrate 8000");
+    const std::string half = estimate("--vbitrate 8000 --trim 0,1");
+    // 8.128 Mbit/s: about 2 MB for the clip's two seconds, 1.0 MB for one.
+    EXPECT_NEAR(std::atof(whole.c_str()), 2.0, 0.15) << whole;
+    EXPECT_EQ(half, "1.0 MB");
+    EXPECT_EQ(estimate("--vbr medium").rfind("~ ", 0), 0u) << estimate("--vbr medium");
 }
 
 TEST(Qvconvert, ProbePrintsTheImportedItems) {

@@ -248,22 +248,22 @@ TEST_F(OptionBuilderTest, PieceRules) {
              b.VbrChecked = true;
              b.VbrIndex = 0;
          },
-         {"-qscale 0.01"},
-         {"-b:v"}},
+         {"-c:v libx264 -crf 18"},
+         {"-b:v", "-qscale", "-preset"}},
         {"VBR medium",
          [](TDVDItem&, TBatchValues& b) {
              b.VbrChecked = true;
              b.VbrIndex = 1;
          },
-         {"-qscale 4"},
-         {}},
+         {"-c:v libx264 -crf 23"},
+         {"-b:v", "-qscale"}},
         {"VBR lowest",
          [](TDVDItem&, TBatchValues& b) {
              b.VbrChecked = true;
              b.VbrIndex = 2;
          },
-         {"-qscale 100"},
-         {}},
+         {"-c:v libx264 -crf 28"},
+         {"-b:v", "-qscale"}},
         {"automatic frame rate 29.97002997",
          [](TDVDItem& i, TBatchValues&) {
              i.FrameRate = 0;
@@ -444,6 +444,89 @@ TEST_F(OptionBuilderTest, PieceRules) {
         for (const auto& piece : c.absent)
             EXPECT_EQ((out.Options + " ").find(" " + piece + " "), std::string::npos)
                 << c.what << ": " << out.Options;
+    }
+}
+
+// Quality-based video speaks each encoder's own scale; an encoder that reads
+// none keeps the bit rate.
+TEST_F(OptionBuilderTest, QualityInTheEncodersOwnScale) {
+    struct Case {
+        const char* ext;
+        const char* encoder;
+        int level;       // the VBR box, -1 off
+        double quality;  // a value of one's own, -1 none
+        const char* expected;
+    } cases[] = {
+        {".mp4", "libx264", 0, -1, "-c:v libx264 -crf 18"},
+        {".mp4", "libx264", 2, -1, "-c:v libx264 -crf 28"},
+        {".mp4", "libx264", 0, 30, "-c:v libx264 -crf 30"},
+        {".mkv", "libx265", 1, -1, "-c:v libx265 -crf 26"},
+        {".mkv", "libsvtav1", 0, -1, "-c:v libsvtav1 -crf 24"},
+        {".mkv", "libsvtav1", -1, 0, "-c:v libsvtav1 -crf 1"},
+        {".webm", "libvpx-vp9", 2, -1, "-c:v libvpx-vp9 -crf 44 -b:v 0"},
+        // VP8 keeps its quality only in a quantiser range under a ceiling:
+        // a bit per pixel.
+        {".webm", "", 0, -1, "-c:v libvpx -crf 8 -qmin 8 -qmax 20 -b:v 7680k"},
+        {".webm", "", 2, -1, "-c:v libvpx -crf 36 -qmin 36 -qmax 48 -b:v 7680k"},
+        {".avi", "mpeg4", 0, -1, "-c:v mpeg4 -q:v 2"},
+        {".avi", "xvid", 1, -1, "-c:v libxvid -q:v 5"},
+        {".avi", "mpeg4", -1, 99, "-c:v mpeg4 -q:v 31"},
+        {".mpg", "mpeg2video", 2, -1, "-c:v mpeg2video -q:v 12"},
+        {".ogg", "", 0, -1, "-c:v libtheora -q:v 9"},
+        {".ogg", "", 2, -1, "-c:v libtheora -q:v 3"},
+        // DV reads no quality: the bit rate stays.
+        {".dv", "dvvideo", 0, -1, "-b:v 1000k"},
+    };
+    for (const auto& c : cases) {
+        TDVDItem item = ExampleItem();
+        item.OutputExt = c.ext;
+        item.VideoEncoder = c.encoder;
+        item.VideoQuality = c.quality;
+        TBatchValues b = batch;
+        b.VbrChecked = c.level >= 0;
+        b.VbrIndex = std::max(c.level, 0);
+        const std::string text = BuildOutputOptions(item, b).Options;
+        EXPECT_TRUE(Has(text, c.expected)) << c.ext << " " << c.encoder << ": " << text;
+        EXPECT_EQ(text.find("-qscale"), std::string::npos) << text;
+        if (std::string(c.ext) != ".dv") {
+            EXPECT_EQ(text.find("-b:v 1000k"), std::string::npos) << text;
+        }
+    }
+}
+
+// The pace: the item's choice, else the profile's trait, else Balanced.
+TEST_F(OptionBuilderTest, EncoderSpeed) {
+    struct Case {
+        const char* ext;
+        const char* encoder;
+        int speed;
+        const char* traits;
+        const char* expected;  // "" no preset at all
+    } cases[] = {
+        {".mp4", "libx264", 0, "", ""},
+        {".mp4", "libx264", 1, "", "-preset veryfast"},
+        {".mp4", "libx264", 3, "", "-preset slow"},
+        {".mp4", "libx264", 0, "FastStart Better", "-preset slow"},
+        {".mp4", "libx264", 2, "Better", ""},
+        {".mkv", "libx265", 0, "", "-preset faster"},
+        {".mkv", "libx265", 1, "", "-preset superfast"},
+        {".mkv", "libx265", 0, "Faster", "-preset superfast"},
+        {".mkv", "libsvtav1", 3, "", "-preset 6"},
+        {".mkv", "libsvtav1", 1, "", "-preset 10"},
+        {".webm", "libvpx-vp9", 1, "", "-cpu-used 6"},
+        {".webm", "", 3, "", "-cpu-used 2"},
+    };
+    for (const auto& c : cases) {
+        TDVDItem item = ExampleItem();
+        item.OutputExt = c.ext;
+        item.VideoEncoder = c.encoder;
+        item.EncoderSpeed = c.speed;
+        item.ExtraText = c.traits;
+        const std::string text = Build(item).Options;
+        if (*c.expected)
+            EXPECT_TRUE(Has(text, c.expected)) << c.encoder << " " << c.speed << ": " << text;
+        else
+            EXPECT_EQ(text.find("-preset"), std::string::npos) << text;
     }
 }
 
@@ -699,7 +782,7 @@ TEST_F(OptionBuilderTest, DiscRates) {
          ".vcd",
          [](TDVDItem&, TBatchValues& b) { b.VbrChecked = true; },
          {"-b:v 1150k"},
-         {"-qscale"}},
+         {"-qscale", "-q:v"}},
         {"VCD from a small MPG",
          ".mpg",
          [](TDVDItem& i, TBatchValues&) {

@@ -123,8 +123,10 @@ TEST_P(EveryProfile, ConvertsLikeTheFfmpegTool) {
         EXPECT_EQ(v->height, tool->First("video")->height);
         if (profile.Width > 0 && profile.Height > 0 && profile.Extension != ".psp" &&
             profile.Extension.find("vcd") == std::string::npos && profile.Extension != ".dvd") {
-            EXPECT_EQ(v->width, profile.Width);
-            EXPECT_EQ(v->height, profile.Height);
+            // Profiles that follow the source keep its frame: it is smaller
+            // than their largest.
+            EXPECT_EQ(v->width, item->SizeAsSource ? item->SourceWidth : profile.Width);
+            EXPECT_EQ(v->height, item->SizeAsSource ? item->SourceHeight : profile.Height);
         }
     }
     if (const auto* a = mine->First("audio"); a && tool->First("audio")) {

@@ -118,14 +118,17 @@ TEST(SizeCapLoop, EncodesAgainLowerAndNeverDeliversOverTheCap) {
         const std::string dir = testsupport::FreshDir("sizecap/logic");
         const std::string out = dir + "/clip.mp4";
         // The item's own rate is well above what the cap allows.
-        TSizeCapLoop loop(Request(cap, 10), " -c:v libx264 -b:v 5000k -qscale 3 -b:a 128k", out);
+        TSizeCapLoop loop(Request(cap, 10),
+                          " -c:v libx264 -b:v 5000k -qscale 3 -crf 18 -qmin 8 -qmax 20 -b:a 128k",
+                          out);
         ASSERT_TRUE(loop.Possible());
         std::vector<int64_t> rates;
         size_t encode = 0;
         while (!loop.Done()) {
             const TCapStep& step = loop.Step();
             // The cap's own rate words replace the item's.
-            EXPECT_EQ(step.OptionText.find("-qscale"), std::string::npos);
+            for (const char* word : {"-qscale", "-crf", "-qmin", "-qmax"})
+                EXPECT_EQ(step.OptionText.find(word), std::string::npos) << word;
             EXPECT_EQ(step.OptionText.find("5000k"), std::string::npos);
             EXPECT_NE(step.OptionText.find("-maxrate:v"), std::string::npos);
             EXPECT_NE(step.OptionText.find("-f mp4"), std::string::npos);

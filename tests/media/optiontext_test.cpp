@@ -57,6 +57,16 @@ TEST(OptionText, BuilderOptionsGetTheToolsMeaning) {
     EXPECT_TRUE(p.subtitleDisabled);
 }
 
+TEST(OptionText, FpsModeIsReadForTheVideo) {
+    std::string error;
+    ParsedOptions p = Parse(" -c:v libx264 -crf 23 -fps_mode vfr -t 2", true, &error);
+    ASSERT_EQ(error, "");
+    EXPECT_EQ(media::MatchSpec(p.fpsModes, 'v'), "vfr");
+    EXPECT_EQ(p.codecOptions["crf"], "23");
+    p = Parse(" -fps_mode:v cfr", true, &error);
+    EXPECT_EQ(media::MatchSpec(p.fpsModes, 'v'), "cfr");
+}
+
 TEST(OptionText, TargetSetsPresetsThatTheTextOverrides) {
     ParsedOptions p = Parse(" -b:v 2000k -b:a 128k -target pal-dvd -ac 2 -ar 44100 -c:a aac");
     EXPECT_EQ(p.formatName, "dvd");

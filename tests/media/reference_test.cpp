@@ -123,6 +123,13 @@ const Case kCases[] = {
     {"qscale", "mp4", " -ss 0", "qscale.avi",
      " -qscale 4 -b:a 128k -ac 2 -ar 44100 -r 25 -c:a libmp3lame -c:v mpeg4 -t 2 -vf "
      "\"scale=320:240\""},
+    {"quality_crf", "mp4", " -ss 0", "crf.mp4",
+     " -b:a 128k -ac 2 -ar 44100 -c:a aac -c:v libx264 -crf 28 -preset veryfast -fps_mode vfr"
+     " -t 2"},
+    {"quality_q", "mp4", " -ss 0", "q.avi",
+     " -b:a 128k -ac 2 -ar 44100 -r 25 -c:a libmp3lame -c:v mpeg4 -q:v 5 -t 2"},
+    {"quality_vp9", "mp4", " -ss 0", "vp9.webm",
+     " -b:a 128k -c:a libopus -c:v libvpx-vp9 -crf 40 -b:v 0 -deadline good -cpu-used 6 -t 1"},
     {"vol", "mp4", " -ss 0", "vol.mp4",
      " -vol 512 -b:v 300k -b:a 128k -ac 2 -ar 44100 -c:a aac -c:v libx264 -t 2"},
     // Chosen tracks, their languages, subtitles kept or converted, chapters.

@@ -46,7 +46,7 @@ TJobList Items(int n) {
         item->Duration = (i + 1) * 100000000LL;
         item->StatusText = "Done";
         item->TrimStart = 5;
-        item->TrimEnd = 50000000;
+        item->TrimEnd = (i + 1) * 50000000LL;
         item->CropEnabled = true;
         item->Brightness = 12;
         item->Volume = 300;
@@ -73,9 +73,10 @@ TEST(ProfileChoice, EveryItemTakesTheProfileAndKeepsItsOwnSettings) {
         EXPECT_EQ(it.Norm, 1);
         EXPECT_EQ(it.Formate, 4);
         EXPECT_EQ(it.StatusText, "Ready");
-        EXPECT_EQ(it.OutputSizeText, SizeText(128000, 1000004, it.Duration));
+        // The estimate is of the trimmed span.
+        EXPECT_EQ(it.OutputSizeText, SizeText(128000, 1000004, it.TrimEnd - it.TrimStart));
         EXPECT_EQ(it.TrimStart, 5);
-        EXPECT_EQ(it.TrimEnd, 50000000);
+        EXPECT_EQ(it.TrimEnd, static_cast<int64_t>(i + 1) * 50000000);
         EXPECT_TRUE(it.CropEnabled);
         EXPECT_EQ(it.Brightness, 12);
         EXPECT_EQ(it.Volume, 300);

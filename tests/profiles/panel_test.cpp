@@ -232,6 +232,38 @@ TEST(ApplyPanel, FitIntoSetsTheCapAndTheEstimateShowsIt) {
                                                           "100 MB", "700 MB CD", "4.7 GB DVD-R"}));
 }
 
+TEST(ApplyPanel, QualityAndSpeedBecomeItemFields) {
+    const struct {
+        const char *quality, *value, *speed;
+        int level;
+        double own;
+        int pace;
+    } cases[] = {
+        {"", "", "", -1, -1, 0},
+        {"Highest", "", "Faster", 0, -1, 1},
+        {"Lowest", "", "Better", 2, -1, 3},
+        {"Medium", "21.5", "Balanced", 1, 21.5, 2},
+        {"", "30", "", -1, 30, 0},
+        {"Best", "fine", "Slowest", -1, -1, 0},  // no entry of the boxes
+    };
+    for (const auto& c : cases) {
+        TDVDItem item = Item();
+        item.QualityLevel = 1;
+        item.VideoQuality = 12;
+        item.EncoderSpeed = 3;
+        TPanelTexts t;
+        t.Quality = c.quality;
+        t.QualityValue = c.value;
+        t.Speed = c.speed;
+        ApplyPanelTexts(item, t);
+        EXPECT_EQ(item.QualityLevel, c.level) << c.quality;
+        EXPECT_EQ(item.VideoQuality, c.own) << c.value;
+        EXPECT_EQ(item.EncoderSpeed, c.pace) << c.speed;
+        const bool guess = c.level >= 0 || c.own >= 0;
+        EXPECT_EQ(item.OutputSizeText.rfind("~ ", 0) == 0, guess) << item.OutputSizeText;
+    }
+}
+
 TEST(Entries, TextForms) {
     EXPECT_EQ(FrameRateEntry(25), "25 fps");
     EXPECT_EQ(FrameRateEntry(29.97), "29.97 fps");

@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "catalogue/catalogue.h"
+#include "profiles/panel.h"
+#include "sources/fileimport.h"
 #include "tests/profiles/shipped_rules.h"
 #include "tests/support/testmedia.h"
 
@@ -191,7 +193,7 @@ TEST_F(ShippedCatalogue, EveryListEntryIsInItsBoxsForm) {
     for (const TFormat& f : formats()) {
         SCOPED_TRACE(f.Name);
         for (const auto& e : Entries(f.SizeList)) {
-            if (e == "Smart Fit") continue;
+            if (e == "Smart Fit" || e == kSameAsSource) continue;
             auto size = ReadSize(e);
             ASSERT_TRUE(size) << "size entry '" << e << "'";
             EXPECT_EQ(SizeText(size->first, size->second), e);
@@ -209,7 +211,7 @@ TEST_F(ShippedCatalogue, EveryListEntryIsInItsBoxsForm) {
             EXPECT_GT(*rate, 0);
         }
         for (const auto& e : Entries(f.FrameRateList)) {
-            if (e == "Smart Fit") continue;
+            if (e == "Smart Fit" || e == kSameAsSource) continue;
             auto rate = ReadFrameRate(e);
             ASSERT_TRUE(rate) << "frame rate entry '" << e << "'";
             EXPECT_EQ(FrameRateText(*rate), e);
@@ -473,6 +475,70 @@ TEST_F(ShippedCatalogue, RatesSuitTheEncoders) {
             for (const auto& e : Entries(f.FrameRateList))
                 EXPECT_TRUE(mpegFrameRates.count(ReadFrameRate(e).value_or(0)))
                     << name << " at " << e;
+        }
+    }
+}
+
+// Today's file types and devices follow the source by default: both boxes
+// offer "Same as source", the rates reach 60 fps, the sizes 1080p (2160p on
+// the HD page and for today's devices). The 2012 devices keep their screens.
+TEST_F(ShippedCatalogue, TodaysProfilesFollowTheSource) {
+    const std::set<std::string> following = {"MP4 - MPEG-4 Video (H.264)",
+                                             "MKV - Matroska Video",
+                                             "MOV - QuickTime Video",
+                                             "M4V - MPEG-4 Video",
+                                             "MP4 - HEVC Video (H.265)",
+                                             "MKV - HEVC Video (H.265)",
+                                             "WebM - VP9 Video",
+                                             "WebM - AV1 Video",
+                                             "MP4 - AV1 Video",
+                                             "MKV - AV1 Video",
+                                             "HD MOV - QuickTime HD (H.264)",
+                                             "HD MP4 - 4K 2160p (H.264)",
+                                             "HD MP4 - 4K 2160p (HEVC)",
+                                             "HD MP4 - HDR (HEVC 10-bit)",
+                                             "Android TV / Chromecast 4K",
+                                             "YouTube - WebM (VP8)",
+                                             "YouTube - 4K",
+                                             "Web - fast start VP9",
+                                             "iPhone 15",
+                                             "iPad Pro",
+                                             "Apple TV 4K",
+                                             "Galaxy S24",
+                                             "Galaxy Tab S9",
+                                             "Pixel 8",
+                                             "PlayStation 5",
+                                             "Xperia 1",
+                                             "Xbox Series X|S"};
+    size_t found = 0;
+    for (const TFormat& f : formats()) {
+        SCOPED_TRACE(f.Name);
+        TDVDItem item;
+        ApplyProfile(item, f, 0);
+        if (!following.count(f.Name)) {
+            EXPECT_FALSE(item.SizeAsSource || item.RateAsSource);
+            continue;
+        }
+        ++found;
+        EXPECT_TRUE(item.SizeAsSource && item.RateAsSource);
+        // The panel shows what the item does.
+        EXPECT_TRUE(Has(Entries(f.SizeList), kSameAsSource)) << f.SizeList;
+        EXPECT_TRUE(Has(Entries(f.FrameRateList), kSameAsSource)) << f.FrameRateList;
+        EXPECT_EQ(FillPanel(const_cast<TFormat&>(f), item).Size.Text(), kSameAsSource);
+        EXPECT_EQ(item.FastestRate, 60) << f.FrameRateList;
+        const std::string page = CategoryNames()[f.Category];
+        const int longest = f.Name == "YouTube - WebM (VP8)"                      ? 1280
+                            : page == "Video" || f.Name == "Web - fast start VP9" ? 1920
+                                                                                  : 3840;
+        EXPECT_EQ(std::max(item.LargestWidth, item.LargestHeight), longest) << f.SizeList;
+    }
+    EXPECT_EQ(found, following.size());
+    // Every profile with 60 fps in the list lets Smart Fit keep a 60 fps source.
+    for (const char* name : {"HD MP4 - 720p (H.264)", "YouTube - HD 720p"}) {
+        for (const TFormat& f : formats()) {
+            if (f.Name != name) continue;
+            EXPECT_TRUE(Has(Entries(f.FrameRateList), "60 fps")) << name;
+            EXPECT_TRUE(Has(Entries(f.SizeList), kSameAsSource)) << name;
         }
     }
 }

@@ -109,6 +109,55 @@ TEST(SizeEstimate, AutomaticRatesFollowTheSource) {
     }
 }
 
+// A 6:02 file trimmed to 1:39 writes 1:39.
+TEST(SizeEstimate, FollowsTheTrim) {
+    TDVDItem item;
+    item.Duration = item.TrimEnd = 362'000'000;
+    item.VideoBitrate = 4000000;
+    item.AudioBitrate = 128000;
+    EXPECT_EQ(OutputSizeText(item), "186.8 MB");
+    item.TrimStart = 60'000'000;
+    item.TrimEnd = 159'000'000;
+    EXPECT_EQ(OutputSizeText(item), "51.1 MB");
+    // An untouched span (0 to 0) is the whole item.
+    item.TrimStart = item.TrimEnd = 0;
+    EXPECT_EQ(OutputSizeText(item), "186.8 MB");
+}
+
+// Constant quality spends what the pictures need: the estimate says it is a
+// guess, grows with the picture and falls from Highest to Lowest.
+TEST(SizeEstimate, QualityBasedIsAGuess) {
+    TDVDItem item;
+    item.Duration = item.TrimEnd = 60'000'000;
+    item.VideoBitrate = 1000000;
+    item.AudioBitrate = 128000;
+    item.OutputWidth = 1920;
+    item.OutputHeight = 1080;
+    item.FrameRate = 30;
+    item.VideoEncoder = "H264";
+    auto megabytes = [&] {
+        const std::string text = OutputSizeText(item);
+        EXPECT_EQ(text.rfind("~ ", 0), 0u) << text;
+        return std::stod(text.substr(2));
+    };
+    item.QualityLevel = 0;
+    const double highest = megabytes();
+    item.QualityLevel = 1;
+    const double medium = megabytes();
+    item.QualityLevel = 2;
+    const double lowest = megabytes();
+    EXPECT_GT(highest, medium);
+    EXPECT_GT(medium, lowest);
+    item.OutputWidth = 1280;
+    item.OutputHeight = 720;
+    EXPECT_LT(megabytes(), lowest);
+    item.QualityLevel = -1;
+    item.VideoQuality = 23;
+    megabytes();
+    item.VideoQuality = -1;
+    EXPECT_EQ(OutputSizeText(item), SizeText(128000, 1000000, 60'000'000));
+}
+
 TEST(SizeEstimate, DvdSourceSizeFromSourceRates) {
     TDVDItem item;
     item.Title = 1;

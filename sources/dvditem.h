@@ -34,6 +34,8 @@ struct TRectInts {
     int32_t Right = 0;
     int32_t Top = 0;
     int32_t Bottom = 0;
+
+    bool operator==(const TRectInts&) const = default;
 };
 
 // A file item's Deinterlace choice: as the import detected, always, never.

@@ -61,7 +61,8 @@ TBlackBars MeasureBlackBars(const TBGRBitmap& picture) {
         while (k < n && lines[from + step * k].Black()) ++k;
         if (k == n) return n;
         const int next = k + 1 < n ? k + 1 : k;
-        const int64_t light = std::max(lines[from + step * k].Mean(), lines[from + step * next].Mean());
+        const int64_t light =
+            std::max(lines[from + step * k].Mean(), lines[from + step * next].Mean());
         return k == 0 || light >= kEdgeMean ? k : kUnsure;
     };
     const int top = edge(rows, 0, 1);
@@ -88,10 +89,11 @@ TBlackBars DetectBlackBars(TFFDecoder& decoder, int64_t from, int64_t to, int sa
             agreed = bars;
             continue;
         }
-        for (auto side : {&TBlackBars::Left, &TBlackBars::Right, &TBlackBars::Top,
-                          &TBlackBars::Bottom})
+        for (auto side :
+             {&TBlackBars::Left, &TBlackBars::Right, &TBlackBars::Top, &TBlackBars::Bottom})
             if (bars.*side != kUnsure)
-                agreed.*side = agreed.*side == kUnsure ? bars.*side : std::min(agreed.*side, bars.*side);
+                agreed.*side =
+                    agreed.*side == kUnsure ? bars.*side : std::min(agreed.*side, bars.*side);
     }
     // A side no picture could tell keeps everything.
     for (auto side : {&TBlackBars::Left, &TBlackBars::Right, &TBlackBars::Top, &TBlackBars::Bottom})

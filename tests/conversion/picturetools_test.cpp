@@ -149,7 +149,8 @@ std::vector<std::string> Pictures(const std::string& path, int width, int height
                &raw);
     std::vector<std::string> pictures;
     const size_t size = static_cast<size_t>(width) * height;
-    for (size_t at = 0; at + size <= raw.size(); at += size) pictures.push_back(raw.substr(at, size));
+    for (size_t at = 0; at + size <= raw.size(); at += size)
+        pictures.push_back(raw.substr(at, size));
     return pictures;
 }
 
@@ -184,8 +185,9 @@ TEST(PictureTools, PulledDownFilmComesBackAt23976WithoutCombing) {
     const std::string master = testsupport::MakeMedia(
         "film_320x240.mkv", "-f lavfi -i " + frames + " -pix_fmt yuv420p -c:v libx264 -qp 0");
     const std::string source = testsupport::MakeMedia(
-        "telecined_320x240.mp4", "-i " + ShellQuote(master) +
-                                     " -vf telecine=pattern=23 -pix_fmt yuv420p -c:v libx264 -crf 12");
+        "telecined_320x240.mp4",
+        "-i " + ShellQuote(master) +
+            " -vf telecine=pattern=23 -pix_fmt yuv420p -c:v libx264 -crf 12");
     ASSERT_EQ(Probe(source, "r_frame_rate"), "30000/1001");
     media::TFFDecoder decoder;
     const int index = convtest::ProfileIndex(kProfile);
@@ -222,8 +224,7 @@ TEST(PictureTools, PulledDownFilmComesBackAt23976WithoutCombing) {
     // Plain progressive and interlaced video at the same rate are not film.
     for (const std::string& video :
          {testsupport::MakeMedia("progressive_ntsc_320x240.mp4",
-                                 "-f lavfi -i " +
-                                     testsupport::CameraPictures(320, 240, 30, 2) +
+                                 "-f lavfi -i " + testsupport::CameraPictures(320, 240, 30, 2) +
                                      " -pix_fmt yuv420p -c:v libx264 -crf 12 -r 30000/1001"),
           testsupport::MakeInterlacedClip(320, 240, 30, 2, "avi")}) {
         SCOPED_TRACE(video);

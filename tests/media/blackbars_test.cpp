@@ -82,7 +82,8 @@ TEST(BlackBars, DarkPicturesKeepTheirEdges) {
 
     // Black all through: nothing to go by, nothing cut.
     const std::string black = testsupport::MakeMedia(
-        "all_black.mp4", "-f lavfi -i color=c=black:s=640x360:r=25:d=2 -pix_fmt yuv420p -c:v libx264");
+        "all_black.mp4",
+        "-f lavfi -i color=c=black:s=640x360:r=25:d=2 -pix_fmt yuv420p -c:v libx264");
     EXPECT_EQ(Detect(black), TBlackBars{});
 }
 

@@ -774,15 +774,22 @@ void OutputSteps::FiltersAndThreads() {
 // output's frames otherwise.
 void OutputSteps::EffectHooks() {
     if (HasEffects(item) && hasVideo) {
+        // A turn or grey in the chain comes before the effects, as the edit
+        // window shows them: those pictures are the output's.
         if (static_cast<int64_t>(item.SourceWidth) * item.SourceHeight <
-            static_cast<int64_t>(item.OutputWidth) * item.OutputHeight)
+                static_cast<int64_t>(item.OutputWidth) * item.OutputHeight &&
+            item.Rotation == 0 && !item.Grayscale)
             out.VideoInputHook = true;
         else
             out.VideoOutputHook = true;
     }
     // Borders stay black: the output hook works on the picture inside them.
     if (out.VideoOutputHook && padW > 0 && padH > 0) {
-        const int fw = sizeText.empty() ? padW : wo, fh = sizeText.empty() ? padH : ho;
+        // The frame the chain ends with: the scale's, else the padded one.
+        int fw = padW, fh = padH;
+        if (const size_t x = sizeText.find('x'); x != std::string::npos)
+            fw = std::atoi(sizeText.c_str()), fh = std::atoi(sizeText.c_str() + x + 1);
+        if (fw <= 0 || fh <= 0) fw = padW, fh = padH;
         const double sx = static_cast<double>(fw) / padW, sy = static_cast<double>(fh) / padH;
         media::THookArea& area = out.VideoOutputHookArea;
         area.Left = static_cast<int>(std::ceil(padX * sx));

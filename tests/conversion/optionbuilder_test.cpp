@@ -1110,6 +1110,24 @@ TEST_F(OptionBuilderTest, EffectsOnTheOutputLeaveItsBordersAlone) {
     EXPECT_EQ(out.VideoOutputHookArea.Top, 0);
     EXPECT_EQ(out.VideoOutputHookArea.Height, 180);
 
+    // A DVD's frame: the borders, then the standard frame.
+    TDVDItem disc = ExampleItem();
+    disc.OutputExt = ".dvd";
+    disc.SourceWidth = 1280;
+    disc.SourceHeight = 536;
+    disc.SourceAspectText = "2.38805970149254";
+    disc.Brightness = 80;
+    batch.NormIndex = 1;
+    auto dvd = Build(disc);
+    batch.NormIndex = 0;
+    ASSERT_TRUE(dvd.VideoOutputHook) << dvd.Options;
+    ASSERT_EQ(Chain(dvd.Options), "pad=1280:720:0:92:black,scale=720:576") << dvd.Options;
+    // Rows 92 and 628 of 720 are 73.6 and 502.4 of 576.
+    EXPECT_EQ(dvd.VideoOutputHookArea.Top, 74);
+    EXPECT_EQ(dvd.VideoOutputHookArea.Height, 502 - 74);
+    EXPECT_EQ(dvd.VideoOutputHookArea.Left, 0);
+    EXPECT_EQ(dvd.VideoOutputHookArea.Width, 720);
+
     TDVDItem unpadded = ExampleItem();
     unpadded.OutputWidth = 320;
     unpadded.OutputHeight = 240;
@@ -1117,4 +1135,17 @@ TEST_F(OptionBuilderTest, EffectsOnTheOutputLeaveItsBordersAlone) {
     auto whole = Build(unpadded);
     ASSERT_TRUE(whole.VideoOutputHook);
     EXPECT_EQ(whole.VideoOutputHookArea.Width, 0) << "no borders: the whole picture";
+
+    // Turned or grey pictures take their effects after the chain, as the
+    // edit window shows them, even when the output is larger.
+    TDVDItem turned = ExampleItem();
+    turned.OutputWidth = 1280;
+    turned.OutputHeight = 960;
+    turned.Brightness = 80;
+    EXPECT_TRUE(Build(turned).VideoInputHook);
+    turned.Rotation = 90;
+    EXPECT_TRUE(Build(turned).VideoOutputHook);
+    turned.Rotation = 0;
+    turned.Grayscale = true;
+    EXPECT_TRUE(Build(turned).VideoOutputHook);
 }

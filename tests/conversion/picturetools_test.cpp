@@ -177,6 +177,20 @@ double WorstMatch(const std::string& file, const std::vector<std::string>& film)
     return worst;
 }
 
+// The pictures the tool's interlace detector calls interlaced, judging each
+// with those around it (idet's multi-frame count).
+int CombedPictures(const std::string& file) {
+    std::string log;
+    RunCommand("ffmpeg -nostdin -hide_banner -i " + ShellQuote(file) +
+                   " -vf idet -f null - 2>&1 | grep 'Multi frame'",
+               &log);
+    int tff = -1, bff = -1;
+    const size_t at = log.find("TFF:");
+    EXPECT_NE(at, std::string::npos) << log;
+    if (at != std::string::npos) std::sscanf(log.c_str() + at, "TFF: %d BFF: %d", &tff, &bff);
+    return tff + bff;
+}
+
 TEST(PictureTools, PulledDownFilmComesBackAt23976WithoutCombing) {
     // Film at 23.976 fps with camera-like detail, and the same film 3:2
     // pulled down to 29.97 fps video as an NTSC disc holds it; the stream
@@ -209,6 +223,7 @@ TEST(PictureTools, PulledDownFilmComesBackAt23976WithoutCombing) {
     const std::vector<std::string> film = Pictures(master, 320, 240);
     ASSERT_EQ(film.size(), 96u);
     const double combed = WorstMatch(dropped.ours, film);
+    EXPECT_GT(CombedPictures(dropped.ours), 40);
     for (const std::string& file : {c.ours, c.tool}) {
         SCOPED_TRACE(file);
         EXPECT_EQ(Probe(file, "avg_frame_rate"), "24000/1001");
@@ -219,6 +234,9 @@ TEST(PictureTools, PulledDownFilmComesBackAt23976WithoutCombing) {
         const double worst = WorstMatch(file, film);
         EXPECT_LT(worst, 1.2) << "a combed picture";
         EXPECT_LT(worst * 3, combed);
+        // The tool's interlace detector, over picture after picture, finds
+        // no combing either (the pictures dropped to the rate combs 3 of 4).
+        EXPECT_EQ(CombedPictures(file), 0);
     }
 
     // Plain progressive and interlaced video at the same rate are not film.

@@ -96,7 +96,10 @@ void TForm_EDIT::SpeedButton2Click() { RenderPreview(); }
 void TForm_EDIT::RotateButtonClick() {
     TDVDItem* item = Item();
     if (!item) return;
-    item->Rotation = (item->Rotation + 90) % 360;
+    // A turn the window doesn't know (a saved list's) starts again upright.
+    const int now =
+        item->Rotation == 90 || item->Rotation == 180 || item->Rotation == 270 ? item->Rotation : 0;
+    item->Rotation = (now + 90) % 360;
     RenderPreview();
 }
 
@@ -133,8 +136,11 @@ void TForm_EDIT::buildFilmTab() {
 
 void TForm_EDIT::LoadFilmChoices(const TDVDItem& item) {
     filmSync_ = true;
-    detelecineBox_->setCurrentIndex(static_cast<int>(item.DetelecineMode));
-    denoiseBox_->setCurrentIndex(static_cast<int>(item.Denoise));
+    auto place = [](QComboBox* box, int index) {
+        box->setCurrentIndex(index >= 0 && index < box->count() ? index : 0);
+    };
+    place(detelecineBox_, static_cast<int>(item.DetelecineMode));
+    place(denoiseBox_, static_cast<int>(item.Denoise));
     deblockCheck_->setChecked(item.Deblock);
     grayscaleCheck_->setChecked(item.Grayscale);
     filmSync_ = false;

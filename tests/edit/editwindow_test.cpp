@@ -627,6 +627,11 @@ TEST(EditWindow, TurnsAndFilmChoicesGoOnTheItem) {
         EXPECT_EQ(w.edit->PreviewSize(), swapped ? QSize(240, 320) : QSize(320, 240));
     }
 
+    w.Item(0).Rotation = 45;  // no turn the window knows
+    turn->click();
+    EXPECT_EQ(w.Item(0).Rotation, 90);
+    w.Item(0).Rotation = 0;
+
     auto* denoise = w.Find<QComboBox>("DenoiseBox");
     auto* detelecine = w.Find<QComboBox>("DetelecineBox");
     auto* grey = w.Find<QCheckBox>("GrayscaleCheck");

@@ -252,6 +252,41 @@ TEST(PictureTools, PulledDownFilmComesBackAt23976WithoutCombing) {
     }
 }
 
+TEST(PictureTools, CleanedUpGreyPicturesHaveNoColourLeft) {
+    const std::string source = testsupport::MakeMedia(
+        "colour_bars_320x240.mp4", "-f lavfi -i " + testsupport::CameraPictures(320, 240, 25, 1) +
+                                       " -pix_fmt yuv420p -c:v libx264 -crf 30");
+    const Converted c = Convert(source, "cleanup", [](TDVDItem& item) {
+        item.Denoise = TDenoise::Strong;
+        item.Deblock = true;
+        item.Grayscale = true;
+    });
+    EXPECT_NE(c.options.find("hqdn3d=8:6:12:9,deblock,hue=s=0"), std::string::npos) << c.options;
+    for (const std::string& file : {c.ours, c.tool}) {
+        SCOPED_TRACE(file);
+        std::string stats;
+        RunCommand("ffprobe -v error -f lavfi -i " + ShellQuote("movie=" + file + ",signalstats") +
+                       " -show_entries frame_tags=lavfi.signalstats.UMIN,lavfi.signalstats.UMAX,"
+                       "lavfi.signalstats.VMIN,lavfi.signalstats.VMAX -of csv=p=0",
+                   &stats);
+        int frames = 0;
+        for (size_t at = 0; at < stats.size();) {
+            size_t end = stats.find('\n', at);
+            if (end == std::string::npos) end = stats.size();
+            int umin = 0, umax = 255, vmin = 0, vmax = 255;
+            if (std::sscanf(stats.c_str() + at, "%d,%d,%d,%d", &umin, &umax, &vmin, &vmax) == 4) {
+                ++frames;
+                EXPECT_GE(umin, 124);
+                EXPECT_LE(umax, 132);
+                EXPECT_GE(vmin, 124);
+                EXPECT_LE(vmax, 132);
+            }
+            at = end + 1;
+        }
+        EXPECT_GE(frames, 20);
+    }
+}
+
 TEST(PictureTools, BarsStayBlackUnderBrightness) {
     // 4:3 into a 16:9 frame smaller than the source: side borders, the
     // effect on the output's pictures.

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "conversion/trackoptions.h"
+#include "media/blackbars.h"
 #include "sources/capsize.h"
 #include "sources/itemrules.h"
 #include "sources/languages.h"
@@ -46,7 +47,14 @@ const char* const kUsage =
     "  --aencoder NAME           audio encoder (AAC, MP3, AC3, MP2, ...)\n"
     "  --norm auto|pal|ntsc      TV norm of disc outputs\n"
     "  --trim START,END          keep START to END seconds of every file\n"
-    "  --crop L,T,R,B            cut L, T, R, B source pixels off the left, top, right, bottom\n"
+    "  --crop L,T,R,B|auto       cut L, T, R, B source pixels off the left, top, right, bottom;\n"
+    "                            auto cuts the black bars every part of the file shows\n"
+    "  --rotate 90|180|270       turn the picture clockwise\n"
+    "  --detelecine              restore film frames from 3:2 pulled-down video (23.976 fps;\n"
+    "                            found by itself in files that need it)\n"
+    "  --denoise light|medium|strong  smooth out noise\n"
+    "  --deblock                 smooth out the blocks of heavily compressed video\n"
+    "  --grayscale               black and white\n"
     "  --jobs N                  convert N files at once, 1..10 (default 5)\n"
     "  --merge                   join all files into one output\n"
     "  --max-size SIZE           keep each output (a merge's one) at or under SIZE:\n"
@@ -54,7 +62,8 @@ const char* const kUsage =
     "  --effect NAME=VALUE       a picture effect, repeatable: brightness, contrast, saturation,\n"
     "                            red, green, blue (-255..255), mosaic, oldfilm (0..30),\n"
     "                            blur, sharpen, emboss (0..10), noise (0..255)\n"
-    "  --flip, --mirror          turn the picture upside down, left to right (with an --effect)\n"
+    "  --flip, --mirror          turn the picture upside down, left to right, or both (with an\n"
+    "                            --effect)\n"
     "  --deinterlace auto|on|off  deinterlace interlaced files (auto, the default), every\n"
     "                            picture, or none; on and off set a disc title's Deinterlace\n"
     "  --audio N|LANG            the audio track: its place (1 = first) or language (de, ger, German)\n"
@@ -216,7 +225,32 @@ Options ParseArguments(int argc, char** argv) {
             if (v[1] <= v[0]) throw UsageError{"--trim: END must lie after START"};
             o.trim = std::pair{v[0], v[1]};
         } else if (a == "--crop") {
-            o.crop = NumberList(a, value(), 4);
+            const std::string text = value();
+            if (Lower(text) == "auto")
+                o.cropAuto = true, o.crop.reset();
+            else
+                o.crop = NumberList(a, text, 4), o.cropAuto = false;
+        } else if (a == "--rotate") {
+            const std::string text = value();
+            if (text != "0" && text != "90" && text != "180" && text != "270")
+                throw UsageError{"--rotate wants 90, 180 or 270"};
+            o.rotation = std::stoi(text);
+        } else if (a == "--detelecine") {
+            o.detelecine = true;
+        } else if (a == "--denoise") {
+            const std::string text = Lower(value());
+            if (text == "light")
+                o.denoise = TDenoise::Light;
+            else if (text == "medium")
+                o.denoise = TDenoise::Medium;
+            else if (text == "strong")
+                o.denoise = TDenoise::Strong;
+            else
+                throw UsageError{"--denoise wants light, medium or strong"};
+        } else if (a == "--deblock") {
+            o.deblock = true;
+        } else if (a == "--grayscale") {
+            o.grayscale = true;
         } else if (a == "--effect") {
             std::string spec = value();
             size_t eq = spec.find('=');
@@ -302,6 +336,25 @@ std::string ApplyItemChoices(const Options& o, TDVDItem& item) {
         item.CropEnabled = true;
         item.CropRect = item.CropView = r;
     }
+    if (o.cropAuto) {
+        if (item.SourceFormat == "DVD") return "--crop auto reads files, not disc titles";
+        media::TFFDecoder decoder;
+        if (!decoder.LoadFile(item.SourceFile) || decoder.VideoStreamCount() <= 0)
+            return "--crop auto cannot read the pictures of " + item.SourceFile;
+        const int64_t end = item.TrimEnd > item.TrimStart ? item.TrimEnd : item.Duration;
+        const media::TBlackBars bars = media::DetectBlackBars(decoder, item.TrimStart, end);
+        TRectInts r{bars.Left, item.SourceWidth - bars.Right, bars.Top,
+                    item.SourceHeight - bars.Bottom};
+        item.CropEnabled =
+            r.Left > 0 || r.Top > 0 || r.Right < item.SourceWidth || r.Bottom < item.SourceHeight;
+        if (r.Right - r.Left < 16 || r.Bottom - r.Top < 16) item.CropEnabled = false;
+        if (item.CropEnabled) item.CropRect = item.CropView = r;
+    }
+    if (o.rotation != 0) item.Rotation = o.rotation;
+    if (o.detelecine) item.DetelecineMode = TDetelecine::On;
+    if (o.denoise != TDenoise::Off) item.Denoise = o.denoise;
+    if (o.deblock) item.Deblock = true;
+    if (o.grayscale) item.Grayscale = true;
     return {};
 }
 

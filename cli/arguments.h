@@ -43,6 +43,12 @@ struct Options {
     std::optional<std::string> deinterlace;
     std::optional<std::pair<double, double>> trim;
     std::optional<std::vector<double>> crop;
+    bool cropAuto = false;  // --crop auto: the black bars found in each file
+    int rotation = 0;       // --rotate: clockwise degrees
+    bool detelecine = false;
+    TDenoise denoise = TDenoise::Off;
+    bool deblock = false;
+    bool grayscale = false;
     std::map<std::string, int> effects;  // name -> value
     bool flip = false;
     bool mirror = false;
@@ -61,8 +67,9 @@ Options ParseArguments(int argc, char** argv);
 
 // The picture effects of --effect on one item.
 void ApplyEffects(TDVDItem& item, const std::map<std::string, int>& values);
-// --max-size, --effect, --deinterlace, --vbr, --quality, --speed, --trim and --crop on one item;
-// the reason when it cannot take them, else empty.
+// --max-size, --effect, --deinterlace, --vbr, --quality, --speed, --trim, --crop and the
+// picture filters on one item; the reason when it cannot take them, else empty.
+// --crop auto reads the item's file.
 std::string ApplyItemChoices(const Options& o, TDVDItem& item);
 // --audio, --subtitle and --subtitle-mode on one item; the reason when it
 // cannot take them, else empty.

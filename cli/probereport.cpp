@@ -82,7 +82,8 @@ JsonLine ProbeFields(const TDVDItem& i) {
         .Int("Green", i.Green)
         .Int("Blue", i.Blue)
         .Text("SourceTransfer", i.SourceColour.Transfer)
-        .Text("SourceFieldOrder", FieldOrderText(i.SourceFieldOrder));
+        .Text("SourceFieldOrder", FieldOrderText(i.SourceFieldOrder))
+        .Bool("SourceTelecined", i.SourceTelecined);
     return j;
 }
 

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <thread>
 #include <tuple>
@@ -163,16 +164,16 @@ constexpr long long kDvdMaxVideoKbps = 9000;
 // Borders and size for a disc: the picture (display aspect `a`, working size
 // ws x hs) is padded to the disc's display aspect `d` so nothing is
 // distorted, then brought to the standard frame when the norm gives one.
-void DiscGeometry(TOptionPlan& plan, std::string& sizeText, int ws, int hs, double a, double d,
-                  int wt, int ht) {
+void DiscGeometry(std::string& sizeText, int ws, int hs, double a, double d, int wt, int ht,
+                  const std::function<void(int, int, int, int, int, int)>& pad) {
     int w = ws, h = hs;
     if (a > 0 && ws > 0 && hs > 0) {
         if (a > d * 1.01) {
             const int p = static_cast<int>(RoundEven(hs * (a / d - 1) / 2 / 2)) * 2;
-            if (p > 0) plan.AppendFilter(PadFilter(ws, hs, 0, 0, p, p)), h = hs + 2 * p;
+            if (p > 0) pad(ws, hs, 0, 0, p, p), h = hs + 2 * p;
         } else if (a < d / 1.01) {
             const int p = static_cast<int>(RoundEven(ws * (d / a - 1) / 2 / 2)) * 2;
-            if (p > 0) plan.AppendFilter(PadFilter(ws, hs, p, p, 0, 0)), w = ws + 2 * p;
+            if (p > 0) pad(ws, hs, p, p, 0, 0), w = ws + 2 * p;
         }
     }
     // Without a norm the target picks the frame itself.
@@ -357,6 +358,11 @@ struct OutputSteps {
     void ClearWhenSameSize() {
         if (hs == ho && ws == wo) sizeForced = targetMode = false;
     }
+    // Appends the pad filter and remembers where the picture lies in the
+    // padded frame, so the effects can leave the borders alone.
+    void Pad(int width, int height, int left, int right, int top, int bottom);
+    // The source's display aspect `a` as the turned picture shows it.
+    double Turned(double a) const { return turned && a > 0 ? 1 / a : a; }
 
     TDVDItem& item;
     const TBatchValues& batch;
@@ -380,7 +386,18 @@ struct OutputSteps {
     std::string fallbackRate;  // "-b:v" for encoders that read no quality
     std::string pixelShape;    // a setsar filter when "-aspect" can't say it exactly
     std::vector<std::string> sideInputs;
+    const bool turned;  // the Rotation swaps width and height
+    // The padded frame and the picture's place in it; padW 0: no borders.
+    int padW = 0, padH = 0, padX = 0, padY = 0, padPictureW = 0, padPictureH = 0;
 };
+
+void OutputSteps::Pad(int width, int height, int left, int right, int top, int bottom) {
+    plan.AppendFilter(PadFilter(width, height, left, right, top, bottom));
+    padW = width + left + right + ((width + left + right) & 1);
+    padH = height + top + bottom + ((height + top + bottom) & 1);
+    padX = left & ~1, padY = top & ~1;
+    padPictureW = width, padPictureH = height;
+}
 
 OutputSteps::OutputSteps(TDVDItem& it, const TBatchValues& b)
     : item(it),
@@ -389,11 +406,15 @@ OutputSteps::OutputSteps(TDVDItem& it, const TBatchValues& b)
       norm(b.NormIndex),
       suffix(key),
       ws(it.SourceWidth),
-      hs(it.SourceHeight) {
-    if (item.SizeAsSource && item.SourceWidth > 0 && item.SourceHeight > 0)
+      hs(it.SourceHeight),
+      turned(TurnSwapsSides(it)) {
+    if (item.SizeAsSource && item.SourceWidth > 0 && item.SourceHeight > 0) {
         std::tie(item.OutputWidth, item.OutputHeight) = SameAsSourceSize(item);
-    if (item.OutputWidth == -1) item.OutputWidth = item.SourceWidth;
-    if (item.OutputHeight == -1) item.OutputHeight = item.SourceHeight;
+        if (turned) std::swap(item.OutputWidth, item.OutputHeight);
+    }
+    // As the source: the turned source's sides.
+    if (item.OutputWidth == -1) item.OutputWidth = turned ? item.SourceHeight : item.SourceWidth;
+    if (item.OutputHeight == -1) item.OutputHeight = turned ? item.SourceWidth : item.SourceHeight;
     hasVideo = item.OutputWidth + item.OutputHeight > 0;
     // Disc standards fix their own rates, codecs and shapes.
     disc = DiscStandard(key, ws, hs, norm, item.VideoEncoder);
@@ -435,6 +456,12 @@ void OutputSteps::SourceValues() {
     }
     aspect = (!item.AspectChoice.empty() && item.AspectChoice != "Auto") ? item.AspectChoice
                                                                          : item.SourceAspectText;
+    // The source's own shape, turned with the picture.
+    if (turned && aspect == item.SourceAspectText && AspectValue(aspect) > 0)
+        aspect = DecimalText(1 / AspectValue(aspect));
+    // Restored film runs at the film's rate.
+    if (hasVideo && item.FrameRate <= 0 && RestoresFilm(item, batch.DvdMode))
+        frameRate = "24000/1001";
 }
 
 // Video bitrate (or quality) and audio bitrate; the encoder names normalised.
@@ -669,6 +696,14 @@ void OutputSteps::CropAndBorders() {
         hs = item.CropRect.Bottom - item.CropRect.Top;
         sizeForced = true;
     }
+    if (hasVideo) {
+        // The turn and the clean-up work on the picture itself, before any
+        // border is added.
+        plan.AppendFilter(TurnFilter(item));
+        if (turned) std::swap(ws, hs), sizeForced = true;
+        plan.AppendFilter(CleanupFilters(item));
+    }
+    auto pad = [this](int w, int h, int l, int r, int t, int b) { Pad(w, h, l, r, t, b); };
 
     if (!hasVideo) {
         options.Add("-vn");
@@ -681,10 +716,13 @@ void OutputSteps::CropAndBorders() {
         if (a == 0 && item.SourceHeight > 0)
             a = static_cast<double>(item.SourceWidth) / item.SourceHeight;
         // A crop keeps the pixels' shape: the cropped picture's aspect follows.
-        if (item.CropEnabled && item.SourceWidth > 0 && hs > 0)
-            a = a * ws / hs * item.SourceHeight / item.SourceWidth;
+        if (item.CropEnabled && item.SourceWidth > 0 && hs > 0) {
+            const int cw = turned ? hs : ws, ch = turned ? ws : hs;
+            a = a * cw / ch * item.SourceHeight / item.SourceWidth;
+        }
+        a = Turned(a);
         const bool wide = disc == "dvd" && a > 1.5;
-        DiscGeometry(plan, sizeText, ws, hs, a, wide ? 16.0 / 9.0 : 4.0 / 3.0, wt, ht);
+        DiscGeometry(sizeText, ws, hs, a, wide ? 16.0 / 9.0 : 4.0 / 3.0, wt, ht, pad);
         aspect = wide ? "16:9" : "4:3";
     } else if (ws != wo || hs != ho || sizeForced || key == ".wmv" || key == ".asf" ||
                key == ".avi") {
@@ -692,8 +730,8 @@ void OutputSteps::CropAndBorders() {
         // encoder, so no border is derived from it.
         if (wo > 0 && ho > 0) {
             const double r = static_cast<double>(wo) / ho;
-            double a = AspectNameRatio(AspectName(item.Info.AspectCode));
-            if (a == 0) a = ReadDecimal(item.SourceAspectText);
+            double a = Turned(AspectNameRatio(AspectName(item.Info.AspectCode)));
+            if (a == 0) a = Turned(ReadDecimal(item.SourceAspectText));
             if (a == 0 && hs != 0) a = static_cast<double>(ws) / hs;
             aspect = DecimalText(r);
             if (targetMode && item.CropEnabled) {
@@ -703,10 +741,10 @@ void OutputSteps::CropAndBorders() {
                     aspect = DecimalText(a);
                 if (ws < hs) {
                     int p = Border(std::llabs(RoundEven(hs * a / r - ws)));
-                    if (p > 0) plan.AppendFilter(PadFilter(ws, hs, p, p, 0, 0));
+                    if (p > 0) Pad(ws, hs, p, p, 0, 0);
                 } else {
                     int p = Border(std::llabs(RoundEven(ws / a * r - hs)));
-                    if (p > 0) plan.AppendFilter(PadFilter(ws, hs, 0, 0, p, p));
+                    if (p > 0) Pad(ws, hs, 0, 0, p, p);
                 }
             } else if (targetMode) {
                 long long wPrime = RoundEven(ht * a);
@@ -719,23 +757,24 @@ void OutputSteps::CropAndBorders() {
                     // sit in the corner of the padded frame.
                     if (ws != wt || hs != ht)
                         plan.AppendFilter("scale=" + std::to_string(wt) + ":" + std::to_string(ht));
-                    plan.AppendFilter(PadFilter(wt, ht, 0, 0, p, p));
+                    Pad(wt, ht, 0, 0, p, p);
                 }
             } else if (ws > hs) {
                 long long h = RoundEven(wo / a);
                 if (h > ho) {
                     int p = Border(RoundEven(ws / a * r) - ws);
-                    if (p > 0) plan.AppendFilter(PadFilter(ws, hs, p, p, 0, 0));
+                    if (p > 0) Pad(ws, hs, p, p, 0, 0);
                 } else {
                     int p = Border(RoundEven(hs * a / r) - hs);
-                    if (p > 0) plan.AppendFilter(PadFilter(ws, hs, 0, 0, p, p));
+                    if (p > 0) Pad(ws, hs, 0, 0, p, p);
                 }
             } else {
-                double s = static_cast<double>(item.SourceWidth) / item.SourceHeight;
+                double s = turned ? static_cast<double>(item.SourceHeight) / item.SourceWidth
+                                  : static_cast<double>(item.SourceWidth) / item.SourceHeight;
                 double d = a - s + 1;
                 double x = (r * hs - d * ws) / d / 2;
                 int p = static_cast<int>(2 * (RoundEven(x) / 2));
-                if (p > 0) plan.AppendFilter(PadFilter(ws, hs, p, p, 0, 0));
+                if (p > 0) Pad(ws, hs, p, p, 0, 0);
             }
             sizeText = std::to_string(wo) + "x" + std::to_string(ho);
         }
@@ -746,7 +785,7 @@ void OutputSteps::CropAndBorders() {
 void OutputSteps::AspectAndScale() {
     const std::string aspectName = AspectName(item.Info.AspectCode);
     const bool discShape = disc == "dvd" || disc == "vcd";
-    if (!(discShape && hasVideo) && aspectName != "Unknown" && !item.CropEnabled &&
+    if (!(discShape && hasVideo) && aspectName != "Unknown" && !item.CropEnabled && !turned &&
         item.OutputWidth == item.SourceWidth && item.OutputHeight == item.SourceHeight) {
         size_t open = aspectName.find('('), close = aspectName.find(')');
         aspect = aspectName.substr(open + 1, close - open - 1);
@@ -836,11 +875,29 @@ void OutputSteps::FiltersAndThreads() {
 // output's frames otherwise.
 void OutputSteps::EffectHooks() {
     if (HasEffects(item) && hasVideo) {
+        // A turn or grey in the chain comes before the effects, as the edit
+        // window shows them: those pictures are the output's.
         if (static_cast<int64_t>(item.SourceWidth) * item.SourceHeight <
-            static_cast<int64_t>(item.OutputWidth) * item.OutputHeight)
+                static_cast<int64_t>(item.OutputWidth) * item.OutputHeight &&
+            item.Rotation == 0 && !item.Grayscale)
             out.VideoInputHook = true;
         else
             out.VideoOutputHook = true;
+    }
+    // Borders stay black: the output hook works on the picture inside them.
+    if (out.VideoOutputHook && padW > 0 && padH > 0) {
+        // The frame the chain ends with: the scale's, else the padded one.
+        int fw = padW, fh = padH;
+        if (const size_t x = sizeText.find('x'); x != std::string::npos)
+            fw = std::atoi(sizeText.c_str()), fh = std::atoi(sizeText.c_str() + x + 1);
+        if (fw <= 0 || fh <= 0) fw = padW, fh = padH;
+        const double sx = static_cast<double>(fw) / padW, sy = static_cast<double>(fh) / padH;
+        media::THookArea& area = out.VideoOutputHookArea;
+        area.Left = static_cast<int>(std::ceil(padX * sx));
+        area.Top = static_cast<int>(std::ceil(padY * sy));
+        area.Width = std::min(fw, static_cast<int>((padX + padPictureW) * sx)) - area.Left;
+        area.Height = std::min(fh, static_cast<int>((padY + padPictureH) * sy)) - area.Top;
+        if (area.Width <= 0 || area.Height <= 0) area = {};
     }
 }
 

@@ -14,10 +14,65 @@ std::string SdrFilters(const TDVDItem& item) {
 
 bool CodecCarriesFields(const std::string& videoCodec) { return videoCodec == "mpeg2video"; }
 
+bool RestoresFilm(const TDVDItem& item, bool dvdMode) {
+    if (dvdMode) return false;
+    return item.DetelecineMode == TDetelecine::On ||
+           (item.DetelecineMode == TDetelecine::Auto && item.SourceTelecined);
+}
+
+std::string TurnFilter(const TDVDItem& item) {
+    switch (item.Rotation) {
+        case 90:
+            return "transpose=clock";
+        case 180:
+            return "hflip,vflip";
+        case 270:
+            return "transpose=cclock";
+        default:
+            return {};
+    }
+}
+
+bool TurnSwapsSides(const TDVDItem& item) { return item.Rotation == 90 || item.Rotation == 270; }
+
+std::string DenoiseFilter(TDenoise strength) {
+    // hqdn3d's own defaults (4:3:6:4.5) are the middle; light halves them,
+    // strong doubles them.
+    switch (strength) {
+        case TDenoise::Light:
+            return "hqdn3d=2:1.5:3:2.25";
+        case TDenoise::Medium:
+            return "hqdn3d=4:3:6:4.5";
+        case TDenoise::Strong:
+            return "hqdn3d=8:6:12:9";
+        default:
+            return {};
+    }
+}
+
+std::string CleanupFilters(const TDVDItem& item) {
+    std::string chain = DenoiseFilter(item.Denoise);
+    auto add = [&chain](const char* filter) {
+        chain += (chain.empty() ? "" : ",") + std::string(filter);
+    };
+    if (item.Deblock) add("deblock");
+    if (item.Grayscale) add("hue=s=0");
+    return chain;
+}
+
 TFieldPlan PlanFields(const TDVDItem& item, bool dvdMode, bool codecCarriesFields, bool untouched) {
     TFieldPlan plan;
     if (dvdMode) return plan;
     const media::TFieldOrder order = item.SourceFieldOrder;
+    if (RestoresFilm(item, dvdMode)) {
+        // Field matching puts each film frame together again; what it can't
+        // match is deinterlaced; decimate drops the one repeated of five.
+        const char* matchOrder = order == media::TFieldOrder::BottomFirst ? "bff" : "tff";
+        plan.firstFilter = std::string("fieldmatch=order=") + matchOrder +
+                           ":combmatch=full,bwdif=mode=send_frame:parity=" + matchOrder +
+                           ":deint=interlaced,decimate";
+        return plan;
+    }
     const bool interlaced =
         order == media::TFieldOrder::TopFirst || order == media::TFieldOrder::BottomFirst;
     const bool keep = codecCarriesFields && untouched;

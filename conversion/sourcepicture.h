@@ -27,8 +27,28 @@ struct TFieldPlan {
 // size and rate (no crop, border or scale, same frame rate). Interlaced
 // pictures are deinterlaced (Auto) unless both hold; On always deinterlaces,
 // Off never. Fields that go out as they are are flagged so. DVD titles are
-// deinterlaced by the DVD reader and get an empty plan.
+// deinterlaced by the DVD reader and get an empty plan. An item whose film
+// is restored gets field matching and decimation instead (fieldmatch, the
+// frames left combed deinterlaced, decimate).
 TFieldPlan PlanFields(const TDVDItem& item, bool dvdMode, bool codecCarriesFields, bool untouched);
+
+// True when the item's film frames are restored from 3:2 pulled-down video
+// (On, or Auto and the import found the pulldown); such an item's automatic
+// frame rate is the film's 24000/1001. File items only.
+bool RestoresFilm(const TDVDItem& item, bool dvdMode);
+
+// The filter that turns the picture clockwise by the item's Rotation
+// ("transpose=clock", "hflip,vflip", "transpose=cclock"); empty for none.
+std::string TurnFilter(const TDVDItem& item);
+// True when the item's Rotation swaps the picture's width and height.
+bool TurnSwapsSides(const TDVDItem& item);
+
+// Denoise, deblock and grey, in that order, as one piece of chain; empty
+// when none is chosen. They work on the (cropped) source's picture, before
+// any border or scale.
+std::string CleanupFilters(const TDVDItem& item);
+// The hqdn3d filter of each strength; empty for Off.
+std::string DenoiseFilter(TDenoise strength);
 
 // True for the video codecs whose fields the builder can keep.
 bool CodecCarriesFields(const std::string& videoCodec);

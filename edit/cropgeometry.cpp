@@ -194,4 +194,11 @@ effects::TFastBMP CutCrop(const effects::TFastBMP& frame, const TCrop& crop) {
     return out;
 }
 
+TCrop CropFromBars(const media::TBlackBars& bars, int frameWidth, int frameHeight) {
+    TCrop crop{bars.Left, frameWidth - bars.Right, bars.Top, frameHeight - bars.Bottom};
+    if (crop.Right - crop.Left < 16 || crop.Bottom - crop.Top < 16)
+        crop = {0, frameWidth, 0, frameHeight};
+    return crop;
+}
+
 }  // namespace edit

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "edit/effects/fastbmp.h"
+#include "media/blackbars.h"
 #include "sources/dvditem.h"
 
 namespace edit {
@@ -75,5 +76,10 @@ TRealRect RectFromFields(const TCrop& fields, const TPictureFit& fit);
 // The preview's cut: the area (L, T) to (R, B) of `frame`, at least 1 x 1;
 // places outside the frame repeat its edge pixels.
 effects::TFastBMP CutCrop(const effects::TFastBMP& frame, const TCrop& crop);
+
+// The crop that keeps all but the black bars of a frame (the crop fields'
+// Left, Right, Top, Bottom); the whole frame when the bars would leave less
+// than 16 pixels either way.
+TCrop CropFromBars(const media::TBlackBars& bars, int frameWidth, int frameHeight);
 
 }  // namespace edit

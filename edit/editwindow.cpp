@@ -193,6 +193,13 @@ void TForm_EDIT::buildUi() {
     speed2_->setToolTip("Mirror horizontal");
     connect(speed1_, &QToolButton::clicked, this, &TForm_EDIT::SpeedButton1Click);
     connect(speed2_, &QToolButton::clicked, this, &TForm_EDIT::SpeedButton2Click);
+    rotateButton_ = new QToolButton(this);
+    rotateButton_->setObjectName("RotateButton");
+    rotateButton_->setGeometry(615, 425, 25, 26);
+    rotateButton_->setAutoRaise(true);
+    rotateButton_->setText(QString::fromUtf8("\u21bb"));
+    rotateButton_->setToolTip("Rotate 90\u00b0 clockwise");
+    connect(rotateButton_, &QToolButton::clicked, this, &TForm_EDIT::RotateButtonClick);
     ShowPageLooks();
 }
 
@@ -400,6 +407,7 @@ void TForm_EDIT::FormActivate() {
     Effect_buttonMouseDown();  // the window opens on the effect page
     editDuration_ = host_.CurrentDuration();
     LoadSliders(*item);
+    LoadFilmChoices(*item);
     LoadSpan(*item);
     PaintStrip();
     bool shown = false;
@@ -825,6 +833,7 @@ void TForm_EDIT::SwitchToItem(int index) {
     }
     editDuration_ = duration;
     LoadSliders(item);
+    LoadFilmChoices(item);
     LoadSpan(item);
     SeekToWorkStart();
     if (DecodeToWorking()) {
@@ -843,6 +852,11 @@ void TForm_EDIT::KuvButton3Click() {
     for (int row = 0; row < edit::kEffectCount; ++row) SetSliderValue(row, 0);
     TDVDItem* item = Item();
     if (!item) return;
+    item->Rotation = 0;
+    item->DetelecineMode = TDetelecine::Auto;
+    item->Denoise = TDenoise::Off;
+    item->Deblock = item->Grayscale = false;
+    LoadFilmChoices(*item);
     item->TrimEnd = editDuration_;
     item->TrimStart = 0;
     LoadSpan(*item);

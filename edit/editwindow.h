@@ -37,6 +37,8 @@
 #include "widgets/windowdrag.h"
 
 class Dialogs;
+class QCheckBox;
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QScrollArea;
@@ -110,6 +112,13 @@ public:
     void RestoreClick(int row);
     void SpeedButton1Click();
     void SpeedButton2Click();
+    // The turn button: the item's picture a quarter turn further clockwise.
+    void RotateButtonClick();
+    // "Auto" on the crop page: the crop that cuts the black bars every part
+    // of the item's kept span shows.
+    void AutoCropClick();
+    // A box of the effect page's "Film" tab changed: the item takes it.
+    void FilmChoiceChange();
     // The rubber band moved or resized by the mouse, one step.
     void CropBandDragged(const edit::TRealRect& proposed, bool resize, bool movedLeft,
                          bool movedTop);
@@ -211,6 +220,9 @@ private:
     void LoadSliders(const TDVDItem& item);
     void StoreSliders(TDVDItem& item) const;
     void SetSliderValue(int row, int value);
+    // The "Film" tab's boxes from the item, quietly.
+    void LoadFilmChoices(const TDVDItem& item);
+    void buildFilmTab();
     // Crop: fit, place, compute and store.
     void MeasurePicture();
     void PrepareCrop(const TDVDItem& item);
@@ -296,6 +308,12 @@ private:
     TKuvImage* effectButton_ = nullptr;
     QToolButton* speed1_ = nullptr;
     QToolButton* speed2_ = nullptr;
+    QToolButton* rotateButton_ = nullptr;
+    QComboBox* detelecineBox_ = nullptr;
+    QComboBox* denoiseBox_ = nullptr;
+    QCheckBox* deblockCheck_ = nullptr;
+    QCheckBox* grayscaleCheck_ = nullptr;
+    bool filmSync_ = false;  // the program fills the Film tab's boxes
     QWidget* cropPage_ = nullptr;
     std::array<edit::TNumberField*, 4> nedit_{};  // Left, Right, Top, Bottom
     edit::TNumberField* neditX_ = nullptr;

@@ -56,6 +56,12 @@ void TForm_EDIT::buildCropPage() {
     restore->setAutoDefault(false);  // Enter in a field must not throw the crop away
     restore->setGeometry(541 - 111, 503 - 465, 70, 24);
     connect(restore, &QPushButton::clicked, this, &TForm_EDIT::bsSkinButton6Click);
+    auto* autoCrop = new QPushButton("Auto", cropPage_);
+    autoCrop->setObjectName("AutoCropButton");
+    autoCrop->setAutoDefault(false);
+    autoCrop->setToolTip("Cut the black bars");
+    autoCrop->setGeometry(541 - 111 + 78, 503 - 465, 60, 24);
+    connect(autoCrop, &QPushButton::clicked, this, &TForm_EDIT::AutoCropClick);
     cropPage_->hide();
 }
 
@@ -167,6 +173,33 @@ void TForm_EDIT::bsSkinButton6Click() {
     RenderPreview();
 }
 
+void TForm_EDIT::AutoCropClick() {
+    const TDVDItem* item = Item();
+    if (!fit_.Valid() || !item || decoder_.FileName().empty()) return;
+    media::TBlackBars bars;
+    {
+        // A reader of its own: the window's keeps its place.
+        BusyState busy(*this);
+        media::TFFDecoder reader;
+        if (reader.LoadFile(decoder_.FileName()))
+            bars = media::DetectBlackBars(
+                reader, item->TrimStart,
+                item->TrimEnd > item->TrimStart ? item->TrimEnd : editDuration_);
+    }
+    const edit::TCrop crop = edit::CropFromBars(bars, working_.Width, working_.Height);
+    for (TCropField f : {TCropField::Left, TCropField::Right, TCropField::Top, TCropField::Bottom})
+        nedit_[static_cast<int>(f)]->SetValue(f == TCropField::Left    ? crop.Left
+                                              : f == TCropField::Right ? crop.Right
+                                              : f == TCropField::Top   ? crop.Top
+                                                                       : crop.Bottom);
+    PlaceBand(edit::RectFromFields(crop, fit_));
+    exactCrop_ = crop;
+    if (Playing())
+        ComputeAndStoreCrop();
+    else
+        RenderPreview();
+}
+
 void TForm_EDIT::CropBandDragged(const edit::TRealRect& proposed, bool resize, bool movedLeft,
                                  bool movedTop) {
     if (!fit_.Valid()) return;
@@ -192,6 +225,8 @@ void TForm_EDIT::RenderPreview() {
     request.Settings = edit::SettingsOf(SliderValues());
     request.FlipVertical = speed1_->isChecked();
     request.MirrorHorizontal = speed2_->isChecked();
+    request.Rotation = item ? item->Rotation : 0;
+    request.Grayscale = item && item->Grayscale;
     request.PixelAspect = pixelAspect_;
     requestSerial_ = renderer_->Submit(std::move(request));
 }

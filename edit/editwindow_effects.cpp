@@ -1,5 +1,7 @@
 // TForm_EDIT's effect page: twelve tabs of label, number field, slider and
 // Restore, the old-film line list, the two flip buttons and the page switch.
+#include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
@@ -44,6 +46,7 @@ void TForm_EDIT::buildEffectPage() {
         connect(field, &edit::TNumberField::Typed, this, [this, row] { FieldChange(row); });
         connect(restore, &QPushButton::clicked, this, [this, row] { RestoreClick(row); });
     }
+    buildFilmTab();
     effectPage_->setCurrentIndex(0);
     lastSlider_.fill(0);
 }
@@ -85,15 +88,74 @@ void TForm_EDIT::LoadSliders(const TDVDItem& item) {
 
 void TForm_EDIT::StoreSliders(TDVDItem& item) const { edit::StoreValues(item, SliderValues()); }
 
-void TForm_EDIT::SpeedButton1Click() {
-    // One group that may be all up: at most one flip is down.
-    if (speed1_->isChecked()) speed2_->setChecked(false);
+// Flip and mirror are free of each other: both down turn the picture over.
+void TForm_EDIT::SpeedButton1Click() { RenderPreview(); }
+
+void TForm_EDIT::SpeedButton2Click() { RenderPreview(); }
+
+void TForm_EDIT::RotateButtonClick() {
+    TDVDItem* item = Item();
+    if (!item) return;
+    // A turn the window doesn't know (a saved list's) starts again upright.
+    const int now =
+        item->Rotation == 90 || item->Rotation == 180 || item->Rotation == 270 ? item->Rotation : 0;
+    item->Rotation = (now + 90) % 360;
     RenderPreview();
 }
 
-void TForm_EDIT::SpeedButton2Click() {
-    if (speed2_->isChecked()) speed1_->setChecked(false);
-    RenderPreview();
+void TForm_EDIT::buildFilmTab() {
+    auto* tab = new QWidget;
+    auto label = [tab](const char* text, int x) {
+        auto* l = new QLabel(text, tab);
+        l->setGeometry(x, 14, 70, 20);
+        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    };
+    label("Detelecine:", 0);
+    detelecineBox_ = new QComboBox(tab);
+    detelecineBox_->setObjectName("DetelecineBox");
+    detelecineBox_->addItems({"Auto", "On", "Off"});
+    detelecineBox_->setToolTip("Restore film frames from 3:2 pulled-down video");
+    detelecineBox_->setGeometry(74, 12, 70, 24);
+    label("Denoise:", 150);
+    denoiseBox_ = new QComboBox(tab);
+    denoiseBox_->setObjectName("DenoiseBox");
+    denoiseBox_->addItems({"Off", "Light", "Medium", "Strong"});
+    denoiseBox_->setGeometry(224, 12, 80, 24);
+    deblockCheck_ = new QCheckBox("Deblock", tab);
+    deblockCheck_->setObjectName("DeblockCheck");
+    deblockCheck_->setGeometry(320, 12, 90, 24);
+    grayscaleCheck_ = new QCheckBox("Grayscale", tab);
+    grayscaleCheck_->setObjectName("GrayscaleCheck");
+    grayscaleCheck_->setGeometry(420, 12, 100, 24);
+    effectPage_->addTab(tab, "Film");
+    for (QComboBox* box : {detelecineBox_, denoiseBox_})
+        connect(box, &QComboBox::currentIndexChanged, this, &TForm_EDIT::FilmChoiceChange);
+    for (QCheckBox* check : {deblockCheck_, grayscaleCheck_})
+        connect(check, &QCheckBox::toggled, this, &TForm_EDIT::FilmChoiceChange);
+}
+
+void TForm_EDIT::LoadFilmChoices(const TDVDItem& item) {
+    filmSync_ = true;
+    auto place = [](QComboBox* box, int index) {
+        box->setCurrentIndex(index >= 0 && index < box->count() ? index : 0);
+    };
+    place(detelecineBox_, static_cast<int>(item.DetelecineMode));
+    place(denoiseBox_, static_cast<int>(item.Denoise));
+    deblockCheck_->setChecked(item.Deblock);
+    grayscaleCheck_->setChecked(item.Grayscale);
+    filmSync_ = false;
+}
+
+void TForm_EDIT::FilmChoiceChange() {
+    if (filmSync_) return;
+    TDVDItem* item = Item();
+    if (!item) return;
+    const bool greyBefore = item->Grayscale;
+    item->DetelecineMode = static_cast<TDetelecine>(detelecineBox_->currentIndex());
+    item->Denoise = static_cast<TDenoise>(denoiseBox_->currentIndex());
+    item->Deblock = deblockCheck_->isChecked();
+    item->Grayscale = grayscaleCheck_->isChecked();
+    if (item->Grayscale != greyBefore) RenderPreview();
 }
 
 void TForm_EDIT::Effect_buttonMouseDown() {

@@ -1,5 +1,7 @@
 #include "edit/previewrenderer.h"
 
+#include "edit/effects/effects.h"
+
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -71,6 +73,10 @@ effects::TFastBMP TPreviewRenderer::Render(effects::TRendererState& state,
         picture = CutCrop(*request.Frame, request.Crop);
     else
         picture.Assign(*request.Frame);
+    effects::TurnClockwise(picture, request.Rotation);
+    if (request.Rotation == 90 || request.Rotation == 270)
+        request.PixelAspect = request.PixelAspect > 0 ? 1 / request.PixelAspect : 1;
+    if (request.Grayscale) effects::AdjustSaturation(picture, 0);
     state.FlipVertical = request.FlipVertical;
     state.MirrorHorizontal = request.MirrorHorizontal;
     effects::RenderFrame(state, request.Settings, picture);

@@ -37,7 +37,10 @@ struct TPreviewRequest {
     effects::TEffectSettings Settings;
     bool FlipVertical = false;
     bool MirrorHorizontal = false;
-    double PixelAspect = 1;  // of the frame, as it is shown; the render keeps it
+    // The conversion's turn (clockwise degrees) and grey, after the crop.
+    int Rotation = 0;
+    bool Grayscale = false;
+    double PixelAspect = 1;  // of the frame, as it is shown; the render keeps it (turned with it)
 };
 
 class TPreviewRenderer {
@@ -66,7 +69,7 @@ public:
     // Renders done so far (every finished request, replaced ones not).
     uint64_t Rendered() const;
 
-    // The render itself, on the calling thread: crop, then effects.
+    // The render itself, on the calling thread: crop, turn, grey, then effects.
     static effects::TFastBMP Render(effects::TRendererState& state, TPreviewRequest& request);
 
 private:

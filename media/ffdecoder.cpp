@@ -428,9 +428,42 @@ TFFVideoStreamInfo TFFDecoder::VideoStreamInfo(int streamIndex) const {
     return info;
 }
 
-TFieldOrder TFFDecoder::DetectFieldOrder(int pictures) {
+TFieldOrder TFFDecoder::DetectFieldOrder(int pictures) { return WatchFields(pictures).Order; }
+
+namespace {
+
+// Pulldown weaves two of every five pictures from two film frames, always
+// at the same places of the cycle. The detector judges each picture against
+// its neighbours too, so it calls two to four of the five combed, but the
+// same ones in every cycle: some place of the cycle is (almost) always
+// combed and another (almost) never. Interlaced video is combed at every
+// place, progressive video at none.
+bool PulldownCycle(const std::vector<bool>& combed) {
+    const size_t n = combed.size();
+    if (n < 20) return false;
+    size_t total = 0;
+    size_t phase[5] = {};
+    size_t frames[5] = {};
+    for (size_t i = 0; i < n; ++i) {
+        ++frames[i % 5];
+        if (combed[i]) ++total, ++phase[i % 5];
+    }
+    if (total * 5 < n) return false;
+    bool always = false, never = false;
+    for (size_t p = 0; p < 5; ++p) {
+        always = always || phase[p] * 10 >= frames[p] * 8;
+        never = never || phase[p] * 10 <= frames[p] * 2;
+    }
+    return always && never;
+}
+
+}  // namespace
+
+TFFDecoder::TFieldWatch TFFDecoder::WatchFields(int pictures) {
     State& s = *s_;
-    if (!s.input || !s.codec || s.videoStream < 0) return TFieldOrder::Unknown;
+    TFieldWatch watch;
+    if (!s.input || !s.codec || s.videoStream < 0) return watch;
+    std::vector<bool> combed;
     std::optional<FilterGraph> idet;
     FramePtr in = MakeFrame(), out = MakeFrame();
     int64_t tff = 0, bff = 0, progressive = 0, seen = 0;
@@ -461,17 +494,25 @@ TFieldOrder TFFDecoder::DetectFieldOrder(int pictures) {
                 count("lavfi.idet.multiple.tff", tff);
                 count("lavfi.idet.multiple.bff", bff);
                 count("lavfi.idet.multiple.progressive", progressive);
+                const AVDictionaryEntry* single =
+                    av_dict_get(out->metadata, "lavfi.idet.single.current_frame", nullptr, 0);
+                combed.push_back(single && (std::strcmp(single->value, "tff") == 0 ||
+                                            std::strcmp(single->value, "bff") == 0));
                 av_frame_unref(out.get());
             }
         }
     } catch (const TaskFailure& failure) {
         Log(LogLevel::Warning, "decoder: " + failure.text);
     }
-    if (seen == 0) return TFieldOrder::Unknown;
+    if (seen == 0) return watch;
+    watch.Telecined = PulldownCycle(combed);
     // Still pictures and soft ones leave most pictures undetermined; those
     // count as progressive, so only clear combing deinterlaces.
-    if (tff + bff <= progressive || (tff + bff) * 2 < seen) return TFieldOrder::Progressive;
-    return tff >= bff ? TFieldOrder::TopFirst : TFieldOrder::BottomFirst;
+    if (tff + bff <= progressive || (tff + bff) * 2 < seen)
+        watch.Order = TFieldOrder::Progressive;
+    else
+        watch.Order = tff >= bff ? TFieldOrder::TopFirst : TFieldOrder::BottomFirst;
+    return watch;
 }
 
 TFFAudioStreamInfo TFFDecoder::AudioStreamInfo(int streamIndex) const {

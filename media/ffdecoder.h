@@ -170,6 +170,14 @@ public:
     // interlaced, Progressive otherwise, Unknown when nothing decodes.
     // For streams whose field order is Unknown; the read position moves on.
     TFieldOrder DetectFieldOrder(int pictures);
+    // The same watch, also telling film made into 29.97 fps video by 3:2
+    // pulldown: of each five pictures the same two are combed (woven from
+    // two film frames) and the other three are whole.
+    struct TFieldWatch {
+        TFieldOrder Order = TFieldOrder::Unknown;
+        bool Telecined = false;
+    };
+    TFieldWatch WatchFields(int pictures);
 
     // Depth of the bitmaps CopyToBitmap makes: 24 (default) or 32.
     bool SetBitsPerPixel(int bits);

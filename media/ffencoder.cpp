@@ -83,6 +83,7 @@ struct TFFEncoder::Impl {
                 std::lock_guard lock(hookMutex);
                 owner->OnVideoOutputHook(&info);
             };
+            hooks.outputArea = task.outputOptions.VideoOutputHookArea;
         }
         auto progress = [this, index](int64_t position, int64_t total, double fps,
                                       const std::string& output) {

@@ -38,6 +38,14 @@ struct TInputOptions {
     int Param2 = 0;
 };
 
+// A part of a picture, in its pixels; an empty one means all of it.
+struct THookArea {
+    int Left = 0;
+    int Top = 0;
+    int Width = 0;
+    int Height = 0;
+};
+
 // Where the result goes and how it is made.
 struct TOutputOptions {
     std::string FileName;
@@ -46,7 +54,10 @@ struct TOutputOptions {
     bool AudioHook = false;
     bool VideoInputHook = false;   // OnVideoInputHook on each decoded source picture
     bool VideoOutputHook = false;  // OnVideoOutputHook on each filtered picture
-    int VideoHookBitsPixel = 24;   // the only depth: 24-bit BGR
+    // The part of each filtered picture OnVideoOutputHook gets (the picture
+    // inside borders added to fit the frame); empty: the whole picture.
+    THookArea VideoOutputHookArea;
+    int VideoHookBitsPixel = 24;  // the only depth: 24-bit BGR
     bool FrameInputHook = false;
     bool FrameOutputHook = false;
     bool Join = false;  // the task's inputs are joined into this output
@@ -88,8 +99,8 @@ struct TProgressInfo {
 using PProgressInfo = const TProgressInfo*;
 
 // One picture handed to a frame hook: 24-bit BGR rows, top row first, each
-// Stride bytes (3 x Width rounded up as the frame buffers lay rows out:
-// 3 x Width + Width mod 4). The hook may change the pixels in place.
+// Stride bytes (at least 3 x Width: the output hook may get a part of a
+// wider picture). The hook may change the pixels in place.
 struct THookInfo {
     int TaskIndex = 0;
     uint8_t* Bits = nullptr;

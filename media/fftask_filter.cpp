@@ -302,7 +302,8 @@ void VideoFilterStage::Pull() {
         lastVideoOut_ = pts;
         if (hooks_.output) {
             FramePtr bgr = hookOut_.ToBgr(f.get());
-            CallHook(hooks_.output, bgr.get(), av_rescale_q(pts, encTb, AV_TIME_BASE_Q));
+            CallHook(hooks_.output, bgr.get(), av_rescale_q(pts, encTb, AV_TIME_BASE_Q),
+                     hooks_.outputArea);
             f = hookOut_.FromBgr(bgr.get(), picture_.open
                                                 ? picture_.format
                                                 : av_get_pix_fmt(encoderPixFmts_.c_str()));
@@ -320,13 +321,20 @@ void VideoFilterStage::Pull() {
 }
 
 void VideoFilterStage::CallHook(const std::function<void(THookInfo&)>& hook, AVFrame* bgr,
-                                int64_t timestamp) {
+                                int64_t timestamp, const THookArea& area) {
     THookInfo info;
     info.TaskIndex = taskIndex_;
     info.Bits = bgr->data[0];
     info.Width = bgr->width;
     info.Height = bgr->height;
     info.Stride = bgr->linesize[0];
+    const int left = std::clamp(area.Left, 0, bgr->width);
+    const int top = std::clamp(area.Top, 0, bgr->height);
+    if (area.Width > 0 && area.Height > 0 && left < bgr->width && top < bgr->height) {
+        info.Bits += static_cast<ptrdiff_t>(top) * info.Stride + 3 * left;
+        info.Width = std::min(area.Width, bgr->width - left);
+        info.Height = std::min(area.Height, bgr->height - top);
+    }
     info.Timestamp = timestamp;
     hook(info);
 }

@@ -109,7 +109,9 @@ private:
     void BuildGraph(const AVFrame* in);
     int FilterThreads(const std::string& chain) const;
     void Pull();
-    void CallHook(const std::function<void(THookInfo&)>& hook, AVFrame* bgr, int64_t timestamp);
+    // `area`: the part of the picture the hook gets; empty: all of it.
+    void CallHook(const std::function<void(THookInfo&)>& hook, AVFrame* bgr, int64_t timestamp,
+                  const THookArea& area = {});
 
     const OutputPlan& out_;
     const TaskHooks& hooks_;

@@ -11,6 +11,7 @@ struct TaskHooks {
     // Called with the task's index filled in; null when the hook is off.
     std::function<void(THookInfo&)> input;
     std::function<void(THookInfo&)> output;
+    THookArea outputArea;  // the part of the picture `output` gets
 };
 
 }  // namespace media

@@ -34,10 +34,19 @@ struct TRectInts {
     int32_t Right = 0;
     int32_t Top = 0;
     int32_t Bottom = 0;
+
+    bool operator==(const TRectInts&) const = default;
 };
 
 // A file item's Deinterlace choice: as the import detected, always, never.
 enum class TDeinterlace : int32_t { Auto, On, Off };
+
+// A file item's film restoring (field matching and decimation of 3:2
+// pulled-down pictures to 23.976 fps): as the import detected, always, never.
+enum class TDetelecine : int32_t { Auto, On, Off };
+
+// The denoiser's strength.
+enum class TDenoise : int32_t { Off, Light, Medium, Strong };
 
 // One audio or subtitle track of a source: a file's from its probe, a DVD
 // title's from its title record (Stream is then the DVD stream ID).
@@ -81,6 +90,8 @@ struct TSourceFacts {
     // (from the stream, else measured) and colour (HLG and PQ are HDR).
     media::TFieldOrder SourceFieldOrder = media::TFieldOrder::Unknown;
     media::TSourceColour SourceColour;
+    // Film made into 29.97 fps video by 3:2 pulldown, as the import measured it.
+    bool SourceTelecined = false;
 
     // The source's tracks and chapters.
     std::vector<TTrack> AudioTracks;
@@ -191,6 +202,14 @@ struct TItemChoices {
     double CropScaleX = 0;
     double CropScaleY = 0;
     TRectInts CropRect;
+
+    // Picture filters of the conversion: a clockwise turn of 0, 90, 180 or
+    // 270 degrees after the crop, film restoring, denoise, deblock, grey.
+    int32_t Rotation = 0;
+    TDetelecine DetelecineMode = TDetelecine::Auto;
+    TDenoise Denoise = TDenoise::Off;
+    bool Deblock = false;
+    bool Grayscale = false;
 };
 
 // The last batch's outcome: the file it wrote, or that it failed (its

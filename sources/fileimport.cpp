@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cmath>
 #include <filesystem>
 
 #include "dvddec/sourcecheck.h"
@@ -271,9 +272,16 @@ std::unique_ptr<TDVDItem> ImportVideoFile(media::TFFDecoder& decoder, const std:
     item->SourceColour = video.Colour;
     // Streams that don't say how their lines are coded are watched for a
     // moment; this is the last read of the import.
-    item->SourceFieldOrder = video.FieldOrder != media::TFieldOrder::Unknown
-                                 ? video.FieldOrder
-                                 : decoder.DetectFieldOrder(kFieldOrderPictures);
+    // NTSC-rate video up to HD's size is watched too: pulled-down film
+    // (from discs and broadcasts) says nothing of it.
+    const bool ntscRate = std::abs(item->SourceFrameRate - 30000.0 / 1001) < 0.01 &&
+                          item->SourceHeight <= 1088 && item->SourceWidth <= 1920;
+    item->SourceFieldOrder = video.FieldOrder;
+    if (video.FieldOrder == media::TFieldOrder::Unknown || ntscRate) {
+        const media::TFFDecoder::TFieldWatch watch = decoder.WatchFields(kFieldOrderPictures);
+        if (video.FieldOrder == media::TFieldOrder::Unknown) item->SourceFieldOrder = watch.Order;
+        item->SourceTelecined = ntscRate && watch.Telecined;
+    }
 
     FillFileTracks(*item, decoder.Tracks());
     // Subtitle files of the same name beside it are its tracks too.

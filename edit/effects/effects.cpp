@@ -604,6 +604,28 @@ void FlipRows(TFastBMP& bmp) {
     }
 }
 
+void TurnClockwise(TFastBMP& bmp, int degrees) {
+    if (degrees == 180) {
+        FlipRows(bmp);
+        MirrorRows(bmp);
+        return;
+    }
+    if (degrees != 90 && degrees != 270) return;
+    const int w = bmp.Width, h = bmp.Height;
+    TFastBMP turned(h, w);
+    // Clockwise, source (x, y) lands on (h - 1 - y, x); the other way on (y, w - 1 - x).
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* src = bmp.Rows[y];
+        for (int x = 0; x < w; ++x, src += 3) {
+            const int tx = degrees == 90 ? h - 1 - y : y;
+            const int ty = degrees == 90 ? x : w - 1 - x;
+            uint8_t* dst = turned.Rows[ty] + 3 * tx;
+            dst[0] = src[0], dst[1] = src[1], dst[2] = src[2];
+        }
+    }
+    bmp = std::move(turned);
+}
+
 void MirrorRows(TFastBMP& bmp) {
     for (int y = 0; y < bmp.Height; ++y) {
         uint8_t* p = bmp.Rows[y];

@@ -35,6 +35,9 @@ void EmbossPixels(TFastBMP& bmp);
 void FlipRows(TFastBMP& bmp);
 // Left to right.
 void MirrorRows(TFastBMP& bmp);
+// Turned clockwise by 90, 180 or 270 degrees (any other angle: unchanged);
+// a quarter turn swaps the sides.
+void TurnClockwise(TFastBMP& bmp, int degrees);
 // First source1 := source1 x source2 div 255 per channel; then
 // dest := source2 + floor(amount x (source1 - source2) / 256) mod 256.
 // All three of one size (else nothing happens); dest may be source1.

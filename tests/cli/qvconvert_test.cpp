@@ -505,6 +505,52 @@ TEST(QvconvertEffects, FlipTurnsThePictureUpsideDown) {
     EXPECT_GT(MeanLuma(out, "320:100:0:140"), 200) << "the bottom is white now";
 }
 
+TEST(QvconvertPicture, AutoCropCutsTheBarsAndNothingElse) {
+    // 2.39:1 film letterboxed in 640 x 360: bars of 46 lines above and below.
+    const std::string film = MakeMedia(
+        "qv_letterbox.mp4", "-f lavfi -i " + testsupport::CameraPictures(640, 268, 25, 3) +
+                                ",pad=640:360:0:46:black -pix_fmt yuv420p -c:v libx264 -crf 20");
+    const std::string profile = std::to_string(Mp4Profile());
+    CliRun r = Qvconvert("-p " + profile + " --crop auto --print-options " + ShellQuote(film));
+    ASSERT_EQ(r.status, 0);
+    auto lines = JsonLines(r.out);
+    ASSERT_EQ(lines.size(), 1u);
+    const std::string o = lines[0]["output_options"].toString().toStdString();
+    EXPECT_NE(o.find("-vf \"crop=640:268:0:46,"), std::string::npos) << o;
+
+    const std::string dir = testsupport::FreshDir("qv_autocrop");
+    ASSERT_EQ(Qvconvert("-p " + profile + " --crop auto --size 640x268 --out " + ShellQuote(dir) +
+                        " " + ShellQuote(film))
+                  .status,
+              0);
+    const std::string out = dir + "/" + fs::path(film).stem().string() + "_mp4_Output_1.mp4";
+    // The picture reaches every edge: its first and last rows are no bar.
+    EXPECT_GT(MeanLuma(out, "640:2:0:0"), 40);
+    EXPECT_GT(MeanLuma(out, "640:2:0:266"), 40);
+}
+
+TEST(QvconvertPicture, FiltersAndTurnsGoIntoTheChain) {
+    const std::string a = Clip("qv_a.avi", 1);
+    CliRun r =
+        Qvconvert("-p " + std::to_string(Mp4Profile()) +
+                  " --fps smart --rotate 90 --denoise strong --deblock --grayscale --detelecine "
+                  "--print-options " +
+                  ShellQuote(a));
+    ASSERT_EQ(r.status, 0);
+    auto lines = JsonLines(r.out);
+    ASSERT_EQ(lines.size(), 1u);
+    const std::string o = lines[0]["output_options"].toString().toStdString();
+    EXPECT_NE(o.find("-vf \"fieldmatch=order=tff:combmatch=full,bwdif=mode=send_frame:parity=tff:"
+                     "deint=interlaced,decimate,transpose=clock,hqdn3d=8:6:12:9,deblock,hue=s=0,"),
+              std::string::npos)
+        << o;
+    EXPECT_NE(o.find(" -r 24000/1001 "), std::string::npos) << o;
+    for (const char* bad : {"--rotate 45", "--rotate", "--denoise max", "--crop auto,1,2,3"})
+        EXPECT_EQ(
+            Qvconvert(std::string("-p 0 --print-options ") + bad + " " + ShellQuote(a)).status, 2)
+            << bad;
+}
+
 TEST(QvconvertEffects, UnknownEffectsAndOutOfRangeValuesAreRefused) {
     const std::string a = Clip("qv_a.avi", 1);
     for (const char* effect : {"sparkle=3", "blur=11", "brightness=-256", "noise", "mosaic=x"})

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "conversion/optionbuilder.h"
+#include "conversion/sourcepicture.h"
 #include "sources/itemrules.h"
 #include "tests/support/testmedia.h"
 
@@ -1057,3 +1058,177 @@ TEST_F(OptionBuilderTest, ChosenTracksFollowTheSpan) {
 }
 
 }  // namespace
+
+namespace {
+
+// The "-vf" chain of an option text, without its quotes.
+std::string Chain(const std::string& options) {
+    const size_t at = options.find("-vf \"");
+    if (at == std::string::npos) return {};
+    const size_t end = options.find('"', at + 5);
+    return options.substr(at + 5, end - at - 5);
+}
+
+}  // namespace
+
+TEST_F(OptionBuilderTest, TurnsComeAfterTheCropAndTurnTheFrame) {
+    struct Case {
+        int rotation;
+        int outW, outH;  // -1: as the source
+        std::string chain, aspect;
+        int itemW, itemH;
+    } cases[] = {
+        // As the source: the turned source's frame, the cropped picture kept at its shape.
+        {90, -1, -1, "crop=600:440:20:20,transpose=clock,pad=448:600:4:0:black,scale=480:640",
+         "-aspect 0.75", 480, 640},
+        {270, -1, -1, "crop=600:440:20:20,transpose=cclock,pad=448:600:4:0:black,scale=480:640",
+         "-aspect 0.75", 480, 640},
+        {180, -1, -1, "crop=600:440:20:20,hflip,vflip,scale=640:480", "-aspect 1.33333333333333",
+         640, 480},
+        // A turned 4:3 picture in a 4:3 frame gets side borders.
+        {90, 640, 480, "crop=600:440:20:20,transpose=clock,pad=800:600:180:0:black,scale=640:480",
+         "-aspect 1.33333333333333", 640, 480},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rotation);
+        TDVDItem item = ExampleItem();
+        item.Rotation = c.rotation;
+        item.OutputWidth = c.outW;
+        item.OutputHeight = c.outH;
+        item.CropEnabled = true;
+        item.CropRect = {20, 620, 20, 460};
+        auto out = Build(item);
+        EXPECT_EQ(Chain(out.Options), c.chain) << out.Options;
+        EXPECT_TRUE(Has(out.Options, c.aspect)) << out.Options;
+        EXPECT_EQ(item.OutputWidth, c.itemW);
+        EXPECT_EQ(item.OutputHeight, c.itemH);
+    }
+    // Without a crop, as the source: the turned source's sides.
+    TDVDItem item = ExampleItem();
+    item.Rotation = 90;
+    item.OutputWidth = item.OutputHeight = -1;
+    auto out = Build(item);
+    EXPECT_EQ(Chain(out.Options), "transpose=clock,scale=480:640") << out.Options;
+    EXPECT_TRUE(Has(out.Options, "-aspect 0.75")) << out.Options;
+}
+
+TEST_F(OptionBuilderTest, FilmFiltersWorkOnThePictureBeforeItsBorders) {
+    struct Case {
+        TDenoise denoise;
+        bool deblock, grey;
+        std::string filters;
+    } cases[] = {
+        {TDenoise::Light, false, false, "hqdn3d=2:1.5:3:2.25"},
+        {TDenoise::Medium, false, false, "hqdn3d=4:3:6:4.5"},
+        {TDenoise::Strong, true, false, "hqdn3d=8:6:12:9,deblock"},
+        {TDenoise::Off, true, true, "deblock,hue=s=0"},
+        {TDenoise::Off, false, true, "hue=s=0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.filters);
+        TDVDItem item = ExampleItem();
+        item.OutputWidth = 1280;
+        item.OutputHeight = 720;
+        item.Denoise = c.denoise;
+        item.Deblock = c.deblock;
+        item.Grayscale = c.grey;
+        auto out = Build(item);
+        EXPECT_EQ(Chain(out.Options), c.filters + ",pad=852:480:106:0:black,scale=1280:720")
+            << out.Options;
+    }
+    TDVDItem plain = ExampleItem();
+    EXPECT_EQ(CleanupFilters(plain), "");
+}
+
+TEST_F(OptionBuilderTest, PulledDownFilmIsRestoredAtTheFilmsRate) {
+    const std::string restore =
+        "fieldmatch=order=tff:combmatch=full,bwdif=mode=send_frame:parity=tff:deint=interlaced,"
+        "decimate";
+    struct Case {
+        const char* what;
+        bool telecined;
+        TDetelecine mode;
+        double frameRate;
+        bool restored;
+        std::string rate;
+    } cases[] = {
+        {"found", true, TDetelecine::Auto, 0, true, "-r 24000/1001"},
+        {"found, rate chosen", true, TDetelecine::Auto, 25, true, "-r 25"},
+        {"found but off", true, TDetelecine::Off, 0, false, "-r 29.97"},
+        {"asked for", false, TDetelecine::On, 0, true, "-r 24000/1001"},
+        {"video", false, TDetelecine::Auto, 0, false, "-r 29.97"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TDVDItem item = ExampleItem();
+        item.SourceFrameRate = 30000.0 / 1001;
+        item.FrameRate = c.frameRate;
+        item.SourceFieldOrder = media::TFieldOrder::Progressive;
+        item.SourceTelecined = c.telecined;
+        item.DetelecineMode = c.mode;
+        auto out = Build(item);
+        EXPECT_EQ(Chain(out.Options).rfind(restore, 0) == 0, c.restored) << out.Options;
+        EXPECT_TRUE(Has(out.Options, c.rate)) << out.Options;
+    }
+    // Disc titles are read by the disc reader, which knows their fields.
+    TDVDItem title = ExampleItem();
+    title.SourceTelecined = true;
+    title.DetelecineMode = TDetelecine::On;
+    batch.DvdMode = true;
+    EXPECT_EQ(Build(title).Options.find("fieldmatch"), std::string::npos);
+}
+
+TEST_F(OptionBuilderTest, EffectsOnTheOutputLeaveItsBordersAlone) {
+    // 640 x 480 at 4:3 into 320 x 180: side borders, the effects after the scale.
+    TDVDItem item = ExampleItem();
+    item.OutputWidth = 320;
+    item.OutputHeight = 180;
+    item.Brightness = 80;
+    auto out = Build(item);
+    ASSERT_TRUE(out.VideoOutputHook);
+    EXPECT_EQ(Chain(out.Options), "pad=852:480:106:0:black,scale=320:180") << out.Options;
+    // 106 and 746 of 852 columns are 39.8 and 280.2 of 320: the whole columns inside.
+    EXPECT_EQ(out.VideoOutputHookArea.Left, 40);
+    EXPECT_EQ(out.VideoOutputHookArea.Width, 240);
+    EXPECT_EQ(out.VideoOutputHookArea.Top, 0);
+    EXPECT_EQ(out.VideoOutputHookArea.Height, 180);
+
+    // A DVD's frame: the borders, then the standard frame.
+    TDVDItem disc = ExampleItem();
+    disc.OutputExt = ".dvd";
+    disc.SourceWidth = 1280;
+    disc.SourceHeight = 536;
+    disc.SourceAspectText = "2.38805970149254";
+    disc.Brightness = 80;
+    batch.NormIndex = 1;
+    auto dvd = Build(disc);
+    batch.NormIndex = 0;
+    ASSERT_TRUE(dvd.VideoOutputHook) << dvd.Options;
+    ASSERT_EQ(Chain(dvd.Options), "pad=1280:720:0:92:black,scale=720:576") << dvd.Options;
+    // Rows 92 and 628 of 720 are 73.6 and 502.4 of 576.
+    EXPECT_EQ(dvd.VideoOutputHookArea.Top, 74);
+    EXPECT_EQ(dvd.VideoOutputHookArea.Height, 502 - 74);
+    EXPECT_EQ(dvd.VideoOutputHookArea.Left, 0);
+    EXPECT_EQ(dvd.VideoOutputHookArea.Width, 720);
+
+    TDVDItem unpadded = ExampleItem();
+    unpadded.OutputWidth = 320;
+    unpadded.OutputHeight = 240;
+    unpadded.Brightness = 80;
+    auto whole = Build(unpadded);
+    ASSERT_TRUE(whole.VideoOutputHook);
+    EXPECT_EQ(whole.VideoOutputHookArea.Width, 0) << "no borders: the whole picture";
+
+    // Turned or grey pictures take their effects after the chain, as the
+    // edit window shows them, even when the output is larger.
+    TDVDItem turned = ExampleItem();
+    turned.OutputWidth = 1280;
+    turned.OutputHeight = 960;
+    turned.Brightness = 80;
+    EXPECT_TRUE(Build(turned).VideoInputHook);
+    turned.Rotation = 90;
+    EXPECT_TRUE(Build(turned).VideoOutputHook);
+    turned.Rotation = 0;
+    turned.Grayscale = true;
+    EXPECT_TRUE(Build(turned).VideoOutputHook);
+}

@@ -342,3 +342,44 @@ TEST(PreviewRenderer, FlipsAndLinesReachTheState) {
     effects::FlipRows(flipped);
     EXPECT_TRUE(SamePixels(got, flipped));
 }
+
+namespace {
+
+TEST(PreviewRenderer, TurnsComeAfterTheCropAndTurnThePixelShape) {
+    // 4 x 2 with one marked pixel at the top left.
+    effects::TFastBMP frame(4, 2);
+    for (int y = 0; y < 2; ++y) std::memset(frame.Rows[y], 0, 12);
+    frame.Rows[0][0] = frame.Rows[0][1] = frame.Rows[0][2] = 255;
+    struct Case {
+        int degrees;
+        int width, height;
+        int x, y;  // where the marked pixel lands
+    } cases[] = {{0, 4, 2, 0, 0}, {90, 2, 4, 1, 0}, {180, 4, 2, 3, 1}, {270, 2, 4, 0, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.degrees);
+        effects::TRendererState state;
+        TPreviewRequest request;
+        auto copy = std::make_shared<effects::TFastBMP>();
+        copy->Assign(frame);
+        request.Frame = copy;
+        request.Rotation = c.degrees;
+        request.PixelAspect = 2;
+        const effects::TFastBMP got = TPreviewRenderer::Render(state, request);
+        ASSERT_EQ(got.Width, c.width);
+        ASSERT_EQ(got.Height, c.height);
+        for (int y = 0; y < got.Height; ++y)
+            for (int x = 0; x < got.Width; ++x)
+                EXPECT_EQ(got.Rows[y][3 * x], (x == c.x && y == c.y) ? 255 : 0) << x << "," << y;
+        EXPECT_DOUBLE_EQ(request.PixelAspect, c.width == 2 ? 0.5 : 2);
+    }
+}
+
+TEST(CropGeometry, BarsBecomeTheCropFields) {
+    EXPECT_EQ(edit::CropFromBars({0, 0, 46, 46, true}, 640, 360), (edit::TCrop{0, 640, 46, 314}));
+    EXPECT_EQ(edit::CropFromBars({80, 80, 0, 0, true}, 640, 360), (edit::TCrop{80, 560, 0, 360}));
+    EXPECT_EQ(edit::CropFromBars({}, 640, 360), (edit::TCrop{0, 640, 0, 360}));
+    // Bars that would leave a sliver keep the whole frame.
+    EXPECT_EQ(edit::CropFromBars({0, 0, 176, 176, true}, 640, 360), (edit::TCrop{0, 640, 0, 360}));
+}
+
+}  // namespace

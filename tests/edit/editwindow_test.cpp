@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -591,9 +593,11 @@ TEST(EditWindow, EffectRows) {
     EXPECT_TRUE(flip->isChecked());
     mirror->click();
     EXPECT_TRUE(mirror->isChecked());
-    EXPECT_FALSE(flip->isChecked());
+    EXPECT_TRUE(flip->isChecked()) << "flip and mirror together";
     mirror->click();
     EXPECT_FALSE(mirror->isChecked());
+    EXPECT_TRUE(flip->isChecked());
+    flip->click();
     EXPECT_FALSE(flip->isChecked()) << "all up is allowed";
     flip->click();
 
@@ -604,6 +608,83 @@ TEST(EditWindow, EffectRows) {
     EXPECT_EQ(w.Item(0).Mosaic, 0);
     EXPECT_EQ(w.Item(0).OldFilm, 30);
     EXPECT_TRUE(w.form->EffectState().FlipVertical) << "the flips reach the conversion";
+}
+
+TEST(EditWindow, TurnsAndFilmChoicesGoOnTheItem) {
+    EditFixture w("turns");
+    ASSERT_TRUE(w.started && w.created);
+    w.Add({Clip("5s", 5, "320x240")});
+    w.Show();
+    ASSERT_EQ(w.edit->PreviewSize(), QSize(320, 240));
+    auto* turn = w.Find<QToolButton>("RotateButton");
+    ASSERT_TRUE(turn);
+    for (int expected : {90, 180, 270, 0}) {
+        SCOPED_TRACE(expected);
+        turn->click();
+        EXPECT_EQ(w.Item(0).Rotation, expected);
+        w.edit->FlushPreview();
+        const bool swapped = expected == 90 || expected == 270;
+        EXPECT_EQ(w.edit->PreviewSize(), swapped ? QSize(240, 320) : QSize(320, 240));
+    }
+
+    w.Item(0).Rotation = 45;  // no turn the window knows
+    turn->click();
+    EXPECT_EQ(w.Item(0).Rotation, 90);
+    w.Item(0).Rotation = 0;
+
+    auto* denoise = w.Find<QComboBox>("DenoiseBox");
+    auto* detelecine = w.Find<QComboBox>("DetelecineBox");
+    auto* grey = w.Find<QCheckBox>("GrayscaleCheck");
+    auto* deblock = w.Find<QCheckBox>("DeblockCheck");
+    ASSERT_TRUE(denoise && detelecine && grey && deblock);
+    denoise->setCurrentIndex(2);
+    detelecine->setCurrentIndex(2);
+    deblock->setChecked(true);
+    grey->setChecked(true);
+    EXPECT_EQ(w.Item(0).Denoise, TDenoise::Medium);
+    EXPECT_EQ(w.Item(0).DetelecineMode, TDetelecine::Off);
+    EXPECT_TRUE(w.Item(0).Deblock);
+    EXPECT_TRUE(w.Item(0).Grayscale);
+    w.edit->FlushPreview();
+    // testsrc's colour bars, grey in the preview.
+    const QImage picture = w.edit->PreviewPicture();
+    int coloured = 0;
+    for (int y = 0; y < picture.height(); y += 7)
+        for (int x = 0; x < picture.width(); x += 7) {
+            const QColor c = picture.pixelColor(x, y);
+            coloured += std::max({std::abs(c.red() - c.green()), std::abs(c.green() - c.blue()),
+                                  std::abs(c.red() - c.blue())}) > 12;
+        }
+    EXPECT_EQ(coloured, 0);
+
+    // The reset gives the item its plain picture back; the boxes follow.
+    turn->click();
+    w.edit->KuvButton3Click();
+    EXPECT_EQ(w.Item(0).Rotation, 0);
+    EXPECT_EQ(w.Item(0).Denoise, TDenoise::Off);
+    EXPECT_FALSE(w.Item(0).Grayscale);
+    EXPECT_EQ(denoise->currentIndex(), 0);
+    EXPECT_FALSE(grey->isChecked());
+}
+
+TEST(EditWindow, AutoCropFindsTheBars) {
+    EditFixture w("autocrop");
+    ASSERT_TRUE(w.started && w.created);
+    const std::string film = testsupport::MakeMedia(
+        "edit_letterbox.mp4", "-f lavfi -i " + testsupport::CameraPictures(640, 268, 25, 3) +
+                                  ",pad=640:360:0:46:black -pix_fmt yuv420p -c:v libx264 -crf 20");
+    w.Add({film});
+    w.Show();
+    w.edit->Crop_buttonMouseDown();
+    w.Find<QPushButton>("AutoCropButton")->click();
+    w.edit->FlushPreview();
+    EXPECT_TRUE(w.Item(0).CropEnabled);
+    EXPECT_EQ(w.Item(0).CropRect.Left, 0);
+    EXPECT_EQ(w.Item(0).CropRect.Right, 640);
+    EXPECT_EQ(w.Item(0).CropRect.Top, 46);
+    EXPECT_EQ(w.Item(0).CropRect.Bottom, 314);
+    EXPECT_EQ(w.Field("NEdit3")->Value(), 46);
+    EXPECT_EQ(w.edit->PreviewSize(), QSize(640, 268));
 }
 
 TEST(EditWindow, ClosingWithTheTitleButtonKeepsEverything) {

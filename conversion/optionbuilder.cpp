@@ -260,7 +260,7 @@ TBuiltInput BuildInputPlan(const TDVDItem& item) {
                                              "wma", "mka", "au",  "aiff", "flac"};
     const std::string ext = Lower(FileExtension(item.SourceFile));
     for (const char* audio : kAudioExtensions)
-        if (ext == audio && !built.Options.Has("-vn")) built.Options.Add("-vn");
+        if (ext == audio && !built.Options.Has("-vn") && !CoverKept(item)) built.Options.Add("-vn");
     built.Options.Add("-ss", {DecimalText(item.TrimStart / 1000000.0)});
     return built;
 }
@@ -336,7 +336,7 @@ OutputSteps::OutputSteps(TDVDItem& it, const TBatchValues& b)
 // Channels, volume, sample rate, frame size, frame rate and aspect as the
 // item and its source give them.
 void OutputSteps::SourceValues() {
-    // Channels: never more than two.
+    // Channels: two at most, until RatesAndCodecs knows what the target holds.
     if (item.Channels >= 1)
         channels = std::to_string(item.Channels > 2 ? 2 : item.Channels);
     else if (item.SourceChannels >= 1)
@@ -525,10 +525,17 @@ void OutputSteps::DiscRules() {
 
 // "-ac", "-ar", "-r" and the codecs by their library names.
 void OutputSteps::RatesAndCodecs() {
-    // "6 Channels" keeps 5.1 where the source has it and the target's codec holds it.
-    if (item.Channels > 2 && item.SourceChannels >= 6 && channels == "2" &&
-        TargetHoldsSurround(key, audioCodec))
-        channels = "6";
+    // "6 Channels" and "8 Channels" keep 5.1 and 7.1 where the source has
+    // that many and the target's codec holds them; "Same as source" keeps
+    // the source's count as far as the target holds it. Fewer are mixed
+    // down, the centre channel into both sides.
+    const int most = TargetMaxChannels(key, audioCodec);
+    const int wanted = item.Channels == kSourceChannels ? item.SourceChannels : item.Channels;
+    if (channels == "2" && wanted > 2 && item.SourceChannels > 2 && most > 2) {
+        const int kept = std::min({wanted, item.SourceChannels, most});
+        // A target takes 5.1 and 7.1 layouts, not any count between.
+        channels = std::to_string(kept >= 8 ? 8 : kept >= 6 ? 6 : 2);
+    }
     if (!channels.empty()) options.Add("-ac", {channels});
     if (!sampleRate.empty()) options.Add("-ar", {sampleRate});
     if (!frameRate.empty()) options.Add("-r", {frameRate});
@@ -573,7 +580,8 @@ void OutputSteps::CropAndBorders() {
     }
 
     if (!hasVideo) {
-        options.Add("-vn");
+        // A song's cover picture is the one picture such an output keeps.
+        if (!CoverKept(item)) options.Add("-vn");
     } else if (disc == "dvd" || disc == "vcd") {
         // DVD-Video knows 4:3 and 16:9 only, Video CD 4:3 only.
         const bool chosen = !item.AspectChoice.empty() && item.AspectChoice != "Auto";

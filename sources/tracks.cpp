@@ -135,6 +135,27 @@ bool TargetHoldsSurround(const std::string& outputExt, const std::string& audioE
     return false;
 }
 
+int TargetMaxChannels(const std::string& outputExt, const std::string& audioEncoder) {
+    if (!TargetHoldsSurround(outputExt, audioEncoder)) return 2;
+    const std::string key = Lower(outputExt);
+    std::string codec = Lower(audioEncoder);
+    if (codec.empty() || codec == "default" || codec == "smart fit" || codec == "-1") {
+        // The muxer's own choice.
+        if (key == ".ac3") return 6;
+        return 8;
+    }
+    if (key == ".mp4" || key == ".m4v") return 8;  // AAC
+    if (codec.find("ac3") != std::string::npos) return 6;
+    return 8;
+}
+
+bool TargetTakesPassthrough(const std::string& outputExt) {
+    const std::string key = Lower(outputExt);
+    for (const char* codec : {"aac", "mp3", "flac", "ac3", "opus", "alac"})
+        if (ContainerTakesAudio(key, codec)) return true;
+    return false;
+}
+
 std::string TrackText(const TTrack& track) {
     std::string text = LanguageName(track.Language) + " \u2014 " + CodecText(track.Codec) +
                        ChannelsText(track.Channels);
@@ -213,6 +234,90 @@ bool ChooseAudioTrack(TDVDItem& item, const std::string& which, std::string& err
     item.AudioChannels = t->Channels < 3 ? t->Channels : 2;
     item.AudioIndex = int32_t(t - item.AudioTracks.data()) + 1;
     return true;
+}
+
+bool ChooseAudioTracks(TDVDItem& item, const std::string& which, std::string& error) {
+    if (item.SourceFormat == "DVD") return ChooseAudioTrack(item, which, error);
+    std::vector<int32_t> streams;
+    if (which == "all") {
+        for (const auto& t : item.AudioTracks) streams.push_back(t.Stream);
+        if (streams.empty()) {
+            error = NoTrackError("audio", which, 0);
+            return false;
+        }
+    } else {
+        size_t at = 0;
+        while (at <= which.size()) {
+            const size_t comma = std::min(which.find(',', at), which.size());
+            const std::string part = which.substr(at, comma - at);
+            const TTrack* t = FindTrack(item.AudioTracks, part);
+            if (!t) {
+                error = NoTrackError("audio", part, item.AudioTracks.size());
+                return false;
+            }
+            if (std::find(streams.begin(), streams.end(), t->Stream) == streams.end())
+                streams.push_back(t->Stream);
+            at = comma + 1;
+        }
+    }
+    const TTrack* first = FindStream(item.AudioTracks, streams.front());
+    ChooseFileAudio(item, int(first - item.AudioTracks.data()));
+    item.AudioStreams = streams.size() > 1 ? streams : std::vector<int32_t>{};
+    return true;
+}
+
+std::vector<const TTrack*> KeptAudioTracks(const TDVDItem& item) {
+    std::vector<const TTrack*> kept;
+    for (int32_t stream : item.AudioStreams)
+        if (const TTrack* t = FindStream(item.AudioTracks, stream)) kept.push_back(t);
+    if (kept.empty())
+        if (const TTrack* t = ChosenAudio(item)) kept.push_back(t);
+    return kept;
+}
+
+bool ContainerTakesAudio(const std::string& key, const std::string& codec) {
+    static const std::pair<const char*, const char*> kTaken[] = {
+        {".mkv", "ac3 eac3 dts truehd flac opus vorbis aac mp3"},
+        {".mka", "ac3 eac3 dts truehd flac opus vorbis aac mp3"},
+        {".mp4", "aac ac3 eac3 alac mp3 opus"},
+        {".m4v", "aac ac3 eac3 alac mp3 opus"},
+        {".mov", "aac ac3 eac3 alac mp3 opus"},
+        {".m4a", "aac alac"},
+        {".webm", "opus vorbis"},
+        {".mp3", "mp3"},
+        {".aac", "aac"},
+        {".ac3", "ac3"},
+        {".flac", "flac"},
+    };
+    if (codec.empty()) return false;
+    for (const auto& [k, codecs] : kTaken) {
+        if (key != k) continue;
+        const std::string list = std::string(" ") + codecs + " ";
+        return list.find(" " + codec + " ") != std::string::npos;
+    }
+    return false;
+}
+
+bool AudioPassedThrough(const TDVDItem& item, const TTrack& track) {
+    return item.AudioPassthrough && item.SourceFormat != "DVD" && item.Volume == -1 &&
+           ContainerTakesAudio(Lower(item.OutputExt), track.Codec);
+}
+
+std::string AudioTrackFate(const TDVDItem& item, const TTrack& track) {
+    if (!item.AudioPassthrough) return "";
+    if (AudioPassedThrough(item, track)) return "passed through";
+    std::string key = Lower(item.OutputExt);
+    std::string type = key.empty() ? key : key.substr(1);
+    for (char& c : type)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (item.Volume != -1) return "converted (the volume changes it)";
+    return "converted (" + type + " takes no " + CodecText(track.Codec) + ")";
+}
+
+bool CoverKept(const TDVDItem& item) {
+    const std::string key = Lower(item.OutputExt);
+    return item.AudioOnly && item.CoverStream >= 0 && item.OutputWidth == 0 &&
+           item.OutputHeight == 0 && (key == ".mp3" || key == ".flac" || key == ".m4a");
 }
 
 bool ChooseSubtitleTrack(TDVDItem& item, const std::string& which, std::string& error) {
@@ -304,7 +409,10 @@ void ApplySubtitleEntry(TDVDItem& item, const TSubtitleEntry& entry) {
 
 std::vector<std::string> FileAudioEntries(const TDVDItem& item) {
     std::vector<std::string> entries;
-    for (const auto& t : item.AudioTracks) entries.push_back(TrackText(t));
+    for (const auto& t : item.AudioTracks) {
+        const std::string fate = AudioTrackFate(item, t);
+        entries.push_back(TrackText(t) + (fate.empty() ? "" : ", " + fate));
+    }
     return entries;
 }
 
@@ -317,6 +425,7 @@ bool ChooseFileAudio(TDVDItem& item, int place) {
     if (place < 0 || place >= int(item.AudioTracks.size())) return false;
     const TTrack& t = item.AudioTracks[size_t(place)];
     item.AudioStream = t.Stream;
+    item.AudioStreams.clear();
     if (t.Channels > 0) item.SourceChannels = t.Channels;
     return true;
 }

@@ -1,6 +1,8 @@
 // The option text of an item's chosen tracks, against exact strings.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "conversion/batchqueue.h"
 #include "conversion/trackoptions.h"
 #include "profiles/panel.h"
@@ -149,7 +151,8 @@ TEST(TrackOptions, SixChannelsKeepA51Track) {
     texts.Size = filled.Size.Text();
     texts.AudioEncoder = filled.AudioEncoder.Text();
     texts.Channels = "6 Channels";
-    ASSERT_EQ(filled.Channels.Entries.back(), texts.Channels);
+    const auto& offered = filled.Channels.Entries;
+    ASSERT_NE(std::find(offered.begin(), offered.end(), texts.Channels), offered.end());
     ApplyPanelTexts(item, texts);
     TBatchValues batch;
     batch.OutputFolder = testsupport::FreshDir("tracks_surround");

@@ -430,6 +430,30 @@ bool ChooseFileAudio(TDVDItem& item, int place) {
     return true;
 }
 
+std::vector<bool> KeptAudioChecks(const TDVDItem& item) {
+    std::vector<bool> checks(item.AudioTracks.size(), false);
+    for (const TTrack* t : KeptAudioTracks(item))
+        checks[size_t(t - item.AudioTracks.data())] = true;
+    return checks;
+}
+
+bool ApplyAudioChecks(TDVDItem& item, const std::vector<bool>& checks) {
+    if (checks.size() != item.AudioTracks.size()) return false;
+    const std::vector<bool> before = KeptAudioChecks(item);
+    if (checks == before || std::find(checks.begin(), checks.end(), true) == checks.end())
+        return false;
+    const TTrack* chosen = ChosenAudio(item);
+    size_t first = chosen ? size_t(chosen - item.AudioTracks.data()) : checks.size();
+    if (first >= checks.size() || !checks[first])
+        first = size_t(std::find(checks.begin(), checks.end(), true) - checks.begin());
+    ChooseFileAudio(item, int(first));
+    std::vector<int32_t> streams{item.AudioTracks[first].Stream};
+    for (size_t k = 0; k < checks.size(); ++k)
+        if (checks[k] && k != first) streams.push_back(item.AudioTracks[k].Stream);
+    item.AudioStreams = streams.size() > 1 ? streams : std::vector<int32_t>{};
+    return true;
+}
+
 std::vector<std::string> DvdSubtitleEntries(const TDVDItem& item) {
     const int n = ClampedCount(item.Info.SubtitleCount, DVD_MAX_SUBTITLES);
     if (n == 0) return {"N/A"};
@@ -457,6 +481,7 @@ TrackBoxes TrackBoxesFor(const TDVDItem& item, bool dvdMode) {
         boxes.subtitleIndex = SelectedSubtitleEntry(entries, item);
         boxes.audio = FileAudioEntries(item);
         boxes.audioIndex = SelectedAudioEntry(item);
+        if (item.AudioTracks.size() > 1) boxes.audioChecks = KeptAudioChecks(item);
         boxes.deinterlaceThreeStates = true;
         boxes.deinterlaceState = item.DeinterlaceMode == TDeinterlace::On    ? 2
                                  : item.DeinterlaceMode == TDeinterlace::Off ? 0
@@ -497,7 +522,18 @@ bool ApplySubtitleChoice(TDVDItem& item, int k, bool dvdMode) {
 }
 
 bool ApplyAudioChoice(TDVDItem& item, int k, bool dvdMode) {
-    if (!dvdMode) return ChooseFileAudio(item, k);
+    if (!dvdMode) {
+        // With several kept, the chosen track leads them and the others stay
+        // kept; with one, the choice replaces it.
+        std::vector<bool> kept = KeptAudioChecks(item);
+        const bool several = std::count(kept.begin(), kept.end(), true) > 1;
+        if (!ChooseFileAudio(item, k)) return false;
+        if (several) {
+            kept[size_t(k)] = true;
+            ApplyAudioChecks(item, kept);
+        }
+        return true;
+    }
     const int n = ClampedCount(item.Info.AudioCount, DVD_MAX_AUDIO);
     if (k < 0 || k > n) return false;
     item.AudioIndex = k;

@@ -117,6 +117,15 @@ int SelectedAudioEntry(const TDVDItem& item);
 // Chooses a file's audio track by its 0-based place; its channels become
 // the source's. False when there is no such track.
 bool ChooseFileAudio(TDVDItem& item, int place);
+// A file's audio box is a checkable list: each track checked when the
+// output keeps it.
+std::vector<bool> KeptAudioChecks(const TDVDItem& item);
+// The box's checks, one per track: the output keeps the checked tracks, the
+// chosen one first (while it stays checked; else the first checked becomes
+// the chosen one), the others in the source's order. Unchecking the last
+// one keeps the chosen track: an output keeps some sound where there is
+// some. False when nothing changed.
+bool ApplyAudioChecks(TDVDItem& item, const std::vector<bool>& checks);
 
 // Values of AudioID and AudioChannels that ask the DVD reader for no sound.
 constexpr int kNoAudioID = 0;
@@ -135,6 +144,8 @@ struct TrackBoxes {
     int subtitleIndex = -1;
     std::vector<std::string> audio;
     int audioIndex = -1;
+    // A file's with several tracks: one per entry, checked when kept.
+    std::vector<bool> audioChecks;
     bool deinterlace = false;
     // The Deinterlace box: two states for a DVD title (its Deinterlace);
     // three for a file, in Qt's check-state numbers: 0 Off, 1 (partly

@@ -81,8 +81,9 @@ std::vector<std::string> PacketHashes(const std::string& path, const std::string
 // The RMS level (of full scale 1) of one channel of the first sound stream.
 double ChannelLevel(const std::string& path, int channel) {
     std::string out;
-    RunCommand("ffmpeg -nostdin -v error -i " + ShellQuote(path) + " -map 0:a:0 -af pan=mono\\|c0=c" +
-                   std::to_string(channel) + " -f s16le - 2>/dev/null",
+    RunCommand("ffmpeg -nostdin -v error -i " + ShellQuote(path) +
+                   " -map 0:a:0 -af pan=mono\\|c0=c" + std::to_string(channel) +
+                   " -f s16le - 2>/dev/null",
                &out);
     const size_t count = out.size() / 2;
     if (count == 0) return 0;
@@ -113,8 +114,10 @@ TEST(QvconvertSound, SongsKeepTheirTagsAndCoverInEverySoundFormat) {
         const char* codec;
         bool cover;
     } cases[] = {
-        {".mp3", "MP3", "mp3", true},         {".m4a", "AAC", "aac", true},
-        {".flac", "FLAC", "flac", true},      {".m4a", "ALAC", "alac", true},
+        {".mp3", "MP3", "mp3", true},
+        {".m4a", "AAC", "aac", true},
+        {".flac", "FLAC", "flac", true},
+        {".m4a", "ALAC", "alac", true},
         {".wav", "PCM_S16LE", "pcm_s16le", false},
     };
     for (const auto& song : songs) {
@@ -156,21 +159,22 @@ TEST(QvconvertSound, ASongWithAVideoProfileAsksForAnAudioProfile) {
     ASSERT_GE(video, 0);
     ASSERT_GE(mp3, 0);
     const std::string dir = testsupport::FreshDir("qv_song_video");
-    CliRun refused =
-        Qvconvert("-p " + std::to_string(video) + " --out " + ShellQuote(dir) + " " + ShellQuote(song));
+    CliRun refused = Qvconvert("-p " + std::to_string(video) + " --out " + ShellQuote(dir) + " " +
+                               ShellQuote(song));
     EXPECT_EQ(refused.status, 1);
     EXPECT_NE(refused.out.find("has sound only: choose an audio profile"), std::string::npos)
         << refused.out;
     EXPECT_TRUE(testsupport::FileNames(dir).empty());
-    CliRun done =
-        Qvconvert("-p " + std::to_string(mp3) + " --out " + ShellQuote(dir) + " " + ShellQuote(song));
+    CliRun done = Qvconvert("-p " + std::to_string(mp3) + " --out " + ShellQuote(dir) + " " +
+                            ShellQuote(song));
     EXPECT_EQ(done.status, 0) << done.out;
     EXPECT_EQ(testsupport::FileNames(dir).size(), 1u);
 }
 
 TEST(QvconvertSound, SongsMergeIntoOneSoundFile) {
     const std::string a = MakeMedia("qv_merge_a.flac", "-f lavfi -i sine=f=440:d=2 -c:a flac");
-    const std::string b = MakeMedia("qv_merge_b.mp3", "-f lavfi -i sine=f=700:d=1.5 -c:a libmp3lame");
+    const std::string b =
+        MakeMedia("qv_merge_b.mp3", "-f lavfi -i sine=f=700:d=1.5 -c:a libmp3lame");
     const int mp3 = ProfileOf(".mp3", "MP3", false);
     ASSERT_GE(mp3, 0);
     const std::string dir = testsupport::FreshDir("qv_song_merge");
@@ -203,8 +207,9 @@ TEST(QvconvertSound, PassthroughKeepsTheSourcesPacketsWhereTheContainerTakesThem
         const int profile = ProfileOf(c.ext, "", true);
         ASSERT_GE(profile, 0);
         const std::string dir = testsupport::FreshDir(std::string("qv_copy") + c.ext);
-        CliRun r = Qvconvert("-p " + std::to_string(profile) + " --size 160x120 --aencoder copy --audio " +
-                             c.tracks + " --out " + ShellQuote(dir) + " " + ShellQuote(clip));
+        CliRun r =
+            Qvconvert("-p " + std::to_string(profile) + " --size 160x120 --aencoder copy --audio " +
+                      c.tracks + " --out " + ShellQuote(dir) + " " + ShellQuote(clip));
         ASSERT_EQ(r.status, 0) << r.out;
         const std::string out = OnlyOutput(dir);
         auto probe = testsupport::Probe(out);

@@ -50,9 +50,8 @@ TEST(Passthrough, CopiedSoundKeepsEveryPacketAndSitsBesideEncodedSound) {
         SCOPED_TRACE(c.file);
         enctest::Harness h;
         const std::string out = dir + "/" + c.file;
-        enctest::Event end =
-            h.RunOne(source, " -ss 0", out,
-                     std::string(" -b:v 200k -c:v libx264 -b:a 128k") + c.options);
+        enctest::Event end = h.RunOne(source, " -ss 0", out,
+                                      std::string(" -b:v 200k -c:v libx264 -b:a 128k") + c.options);
         ASSERT_TRUE(end.finished) << end.error;
         auto probe = Probe(out);
         ASSERT_TRUE(probe);

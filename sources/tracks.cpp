@@ -306,10 +306,14 @@ bool AudioPassedThrough(const TDVDItem& item, const TTrack& track) {
 std::string AudioTrackFate(const TDVDItem& item, const TTrack& track) {
     if (!item.AudioPassthrough) return "";
     if (AudioPassedThrough(item, track)) return "passed through";
-    std::string key = Lower(item.OutputExt);
+    const std::string key = Lower(item.OutputExt);
+    static const std::pair<const char*, const char*> kNames[] = {
+        {".webm", "WebM"}, {".mkv", "Matroska"}, {".mka", "Matroska"}, {".mov", "QuickTime"}};
     std::string type = key.empty() ? key : key.substr(1);
     for (char& c : type)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    for (const auto& [k, name] : kNames)
+        if (key == k) type = name;
     if (item.Volume != -1) return "converted (the volume changes it)";
     return "converted (" + type + " takes no " + CodecText(track.Codec) + ")";
 }

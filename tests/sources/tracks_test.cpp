@@ -275,7 +275,7 @@ TEST(Tracks, PassthroughWhereTheContainerTakesTheCodecAndTheListSaysSo) {
     EXPECT_EQ(FileAudioEntries(*item)[1], "German \u2014 AC-3 5.1")
         << "nothing asked, nothing said";
     item->AudioPassthrough = true;
-    EXPECT_EQ(FileAudioEntries(*item)[1], "German \u2014 AC-3 5.1, converted (WEBM takes no AC-3)");
+    EXPECT_EQ(FileAudioEntries(*item)[1], "German \u2014 AC-3 5.1, converted (WebM takes no AC-3)");
     item->OutputExt = ".mkv";
     EXPECT_EQ(FileAudioEntries(*item)[1], "German \u2014 AC-3 5.1, passed through");
     EXPECT_TRUE(AudioPassedThrough(*item, item->AudioTracks[1]));

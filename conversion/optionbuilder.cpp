@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <limits>
 #include <thread>
@@ -731,6 +732,13 @@ void OutputSteps::TrimAndSubtitles() {
     }
     options.Append(tracks.Options);
     plan.AppendFilter(tracks.Filter);
+    // Each further kept track with fewer channels than "-ac" keeps its own:
+    // a stereo commentary beside 5.1 is not spread over six.
+    const int all = std::atoi(channels.c_str());
+    const std::vector<const TTrack*> kept = KeptAudioTracks(item);
+    for (size_t k = 1; !batch.DvdMode && !batch.MergeEnabled && k < kept.size(); ++k)
+        if (kept[k]->Channels > 0 && kept[k]->Channels < all && !AudioPassedThrough(item, *kept[k]))
+            options.Add("-ac:a:" + std::to_string(k), {std::to_string(kept[k]->Channels)});
 }
 
 // The filter chain as "-vf", and the encoder's threads.

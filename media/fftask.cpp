@@ -219,14 +219,14 @@ private:
         if (out_.video) videoOut_ = muxer_->AddStream();
         if (out_.videoCopy) cover_ = std::make_unique<PacketCopyStage>(*muxer_, videoOut_, nullptr);
         if (out_.audio) {
-            for (bool copy : out_.audioCopy) {
+            for (size_t k = 0; k < out_.audioCopy.size(); ++k) {
                 const int stream = muxer_->AddStream();
                 SoundOut& sound = sound_.emplace_back();
-                if (copy)
+                if (out_.audioCopy[k])
                     sound.copied = std::make_unique<PacketCopyStage>(*muxer_, stream, &progress_);
                 else
-                    sound.encoded = std::make_unique<AudioStage>(out_, *muxer_, stream,
-                                                                 globalHeader_, cancel_, progress_);
+                    sound.encoded = std::make_unique<AudioStage>(
+                        out_, *muxer_, stream, globalHeader_, cancel_, progress_, int(k));
             }
         }
         subtitles_.emplace(out_, *muxer_, globalHeader_);

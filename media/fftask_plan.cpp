@@ -588,11 +588,16 @@ bool PlanStreamValues(const std::vector<InputPlan>& inputs, OutputPlan& plan, st
             return false;
         }
     }
-    if (auto ac = MatchSpec(o.channelCounts, 'a')) {
-        if (!ParseInt(*ac, plan.channels)) {
-            error = "encoder: invalid channel count: " + *ac;
-            return false;
+    for (size_t k = 0; k < std::max<size_t>(plan.audioCopy.size(), 1); ++k) {
+        int channels = 0;
+        if (auto ac = MatchSpec(o.channelCounts, 'a', int(k))) {
+            if (!ParseInt(*ac, channels)) {
+                error = "encoder: invalid channel count: " + *ac;
+                return false;
+            }
         }
+        if (k == 0) plan.channels = channels;
+        plan.audioChannels.push_back(channels);
     }
     for (char t : {'v', 'a'}) {
         if (auto q = MatchSpec(o.qscales, t)) {

@@ -77,9 +77,10 @@ struct OutputPlan {
     int width = 0;                        // -s
     int height = 0;
     AVPixelFormat pixelFormat = AV_PIX_FMT_NONE;
-    int sampleRate = 0;        // -ar
-    int channels = 0;          // -ac
-    double videoQuality = -1;  // -q:v
+    int sampleRate = 0;              // -ar
+    int channels = 0;                // -ac
+    std::vector<int> audioChannels;  // per sound stream: -ac:a:N, else -ac
+    double videoQuality = -1;        // -q:v
     double audioQuality = -1;
     AVRational aspect{0, 0};  // -aspect, display aspect
     uint32_t videoTag = 0;

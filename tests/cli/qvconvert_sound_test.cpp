@@ -264,6 +264,24 @@ TEST(QvconvertSound, EveryTrackKeepsItsLanguage) {
     }
 }
 
+// Beside a 5.1 track a stereo or mono one keeps its own channels.
+TEST(QvconvertSound, EachTrackKeepsItsOwnChannels) {
+    const std::string clip = testsupport::TracksClip();
+    const int mkv = ProfileOf(".mkv", "", true);
+    ASSERT_GE(mkv, 0);
+    const std::string dir = testsupport::FreshDir("qv_track_channels");
+    CliRun r = Qvconvert("-p " + std::to_string(mkv) +
+                         " --size 160x120 --channels same --audio ger,eng,fre --out " +
+                         ShellQuote(dir) + " " + ShellQuote(clip));
+    ASSERT_EQ(r.status, 0) << r.out;
+    auto probe = testsupport::Probe(OnlyOutput(dir));
+    ASSERT_TRUE(probe);
+    std::vector<int> channels;
+    for (const auto& s : probe->streams)
+        if (s.codecType == "audio") channels.push_back(s.channels);
+    EXPECT_EQ(channels, (std::vector<int>{6, 2, 1}));
+}
+
 TEST(QvconvertSound, SurroundStaysSurroundAndTheDownMixKeepsTheCentre) {
     // Pictures and a 5.1 AC-3 whose only sound is a tone in the centre channel.
     const std::string clip = MakeMedia(

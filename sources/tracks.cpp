@@ -314,6 +314,7 @@ std::string AudioTrackFate(const TDVDItem& item, const TTrack& track) {
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     for (const auto& [k, name] : kNames)
         if (key == k) type = name;
+    if (item.SourceFormat == "DVD") return "converted (a disc's sound is decoded as it is read)";
     if (item.Volume != -1) return "converted (the volume changes it)";
     return "converted (" + type + " takes no " + CodecText(track.Codec) + ")";
 }

@@ -281,6 +281,11 @@ TEST(Tracks, PassthroughWhereTheContainerTakesTheCodecAndTheListSaysSo) {
     EXPECT_TRUE(AudioPassedThrough(*item, item->AudioTracks[1]));
     item->Volume = 512;  // a changed volume needs the sound decoded
     EXPECT_FALSE(AudioPassedThrough(*item, item->AudioTracks[1]));
+    item->Volume = -1;
+    item->SourceFormat = "DVD";  // the disc reader hands out decoded sound
+    EXPECT_FALSE(AudioPassedThrough(*item, item->AudioTracks[1]));
+    EXPECT_EQ(AudioTrackFate(*item, item->AudioTracks[1]),
+              "converted (a disc's sound is decoded as it is read)");
 }
 
 TEST(Tracks, SurroundAsFarAsTheTargetHoldsIt) {

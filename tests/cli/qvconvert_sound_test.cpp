@@ -264,6 +264,32 @@ TEST(QvconvertSound, EveryTrackKeepsItsLanguage) {
     }
 }
 
+// 7.1 where the codec holds it (AAC), 5.1 when asked for.
+TEST(QvconvertSound, SevenOneStaysSevenOneInAac) {
+    const std::string clip =
+        MakeMedia("qv_seven_one.mkv",
+                  "-f lavfi -i testsrc=s=160x120:r=25:d=2 -f lavfi -i sine=f=500:d=2 -af "
+                  "pan=7.1\\|FL=c0\\|FR=c0\\|FC=c0\\|LFE=c0\\|BL=c0\\|BR=c0\\|SL=c0\\|SR=c0 "
+                  "-pix_fmt yuv420p -c:v mpeg4 -c:a flac -shortest");
+    const int mp4 = ProfileOf(".mp4", "", true);
+    ASSERT_GE(mp4, 0);
+    struct Case {
+        const char* channels;
+        int expected;
+    } cases[] = {{"8", 8}, {"same", 8}, {"6", 6}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.channels);
+        const std::string dir = testsupport::FreshDir(std::string("qv_seven_one_") + c.channels);
+        CliRun r = Qvconvert("-p " + std::to_string(mp4) + " --size 160x120 --channels " +
+                             c.channels + " --out " + ShellQuote(dir) + " " + ShellQuote(clip));
+        ASSERT_EQ(r.status, 0) << r.out;
+        auto probe = testsupport::Probe(OnlyOutput(dir));
+        ASSERT_TRUE(probe);
+        ASSERT_EQ(probe->Count("audio"), 1);
+        EXPECT_EQ(probe->First("audio")->channels, c.expected);
+    }
+}
+
 // Beside a 5.1 track a stereo or mono one keeps its own channels.
 TEST(QvconvertSound, EachTrackKeepsItsOwnChannels) {
     const std::string clip = testsupport::TracksClip();

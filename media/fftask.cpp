@@ -312,7 +312,7 @@ private:
 
         if (seg.choice.video >= 0 && cover_) {
             cover_->BeginInput(seg.fmt, seg.choice.video, startUs, limitUs, segmentOffset_,
-                               &seg.videoEnded);
+                               &seg.videoEnded, false);
         } else if (seg.choice.video >= 0) {
             {
                 ThreadName decoderThreads("qv-decode");
@@ -324,13 +324,16 @@ private:
         } else {
             seg.videoEnded = true;
         }
+        const bool cutStart = input.options.startUs.value_or(0) > 0 ||
+                              (first && out_.options.startUs.value_or(0) > 0);
         for (size_t k = 0; k < sound_.size(); ++k) {
             SoundOut& sound = sound_[k];
             std::atomic<bool>& ended = seg.soundEnded.emplace_back(false);
             const auto& audios = seg.choice.audios;
             const int stream = k < audios.size() ? audios[k] : -1;
             if (sound.copied) {
-                sound.copied->BeginInput(seg.fmt, stream, startUs, limitUs, segmentOffset_, &ended);
+                sound.copied->BeginInput(seg.fmt, stream, startUs, limitUs, segmentOffset_, &ended,
+                                         cutStart);
                 continue;  // the copy carries the source's tags
             }
             sound.encoded->BeginInput(

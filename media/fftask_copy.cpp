@@ -5,8 +5,10 @@
 namespace media {
 
 void PacketCopyStage::BeginInput(AVFormatContext* format, int stream, int64_t startUs,
-                                 int64_t limitUs, int64_t offsetUs, std::atomic<bool>* ended) {
+                                 int64_t limitUs, int64_t offsetUs, std::atomic<bool>* ended,
+                                 bool cutStart) {
     ended_ = ended;
+    cutStart_ = cutStart;
     startUs_ = startUs;
     limitUs_ = limitUs;
     offsetUs_ = offsetUs;
@@ -41,7 +43,7 @@ void PacketCopyStage::Packet(AVPacket* pkt) {
     // The packet's middle decides whether it is inside the cut.
     const int64_t middleUs = av_rescale_q(ts - shift, tb, AV_TIME_BASE_Q) +
                              av_rescale_q(duration, tb, AV_TIME_BASE_Q) / 2;
-    if (middleUs < 0) return;
+    if (cutStart_ && middleUs < 0) return;
     if (limitUs_ != INT64_MAX && middleUs >= limitUs_) {
         *ended_ = true;
         return;
@@ -49,7 +51,7 @@ void PacketCopyStage::Packet(AVPacket* pkt) {
     // The first packet kept may begin a little before the cut: the rest
     // follow it, so no time is negative.
     if (first_) {
-        lead_ = std::max<int64_t>(0, shift - ts);
+        lead_ = cutStart_ ? std::max<int64_t>(0, shift - ts) : 0;
         first_ = false;
     }
     const int64_t move = av_rescale_q(offsetUs_, AV_TIME_BASE_Q, tb) - shift + lead_;

@@ -23,9 +23,11 @@ public:
     bool IsOpen() const { return described_; }
 
     // The input stream whose packets follow; the first input describes the
-    // output stream. `ended` is set once the cut is reached.
+    // output stream. `ended` is set once the cut is reached. `cutStart`: the
+    // input is trimmed at `startUs` (-ss); untrimmed, every packet before the
+    // end is kept with its time, the encoder's priming included.
     void BeginInput(AVFormatContext* format, int stream, int64_t startUs, int64_t limitUs,
-                    int64_t offsetUs, std::atomic<bool>* ended);
+                    int64_t offsetUs, std::atomic<bool>* ended, bool cutStart);
     void Packet(AVPacket* pkt);
     // Where the copied packets end (µs of output time).
     int64_t EndUs() const { return endUs_; }
@@ -38,6 +40,7 @@ private:
     int64_t startUs_ = 0, limitUs_ = INT64_MAX, offsetUs_ = 0;
     std::atomic<bool>* ended_ = nullptr;
     bool described_ = false;
+    bool cutStart_ = false;
     bool first_ = true;
     int64_t lead_ = 0;    // in the stream's time base: how far the first kept packet began before 0
     int64_t nextTs_ = 0;  // in the stream's time base, for packets without a time

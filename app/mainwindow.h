@@ -293,6 +293,8 @@ private:
     // again from where it was, from its first chapter that opens.
     void ReopenDvdPreview();
     void audiochannels_itemChange(int index);
+    // A check of the audio box's list changed: the tracks the output keeps.
+    void audiochannels_itemCheck();
     void Deinterlace_checkClick();
     // Two states for DVD titles, three (Off, Auto, On) for files.
     void ShowDeinterlaceBox(const TrackBoxes& boxes);

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QScrollBar>
+#include <QStandardItemModel>
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
@@ -41,6 +42,8 @@ constexpr FileFilter kVideoFilters[] = {
     {"QuickTime *.mov", "*.mov"},
     {"Other Video Files *.mp4;*.3gp;*.mkv;*.ogm;*.ts;*.tp;*.ifo;*.nsv;*.m2ts;*.mts",
      "*.mp4;*.3gp;*.mkv;*.ogm;*.ts;*.tp;*.ifo;*.nsv;*.m2ts;*.mts"},
+    {"Audio Files *.mp3;*.flac;*.wav;*.m4a;*.aac;*.ac3;*.ogg;*.opus;*.mka;*.wma;*.aiff;*.au;*.amr",
+     "*.mp3;*.flac;*.wav;*.m4a;*.aac;*.ac3;*.ogg;*.opus;*.mka;*.wma;*.aiff;*.au;*.amr"},
     {"All Supported Video Files  "
      "*.AVI;*.AVM;*.ASF;*.WMV;*.AVS;*.FLV;*.SWF;*.MKV;*.MOV;*.3GP;*.MP4;*.MPG;"
      "*.MPEG;*.DAT;*.OGM;*.VOB;*.RM;*.RMVB;*.TS;*.TP;*.IFO;*.NSV;*.M2TS;*.MTS",
@@ -399,6 +402,12 @@ void TForm1::ShowTrackBoxes(const TrackBoxes& boxes) {
         panel_.subtitle->setCurrentIndex(shown);  // an empty box would show the new entry
     }
     FillTrackBox(panel_.audioTrack, boxes.audio, boxes.audioIndex);
+    if (auto* model = qobject_cast<QStandardItemModel*>(panel_.audioTrack->model()))
+        for (int r = 0; r < model->rowCount() && size_t(r) < boxes.audioChecks.size(); ++r) {
+            QStandardItem* entry = model->item(r);
+            entry->setCheckable(true);
+            entry->setCheckState(boxes.audioChecks[size_t(r)] ? Qt::Checked : Qt::Unchecked);
+        }
     ShowDeinterlaceBox(boxes);
 }
 
@@ -448,6 +457,18 @@ void TForm1::audiochannels_itemChange(int index) {
     if (!ApplyAudioChoice(*item, index, dvdMode_)) return;
     RepaintList();
     if (dvdMode_ && !playerStopped_) ReopenDvdPreview();
+}
+
+void TForm1::audiochannels_itemCheck() {
+    TDVDItem* item = CurrentItem();
+    auto* model = qobject_cast<QStandardItemModel*>(panel_.audioTrack->model());
+    if (panelFilling_ || !item || dvdMode_ || !model) return;
+    std::vector<bool> checks;
+    for (int r = 0; r < model->rowCount(); ++r)
+        checks.push_back(model->item(r)->checkState() == Qt::Checked);
+    if (ApplyAudioChecks(*item, checks)) RepaintList();
+    // The box shows what the item keeps (unchecking the last track is refused).
+    QTimer::singleShot(0, this, [this] { RefreshTrackBoxes(); });
 }
 
 void TForm1::Deinterlace_checkClick() {

@@ -1,9 +1,13 @@
 // The main window's output parameter panel and its profile bar and menu.
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+
+#include <QMouseEvent>
+#include <QStandardItemModel>
 
 #include "app/mainwindow.h"
 #include "app/waitwindow.h"
@@ -15,6 +19,32 @@
 #include "widgets/skin.h"
 
 namespace {
+
+// Clicks on the check boxes of a combo box's open list: toggled here, before
+// the box's own list closes on the click.
+class TrackCheckClicks : public QObject {
+public:
+    explicit TrackCheckClicks(QComboBox* box) : QObject(box), box_(box) {}
+
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::MouseButtonPress &&
+            event->type() != QEvent::MouseButtonRelease)
+            return false;
+        const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
+        const QModelIndex index = box_->view()->indexAt(at);
+        auto* model = qobject_cast<QStandardItemModel*>(box_->model());
+        QStandardItem* item = model && index.isValid() ? model->itemFromIndex(index) : nullptr;
+        if (!item || !item->isCheckable()) return false;
+        // The check box sits at the start of the row.
+        if (at.x() > box_->view()->visualRect(index).left() + 22) return false;
+        if (event->type() == QEvent::MouseButtonRelease)
+            item->setCheckState(item->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+        return true;
+    }
+
+private:
+    QComboBox* box_;
+};
 
 QStringList ToQt(const std::vector<std::string>& entries) {
     QStringList list;
@@ -107,6 +137,12 @@ void TForm1::buildPanel() {
     connect(panel_.vbrValue, &QComboBox::activated, this, &TForm1::Video_size1Change);
     connect(panel_.subtitle, &QComboBox::activated, this, &TForm1::Subtitle_itemChange);
     connect(panel_.audioTrack, &QComboBox::activated, this, &TForm1::audiochannels_itemChange);
+    // A file's audio box is a checkable list of the tracks the output keeps;
+    // a click on a check box in the open list toggles it and leaves the list open.
+    connect(qobject_cast<QStandardItemModel*>(panel_.audioTrack->model()),
+            &QStandardItemModel::itemChanged, this, &TForm1::audiochannels_itemCheck);
+    panel_.audioTrack->view()->viewport()->installEventFilter(
+        new TrackCheckClicks(panel_.audioTrack));
     connect(panel_.deinterlace, &QCheckBox::clicked, this, &TForm1::Deinterlace_checkClick);
 }
 

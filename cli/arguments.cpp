@@ -37,14 +37,16 @@ const char* const kUsage =
     "  --fps F|source|smart      frame rate; source: the source's (its frame times where the\n"
     "                            container keeps them)\n"
     "  --aspect TEXT             Auto, 4:3, 16:9, 37:20, 47:20 or a number\n"
-    "  --channels N|smart        audio channels, as the profile offers them (1, 2, 6)\n"
+    "  --channels N|smart|same   audio channels, as the profile offers them (1, 2, 6, 8);\n"
+    "                            same keeps the source's where the target holds them\n"
     "  --abitrate KBPS|smart     audio bit rate\n"
     "  --rate HZ|smart           audio sample rate\n"
     "  --volume N                audio volume (256 = unchanged)\n"
     "  --loudness LUFS|off       bring the sound to LUFS (EBU R128, -70..-5; -16 for the web,\n"
     "                            -23 for broadcast), true peak at most -1 dBTP\n"
     "  --vencoder NAME           video encoder (H264, MPEG4, XVID, DIVX, ...)\n"
-    "  --aencoder NAME           audio encoder (AAC, MP3, AC3, MP2, ...)\n"
+    "  --aencoder NAME|copy      audio encoder (AAC, MP3, AC3, MP2, ...); copy passes the\n"
+    "                            source's sound through where the output type takes it\n"
     "  --norm auto|pal|ntsc      TV norm of disc outputs\n"
     "  --trim START,END          keep START to END seconds of every file\n"
     "  --crop L,T,R,B|auto       cut L, T, R, B source pixels off the left, top, right, bottom;\n"
@@ -66,7 +68,8 @@ const char* const kUsage =
     "                            --effect)\n"
     "  --deinterlace auto|on|off  deinterlace interlaced files (auto, the default), every\n"
     "                            picture, or none; on and off set a disc title's Deinterlace\n"
-    "  --audio N|LANG            the audio track: its place (1 = first) or language (de, ger, German)\n"
+    "  --audio N|LANG[,...]|all  the audio tracks: places (1 = first) or languages (de, ger,\n"
+    "                            German), comma-separated, or all of them\n"
     "  --subtitle N|LANG|none|all  the subtitle track; all keeps every track the output type takes\n"
     "  --subtitle-file FILE[:LANG]  a subtitle file (.srt, .ass, .ssa, .vtt) for every file,\n"
     "                            chosen unless --subtitle names another\n"
@@ -371,7 +374,7 @@ std::string ApplyTrackChoices(const Options& o, TDVDItem& item) {
         // What one adds is what one wants, unless --subtitle says otherwise.
         if (!AddChosenSubtitleFile(item, file, language, error)) return error;
     }
-    if (o.audio && !ChooseAudioTrack(item, *o.audio, error)) return error;
+    if (o.audio && !ChooseAudioTracks(item, *o.audio, error)) return error;
     if (o.subtitle && !ChooseSubtitleTrack(item, *o.subtitle, error)) return error;
     const TTrack* chosen = ChosenSubtitle(item);
     if (item.SourceFormat == "DVD") {
@@ -449,15 +452,18 @@ TPanelTexts PanelTexts(const Options& o, TFormat& profile, TDVDItem& first) {
         } else if (option == "--aspect") {
             t.AspectRatio = v;
         } else if (option == "--channels") {
-            t.Channels =
-                smart(v) ? "Smart Fit" : ChannelsEntry(static_cast<int>(IntArg(option, v, 1, 8)));
+            t.Channels = smart(v) ? "Smart Fit"
+                         : Lower(v) == "same"
+                             ? kSameAsSource
+                             : ChannelsEntry(static_cast<int>(IntArg(option, v, 1, 8)));
             // Only what the panel offers for this profile.
             const auto& offered = filled.Channels.Entries;
             if (!smart(v) &&
                 std::find(offered.begin(), offered.end(), t.Channels) == offered.end()) {
                 std::string choices;
                 for (const auto& e : offered)
-                    if (e != "Smart Fit") choices += (choices.empty() ? "" : ", ") + e.substr(0, 1);
+                    if (e != "Smart Fit" && e != kSameAsSource)
+                        choices += (choices.empty() ? "" : ", ") + e.substr(0, 1);
                 throw UsageError{"--channels " + v + ": the profile \"" + profile.Name +
                                  "\" offers " +
                                  (choices.empty() ? std::string("no channel choice") : choices) +
@@ -479,7 +485,7 @@ TPanelTexts PanelTexts(const Options& o, TFormat& profile, TDVDItem& first) {
         } else if (option == "--vencoder") {
             t.VideoEncoder = v;
         } else if (option == "--aencoder") {
-            t.AudioEncoder = v;
+            t.AudioEncoder = Lower(v) == "copy" ? kSameAsSource : v;
         }
     }
     return t;

@@ -89,7 +89,8 @@ JsonLine ProbeFields(const TDVDItem& i) {
 
 // The source's tracks and chapters, as --audio and --subtitle count them.
 void AddTracks(JsonLine& j, const TDVDItem& i) {
-    std::vector<JsonLine> audio, subtitles;
+    std::vector<JsonLine> audio, subtitles, tags;
+    const std::vector<bool> kept = KeptAudioChecks(i);
     for (size_t k = 0; k < i.AudioTracks.size(); ++k) {
         const TTrack& t = i.AudioTracks[k];
         JsonLine a;
@@ -99,7 +100,9 @@ void AddTracks(JsonLine& j, const TDVDItem& i) {
             .Int("Channels", t.Channels)
             .Bool("Default", t.Default)
             .Bool("Chosen", t.Stream == i.AudioStream)
+            .Bool("Kept", kept[k])
             .Text("Text", TrackText(t));
+        if (const std::string fate = AudioTrackFate(i, t); !fate.empty()) a.Text("Fate", fate);
         audio.push_back(a);
     }
     for (size_t k = 0; k < i.SubtitleTracks.size(); ++k) {
@@ -114,9 +117,17 @@ void AddTracks(JsonLine& j, const TDVDItem& i) {
             .Text("Text", TrackText(t));
         subtitles.push_back(s);
     }
+    for (const auto& [key, value] : i.SourceTags) {
+        JsonLine tag;
+        tag.Text("Key", key).Text("Value", value);
+        tags.push_back(tag);
+    }
     j.Array("AudioTracks", audio)
         .Array("SubtitleTracks", subtitles)
-        .Int("Chapters", i.SourceChapters);
+        .Int("Chapters", i.SourceChapters)
+        .Bool("AudioOnly", i.AudioOnly)
+        .Bool("Cover", i.CoverStream >= 0)
+        .Array("Tags", tags);
 }
 
 }  // namespace

@@ -275,6 +275,13 @@ TQueueResult QueueCheckedItems(media::TFFEncoder& encoder, TJobList& list,
     for (int i = 0; i <= lastChecked; ++i) {
         TDVDItem& item = *list[i];
         if (!item.Checked) continue;
+        if (NeedsAudioProfile(item)) {
+            result.Messages.push_back(std::filesystem::path(item.SourceFile).filename().string() +
+                                      " has sound only: choose an audio profile (MP3, AAC, "
+                                      "FLAC, ...) to convert it.");
+            result.RefusedItems.push_back({i, kNeedsAudioProfile});
+            continue;
+        }
         TBuiltOutput built = BuildOutputPlan(item, batch);
         TBuiltInput in = BuildInputPlan(item);
         if (!batch.MergeEnabled)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <limits>
@@ -319,7 +320,7 @@ TBuiltInput BuildInputPlan(const TDVDItem& item) {
                                              "wma", "mka", "au",  "aiff", "flac"};
     const std::string ext = Lower(FileExtension(item.SourceFile));
     for (const char* audio : kAudioExtensions)
-        if (ext == audio && !built.Options.Has("-vn")) built.Options.Add("-vn");
+        if (ext == audio && !built.Options.Has("-vn") && !CoverKept(item)) built.Options.Add("-vn");
     built.Options.Add("-ss", {DecimalText(item.TrimStart / 1000000.0)});
     return built;
 }
@@ -423,7 +424,7 @@ OutputSteps::OutputSteps(TDVDItem& it, const TBatchValues& b)
 // Channels, volume, sample rate, frame size, frame rate and aspect as the
 // item and its source give them.
 void OutputSteps::SourceValues() {
-    // Channels: never more than two.
+    // Channels: two at most, until RatesAndCodecs knows what the target holds.
     if (item.Channels >= 1)
         channels = std::to_string(item.Channels > 2 ? 2 : item.Channels);
     else if (item.SourceChannels >= 1)
@@ -629,10 +630,17 @@ void OutputSteps::DiscRules() {
 
 // "-ac", "-ar", "-r" and the codecs by their library names.
 void OutputSteps::RatesAndCodecs() {
-    // "6 Channels" keeps 5.1 where the source has it and the target's codec holds it.
-    if (item.Channels > 2 && item.SourceChannels >= 6 && channels == "2" &&
-        TargetHoldsSurround(key, audioCodec))
-        channels = "6";
+    // "6 Channels" and "8 Channels" keep 5.1 and 7.1 where the source has
+    // that many and the target's codec holds them; "Same as source" keeps
+    // the source's count as far as the target holds it. Fewer are mixed
+    // down, the centre channel into both sides.
+    const int most = TargetMaxChannels(key, audioCodec);
+    const int wanted = item.Channels == kSourceChannels ? item.SourceChannels : item.Channels;
+    if (channels == "2" && wanted > 2 && item.SourceChannels > 2 && most > 2) {
+        const int kept = std::min({wanted, item.SourceChannels, most});
+        // A target takes 5.1 and 7.1 layouts, not any count between.
+        channels = std::to_string(kept >= 8 ? 8 : kept >= 6 ? 6 : 2);
+    }
     if (!channels.empty()) options.Add("-ac", {channels});
     if (!sampleRate.empty()) options.Add("-ar", {sampleRate});
     if (!frameRate.empty())
@@ -706,7 +714,8 @@ void OutputSteps::CropAndBorders() {
     auto pad = [this](int w, int h, int l, int r, int t, int b) { Pad(w, h, l, r, t, b); };
 
     if (!hasVideo) {
-        options.Add("-vn");
+        // A song's cover picture is the one picture such an output keeps.
+        if (!CoverKept(item)) options.Add("-vn");
     } else if (disc == "dvd" || disc == "vcd") {
         // DVD-Video knows 4:3 and 16:9 only, Video CD 4:3 only.
         const bool chosen = !item.AspectChoice.empty() && item.AspectChoice != "Auto";
@@ -861,6 +870,13 @@ void OutputSteps::TrimAndSubtitles() {
     options.Append(tracks.Options);
     plan.AppendFilter(tracks.Filter);
     sideInputs = tracks.SideFiles;
+    // Each further kept track with fewer channels than "-ac" keeps its own:
+    // a stereo commentary beside 5.1 is not spread over six.
+    const int all = std::atoi(channels.c_str());
+    const std::vector<const TTrack*> kept = KeptAudioTracks(item);
+    for (size_t k = 1; !batch.DvdMode && !batch.MergeEnabled && k < kept.size(); ++k)
+        if (kept[k]->Channels > 0 && kept[k]->Channels < all && !AudioPassedThrough(item, *kept[k]))
+            options.Add("-ac:a:" + std::to_string(k), {std::to_string(kept[k]->Channels)});
 }
 
 // The filter chain as "-vf", and the encoder's threads.

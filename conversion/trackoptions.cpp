@@ -77,10 +77,21 @@ TTrackPlan TrackPlan(const TDVDItem& item, const std::string& key, bool hasVideo
                          "]overlay=eof_action=pass:format=auto";
     else if (hasVideo)
         o.Add("-map", {"0:v:0"});
-    if (audio) {
-        o.Add("-map", {"0:" + std::to_string(audio->Stream)});
-        if (!LanguageTag(audio->Language).empty())
-            o.Add("-metadata:s:a:0", {"language=" + LanguageTag(audio->Language)});
+    // A song's cover picture, as it is.
+    if (CoverKept(item))
+        o.Add("-map", {"0:" + std::to_string(item.CoverStream)}).Add("-c:v", {"copy"});
+    // Each kept sound track with its language; passed through where the
+    // output type takes its codec, else encoded as the output's "-c:a" says.
+    const std::vector<const TTrack*> kept =
+        merged ? std::vector<const TTrack*>{audio} : KeptAudioTracks(item);
+    for (size_t k = 0; k < kept.size(); ++k) {
+        const TTrack* t = kept[k];
+        if (!t) continue;
+        const std::string nth = std::to_string(k);
+        o.Add("-map", {"0:" + std::to_string(t->Stream)});
+        if (!LanguageTag(t->Language).empty())
+            o.Add("-metadata:s:a:" + nth, {"language=" + LanguageTag(t->Language)});
+        if (!merged && AudioPassedThrough(item, *t)) o.Add("-c:a:" + nth, {"copy"});
     }
     if (item.SubtitleIndex == 1) return result;  // "Disable"
 

@@ -568,7 +568,64 @@ TFFTracks TFFDecoder::Tracks() const {
         }
     }
     tracks.Chapters = static_cast<int>(in->nb_chapters);
+    for (unsigned i = 0; i < in->nb_streams && tracks.Cover < 0; ++i)
+        if (in->streams[i]->disposition & AV_DISPOSITION_ATTACHED_PIC &&
+            in->streams[i]->attached_pic.size > 0)
+            tracks.Cover = static_cast<int>(i);
+    const AVDictionary* tags = in->metadata;
+    if (!av_dict_count(tags) && !tracks.Audio.empty())
+        tags = in->streams[tracks.Audio.front().StreamIndex]->metadata;
+    const AVDictionaryEntry* e = nullptr;
+    while ((e = av_dict_get(tags, "", e, AV_DICT_IGNORE_SUFFIX))) {
+        const std::string key = LowerCase(e->key);
+        // What a muxer wrote about itself is no tag of the recording.
+        if (key == "encoder" || key == "language" || key == "creation_time" ||
+            key.rfind("handler", 0) == 0 || key == "major_brand" || key == "minor_version" ||
+            key == "compatible_brands" || key.rfind("_statistics", 0) == 0 ||
+            key.rfind("duration", 0) == 0 || key == "vendor_id")
+            continue;
+        tracks.Tags.emplace_back(key, e->value);
+    }
     return tracks;
+}
+
+bool TFFDecoder::CoverToBitmap(TBGRBitmap& bitmap) {
+    const int index = Tracks().Cover;
+    if (index < 0) return false;
+    const AVStream* st = s_->input->streams[index];
+    const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
+    if (!codec) return Fail("decoder: the cover picture's codec is not known");
+    CodecContextPtr ctx(avcodec_alloc_context3(codec));
+    if (!ctx || avcodec_parameters_to_context(ctx.get(), st->codecpar) < 0 ||
+        avcodec_open2(ctx.get(), codec, nullptr) < 0)
+        return Fail("decoder: the cover picture cannot be decoded");
+    FramePtr frame = MakeFrame();
+    if (!frame || avcodec_send_packet(ctx.get(), &st->attached_pic) < 0) return false;
+    avcodec_send_packet(ctx.get(), nullptr);
+    if (avcodec_receive_frame(ctx.get(), frame.get()) < 0 || frame->width <= 0 ||
+        frame->height <= 0)
+        return Fail("decoder: the cover picture cannot be decoded");
+    SwsPtr sws(sws_getContext(frame->width, frame->height, AVPixelFormat(frame->format),
+                              frame->width, frame->height, AV_PIX_FMT_BGRA, SWS_BICUBIC, nullptr,
+                              nullptr, nullptr));
+    if (!sws) return Fail("decoder: the picture format cannot be converted");
+    const int stride = frame->width * 4;
+    std::vector<uint8_t> pixels(static_cast<size_t>(stride) * frame->height + 64);
+    uint8_t* dst[4] = {pixels.data(), nullptr, nullptr, nullptr};
+    int dstStride[4] = {stride, 0, 0, 0};
+    if (sws_scale(sws.get(), frame->data, frame->linesize, 0, frame->height, dst, dstStride) !=
+        frame->height)
+        return Fail("decoder: the picture could not be converted");
+    const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(AVPixelFormat(frame->format));
+    if (!(desc && (desc->flags & AV_PIX_FMT_FLAG_ALPHA)))
+        for (size_t at = 3; at < size_t(stride) * frame->height; at += 4) pixels[at] = 255;
+    pixels.resize(static_cast<size_t>(stride) * frame->height);
+    bitmap.Width = frame->width;
+    bitmap.Height = frame->height;
+    bitmap.BitsPerPixel = 32;
+    bitmap.Stride = stride;
+    bitmap.Pixels = std::move(pixels);
+    return true;
 }
 
 bool TFFDecoder::Reposition(int64_t from) {

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "media/sdrpicture.h"
@@ -101,6 +102,10 @@ struct TFFTracks {
     std::vector<TFFTrack> Audio;
     std::vector<TFFTrack> Subtitles;
     int Chapters = 0;
+    int Cover = -1;  // the stream of a song's cover picture, -1 none
+    // The file's tags in stored order ("title", "artist", ...); a file that
+    // keeps them on its sound stream (Ogg, Opus) gives that stream's.
+    std::vector<std::pair<std::string, std::string>> Tags;
 };
 
 class TFFDecoder {
@@ -184,6 +189,9 @@ public:
     int BitsPerPixel() const { return bitsPerPixel_; }
     // Copies the last decoded picture into `bitmap`, sized and laid out anew.
     bool CopyToBitmap(TBGRBitmap& bitmap);
+    // The cover picture (Tracks().Cover), decoded into `bitmap` at 32 bits;
+    // false when the file has none or it does not decode.
+    bool CoverToBitmap(TBGRBitmap& bitmap);
 
     // The text of the last failure, "decoder: ...".
     const std::string& LastError() const { return lastError_; }

@@ -7,6 +7,7 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <deque>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -16,6 +17,7 @@
 
 #include "media/displayturn.h"
 #include "media/fftask_audio.h"
+#include "media/fftask_copy.h"
 #include "media/fftask_decode.h"
 #include "media/fftask_demux.h"
 #include "media/fftask_encode.h"
@@ -48,7 +50,8 @@ int Interrupted(void* opaque) { return (*static_cast<const TaskCancel*>(opaque))
 // picture encoder's packets, and the picture stages' news.
 struct WorkItem {
     enum class Kind {
-        audio,         // demuxed sound packet
+        audio,         // demuxed sound packet of sound stream `slot`
+        cover,         // the cover picture's packet
         subtitle,      // demuxed subtitle packet
         inputEnded,    // the demux stage read its input to the end
         videoOpened,   // the picture encoder opened: `params`, `timeBase`, `frameRate`
@@ -61,6 +64,7 @@ struct WorkItem {
 
     Kind kind;
     PacketPtr packet;
+    int slot = 0;  // audio
     CodecParametersPtr params;
     AVRational timeBase{0, 1};
     AVRational frameRate{0, 1};  // videoOpened
@@ -133,7 +137,7 @@ public:
             // The picture encoder's thread (and the codec's own, which it
             // opens) keeps the caller's priority; everything feeding it runs
             // lower. Without pictures there is nothing to feed.
-            if (out_.video) {
+            if (EncodesPictures()) {
                 videoEnc_.emplace(out_.videoCodec);
                 videoFilter_.emplace(
                     out_, hooks_, index_,
@@ -180,9 +184,11 @@ private:
         std::unique_ptr<SubtitlePainter> painter;  // choice.painted's, when there is one
         // Set by the stage that ends the stream; the demux stage then stops
         // reading once neither stream wants more.
-        std::atomic<bool> videoEnded{false}, audioEnded{false};
-        std::atomic<int> videoBits{0};          // the picture decoder's bits per sample
-        std::optional<std::string> soundChain;  // the measured loudness chain, when asked for
+        std::atomic<bool> videoEnded{false};
+        std::deque<std::atomic<bool>> soundEnded;  // per sound stream of the output
+        // Per sound stream: the measured loudness chain, when one is asked for.
+        std::deque<std::optional<std::string>> soundChains;
+        std::atomic<int> videoBits{0};  // the picture decoder's bits per sample
 
         StageQueue<PacketPtr> videoPackets;
         StageQueue<FramePtr> videoFrames;
@@ -190,15 +196,46 @@ private:
         StageThread demuxThread, decodeThread, filterThread;
     };
 
+    // One sound stream of the output: encoded, or its packets copied.
+    struct SoundOut {
+        std::unique_ptr<AudioStage> encoded;
+        std::unique_ptr<PacketCopyStage> copied;
+        bool tagsCopied = false;
+        int Stream() const { return encoded ? encoded->Stream() : copied->Stream(); }
+        int64_t EndUs() const { return encoded ? encoded->EndUs() : copied->EndUs(); }
+    };
+
+    bool EncodesPictures() const { return out_.video && !out_.videoCopy; }
+
+    static bool SoundThrough(const Segment& seg) {
+        return std::all_of(seg.soundEnded.begin(), seg.soundEnded.end(),
+                           [](const std::atomic<bool>& e) { return e.load(); });
+    }
+
+    // The output's sound stream fed by the input's stream `stream`, -1 none.
+    static int SoundSlot(const Segment& seg, int stream) {
+        const auto& a = seg.choice.audios;
+        const auto at = std::find(a.begin(), a.end(), stream);
+        return at == a.end() ? -1 : int(at - a.begin());
+    }
+
     void RunStages() {
         AVIOInterruptCB interrupt{Interrupted, &cancel_};
         interrupt_ = interrupt;
         muxer_.emplace(out_, interrupt);
         globalHeader_ = muxer_->GlobalHeader();
         if (out_.video) videoOut_ = muxer_->AddStream();
+        if (out_.videoCopy) cover_ = std::make_unique<PacketCopyStage>(*muxer_, videoOut_, nullptr);
         if (out_.audio) {
-            const int stream = muxer_->AddStream();
-            audio_.emplace(out_, *muxer_, stream, globalHeader_, cancel_, progress_);
+            for (size_t k = 0; k < out_.audioCopy.size(); ++k) {
+                const int stream = muxer_->AddStream();
+                SoundOut& sound = sound_.emplace_back();
+                if (out_.audioCopy[k])
+                    sound.copied = std::make_unique<PacketCopyStage>(*muxer_, stream, &progress_);
+                else
+                    sound.encoded = std::make_unique<AudioStage>(
+                        out_, *muxer_, stream, globalHeader_, cancel_, progress_, int(k));
+            }
         }
         subtitles_.emplace(out_, *muxer_, globalHeader_);
         progress_.SetOutput(muxer_->OutputPath());
@@ -215,15 +252,22 @@ private:
         }
         if (videoFilter_ && !videoFilter_->Picture().open)
             Fail("encoder: no video picture could be decoded");
-        if (audio_ && !audio_->IsOpen()) Fail("encoder: no audio could be decoded");
+        for (const SoundOut& sound : sound_) {
+            if (sound.encoded && !sound.encoded->IsOpen())
+                Fail("encoder: no audio could be decoded");
+            if (sound.copied && !sound.copied->IsOpen()) Fail("encoder: no audio stream to copy");
+        }
+        if (cover_ && !cover_->IsOpen()) Fail("encoder: no cover picture to copy");
         if (!subtitles_->Ready()) Fail("encoder: no subtitle stream to copy");
-        if (audio_ && audio_->IsOpen()) audio_->SendRest();
+        for (SoundOut& sound : sound_)
+            if (sound.encoded) sound.encoded->SendRest();
         if (videoEnc_) {
             encodeFrames_.Close();
             Serve([](const WorkItem& item) { return item.kind == WorkItem::Kind::videoFlushed; });
             encodeThread_.Join();
         }
-        if (audio_) audio_->Flush();
+        for (SoundOut& sound : sound_)
+            if (sound.encoded) sound.encoded->Flush();
         muxer_->Finish();
     }
 
@@ -282,12 +326,20 @@ private:
         seg.choice = seg.demux->Choice();
         const int64_t startUs = seg.demux->StartUs();
         const int64_t limitUs = seg.demux->LimitUs();
-        if (first) muxer_->CopyFileInfo(seg.fmt);
+        // An output of sound only takes a song's tags from its sound stream
+        // where the file keeps none of its own.
+        if (first)
+            muxer_->CopyFileInfo(seg.fmt, !EncodesPictures() && seg.choice.audio >= 0
+                                              ? seg.fmt->streams[seg.choice.audio]
+                                              : nullptr);
         // Chapters come from the first input, or the one -map_chapters names.
         if (int(input.number) == out_.options.mapChapters.value_or(0))
             muxer_->CopyChapters(seg.fmt, startUs, limitUs, segmentOffset_);
 
-        if (seg.choice.video >= 0) {
+        if (seg.choice.video >= 0 && cover_) {
+            cover_->BeginInput(seg.fmt, seg.choice.video, startUs, limitUs, segmentOffset_,
+                               &seg.videoEnded, false);
+        } else if (seg.choice.video >= 0) {
             {
                 ThreadName decoderThreads("qv-decode");
                 seg.videoDec.emplace(seg.fmt->streams[seg.choice.video], seg.fmt, input.options);
@@ -298,24 +350,32 @@ private:
         } else {
             seg.videoEnded = true;
         }
-        if (audio_) {
-            if (seg.choice.audio >= 0 && WantsLoudnessReading(out_.audioFilter)) {
+        const bool cutStart = input.options.startUs.value_or(0) > 0 ||
+                              (first && out_.options.startUs.value_or(0) > 0);
+        for (size_t k = 0; k < sound_.size(); ++k) {
+            SoundOut& sound = sound_[k];
+            std::atomic<bool>& ended = seg.soundEnded.emplace_back(false);
+            const auto& audios = seg.choice.audios;
+            const int stream = k < audios.size() ? audios[k] : -1;
+            if (sound.copied) {
+                sound.copied->BeginInput(seg.fmt, stream, startUs, limitUs, segmentOffset_, &ended,
+                                         cutStart);
+                continue;  // the copy carries the source's tags
+            }
+            std::optional<std::string>& chain = seg.soundChains.emplace_back();
+            if (stream >= 0 && WantsLoudnessReading(out_.audioFilter)) {
                 // A second reader: the first one's packets are the encode's.
-                if (auto reading =
-                        MeasureLoudness(input, out_, outputStart, limit, interrupt_, cancel_))
-                    seg.soundChain = MeasuredLoudnessChain(out_.audioFilter, *reading);
+                if (auto reading = MeasureLoudness(input, out_, outputStart, limit, stream,
+                                                   interrupt_, cancel_))
+                    chain = MeasuredLoudnessChain(out_.audioFilter, *reading);
             }
-            audio_->BeginInput({seg.fmt, seg.choice.audio, &input.options, startUs, limitUs,
-                                segmentOffset_, &seg.audioEnded,
-                                seg.soundChain ? &*seg.soundChain : nullptr});
+            sound.encoded->BeginInput({seg.fmt, stream, &input.options, startUs, limitUs,
+                                       segmentOffset_, &ended, chain ? &*chain : nullptr});
             // The tags of the first input that has sound.
-            if (!audioTagsCopied_ && seg.choice.audio >= 0) {
-                muxer_->CopyStreamTags(audio_->Stream(), seg.fmt->streams[seg.choice.audio],
-                                       out_.audioCodec);
-                audioTagsCopied_ = true;
+            if (!sound.tagsCopied && stream >= 0) {
+                muxer_->CopyStreamTags(sound.Stream(), seg.fmt->streams[stream], out_.audioCodec);
+                sound.tagsCopied = true;
             }
-        } else {
-            seg.audioEnded = true;
         }
         subtitles_->BeginInput(seg.fmt, seg.choice.subtitles, startUs, limitUs, segmentOffset_);
 
@@ -353,15 +413,24 @@ private:
         bool inputEnded = false, videoEnded = !pictures;
         Serve([&](WorkItem& item) {
             switch (item.kind) {
-                case WorkItem::Kind::audio:
-                    if (audio_) audio_->Packet(item.packet.get());
+                case WorkItem::Kind::audio: {
+                    SoundOut& sound = sound_[size_t(item.slot)];
+                    if (sound.encoded)
+                        sound.encoded->Packet(item.packet.get());
+                    else
+                        sound.copied->Packet(item.packet.get());
+                    break;
+                }
+                case WorkItem::Kind::cover:
+                    cover_->Packet(item.packet.get());
                     break;
                 case WorkItem::Kind::subtitle:
                     subtitles_->Packet(item.packet.get());
                     break;
                 case WorkItem::Kind::inputEnded:
                     inputEnded = true;
-                    if (audio_) audio_->EndInput();
+                    for (SoundOut& sound : sound_)
+                        if (sound.encoded) sound.encoded->EndInput();
                     break;
                 case WorkItem::Kind::videoEnded:
                     videoEnded = true;
@@ -376,12 +445,15 @@ private:
         seg.filterThread.Join();
 
         const int64_t videoEndUs = pictures ? videoFilter_->EndUs() : 0;
-        const int64_t audioEndUs = audio_ ? audio_->EndUs() : 0;
+        int64_t audioEndUs = 0;
+        for (const SoundOut& sound : sound_) audioEndUs = std::max(audioEndUs, sound.EndUs());
         int64_t end = std::max(videoEndUs, audioEndUs);
         // A joined input without sound (or with less of it) gets silence, so the
-        // next input's sound stays with its pictures.
-        if ((!last || seg.choice.audio < 0) && audio_ && audio_->IsOpen() && audioEndUs < end)
-            audio_->PadSilence(end);
+        // next input's sound stays with its pictures. (Joined outputs have one
+        // sound stream, encoded.)
+        AudioStage* joined = sound_.size() == 1 ? sound_[0].encoded.get() : nullptr;
+        if ((!last || seg.choice.audio < 0) && joined && joined->IsOpen() && audioEndUs < end)
+            joined->PadSilence(end);
         segmentOffset_ = std::max(segmentOffset_, end);
         judgedUs_ += seg.demux->JudgedSpan(InputSpan(input));
     }
@@ -412,13 +484,20 @@ private:
 
     void Demux(Segment& seg) {
         PacketPtr pkt = MakePacket();
-        while (!(seg.videoEnded && seg.audioEnded) && seg.demux->Read(pkt.get())) {
+        while (!(seg.videoEnded && SoundThrough(seg)) && seg.demux->Read(pkt.get())) {
             FaultPoint(TaskStage::demux);
             const int stream = pkt->stream_index;
+            const int slot = SoundSlot(seg, stream);
             if (stream == seg.choice.video && !seg.videoEnded) {
-                seg.videoPackets.Push(std::move(pkt));
-            } else if (stream == seg.choice.audio && !seg.audioEnded) {
-                work_.Push(WorkItem{WorkItem::Kind::audio, std::move(pkt)});
+                if (cover_)
+                    work_.Push(WorkItem{WorkItem::Kind::cover, std::move(pkt)});
+                else
+                    seg.videoPackets.Push(std::move(pkt));
+            } else if (slot >= 0 && slot < int(seg.soundEnded.size()) &&
+                       !seg.soundEnded[size_t(slot)]) {
+                WorkItem item{WorkItem::Kind::audio, std::move(pkt)};
+                item.slot = slot;
+                work_.Push(std::move(item));
             } else if (stream == seg.choice.painted && seg.painter) {
                 seg.painter->Post(std::move(pkt));
             } else if (std::find(seg.choice.subtitles.begin(), seg.choice.subtitles.end(),
@@ -544,9 +623,9 @@ private:
 
     // The worker's: the muxer, the sound and the subtitles.
     std::optional<MuxerStage> muxer_;
-    bool globalHeader_ = false;  // set before the first picture reaches the encode thread
-    std::optional<AudioStage> audio_;
-    bool audioTagsCopied_ = false;
+    bool globalHeader_ = false;    // set before the first picture reaches the encode thread
+    std::vector<SoundOut> sound_;  // in the output's order
+    std::unique_ptr<PacketCopyStage> cover_;  // when the picture is a copied cover
     std::optional<SubtitleStage> subtitles_;
     int videoOut_ = -1;
     int64_t segmentOffset_ = 0;  // output time where the current input starts, µs

@@ -133,9 +133,9 @@ std::string AudioStage::AudioFormat() {
         sep = ':';
     }
     std::vector<std::string> layouts;
-    if (out_.channels > 0) {
+    if (channels_ > 0) {
         AVChannelLayout l{};
-        av_channel_layout_default(&l, out_.channels);
+        av_channel_layout_default(&l, channels_);
         char name[128] = "";
         av_channel_layout_describe(&l, name, sizeof name);
         av_channel_layout_uninit(&l);

@@ -40,11 +40,14 @@ struct AudioInput {
 
 class AudioStage {
 public:
+    // `nth` is the stream's place among the output's sound streams.
     AudioStage(const OutputPlan& out, MuxerStage& muxer, int stream, bool globalHeader,
-               const TaskCancel& cancel, TaskProgress& progress)
+               const TaskCancel& cancel, TaskProgress& progress, int nth = 0)
         : out_(out),
           muxer_(muxer),
           stream_(stream),
+          channels_(size_t(nth) < out.audioChannels.size() ? out.audioChannels[size_t(nth)]
+                                                           : out.channels),
           globalHeader_(globalHeader),
           cancel_(cancel),
           progress_(progress),
@@ -82,6 +85,7 @@ private:
     const OutputPlan& out_;
     MuxerStage& muxer_;
     const int stream_;
+    const int channels_;  // -ac for this stream; 0: the source's
     const bool globalHeader_;
     const TaskCancel& cancel_;
     TaskProgress& progress_;

@@ -98,9 +98,11 @@ DemuxStage::DemuxStage(const InputPlan& input, const OutputPlan& out, int64_t ou
     nextDtsUs_.assign(fmt_->nb_streams, AV_NOPTS_VALUE);
     for (unsigned i = 0; i < fmt_->nb_streams; ++i) {
         int idx = int(i);
-        if (idx != choice_.video && idx != choice_.audio && idx != choice_.painted &&
-            std::find(choice_.subtitles.begin(), choice_.subtitles.end(), idx) ==
-                choice_.subtitles.end())
+        auto listed = [idx](const std::vector<int>& streams) {
+            return std::find(streams.begin(), streams.end(), idx) != streams.end();
+        };
+        if (idx != choice_.video && idx != choice_.painted && !listed(choice_.audios) &&
+            !listed(choice_.subtitles))
             fmt_->streams[i]->discard = AVDISCARD_ALL;
     }
 }

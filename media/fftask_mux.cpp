@@ -97,10 +97,16 @@ void MuxerStage::SetCopied(int index, const AVStream* in) {
     MaybeStart();
 }
 
-void MuxerStage::CopyFileInfo(const AVFormatContext* in) {
-    av_dict_copy(&ctx_->metadata, in->metadata, AV_DICT_DONT_OVERWRITE);
+void MuxerStage::CopyFileInfo(const AVFormatContext* in, const AVStream* sound) {
+    const bool fromSound = sound && !av_dict_count(in->metadata);
+    av_dict_copy(&ctx_->metadata, fromSound ? sound->metadata : in->metadata,
+                 AV_DICT_DONT_OVERWRITE);
     for (const char* key : {"creation_time", "company_name", "product_name", "product_version"})
         av_dict_set(&ctx_->metadata, key, nullptr, 0);
+    // What described the stream rather than the recording stays with the stream.
+    if (fromSound)
+        for (const char* key : {"language", "encoder", "handler_name", "vendor_id", "duration"})
+            av_dict_set(&ctx_->metadata, key, nullptr, 0);
 }
 
 void MuxerStage::CopyChapters(const AVFormatContext* in, int64_t startUs, int64_t limitUs,

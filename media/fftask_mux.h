@@ -37,8 +37,10 @@ public:
                     AVRational frameRate);
     void SetCopied(int index, const AVStream* in);
 
-    // The first input's tags, as the tool copies them by default.
-    void CopyFileInfo(const AVFormatContext* in);
+    // The first input's tags, as the tool copies them by default; a file
+    // that keeps none of its own but has `sound` (Ogg, Opus keep a song's
+    // tags there) gives that stream's.
+    void CopyFileInfo(const AVFormatContext* in, const AVStream* sound = nullptr);
 
     // An input's chapters, cut to what the output keeps: `startUs` is the
     // input time that became output time `offsetUs`, `limitUs` how much of

@@ -89,10 +89,11 @@ uint32_t ParseTag(const std::string& text) {
 
 // The encoder of the output stream of `type`, as the tool's choose_encoder.
 bool ChooseEncoder(const ParsedOptions& o, const std::string& path, const AVOutputFormat* format,
-                   AVMediaType type, const AVCodec*& codec, bool& copy, std::string& error) {
+                   AVMediaType type, const AVCodec*& codec, bool& copy, std::string& error,
+                   int nth = 0) {
     codec = nullptr;
     copy = false;
-    auto name = MatchSpec(o.codecNames, StreamTypeLetter(type));
+    auto name = MatchSpec(o.codecNames, StreamTypeLetter(type), nth);
     if (!name) {
         AVCodecID id = av_guess_codec(format, nullptr, path.c_str(), nullptr, type);
         codec = avcodec_find_encoder(id);
@@ -289,9 +290,10 @@ StreamChoice MappedStreams(const std::vector<StreamSummary>& streams, int inputN
                     fail("encoder: -map: an output takes one video stream");
                 choice.video = s.index;
             } else if (type == 'a' && !o.audioDisabled && !input.audioDisabled) {
-                if (choice.audio >= 0 && choice.audio != s.index)
-                    fail("encoder: -map: an output takes one audio stream");
-                choice.audio = s.index;
+                if (std::find(choice.audios.begin(), choice.audios.end(), s.index) ==
+                    choice.audios.end())
+                    choice.audios.push_back(s.index);
+                choice.audio = choice.audios.front();
             } else if (type == 's' && !o.subtitleDisabled && !input.subtitleDisabled) {
                 if (std::find(choice.subtitles.begin(), choice.subtitles.end(), s.index) ==
                     choice.subtitles.end())
@@ -330,6 +332,7 @@ StreamChoice DefaultStreams(const std::vector<StreamSummary>& streams, int input
             int64_t score = s.channels + 5000000 * !!(s.disposition & AV_DISPOSITION_DEFAULT);
             if (score > best) best = score, choice.audio = s.index;
         }
+        if (choice.audio >= 0) choice.audios.push_back(choice.audio);
     }
     if (output.subtitles > 0 && !input.subtitleDisabled) {
         for (const auto& s : streams) {
@@ -497,6 +500,12 @@ bool PlanStreams(const std::vector<InputPlan>& inputs, const std::vector<InputPl
         plan.sideSubtitles += int(sideChoices.back().subtitles.size());
     }
     const StreamChoice& first = choices[0];
+    for (const auto& c : choices) {
+        if (inputs.size() > 1 && c.audios.size() > 1) {
+            error = "encoder: -map: a joined output takes one audio stream";
+            return false;
+        }
+    }
     plan.video = first.video >= 0;
     plan.audio = SoundReached(inputs, choices, plan.options);
     plan.subtitles = int(first.subtitles.size()) + plan.sideSubtitles;
@@ -509,17 +518,31 @@ bool PlanStreams(const std::vector<InputPlan>& inputs, const std::vector<InputPl
     if (plan.video) {
         if (!ChooseEncoder(o, path, f, AVMEDIA_TYPE_VIDEO, plan.videoCodec, copy, error))
             return false;
-        if (copy) {
+        // A cover picture is one packet, kept as it is; moving pictures are encoded.
+        const StreamSummary& picture = inputs[0].streams[size_t(first.video)];
+        if (copy && (!(picture.disposition & AV_DISPOSITION_ATTACHED_PIC) || inputs.size() > 1 ||
+                     o.overlay)) {
             error = "encoder: stream copy of video is not supported";
             return false;
         }
+        plan.videoCopy = copy;
     }
     if (plan.audio) {
-        if (!ChooseEncoder(o, path, f, AVMEDIA_TYPE_AUDIO, plan.audioCodec, copy, error))
-            return false;
-        if (copy) {
-            error = "encoder: stream copy of audio is not supported";
-            return false;
+        const size_t streams = std::max<size_t>(first.audios.size(), 1);
+        for (size_t k = 0; k < streams; ++k) {
+            const AVCodec* codec = nullptr;
+            if (!ChooseEncoder(o, path, f, AVMEDIA_TYPE_AUDIO, codec, copy, error, int(k)))
+                return false;
+            if (copy && inputs.size() > 1) {
+                error = "encoder: stream copy of audio is not supported when joining inputs";
+                return false;
+            }
+            if (codec && plan.audioCodec && codec != plan.audioCodec) {
+                error = "encoder: the encoded audio streams of an output take one encoder";
+                return false;
+            }
+            if (codec) plan.audioCodec = codec;
+            plan.audioCopy.push_back(copy);
         }
     }
     if (plan.subtitles) {
@@ -584,11 +607,16 @@ bool PlanStreamValues(const std::vector<InputPlan>& inputs, OutputPlan& plan, st
             return false;
         }
     }
-    if (auto ac = MatchSpec(o.channelCounts, 'a')) {
-        if (!ParseInt(*ac, plan.channels)) {
-            error = "encoder: invalid channel count: " + *ac;
-            return false;
+    for (size_t k = 0; k < std::max<size_t>(plan.audioCopy.size(), 1); ++k) {
+        int channels = 0;
+        if (auto ac = MatchSpec(o.channelCounts, 'a', int(k))) {
+            if (!ParseInt(*ac, channels)) {
+                error = "encoder: invalid channel count: " + *ac;
+                return false;
+            }
         }
+        if (k == 0) plan.channels = channels;
+        plan.audioChannels.push_back(channels);
     }
     for (char t : {'v', 'a'}) {
         if (auto q = MatchSpec(o.qscales, t)) {
@@ -629,13 +657,13 @@ bool PlanStreamValues(const std::vector<InputPlan>& inputs, OutputPlan& plan, st
 
 bool PlanCodecOptions(OutputPlan& plan, std::string& error) {
     const ParsedOptions& o = plan.options;
-    if (plan.video) {
+    if (plan.video && !plan.videoCopy) {
         plan.videoCodecOptions =
             FilterCodecOptions(o.codecOptions, AVMEDIA_TYPE_VIDEO, plan.videoCodec, true);
         if (!PlanPasses(o, plan, error)) return false;
         if (!CheckCodecOptions(plan.videoCodec, plan.videoCodecOptions, error)) return false;
     }
-    if (plan.audio) {
+    if (plan.audio && plan.audioCodec) {
         plan.audioCodecOptions =
             FilterCodecOptions(o.codecOptions, AVMEDIA_TYPE_AUDIO, plan.audioCodec, true);
         if (!CheckCodecOptions(plan.audioCodec, plan.audioCodecOptions, error)) return false;

@@ -47,7 +47,8 @@ struct InputPlan {
 // pick part N's streams; a part no map names takes the default choice.
 struct StreamChoice {
     int video = -1;
-    int audio = -1;
+    int audio = -1;              // the first of `audios`
+    std::vector<int> audios;     // the sound streams, in output order
     std::vector<int> subtitles;  // in output order
     int painted = -1;            // the picture subtitles -filter_complex paints on the video
     std::string error;           // a map that cannot be served
@@ -61,21 +62,26 @@ struct OutputPlan {
     ParsedOptions options;
     const AVOutputFormat* format = nullptr;
     bool video = false;
+    bool videoCopy = false;  // the picture is a cover picture, copied as it is
     bool audio = false;
+    // Per sound stream of the output, in order: whether its packets are
+    // copied unchanged (-c:a:N copy) rather than encoded with audioCodec.
+    std::vector<bool> audioCopy;
     int subtitles = 0;      // subtitle streams of the output
     int sideSubtitles = 0;  // of them, the last ones, from the side inputs
     bool subtitleCopy = false;
     int subtitleProps = 0;                   // text or bitmap kind a source stream must have; 0 any
     const AVCodec* subtitleCodec = nullptr;  // when not copied
     const AVCodec* videoCodec = nullptr;
-    const AVCodec* audioCodec = nullptr;
-    AVRational frameRate{0, 0};  // -r; 0/0: the source's
-    int width = 0;               // -s
+    const AVCodec* audioCodec = nullptr;  // of the encoded sound streams; null when all are copied
+    AVRational frameRate{0, 0};           // -r; 0/0: the source's
+    int width = 0;                        // -s
     int height = 0;
     AVPixelFormat pixelFormat = AV_PIX_FMT_NONE;
-    int sampleRate = 0;        // -ar
-    int channels = 0;          // -ac
-    double videoQuality = -1;  // -q:v
+    int sampleRate = 0;              // -ar
+    int channels = 0;                // -ac
+    std::vector<int> audioChannels;  // per sound stream: -ac:a:N, else -ac
+    double videoQuality = -1;        // -q:v
     double audioQuality = -1;
     AVRational aspect{0, 0};  // -aspect, display aspect
     uint32_t videoTag = 0;

@@ -73,13 +73,14 @@ std::string MeasuredLoudnessChain(const std::string& chain, const LoudnessReadin
 }
 
 std::optional<LoudnessReading> MeasureLoudness(const InputPlan& input, const OutputPlan& out,
-                                               int64_t outputStartUs, int64_t limitUs,
+                                               int64_t outputStartUs, int64_t limitUs, int stream,
                                                const AVIOInterruptCB& interrupt,
                                                const TaskCancel& cancel) {
     DemuxStage demux(input, out, outputStartUs, limitUs, interrupt, cancel);
-    const int stream = demux.Choice().audio;
-    if (stream < 0) return std::nullopt;
     AVFormatContext* fmt = demux.Format();
+    if (stream < 0 || stream >= int(fmt->nb_streams) ||
+        fmt->streams[stream]->codecpar->codec_type != AVMEDIA_TYPE_AUDIO)
+        return std::nullopt;
     AVStream* st = fmt->streams[stream];
     for (unsigned i = 0; i < fmt->nb_streams; ++i)
         if (int(i) != stream) fmt->streams[i]->discard = AVDISCARD_ALL;

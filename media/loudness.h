@@ -28,11 +28,12 @@ bool WantsLoudnessReading(const std::string& chain);
 // a silent input keeps its sound as it is: the filter is taken out.
 std::string MeasuredLoudnessChain(const std::string& chain, const LoudnessReading& reading);
 
-// Reads the sound of `input` as the task will take it (from the output's
-// start, `limitUs` long, at the output's volume) and measures it. Throws
-// TaskFailure where the input cannot be read; nullopt when it has no sound.
+// Reads the sound stream `stream` of `input` as the task will take it
+// (from the output's start, `limitUs` long, at the output's volume) and
+// measures it. Throws TaskFailure where the input cannot be read; nullopt
+// when the stream gives no sound.
 std::optional<LoudnessReading> MeasureLoudness(const InputPlan& input, const OutputPlan& out,
-                                               int64_t outputStartUs, int64_t limitUs,
+                                               int64_t outputStartUs, int64_t limitUs, int stream,
                                                const AVIOInterruptCB& interrupt,
                                                const TaskCancel& cancel);
 

@@ -37,14 +37,17 @@ std::vector<std::string> SplitOptionWords(const std::string& text) {
     return words;
 }
 
-bool SpecMatches(const std::string& spec, char type) {
-    return spec.empty() || (spec.size() == 1 && spec[0] == type);
+bool SpecMatches(const std::string& spec, char type, int nth) {
+    if (spec.empty() || (spec.size() == 1 && spec[0] == type)) return true;
+    // "a:1": the second output stream of that type.
+    return spec.size() > 2 && spec[0] == type && spec[1] == ':' &&
+           spec.substr(2) == std::to_string(nth);
 }
 
-std::optional<std::string> MatchSpec(const SpecList& list, char type) {
+std::optional<std::string> MatchSpec(const SpecList& list, char type, int nth) {
     std::optional<std::string> found;
     for (const auto& item : list)
-        if (SpecMatches(item.spec, type)) found = item.value;
+        if (SpecMatches(item.spec, type, nth)) found = item.value;
     return found;
 }
 
@@ -123,7 +126,11 @@ Handler ToSpecOf(SpecList ParsedOptions::*member, const char* spec) {
 }
 
 bool ValidSpec(const std::string& spec) {
-    return spec.empty() || spec == "v" || spec == "a" || spec == "s";
+    if (spec.empty() || spec == "v" || spec == "a" || spec == "s") return true;
+    // "a:1", the stream's place among the output's streams of its type.
+    return spec.size() > 2 && spec.size() <= 8 &&
+           (spec[0] == 'v' || spec[0] == 'a' || spec[0] == 's') && spec[1] == ':' &&
+           spec.find_first_not_of("0123456789", 2) == std::string::npos;
 }
 
 bool ApplyTarget(OptionContext& c, const std::string& arg);

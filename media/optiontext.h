@@ -16,18 +16,20 @@ namespace media {
 std::vector<std::string> SplitOptionWords(const std::string& text);
 
 // One value of a per-stream option ("-c:v x"): the stream specifier
-// ("", "v", "a" or "s") and the value. The last matching one wins.
+// ("", "v", "a", "s", or one of those with a place: "a:1") and the value.
+// The last matching one wins.
 struct SpecValue {
     std::string spec;
     std::string value;
 };
 using SpecList = std::vector<SpecValue>;
 
-// The value of `list` that applies to a stream of `type` ('v', 'a', 's').
-std::optional<std::string> MatchSpec(const SpecList& list, char type);
+// The value of `list` that applies to the `nth` output stream of `type`
+// ('v', 'a', 's'; counted from 0 among the streams of that type).
+std::optional<std::string> MatchSpec(const SpecList& list, char type, int nth = 0);
 
-// Whether a stream specifier applies to a stream of `type`.
-bool SpecMatches(const std::string& spec, char type);
+// Whether a stream specifier applies to the `nth` output stream of `type`.
+bool SpecMatches(const std::string& spec, char type, int nth = 0);
 
 // One "-map" of the output: input `input`'s streams of `type` ('v', 'a',
 // 's'; 0 any), the `index`th of them (-1 all); "?" makes a missing one no

@@ -108,6 +108,10 @@ std::string ChannelsEntry(int channels) {
             return "2 Channels Stereo";
         case 6:
             return "6 Channels";
+        case 8:
+            return "8 Channels";
+        case kSourceChannels:
+            return kSameAsSource;
         default:
             return std::to_string(channels);
     }
@@ -133,12 +137,22 @@ TBoxChoice ChooseEntry(const std::string& list, const std::string& wanted) {
 
 std::vector<std::string> OfferedChannels(const TFormat& profile) {
     std::vector<std::string> entries = SplitValueList(profile.ChannelsList);
-    if (!TargetHoldsSurround(profile.Extension, profile.AudioEncoder))
+    const int most = TargetMaxChannels(profile.Extension, profile.AudioEncoder);
+    if (most <= 2) {
         entries.erase(std::remove_if(entries.begin(), entries.end(),
                                      [](const std::string& e) {
                                          return !e.empty() && (e[0] == '5' || e[0] == '6');
                                      }),
                       entries.end());
+        return entries;
+    }
+    // Surround where the target holds it, and the source's own count.
+    if (entries.empty()) return entries;  // a profile that fixes its sound
+    for (int channels : {6, 8})
+        if (channels <= most &&
+            std::find(entries.begin(), entries.end(), ChannelsEntry(channels)) == entries.end())
+            entries.push_back(ChannelsEntry(channels));
+    entries.push_back(kSameAsSource);
     return entries;
 }
 
@@ -160,7 +174,10 @@ TFilledPanel FillPanel(TFormat& profile, TDVDItem& item) {
     panel.Channels = ChooseEntry(OfferedChannels(profile), ChannelsEntry(item.Channels));
     if (profile.AudioEnclist.empty()) profile.AudioEnclist = "Default";
     if (item.AudioEncoder.empty()) item.AudioEncoder = "Default";
-    panel.AudioEncoder = ChooseEntry(profile.AudioEnclist, item.AudioEncoder);
+    std::vector<std::string> encoders = SplitValueList(profile.AudioEnclist);
+    if (TargetTakesPassthrough(profile.Extension)) encoders.push_back(kSameAsSource);
+    panel.AudioEncoder =
+        ChooseEntry(encoders, item.AudioPassthrough ? kSameAsSource : item.AudioEncoder);
     panel.NormIndex = profile.Norm >= 0 && profile.Norm <= 2 ? profile.Norm : 0;
     panel.FitInto = FitIntoText(item.SizeCap);
     return panel;
@@ -200,7 +217,10 @@ void ApplyPanelTexts(TDVDItem& item, const TPanelTexts& t) {
         if (t.FrameRate == "Smart Fit") item.FrameRate = -1.0;
     }
     item.AspectChoice = t.AspectRatio;
-    item.AudioEncoder = t.AudioEncoder;
+    // "Same as source" passes the sound through where it can and keeps the
+    // encoder for the rest.
+    item.AudioPassthrough = t.AudioEncoder == kSameAsSource;
+    if (!item.AudioPassthrough) item.AudioEncoder = t.AudioEncoder;
     if (!t.SampleRate.empty()) {
         long long hz = 0;
         if (ReadLong(LeadingNumber(t.SampleRate), hz)) item.SampleRate = hz;
@@ -209,8 +229,9 @@ void ApplyPanelTexts(TDVDItem& item, const TPanelTexts& t) {
     if (!t.Channels.empty()) {
         long long channels = 0;
         if (ReadLong(t.Channels.substr(0, 1), channels))
-            item.Channels = channels >= 5 ? 6 : static_cast<int32_t>(channels);
+            item.Channels = channels >= 7 ? 8 : channels >= 5 ? 6 : static_cast<int32_t>(channels);
         if (t.Channels == "Smart Fit") item.Channels = -1;
+        if (t.Channels == kSameAsSource) item.Channels = kSourceChannels;
     }
     long long volume = 0;
     item.Volume = ReadLong(t.Volume, volume) ? static_cast<int32_t>(volume) : -1;

@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dvddec/dvdtitleinfo.h"
@@ -97,7 +98,17 @@ struct TSourceFacts {
     std::vector<TTrack> AudioTracks;
     std::vector<TTrack> SubtitleTracks;
     int32_t SourceChapters = 0;
+
+    // A file of sound only (no moving pictures): a song, a recording.
+    bool AudioOnly = false;
+    int32_t CoverStream = -1;  // the stream of its cover picture, -1 none
+    // The file's tags as stored ("title", "artist", "album", "track", ...).
+    std::vector<std::pair<std::string, std::string>> SourceTags;
 };
+
+// TItemChoices::Channels for "Same as source": every channel the source has,
+// as far as the target's codec holds them (5.1, 7.1).
+inline constexpr int32_t kSourceChannels = -2;
 
 // What the user chose for the item; the importers start it from the current
 // profile.
@@ -117,7 +128,13 @@ struct TItemChoices {
     // numbers for files (DVD titles choose by AudioID and SubtitleID).
     int32_t AudioIndex = 0;
     int32_t SubtitleIndex = 0;
-    int32_t AudioStream = -1;     // -1: none
+    int32_t AudioStream = -1;  // -1: none
+    // Files: every sound track the output keeps, source stream numbers in
+    // output order (AudioStream is the first); empty: AudioStream alone.
+    std::vector<int32_t> AudioStreams;
+    // The sound's packets go into the output unchanged where its container
+    // takes the track's codec ("Same as source"); AudioEncoder encodes the rest.
+    bool AudioPassthrough = false;
     int32_t SubtitleStream = -1;  // -1: none
     bool SubtitleBurn = false;    // painted into the picture rather than kept as a track
     TDeinterlace DeinterlaceMode = TDeinterlace::Auto;  // file items
@@ -135,7 +152,8 @@ struct TItemChoices {
     double FrameRate = 0;       // 0 or less automatic
     int64_t SampleRate = 0;     // 0 or less = as the source
     int64_t AudioBitrate = -1;  // bit/s, -1 automatic
-    int32_t Channels = 0;       // below 1 = as the source
+    int32_t Channels = 0;       // below 1 = as the source, at most stereo;
+                                // kSourceChannels: as the source, as far as the target holds
     int32_t ExtraInt1 = 0;
     int32_t ExtraInt2 = 0;
     int32_t ExtraInt3 = 0;

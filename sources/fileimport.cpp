@@ -59,7 +59,66 @@ struct DecoderCloser {
     ~DecoderCloser() { decoder.CloseFile(); }
 };
 
+// A sound's picture for the list: a few bars of a level meter, drawn.
+QImage SoundPicture(int width, int height) {
+    QImage box(width, height, QImage::Format_RGB888);
+    box.fill(QColor(24, 36, 52));
+    QPainter painter(&box);
+    painter.setRenderHint(QPainter::Antialiasing);
+    static const int kLevels[] = {30, 55, 80, 45, 95, 70, 40, 85, 60, 35, 65, 50};
+    const int bars = int(std::size(kLevels));
+    const double step = double(width) / (bars + 1);
+    for (int i = 0; i < bars; ++i) {
+        const double h = height * 0.8 * kLevels[i] / 100.0;
+        painter.fillRect(QRectF(step * (i + 0.6), (height - h) / 2, step * 0.6, h),
+                         QColor(90, 170, 230));
+    }
+    painter.end();
+    return box;
+}
+
 }  // namespace
+
+std::unique_ptr<TDVDItem> ImportSoundFile(media::TFFDecoder& decoder, const std::string& path,
+                                          const TFormat& profile, int profileIndex, int position,
+                                          TThumbnails* thumbnails) {
+    const std::string info = decoder.FileInfoText();
+    auto item = std::make_unique<TDVDItem>();
+    item->SourceFile = path;
+    item->Checked = true;
+    item->AudioOnly = true;
+    item->Duration = decoder.FileInfo().Duration;
+    item->DurationText = InfoDurationText(info);
+    item->SourceSizeText = InfoFileSizeText(info);
+    ApplyProfile(*item, profile, profileIndex);
+    item->Info.AspectCode = 999;
+    item->Volume = -1;
+
+    const media::TFFTracks tracks = decoder.Tracks();
+    FillFileTracks(*item, tracks);
+    item->CoverStream = tracks.Cover;
+    item->SourceTags = tracks.Tags;
+    const media::TFFAudioStreamInfo audio = decoder.AudioStreamInfo(item->AudioStream);
+    if (audio.Found) {
+        item->SourceSampleRate = audio.SampleRate;
+        item->SourceAudioBitrate = audio.BitRate > 0 ? audio.BitRate : 0;
+        item->SourceChannels = audio.Channels;
+        if (item->Duration <= 0) item->Duration = audio.Duration;
+    }
+    if (thumbnails) {
+        media::TBGRBitmap cover;
+        thumbnails->Set(*item,
+                        decoder.CoverToBitmap(cover) ? MakeThumbnail(cover) : SoundPicture(50, 38));
+    }
+    item->OutputSizeText = OutputSizeText(*item);
+    item->StatusText = "Ready";
+    item->OutputName = item->OutputFileName = FileOutputName(path, position);
+    std::string ext = std::filesystem::path(path).extension().string();
+    item->SourceFormat = Upper(ext.empty() ? ext : ext.substr(1));
+    item->TrimStart = 0;
+    item->TrimEnd = item->Duration;
+    return item;
+}
 
 bool ListHasSource(const TJobList& list, const std::string& path) {
     return std::any_of(list.begin(), list.end(),
@@ -169,6 +228,7 @@ void ApplyProfile(TDVDItem& item, const TFormat& profile, int profileIndex) {
     item.ProfileCategory = profile.Category;
     item.Norm = profile.Norm;
     item.AudioEncoder = profile.AudioEncoder;
+    item.AudioPassthrough = false;
     item.VideoEncoder = profile.VideoEncoder;
     item.SizeCap = profile.SizeCap;
 }
@@ -238,6 +298,8 @@ std::unique_ptr<TDVDItem> ImportVideoFile(media::TFFDecoder& decoder, const std:
             return leftOut(TLeftOut::NotAFile);
     }
     if (!decoder.LoadFile(path)) return leftOut(TLeftOut::Unreadable);
+    if (decoder.VideoStreamCount() == 0 && decoder.AudioStreamCount() > 0)
+        return ImportSoundFile(decoder, path, profile, profileIndex, position, thumbnails);
     decoder.Seek(100000, 0);
     if (!decoder.Decode())
         return leftOut(decoder.VideoStreamInfo().Found ? TLeftOut::Unreadable : TLeftOut::NoVideo);

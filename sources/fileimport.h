@@ -47,7 +47,7 @@ std::string LeftOutCause(const std::string& path, TLeftOut why);
 std::string LeftOutMessage(const std::vector<TLeftOutFile>& files);
 
 // Probes `path` and returns its item, or nothing when the file doesn't open,
-// yields no video frame, or is a single still picture (then `why`, when
+// yields neither a video frame nor sound, or is a single still picture (then `why`, when
 // given, says which). `position` is the 1-based list position the item will
 // take (it names the output). The item's thumbnail goes into `thumbnails`,
 // when given. The decoder is closed again whatever happens.
@@ -55,6 +55,13 @@ std::unique_ptr<TDVDItem> ImportVideoFile(media::TFFDecoder& decoder, const std:
                                           const TFormat& profile, int profileIndex, int position,
                                           TLeftOut* why = nullptr,
                                           TThumbnails* thumbnails = nullptr);
+
+// The same for a file of sound only (ImportVideoFile hands such files here,
+// opened): duration, codec, rate, channels and tags of its tracks; the
+// thumbnail is its cover picture, else a drawn sound picture.
+std::unique_ptr<TDVDItem> ImportSoundFile(media::TFFDecoder& decoder, const std::string& path,
+                                          const TFormat& profile, int profileIndex, int position,
+                                          TThumbnails* thumbnails);
 
 // Copies a profile's output values into an item, with the limits of its
 // lists and whether it follows the source (its "SameAsSource" trait).

@@ -169,3 +169,7 @@ std::string DvdLocator(const std::string& sourcePath, const TDVDItem& item, int 
         item.Deinterlace ? 1 : 0);
     return "opendvd:" + sourcePath + numbers;
 }
+
+bool NeedsAudioProfile(const TDVDItem& item) {
+    return item.AudioOnly && (item.OutputWidth != 0 || item.OutputHeight != 0);
+}

@@ -62,3 +62,8 @@ std::string DecimalText(double value);
 // The opendvd: locator of a DVD item read from `sourcePath` (a drive, a
 // folder or an ISO file), starting at chapter `fromChapter`.
 std::string DvdLocator(const std::string& sourcePath, const TDVDItem& item, int fromChapter);
+
+// A file of sound only whose profile writes pictures: it converts once an
+// audio profile (no picture size) is chosen; the reason a run gives.
+bool NeedsAudioProfile(const TDVDItem& item);
+inline constexpr const char* kNeedsAudioProfile = "sound only, choose an audio profile";

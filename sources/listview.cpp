@@ -97,6 +97,8 @@ std::string OutputFormatText(const std::string& outputExt) {
 }
 
 std::string SourceResolutionText(const TDVDItem& item) {
+    // A song has no picture to size.
+    if (item.AudioOnly) return {};
     return std::to_string(item.Info.Width) + "x" + std::to_string(item.Info.Height);
 }
 
@@ -190,7 +192,8 @@ void PaintRow(QPainter& p, const TDVDItem& item, int i, bool current, bool dvdMo
     TextOut(p, DurationTextX(item.SourceSizeText, 86, 160), y + 58,
             "Duration:" + Q(item.DurationText));
     TextOut(p, 86, y + 75, "Format:" + Q(item.SourceFormat));
-    TextOut(p, 160, y + 75, "Resolution:" + Q(SourceResolutionText(item)));
+    if (const std::string resolution = SourceResolutionText(item); !resolution.empty())
+        TextOut(p, 160, y + 75, "Resolution:" + Q(resolution));
 
     TextOut(p, 328, y + 58, "Size:" + Q(item.OutputSizeText));
     TextOut(p, DurationTextX(item.OutputSizeText, 328, 402), y + 58,

@@ -69,7 +69,7 @@ Marks MarkPlaces(const TDVDItem& item);
 std::string ItemCaption(const TDVDItem& item, int index, bool dvdMode);  // "Item 3", "Title 2"
 std::string OutputFileNameText(const TDVDItem& item);
 std::string OutputFormatText(const std::string& outputExt);  // ".mp4" -> "MP4", else "Unknow"
-std::string SourceResolutionText(const TDVDItem& item);
+std::string SourceResolutionText(const TDVDItem& item);      // empty for a song: none drawn
 std::string OutputResolutionText(const TDVDItem& item);
 std::string OutputDurationText(const TDVDItem& item);
 // The font of a row's small texts (sizes, durations, formats).

@@ -137,6 +137,27 @@ bool TargetHoldsSurround(const std::string& outputExt, const std::string& audioE
     return false;
 }
 
+int TargetMaxChannels(const std::string& outputExt, const std::string& audioEncoder) {
+    if (!TargetHoldsSurround(outputExt, audioEncoder)) return 2;
+    const std::string key = Lower(outputExt);
+    std::string codec = Lower(audioEncoder);
+    if (codec.empty() || codec == "default" || codec == "smart fit" || codec == "-1") {
+        // The muxer's own choice.
+        if (key == ".ac3") return 6;
+        return 8;
+    }
+    if (key == ".mp4" || key == ".m4v") return 8;  // AAC
+    if (codec.find("ac3") != std::string::npos) return 6;
+    return 8;
+}
+
+bool TargetTakesPassthrough(const std::string& outputExt) {
+    const std::string key = Lower(outputExt);
+    for (const char* codec : {"aac", "mp3", "flac", "ac3", "opus", "alac"})
+        if (ContainerTakesAudio(key, codec)) return true;
+    return false;
+}
+
 std::string TrackText(const TTrack& track) {
     std::string text = LanguageName(track.Language) + " \u2014 " + CodecText(track.Codec) +
                        ChannelsText(track.Channels);
@@ -299,6 +320,95 @@ bool AddChosenSubtitleFile(TDVDItem& item, const std::string& path, const std::s
     return true;
 }
 
+bool ChooseAudioTracks(TDVDItem& item, const std::string& which, std::string& error) {
+    if (item.SourceFormat == "DVD") return ChooseAudioTrack(item, which, error);
+    std::vector<int32_t> streams;
+    if (which == "all") {
+        for (const auto& t : item.AudioTracks) streams.push_back(t.Stream);
+        if (streams.empty()) {
+            error = NoTrackError("audio", which, 0);
+            return false;
+        }
+    } else {
+        size_t at = 0;
+        while (at <= which.size()) {
+            const size_t comma = std::min(which.find(',', at), which.size());
+            const std::string part = which.substr(at, comma - at);
+            const TTrack* t = FindTrack(item.AudioTracks, part);
+            if (!t) {
+                error = NoTrackError("audio", part, item.AudioTracks.size());
+                return false;
+            }
+            if (std::find(streams.begin(), streams.end(), t->Stream) == streams.end())
+                streams.push_back(t->Stream);
+            at = comma + 1;
+        }
+    }
+    const TTrack* first = FindStream(item.AudioTracks, streams.front());
+    ChooseFileAudio(item, int(first - item.AudioTracks.data()));
+    item.AudioStreams = streams.size() > 1 ? streams : std::vector<int32_t>{};
+    return true;
+}
+
+std::vector<const TTrack*> KeptAudioTracks(const TDVDItem& item) {
+    std::vector<const TTrack*> kept;
+    for (int32_t stream : item.AudioStreams)
+        if (const TTrack* t = FindStream(item.AudioTracks, stream)) kept.push_back(t);
+    if (kept.empty())
+        if (const TTrack* t = ChosenAudio(item)) kept.push_back(t);
+    return kept;
+}
+
+bool ContainerTakesAudio(const std::string& key, const std::string& codec) {
+    static const std::pair<const char*, const char*> kTaken[] = {
+        {".mkv", "ac3 eac3 dts truehd flac opus vorbis aac mp3"},
+        {".mka", "ac3 eac3 dts truehd flac opus vorbis aac mp3"},
+        {".mp4", "aac ac3 eac3 alac mp3 opus"},
+        {".m4v", "aac ac3 eac3 alac mp3 opus"},
+        {".mov", "aac ac3 eac3 alac mp3 opus"},
+        {".m4a", "aac alac"},
+        {".webm", "opus vorbis"},
+        {".mp3", "mp3"},
+        {".aac", "aac"},
+        {".ac3", "ac3"},
+        {".flac", "flac"},
+    };
+    if (codec.empty()) return false;
+    for (const auto& [k, codecs] : kTaken) {
+        if (key != k) continue;
+        const std::string list = std::string(" ") + codecs + " ";
+        return list.find(" " + codec + " ") != std::string::npos;
+    }
+    return false;
+}
+
+bool AudioPassedThrough(const TDVDItem& item, const TTrack& track) {
+    return item.AudioPassthrough && item.SourceFormat != "DVD" && item.Volume == -1 &&
+           ContainerTakesAudio(Lower(item.OutputExt), track.Codec);
+}
+
+std::string AudioTrackFate(const TDVDItem& item, const TTrack& track) {
+    if (!item.AudioPassthrough) return "";
+    if (AudioPassedThrough(item, track)) return "passed through";
+    const std::string key = Lower(item.OutputExt);
+    static const std::pair<const char*, const char*> kNames[] = {
+        {".webm", "WebM"}, {".mkv", "Matroska"}, {".mka", "Matroska"}, {".mov", "QuickTime"}};
+    std::string type = key.empty() ? key : key.substr(1);
+    for (char& c : type)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    for (const auto& [k, name] : kNames)
+        if (key == k) type = name;
+    if (item.SourceFormat == "DVD") return "converted (a disc's sound is decoded as it is read)";
+    if (item.Volume != -1) return "converted (the volume changes it)";
+    return "converted (" + type + " takes no " + CodecText(track.Codec) + ")";
+}
+
+bool CoverKept(const TDVDItem& item) {
+    const std::string key = Lower(item.OutputExt);
+    return item.AudioOnly && item.CoverStream >= 0 && item.OutputWidth == 0 &&
+           item.OutputHeight == 0 && (key == ".mp3" || key == ".flac" || key == ".m4a");
+}
+
 bool ChooseSubtitleTrack(TDVDItem& item, const std::string& which, std::string& error) {
     const bool dvd = item.SourceFormat == "DVD";
     if (which == "none" || (which == "all" && !dvd)) {
@@ -414,7 +524,10 @@ void ApplySubtitleEntry(TDVDItem& item, const TSubtitleEntry& entry) {
 
 std::vector<std::string> FileAudioEntries(const TDVDItem& item) {
     std::vector<std::string> entries;
-    for (const auto& t : item.AudioTracks) entries.push_back(TrackText(t));
+    for (const auto& t : item.AudioTracks) {
+        const std::string fate = AudioTrackFate(item, t);
+        entries.push_back(TrackText(t) + (fate.empty() ? "" : ", " + fate));
+    }
     return entries;
 }
 
@@ -427,7 +540,32 @@ bool ChooseFileAudio(TDVDItem& item, int place) {
     if (place < 0 || place >= int(item.AudioTracks.size())) return false;
     const TTrack& t = item.AudioTracks[size_t(place)];
     item.AudioStream = t.Stream;
+    item.AudioStreams.clear();
     if (t.Channels > 0) item.SourceChannels = t.Channels;
+    return true;
+}
+
+std::vector<bool> KeptAudioChecks(const TDVDItem& item) {
+    std::vector<bool> checks(item.AudioTracks.size(), false);
+    for (const TTrack* t : KeptAudioTracks(item))
+        checks[size_t(t - item.AudioTracks.data())] = true;
+    return checks;
+}
+
+bool ApplyAudioChecks(TDVDItem& item, const std::vector<bool>& checks) {
+    if (checks.size() != item.AudioTracks.size()) return false;
+    const std::vector<bool> before = KeptAudioChecks(item);
+    if (checks == before || std::find(checks.begin(), checks.end(), true) == checks.end())
+        return false;
+    const TTrack* chosen = ChosenAudio(item);
+    size_t first = chosen ? size_t(chosen - item.AudioTracks.data()) : checks.size();
+    if (first >= checks.size() || !checks[first])
+        first = size_t(std::find(checks.begin(), checks.end(), true) - checks.begin());
+    ChooseFileAudio(item, int(first));
+    std::vector<int32_t> streams{item.AudioTracks[first].Stream};
+    for (size_t k = 0; k < checks.size(); ++k)
+        if (checks[k] && k != first) streams.push_back(item.AudioTracks[k].Stream);
+    item.AudioStreams = streams.size() > 1 ? streams : std::vector<int32_t>{};
     return true;
 }
 
@@ -456,6 +594,7 @@ TrackBoxes TrackBoxesFor(const TDVDItem& item, bool dvdMode) {
         boxes.subtitleIndex = SelectedSubtitleEntry(entries, item);
         boxes.audio = FileAudioEntries(item);
         boxes.audioIndex = SelectedAudioEntry(item);
+        if (item.AudioTracks.size() > 1) boxes.audioChecks = KeptAudioChecks(item);
         boxes.deinterlaceThreeStates = true;
         boxes.deinterlaceState = item.DeinterlaceMode == TDeinterlace::On    ? 2
                                  : item.DeinterlaceMode == TDeinterlace::Off ? 0
@@ -496,7 +635,18 @@ bool ApplySubtitleChoice(TDVDItem& item, int k, bool dvdMode) {
 }
 
 bool ApplyAudioChoice(TDVDItem& item, int k, bool dvdMode) {
-    if (!dvdMode) return ChooseFileAudio(item, k);
+    if (!dvdMode) {
+        // With several kept, the chosen track leads them and the others stay
+        // kept; with one, the choice replaces it.
+        std::vector<bool> kept = KeptAudioChecks(item);
+        const bool several = std::count(kept.begin(), kept.end(), true) > 1;
+        if (!ChooseFileAudio(item, k)) return false;
+        if (several) {
+            kept[size_t(k)] = true;
+            ApplyAudioChecks(item, kept);
+        }
+        return true;
+    }
     const int n = ClampedCount(item.Info.AudioCount, DVD_MAX_AUDIO);
     if (k < 0 || k > n) return false;
     item.AudioIndex = k;

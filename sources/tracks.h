@@ -48,11 +48,47 @@ const TTrack* ChosenSubtitle(const TDVDItem& item);
 // "Default", "Smart Fit", "-1" or empty for the type's own) writes 5.1:
 // AC-3, AAC, FLAC, Opus and Vorbis do; devices and disc types stay stereo.
 bool TargetHoldsSurround(const std::string& outputExt, const std::string& audioEncoder);
+// The most channels such a target writes: 2, 6 (5.1: AC-3, E-AC-3) or 8
+// (7.1: AAC, Opus, FLAC, Vorbis).
+int TargetMaxChannels(const std::string& outputExt, const std::string& audioEncoder);
+
+// The entry of the audio encoder and channel boxes that keeps the source's.
+inline constexpr const char* kSameAsSource = "Same as source";
+// Whether an output type (".mkv") takes any source sound as it is, so that
+// its encoder box offers kSameAsSource.
+bool TargetTakesPassthrough(const std::string& outputExt);
 
 // Chooses the audio track by its 1-based place or its language ("2",
 // "de", "ger", "German"); false with `error` set when there is no such
 // track. DVD titles also get AudioID, AudioChannels and AudioIndex.
 bool ChooseAudioTrack(TDVDItem& item, const std::string& which, std::string& error);
+
+// A file's sound tracks for the output: "all", or a list of places and
+// languages ("1,3", "eng,ger"); the first becomes the chosen track. DVD
+// titles take one track (ChooseAudioTrack). False with `error` set when a
+// part names no track.
+bool ChooseAudioTracks(TDVDItem& item, const std::string& which, std::string& error);
+
+// The sound tracks a file item's output keeps, in output order: AudioStreams,
+// else the chosen one.
+std::vector<const TTrack*> KeptAudioTracks(const TDVDItem& item);
+
+// Whether an output type (".mkv", lower case) takes a sound codec ("ac3")
+// as it is: AC-3, E-AC-3, DTS, TrueHD, FLAC, Opus, Vorbis, AAC and MP3 into
+// Matroska; AAC, AC-3, E-AC-3, ALAC, MP3 and Opus into MP4 and MOV; Opus
+// and Vorbis into WebM; a sound file's own codec (MP3 into ".mp3").
+bool ContainerTakesAudio(const std::string& key, const std::string& codec);
+// Whether the track goes into the item's output unchanged: passthrough is
+// asked for, the output type takes its codec and nothing changes its sound
+// (a volume, a disc standard).
+bool AudioPassedThrough(const TDVDItem& item, const TTrack& track);
+// What the output does with the track, for the lists: "passed through", or
+// "converted to AAC (WebM takes no AC-3)" when passthrough was asked for.
+std::string AudioTrackFate(const TDVDItem& item, const TTrack& track);
+
+// Whether a sound file's cover picture goes into its output: MP3, FLAC and
+// M4A hold one.
+bool CoverKept(const TDVDItem& item);
 
 // The same for the subtitle; "none" chooses none ("Disable"), and for files
 // "all" keeps every track ("Keep original").
@@ -102,6 +138,15 @@ int SelectedAudioEntry(const TDVDItem& item);
 // Chooses a file's audio track by its 0-based place; its channels become
 // the source's. False when there is no such track.
 bool ChooseFileAudio(TDVDItem& item, int place);
+// A file's audio box is a checkable list: each track checked when the
+// output keeps it.
+std::vector<bool> KeptAudioChecks(const TDVDItem& item);
+// The box's checks, one per track: the output keeps the checked tracks, the
+// chosen one first (while it stays checked; else the first checked becomes
+// the chosen one), the others in the source's order. Unchecking the last
+// one keeps the chosen track: an output keeps some sound where there is
+// some. False when nothing changed.
+bool ApplyAudioChecks(TDVDItem& item, const std::vector<bool>& checks);
 
 // Values of AudioID and AudioChannels that ask the DVD reader for no sound.
 constexpr int kNoAudioID = 0;
@@ -120,6 +165,8 @@ struct TrackBoxes {
     int subtitleIndex = -1;
     std::vector<std::string> audio;
     int audioIndex = -1;
+    // A file's with several tracks: one per entry, checked when kept.
+    std::vector<bool> audioChecks;
     bool deinterlace = false;
     // The Deinterlace box: two states for a DVD title (its Deinterlace);
     // three for a file, in Qt's check-state numbers: 0 Off, 1 (partly

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QStandardItemModel>
 #include <QThread>
 #include <chrono>
 #include <csignal>
@@ -525,6 +526,84 @@ TEST(Batch, TheTrackBoxesOfAFileChooseWhatIsConverted) {
     };
     EXPECT_GT(testsupport::MeanDifference(bottom(withText[during]), bottom(without[during])), 1.5);
     EXPECT_LT(testsupport::MeanDifference(bottom(withText[after]), bottom(without[after])), 0.5);
+}
+
+// A song joins the list with its sound picture; with the video profile the
+// run says it needs an audio profile, and it converts once one is chosen.
+TEST(Batch, ASongWaitsForAnAudioProfile) {
+    BatchWindow w("batch_song");
+    ASSERT_TRUE(w.started);
+    const std::string song = testsupport::MakeMedia(
+        "batch_song.mp3", "-f lavfi -i sine=f=440:d=1 -c:a libmp3lame -metadata title=Song");
+    w.Add(Paths({song}));
+    ASSERT_EQ(w.form->JobList().size(), 1u);
+    EXPECT_TRUE(w.Item(0).AudioOnly);
+    EXPECT_FALSE(w.form->Thumbnails().Of(w.Item(0)).isNull());
+    ASSERT_NE(w.Item(0).OutputWidth, 0) << "the start-up profile writes pictures";
+
+    w.form->RUN_ButtonClick();
+    ASSERT_TRUE(RunUntil([&] { return w.Finished(); }));
+    EXPECT_TRUE(w.Item(0).Failed);
+    EXPECT_EQ(w.Item(0).ProgressText, "Failed: sound only, choose an audio profile");
+    bool said = false;
+    for (const QString& m : w.dialogs.messages)
+        said = said || m.contains("choose an audio profile");
+    EXPECT_TRUE(said);
+    EXPECT_TRUE(testsupport::FileNames(w.out).empty());
+
+    const TCatalogue& shipped = w.form->Catalogue();
+    int mp3 = -1;
+    for (size_t i = 0; i < shipped.size(); ++i)
+        if (shipped[i].Extension == ".mp3") mp3 = int(i);
+    ASSERT_GE(mp3, 0);
+    ApplyProfile(w.Item(0), shipped[size_t(mp3)], mp3);
+    w.form->RUN_ButtonClick();
+    ASSERT_TRUE(RunUntil([&] { return w.Finished(); }));
+    ASSERT_FALSE(w.Item(0).WrittenFile.empty()) << w.Item(0).ProgressText;
+    auto probe = testsupport::Probe(w.Item(0).WrittenFile);
+    ASSERT_TRUE(probe);
+    EXPECT_EQ(probe->First("audio")->codecName, "mp3");
+    EXPECT_EQ(probe->Count("video"), 0);
+}
+
+// The audio box is a checkable list: every checked track is converted, the
+// one shown first; the last check cannot go.
+TEST(Batch, TheCheckedAudioTracksAreAllKept) {
+    BatchWindow w("batch_checked_tracks");
+    ASSERT_TRUE(w.started);
+    w.Add(Paths({testsupport::TracksClip()}));
+    ASSERT_EQ(w.form->JobList().size(), 1u);
+    auto* audio = w.form->findChild<QComboBox*>("audiochannels_item");
+    auto* model = qobject_cast<QStandardItemModel*>(audio->model());
+    ASSERT_TRUE(model);
+    ASSERT_EQ(model->rowCount(), 3);
+    auto checks = [&] {
+        std::vector<bool> c;
+        for (int r = 0; r < model->rowCount(); ++r)
+            c.push_back(model->item(r)->isCheckable() &&
+                        model->item(r)->checkState() == Qt::Checked);
+        return c;
+    };
+    EXPECT_EQ(checks(), (std::vector<bool>{false, true, false})) << "the default track";
+    model->item(0)->setCheckState(Qt::Checked);  // English too
+    ASSERT_TRUE(RunUntil([&] { return w.Item(0).AudioStreams.size() == 2; }));
+    EXPECT_EQ(w.Item(0).AudioStreams, (std::vector<int32_t>{2, 1})) << "German stays first";
+    model->item(1)->setCheckState(Qt::Unchecked);
+    model->item(0)->setCheckState(Qt::Unchecked);  // the last one stays
+    ASSERT_TRUE(RunUntil([&] { return checks() == std::vector<bool>{true, false, false}; }));
+    EXPECT_EQ(w.Item(0).AudioStream, 1);
+    model->item(2)->setCheckState(Qt::Checked);
+    ASSERT_TRUE(RunUntil([&] { return checks() == std::vector<bool>{true, false, true}; }));
+
+    w.form->RUN_ButtonClick();
+    ASSERT_TRUE(RunUntil([&] { return w.Finished(); }));
+    ASSERT_FALSE(w.Item(0).WrittenFile.empty()) << w.Item(0).ProgressText;
+    auto probe = testsupport::Probe(w.Item(0).WrittenFile);
+    ASSERT_TRUE(probe);
+    std::vector<std::string> languages;
+    for (const auto& st : probe->streams)
+        if (st.codecType == "audio") languages.push_back(st.language);
+    EXPECT_EQ(languages, (std::vector<std::string>{"eng", "fre"}));
 }
 
 TEST(Batch, AWindowGoingAwayMidBatchStopsItCleanly) {

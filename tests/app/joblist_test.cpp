@@ -64,8 +64,10 @@ std::string ClipC() {
         "shell_third.avi",
         "-f lavfi -i testsrc=size=176x144:rate=25:duration=1 -pix_fmt yuv420p -c:v mpeg4");
 }
-std::string AudioOnly() {
-    return testsupport::MakeMedia("shell_audio.mp3", "-f lavfi -i sine=duration=2 -c:a libmp3lame");
+// Neither pictures nor sound: a subtitle file on its own. (Songs are
+// imported; joblist_test's sound file tests show them.)
+std::string NoPicturesNoSound() {
+    return testsupport::MediaText("shell_text_only.srt", "1\n00:00:00,000 --> 00:00:01,000\nHi\n");
 }
 std::string Still() {
     return testsupport::MakeMedia("shell_still.png", "-f lavfi -i testsrc=size=64x48 -frames:v 1");
@@ -163,13 +165,15 @@ TEST(AddVideo, TheDialogsChoiceBecomesItemsAndTheWindowGetsReady) {
             QTimer::singleShot(0, [&] { progress = w.wait->ProgressText(); });
         });
     };
-    w.Add(Files({ClipA(), AudioOnly(), Still(), ClipB(), ClipA()}));
+    w.Add(Files({ClipA(), NoPicturesNoSound(), Still(), ClipB(), ClipA()}));
 
     EXPECT_EQ(w.dialogs.fileDialogs, 1);
-    ASSERT_EQ(w.dialogs.fileFilters.size(), 11);
-    EXPECT_EQ(w.dialogs.selectedFilter, 10);
-    EXPECT_TRUE(w.dialogs.fileFilters[10].startsWith("All Files *.* ("))
-        << w.dialogs.fileFilters[10].toStdString();
+    ASSERT_EQ(w.dialogs.fileFilters.size(), 12);
+    EXPECT_EQ(w.dialogs.selectedFilter, 11);
+    EXPECT_TRUE(w.dialogs.fileFilters[11].startsWith("All Files *.* ("))
+        << w.dialogs.fileFilters[11].toStdString();
+    EXPECT_TRUE(w.dialogs.fileFilters[9].startsWith("Audio Files *.mp3;*.flac;"))
+        << w.dialogs.fileFilters[9].toStdString();
     EXPECT_TRUE(w.dialogs.fileFilters[1].startsWith("MPEG *.mpg;*.mpeg;*.m1v;*.mp2;*.DAT ("));
     EXPECT_TRUE(w.dialogs.fileFilters[1].contains("*.dat")) << "patterns match either case";
     EXPECT_TRUE(w.dialogs.questions.empty()) << "no DVD titles, no question";
@@ -186,7 +190,7 @@ TEST(AddVideo, TheDialogsChoiceBecomesItemsAndTheWindowGetsReady) {
     ASSERT_EQ(w.Count(), 2);
     ASSERT_EQ(w.dialogs.messages.size(), 1u);
     EXPECT_EQ(w.dialogs.messages[0].toStdString(),
-              "These files were left out:\n" + AudioOnly() + ": no video\n" + Still() +
+              "These files were left out:\n" + NoPicturesNoSound() + ": no video\n" + Still() +
                   ": a still picture\n" + ClipA() + ": already in the list");
     EXPECT_EQ(w.Item(0).SourceFile, ClipA());
     EXPECT_EQ(w.Item(0).OutputName, OutputNameOf(ClipA(), 1));
@@ -279,12 +283,12 @@ TEST(AddVideo, NothingConvertibleLeavesTheEmptyList) {
     ASSERT_TRUE(w.started);
     const std::string junk = w.dir + "junk.avi";
     std::ofstream(junk) << "no video in here";
-    w.Add(Files({AudioOnly(), Still(), w.dir + "missing.avi", junk}));
+    w.Add(Files({NoPicturesNoSound(), Still(), w.dir + "missing.avi", junk}));
     EXPECT_EQ(w.Count(), 0);
     ExpectEmptyListState(w);
     ASSERT_EQ(w.dialogs.messages.size(), 1u) << "one message for all the files left out";
     EXPECT_EQ(w.dialogs.messages[0].toStdString(),
-              "These files were left out:\n" + AudioOnly() + ": no video\n" + Still() +
+              "These files were left out:\n" + NoPicturesNoSound() + ": no video\n" + Still() +
                   ": a still picture\n" + w.dir + "missing.avi: not found\n" + junk +
                   ": cannot be read: invalid data found when processing input");
 
@@ -324,7 +328,7 @@ TEST(AddVideo, FilesDroppedOnTheWindowTakeTheDialogsWay) {
     ASSERT_TRUE(w.started);
     QMimeData data;
     data.setUrls({QUrl::fromLocalFile(QString::fromStdString(ClipA())),
-                  QUrl::fromLocalFile(QString::fromStdString(AudioOnly())),
+                  QUrl::fromLocalFile(QString::fromStdString(NoPicturesNoSound())),
                   QUrl("https://example.com/x.mp4")});
     QDragEnterEvent enter(QPoint(400, 200), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(w.form.get(), &enter);

@@ -1,6 +1,7 @@
 // The option text of an item's chosen tracks, against exact strings.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 
 #include "conversion/batchqueue.h"
@@ -189,7 +190,8 @@ TEST(TrackOptions, SixChannelsKeepA51Track) {
     texts.Size = filled.Size.Text();
     texts.AudioEncoder = filled.AudioEncoder.Text();
     texts.Channels = "6 Channels";
-    ASSERT_EQ(filled.Channels.Entries.back(), texts.Channels);
+    const auto& offered = filled.Channels.Entries;
+    ASSERT_NE(std::find(offered.begin(), offered.end(), texts.Channels), offered.end());
     ApplyPanelTexts(item, texts);
     TBatchValues batch;
     batch.OutputFolder = testsupport::FreshDir("tracks_surround");
@@ -205,6 +207,116 @@ TEST(TrackOptions, SixChannelsKeepA51Track) {
     EXPECT_EQ(probe->First("audio")->channels, 6);
     EXPECT_EQ(probe->First("audio")->codecName, "ac3");
     EXPECT_EQ(probe->First("audio")->language, "ger");
+}
+
+// Several kept tracks, each with its language; passthrough where the
+// output type takes the codec, the output's encoder for the rest.
+TEST(TrackOptions, KeptTracksArePassedThroughWhereTheTypeTakesThem) {
+    struct Case {
+        const char* key;
+        std::vector<int32_t> streams;
+        bool passthrough;
+        bool merged;
+        const char* options;
+    } cases[] = {
+        {".mkv",
+         {2, 1},
+         true,
+         false,
+         " -map 0:v:0 -map 0:2 -metadata:s:a:0 language=ger -c:a:0 copy -map 0:1"
+         " -metadata:s:a:1 language=eng -c:a:1 copy"},
+        {".webm",
+         {2, 1},
+         true,
+         false,
+         " -map 0:v:0 -map 0:2 -metadata:s:a:0 language=ger -map 0:1 -metadata:s:a:1 language=eng"},
+        {".mp4",
+         {1, 2, 3},
+         false,
+         false,
+         " -map 0:v:0 -map 0:1 -metadata:s:a:0 language=eng -map 0:2"
+         " -metadata:s:a:1 language=ger -map 0:3"},
+        {".mp4",
+         {2, 3},
+         true,
+         false,
+         " -map 0:v:0 -map 0:2 -metadata:s:a:0 language=ger -c:a:0 copy -map 0:3 -c:a:1 copy"},
+        // A merge keeps the chosen track, encoded.
+        {".mkv", {2, 1}, true, true, " -map 0:v:0 -map 0:2 -metadata:s:a:0 language=ger"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + (c.merged ? " merged" : ""));
+        TDVDItem item = FilmFile();
+        item.SubtitleTracks.clear();
+        item.OutputExt = c.key;
+        item.AudioStreams = c.streams;
+        item.AudioStream = c.streams.front();
+        item.AudioPassthrough = c.passthrough;
+        EXPECT_EQ(TrackOptions(item, c.key, true, false, c.merged).Options, c.options);
+    }
+}
+
+// A song's cover picture goes along where the sound file type holds one.
+TEST(TrackOptions, ASongsCoverIsCopiedWhereTheTypeHoldsIt) {
+    TDVDItem song;
+    song.SourceFile = "/music/song.flac";
+    song.AudioOnly = true;
+    song.CoverStream = 1;
+    song.AudioTracks = {{0, "", "flac", "", 2}};
+    song.AudioStream = 0;
+    song.OutputWidth = song.OutputHeight = 0;
+    for (const char* key : {".mp3", ".flac", ".m4a", ".wav", ".ogg"}) {
+        SCOPED_TRACE(key);
+        song.OutputExt = key;
+        const bool holds = std::string(".mp3.flac.m4a").find(key) != std::string::npos;
+        EXPECT_EQ(TrackOptions(song, key, false, false).Options,
+                  holds ? " -map 0:1 -c:v copy -map 0:0" : " -map 0:0");
+        // A sound file's input leaves its pictures out, unless the cover goes along.
+        EXPECT_EQ(BuildInputOptions(song).Options, holds ? " -ss 0" : " -vn -ss 0");
+    }
+}
+
+// With a video profile a song is refused, saying why; an audio profile takes it.
+TEST(TrackOptions, ASongWaitsForAnAudioProfile) {
+    const std::string path =
+        testsupport::MakeMedia("tracks_song.mp3", "-f lavfi -i sine=f=440:d=1 -c:a libmp3lame");
+    TFormat video;
+    video.Name = "MP4";
+    video.Extension = ".mp4";
+    video.Width = 320;
+    video.Height = 240;
+    video.AudioEncoder = "AAC";
+    TFormat mp3;
+    mp3.Name = "MP3";
+    mp3.Extension = ".mp3";
+    mp3.AudioEncoder = "MP3";
+    mp3.Channels = 2;
+    media::TFFDecoder decoder;
+    TJobList list;
+    list.push_back(ImportVideoFile(decoder, path, video, 0, 1));
+    ASSERT_TRUE(list.back());
+    TBatchValues batch;
+    batch.OutputFolder = testsupport::FreshDir("tracks_song");
+    media::TFFEncoder encoder;
+    TQueueResult queued = QueueCheckedItems(encoder, list, batch);
+    EXPECT_EQ(encoder.TasksCount(), 0);
+    ASSERT_EQ(queued.RefusedItems.size(), 1u);
+    EXPECT_EQ(queued.RefusedItems[0].Reason, "sound only, choose an audio profile");
+    ASSERT_EQ(queued.Messages.size(), 1u);
+    EXPECT_NE(queued.Messages[0].find("tracks_song"), std::string::npos) << queued.Messages[0];
+    EXPECT_NE(queued.Messages[0].find("choose an audio profile"), std::string::npos);
+
+    ApplyProfile(*list.back(), mp3, 1);
+    queued = QueueCheckedItems(encoder, list, batch);
+    ASSERT_TRUE(queued.RefusedItems.empty());
+    ASSERT_EQ(convtest::RunQueuedTasks(encoder), "");
+    const auto names = testsupport::FileNames(batch.OutputFolder);
+    ASSERT_EQ(names.size(), 1u);
+    auto probe = testsupport::Probe(batch.OutputFolder + "/" + names[0]);
+    ASSERT_TRUE(probe);
+    EXPECT_EQ(probe->Count("video"), 0);
+    ASSERT_EQ(probe->Count("audio"), 1);
+    EXPECT_EQ(probe->First("audio")->codecName, "mp3");
 }
 
 }  // namespace

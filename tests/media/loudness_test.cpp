@@ -33,8 +33,13 @@ std::optional<media::LoudnessReading> Read(const std::string& path, const std::s
     std::atomic<bool> stop{false};
     media::TaskCancel cancel(stop);
     AVIOInterruptCB interrupt{nullptr, nullptr};
+    // The file's first sound stream.
+    int stream = -1;
+    for (const auto& s : in.streams)
+        if (stream < 0 && s.type == AVMEDIA_TYPE_AUDIO) stream = s.index;
     return media::MeasureLoudness(in, out, out.options.startUs.value_or(0),
-                                  out.options.durationUs.value_or(INT64_MAX), interrupt, cancel);
+                                  out.options.durationUs.value_or(INT64_MAX), stream, interrupt,
+                                  cancel);
 }
 
 TEST(LoudnessReading, AgreesWithTheToolsMeter) {

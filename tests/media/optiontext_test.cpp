@@ -115,7 +115,8 @@ TEST(OptionText, RejectsWhatItDoesNotKnowNamingTheOption) {
         {" -target pal-laserdisc", true, "laserdisc"},
         {" -t abc", true, "-t"},
         {" -vf \"scale=1:1\"", false, "'-vf'"},
-        {" -c:v:0 libx264", true, "'-c:v:0'"},
+        {" -c:v:x libx264", true, "'-c:v:x'"},
+        {" -c:d:0 libx264", true, "'-c:d:0'"},
         {" stray", true, "'stray'"},
     };
     for (const auto& c : cases) {

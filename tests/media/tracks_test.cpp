@@ -166,8 +166,9 @@ TEST(Tracks, AMapThatNamesNoStreamIsRefusedUnlessOptional) {
               0);
     EXPECT_NE(h.encoder.LastErrorMsg().find("0:a:7"), std::string::npos)
         << h.encoder.LastErrorMsg();
-    EXPECT_LT(h.Queue(source, " -ss 0", dir + "/two.mkv", " -c:v libx264 -map 0:v:0 -map 0:a"), 0);
-    EXPECT_NE(h.encoder.LastErrorMsg().find("one audio stream"), std::string::npos);
+    // Every sound stream a map names goes into the output.
+    EXPECT_GE(h.Queue(source, " -ss 0", dir + "/two.mkv", " -c:v libx264 -map 0:v:0 -map 0:a"), 0)
+        << h.encoder.LastErrorMsg();
     EXPECT_LT(h.Queue(source, " -ss 0", dir + "/input.mkv", " -c:v libx264 -map 1:v:0"), 0);
     EXPECT_GE(h.Queue(source, " -ss 0", dir + "/optional.mkv",
                       " -c:v libx264 -c:a aac -map 0:v:0 -map 0:a:7? -map 0:a:2"),

@@ -281,16 +281,21 @@ TEST(Entries, TextForms) {
 
 namespace {
 
+// Surround targets also offer 7.1 where the codec holds it (not AC-3) and
+// "Same as source".
 TEST(FillPanel, SixChannelsOnlyWhereTheTargetHoldsThem) {
     struct Case {
         const char* extension;
         const char* encoder;
         bool six;
+        bool eight;
     } cases[] = {
-        {".mp4", "AAC", true},       {".mkv", "Default", true}, {".mkv", "MP3", false},
-        {".avi", "AC3", true},       {".avi", "MP3", false},    {".webm", "", true},
-        {".dvd", "AC3", false},      {".psp", "AAC", false},    {".flac", "Smart Fit", true},
-        {".mov", "libvorbis", true}, {".wmv", "WMAV2", false},
+        {".mp4", "AAC", true, true},        {".mkv", "Default", true, true},
+        {".mkv", "MP3", false, false},      {".avi", "AC3", true, false},
+        {".avi", "MP3", false, false},      {".webm", "", true, true},
+        {".dvd", "AC3", false, false},      {".psp", "AAC", false, false},
+        {".flac", "Smart Fit", true, true}, {".mov", "libvorbis", true, true},
+        {".wmv", "WMAV2", false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.extension) + " " + c.encoder);
@@ -303,7 +308,9 @@ TEST(FillPanel, SixChannelsOnlyWhereTheTargetHoldsThem) {
         const auto& e = p.Channels.Entries;
         EXPECT_EQ(std::find(e.begin(), e.end(), "6 Channels") != e.end(), c.six);
         EXPECT_EQ(p.Channels.Text(), c.six ? "6 Channels" : "Smart Fit");
-        EXPECT_EQ(e.size(), c.six ? 4u : 3u);
+        EXPECT_EQ(std::find(e.begin(), e.end(), "8 Channels") != e.end(), c.eight);
+        EXPECT_EQ(std::find(e.begin(), e.end(), "Same as source") != e.end(), c.six);
+        EXPECT_EQ(e.size(), c.six ? (c.eight ? 6u : 5u) : 3u);
     }
 }
 

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 
 #include "sources/fileimport.h"
@@ -191,6 +192,80 @@ TEST(FileImport, PortraitPhoneVideoImportsUpright) {
     EXPECT_GT(lit, 19) << "the picture runs from top to bottom";
 }
 
+TFormat Mp3Profile() {
+    TFormat f;
+    f.Name = "MP3";
+    f.Extension = ".mp3";
+    f.SampleRate = 44100;
+    f.AudioBitrate = 192000;
+    f.Channels = 2;
+    f.AudioEncoder = "MP3";
+    return f;
+}
+
+// Songs are imported with their sound's facts and tags; the list shows the
+// cover picture, or a drawn sound picture when there is none.
+TEST(FileImport, SoundFilesBecomeItemsWithTheirTagsAndCover) {
+    const std::string tags =
+        " -metadata title=Song -metadata artist=Band -metadata album=Record -metadata track=4"
+        " -metadata date=1999 -metadata comment=Live";
+    struct Case {
+        const char* what;
+        std::string path;
+        const char* codec;
+        int rate, channels;
+        bool cover;
+    } cases[] = {
+        {"FLAC with a red cover",
+         MakeMedia("import_song_cover.flac",
+                   "-f lavfi -i sine=f=440:d=2:sample_rate=48000 -f lavfi -i color=red:s=64x64:d=1 "
+                   "-map 0 -map 1 -frames:v 1 -c:v mjpeg -disposition:v attached_pic -ac 2 "
+                   "-c:a flac" +
+                       tags),
+         "flac", 48000, 2, true},
+        {"MP3 without a cover",
+         MakeMedia("import_song.mp3", "-f lavfi -i sine=f=440:d=2 -ac 1 -c:a libmp3lame" + tags),
+         "mp3", 44100, 1, false},
+        {"Opus keeps its tags on its stream",
+         MakeMedia("import_song.opus", "-f lavfi -i sine=f=440:d=2 -c:a libopus" + tags), "opus",
+         48000, 1, false},
+    };
+    media::TFFDecoder decoder;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TThumbnails thumbnails;
+        TLeftOut why = TLeftOut::None;
+        auto item = ImportVideoFile(decoder, c.path, Mp3Profile(), 0, 1, &why, &thumbnails);
+        ASSERT_TRUE(item) << LeftOutReason(why);
+        EXPECT_TRUE(item->AudioOnly);
+        EXPECT_NEAR(item->Duration / 1e6, 2.0, 0.1);
+        EXPECT_EQ(item->DurationText, "00:00:02");
+        EXPECT_EQ(item->SourceWidth, 0);
+        EXPECT_EQ(item->SourceSampleRate, c.rate);
+        EXPECT_EQ(item->SourceChannels, c.channels);
+        ASSERT_EQ(item->AudioTracks.size(), 1u);
+        EXPECT_EQ(item->AudioTracks[0].Codec, c.codec);
+        EXPECT_EQ(item->TrimEnd, item->Duration);
+        std::map<std::string, std::string> found(item->SourceTags.begin(), item->SourceTags.end());
+        EXPECT_EQ(found["title"], "Song");
+        EXPECT_EQ(found["artist"], "Band");
+        EXPECT_EQ(found["album"], "Record");
+        EXPECT_EQ(found["date"], "1999");
+        EXPECT_EQ(found["comment"], "Live");
+        EXPECT_EQ(item->CoverStream >= 0, c.cover);
+        ASSERT_FALSE(thumbnails.Of(*item).isNull());
+        const QImage thumb = thumbnails.Of(*item).convertToFormat(QImage::Format_RGB888);
+        const QColor middle = thumb.pixelColor(thumb.width() / 2, thumb.height() / 2);
+        if (c.cover) {
+            EXPECT_GT(middle.red(), 200);
+            EXPECT_LT(middle.green(), 60);
+        } else {
+            // Not the black of a failed picture: the drawn sound picture.
+            EXPECT_GT(middle.blue(), 100);
+        }
+    }
+}
+
 TEST(FileImport, SkipsWhatCannotBeConverted) {
     const std::string dir = testsupport::FreshDir("import_skips");
     std::ofstream(dir + "/empty.mp4").flush();
@@ -211,7 +286,8 @@ TEST(FileImport, SkipsWhatCannotBeConverted) {
         std::string path;
         TLeftOut why;
     } cases[] = {
-        {"audio only", MakeMedia("import_audio.mp3", "-f lavfi -i sine=duration=2 -c:a libmp3lame"),
+        {"neither pictures nor sound",
+         testsupport::MediaText("import_text_only.srt", "1\n00:00:00,000 --> 00:00:01,000\nHi\n"),
          TLeftOut::NoVideo},
         {"still picture",
          MakeMedia("import_still.png", "-f lavfi -i testsrc=size=64x48 -frames:v 1"),

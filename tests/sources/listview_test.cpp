@@ -177,6 +177,11 @@ TEST(ListTexts, FormatCaptionResolutionDuration) {
     item.SourceHeight = 480;
     item.OutputWidth = -1;
     EXPECT_EQ(SourceResolutionText(item), "720x576");
+    {
+        TDVDItem song = item;
+        song.AudioOnly = true;
+        EXPECT_EQ(SourceResolutionText(song), "") << "a song has no picture to size";
+    }
     EXPECT_EQ(OutputResolutionText(item), "704x480");
     item.OutputWidth = 320;
     item.OutputHeight = 240;

@@ -237,4 +237,100 @@ TEST(Languages, TagsCodesAndNamesMeetInOneCode) {
     EXPECT_FALSE(SameLanguage("und", "und"));
 }
 
+TEST(Tracks, SeveralAudioTracksAreChosenByPlaceLanguageOrAll) {
+    auto item = ImportTracksClip();  // streams 1 eng, 2 ger (default), 3 fre
+    ASSERT_TRUE(item);
+    struct Case {
+        const char* which;
+        std::vector<int32_t> streams;  // AudioStreams after the choice
+        int32_t chosen;
+    } cases[] = {
+        {"all", {1, 2, 3}, 1}, {"1,3", {1, 3}, 1},  {"ger,eng", {2, 1}, 2},
+        {"3", {}, 3},          {"German,2", {}, 2}, {"fre,French,1", {3, 1}, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.which);
+        std::string error;
+        ASSERT_TRUE(ChooseAudioTracks(*item, c.which, error)) << error;
+        EXPECT_EQ(item->AudioStreams, c.streams);
+        EXPECT_EQ(item->AudioStream, c.chosen);
+        std::vector<int32_t> kept;
+        for (const TTrack* t : KeptAudioTracks(*item)) kept.push_back(t->Stream);
+        EXPECT_EQ(kept, c.streams.empty() ? std::vector<int32_t>{c.chosen} : c.streams);
+    }
+    std::string error;
+    EXPECT_FALSE(ChooseAudioTracks(*item, "1,ita", error));
+    EXPECT_NE(error.find("\"ita\""), std::string::npos) << error;
+    EXPECT_FALSE(ChooseAudioTracks(*item, "1,", error));
+}
+
+TEST(Tracks, TheAudioChecksKeepTracksAndNeverNone) {
+    auto item = ImportTracksClip();
+    ASSERT_TRUE(item);
+    EXPECT_EQ(KeptAudioChecks(*item), (std::vector<bool>{false, true, false}));
+    EXPECT_TRUE(ApplyAudioChecks(*item, {true, true, false}));
+    EXPECT_EQ(item->AudioStreams, (std::vector<int32_t>{2, 1})) << "the chosen track leads";
+    EXPECT_FALSE(ApplyAudioChecks(*item, {false, false, false})) << "some sound stays";
+    EXPECT_TRUE(ApplyAudioChecks(*item, {true, false, true}));
+    EXPECT_EQ(item->AudioStream, 1) << "the first checked leads once the chosen one goes";
+    EXPECT_EQ(item->AudioStreams, (std::vector<int32_t>{1, 3}));
+    // Choosing a track in the box while several are kept keeps them, it leading.
+    EXPECT_TRUE(ApplyAudioChoice(*item, 2, false));
+    EXPECT_EQ(item->AudioStreams, (std::vector<int32_t>{3, 1}));
+    EXPECT_TRUE(ApplyAudioChecks(*item, {false, false, true}));
+    EXPECT_TRUE(item->AudioStreams.empty());
+    // With one kept, a choice replaces it.
+    EXPECT_TRUE(ApplyAudioChoice(*item, 0, false));
+    EXPECT_EQ(KeptAudioChecks(*item), (std::vector<bool>{true, false, false}));
+}
+
+TEST(Tracks, PassthroughWhereTheContainerTakesTheCodecAndTheListSaysSo) {
+    struct Case {
+        const char* key;
+        const char* codec;
+        bool taken;
+    } cases[] = {
+        {".mkv", "ac3", true},        {".mkv", "dts", true},     {".mkv", "truehd", true},
+        {".mkv", "pcm_s16le", false}, {".mp4", "ac3", true},     {".mp4", "eac3", true},
+        {".mp4", "dts", false},       {".mov", "alac", true},    {".mp4", "vorbis", false},
+        {".webm", "opus", true},      {".webm", "vorbis", true}, {".webm", "aac", false},
+        {".webm", "ac3", false},      {".mp3", "mp3", true},     {".flac", "flac", true},
+        {".avi", "mp3", false},       {".dvd", "ac3", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ContainerTakesAudio(c.key, c.codec), c.taken) << c.key << " " << c.codec;
+
+    auto item = ImportTracksClip();
+    ASSERT_TRUE(item);
+    item->OutputExt = ".webm";
+    EXPECT_EQ(FileAudioEntries(*item)[1], "German \u2014 AC-3 5.1")
+        << "nothing asked, nothing said";
+    item->AudioPassthrough = true;
+    EXPECT_EQ(FileAudioEntries(*item)[1], "German \u2014 AC-3 5.1, converted (WebM takes no AC-3)");
+    item->OutputExt = ".mkv";
+    EXPECT_EQ(FileAudioEntries(*item)[1], "German \u2014 AC-3 5.1, passed through");
+    EXPECT_TRUE(AudioPassedThrough(*item, item->AudioTracks[1]));
+    item->Volume = 512;  // a changed volume needs the sound decoded
+    EXPECT_FALSE(AudioPassedThrough(*item, item->AudioTracks[1]));
+    item->Volume = -1;
+    item->SourceFormat = "DVD";  // the disc reader hands out decoded sound
+    EXPECT_FALSE(AudioPassedThrough(*item, item->AudioTracks[1]));
+    EXPECT_EQ(AudioTrackFate(*item, item->AudioTracks[1]),
+              "converted (a disc's sound is decoded as it is read)");
+}
+
+TEST(Tracks, SurroundAsFarAsTheTargetHoldsIt) {
+    struct Case {
+        const char* ext;
+        const char* encoder;
+        int most;
+    } cases[] = {
+        {".mp4", "AAC", 8}, {".mkv", "AC3", 6},   {".mkv", "LIBOPUS", 8}, {".webm", "", 8},
+        {".ac3", "AC3", 6}, {".mkv", "MP3", 2},   {".avi", "MP3", 2},     {".dvd", "AC3", 2},
+        {".mka", "", 8},    {".flac", "FLAC", 8}, {".wma", "WMAV2", 2},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TargetMaxChannels(c.ext, c.encoder), c.most) << c.ext << " " << c.encoder;
+}
+
 }  // namespace

@@ -296,6 +296,8 @@ bool TForm1::Startup() {
     session_.OpenFilmClip(programDir_);
     // 16. The output folder.
     edit1_->setText(QString::fromStdString(settings_.OutputDir()));
+    // The job list as it was left, with all that was set on each item.
+    RestoreJobList();
     return true;
 }
 

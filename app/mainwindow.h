@@ -32,6 +32,7 @@
 #include "settings/settings.h"
 #include "sources/dvd/dvdplugin.h"
 #include "sources/fileimport.h"
+#include "sources/joblistfile.h"
 
 class TKuvButton;
 class TForm_EDIT;
@@ -105,6 +106,18 @@ public:
     void ClearAllSelect1Click();
     void Delete1Click();
     void Clear_buttonClick();
+    // Brings back the items the last Delete or Clear removed, at their places.
+    void Undo1Click();
+    // The current item one place up or down the list (and so the batch).
+    void MoveUp1Click();
+    void MoveDown1Click();
+    // Moves item `from` to place `to` (a drag in the list, Move up/down).
+    void MoveItem(int from, int to);
+    // The job list as it is now, into its file (beside Se001.ini or in the
+    // state folder); called on every change, written only when it differs.
+    void SaveJobList();
+    // Where the job list is saved.
+    std::string JobListPath() const;
     // "Load Video": the DVD question, the file dialog, then the import.
     void ADD_videoClick();
     // Files dropped onto the window take the same way as the dialog's choice.
@@ -242,7 +255,16 @@ private:
     bool AskToReplaceDvdTitles();
     void LoadVideoFiles(const QStringList& files);
     void ApplyEmptyListState();
-    void AfterImport();
+    // The window ready for a list with items, `current` highlighted; an import
+    // checks a file list's first item, a restored list keeps its checks.
+    void AfterImport(int current = 0, bool keepChecks = false);
+    // The last saved job list back into the window at start-up.
+    void RestoreJobList();
+    // The items leave the list at `positions` (ascending) and can come back
+    // with Undo.
+    void RemoveItems(const std::vector<int>& positions);
+    void SetUndoEnabled();
+    bool UndoPossible() const;
     void SetListActionsEnabled(bool on);
     void SetPanelEnabled(bool on, bool withTracks);
     // The Language and Subtitle boxes enabled exactly when they hold entries.
@@ -370,6 +392,24 @@ private:
     QAction* selectAll1_ = nullptr;
     QAction* clearAllSelect1_ = nullptr;
     QAction* clear1_ = nullptr;
+    QAction* undo1_ = nullptr;
+    QAction* moveUp1_ = nullptr;
+    QAction* moveDown1_ = nullptr;
+    // What the last Delete or Clear took, with each item's place and picture.
+    struct Removed {
+        int position;
+        std::unique_ptr<TDVDItem> item;
+        QImage picture;
+    };
+    std::vector<Removed> lastRemoval_;
+    // The list they came from: Undo puts no DVD titles into a list of files.
+    bool removalDvdMode_ = false;
+    std::string removalDvdSource_;
+    // The saved job list, made at start-up; null before (nothing to save yet).
+    std::unique_ptr<joblist::TJobListFile> jobListFile_;
+    bool saveFailureShown_ = false;
+    bool saveQueued_ = false;
+    QTimer* saveTimer_ = nullptr;  // a second's look for changes no handler announced
     // The parameter panel's boxes.
     struct PanelBoxes {
         QComboBox* size = nullptr;          // Video_size1

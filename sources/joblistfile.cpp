@@ -10,6 +10,7 @@
 #include <QJsonObject>
 #include <QJsonParseError>
 #include <QString>
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -67,9 +68,7 @@ QJsonValue ToJson(const std::string& v) {
     if (text.toUtf8() == QByteArray(v.data(), static_cast<qsizetype>(v.size()))) return text;
     return QJsonObject{{"hex", QString::fromStdString(Hex(v.data(), v.size()))}};
 }
-QJsonValue ToJson(const TRectInts& r) {
-    return QJsonArray{r.Left, r.Right, r.Top, r.Bottom};
-}
+QJsonValue ToJson(const TRectInts& r) { return QJsonArray{r.Left, r.Right, r.Top, r.Bottom}; }
 QJsonValue ToJson(TDeinterlace v) { return static_cast<int>(v); }
 QJsonValue ToJson(media::TFieldOrder v) { return static_cast<int>(v); }
 QJsonValue ToJson(const media::TSourceColour& c) {
@@ -77,8 +76,12 @@ QJsonValue ToJson(const media::TSourceColour& c) {
                        {"Primaries", ToJson(c.Primaries)},
                        {"Matrix", ToJson(c.Matrix)}};
 }
+// Up to its last byte that is not zero: a file item's record is mostly empty.
 QJsonValue ToJson(const TDVDTitleInfo& info) {
-    return QString::fromStdString(Hex(&info, sizeof info));
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&info);
+    std::size_t used = sizeof info;
+    while (used > 0 && bytes[used - 1] == 0) --used;
+    return QString::fromStdString(Hex(&info, used));
 }
 QJsonValue ToJson(const std::vector<TTrack>& tracks) {
     QJsonArray list;
@@ -166,9 +169,10 @@ void FromJson(const QJsonValue& v, media::TSourceColour& out) {
 }
 void FromJson(const QJsonValue& v, TDVDTitleInfo& out) {
     std::string bytes;
-    if (!v.isString() || !FromHex(v.toString().toStdString(), bytes) || bytes.size() != sizeof out)
+    if (!v.isString() || !FromHex(v.toString().toStdString(), bytes) || bytes.size() > sizeof out)
         Bad("not a DVD title record");
-    std::memcpy(&out, bytes.data(), sizeof out);
+    out = TDVDTitleInfo{};
+    std::memcpy(&out, bytes.data(), bytes.size());
 }
 void FromJson(const QJsonValue& v, std::vector<TTrack>& out) {
     if (!v.isArray()) Bad("not a list");
@@ -265,12 +269,9 @@ std::string JobListText(const TJobList& list, const TListState& state) {
                                  {"choices", choices},
                                  {"outcome", outcome}});
     }
-    const QJsonObject root{{"format", kFormat},
-                           {"version", kVersion},
-                           {"dvdMode", state.DvdMode},
-                           {"dvdSource", ToJson(state.DvdSource)},
-                           {"current", state.Current},
-                           {"items", items}};
+    const QJsonObject root{{"format", kFormat},        {"version", kVersion},
+                           {"dvdMode", state.DvdMode}, {"dvdSource", ToJson(state.DvdSource)},
+                           {"current", state.Current}, {"items", items}};
     return QJsonDocument(root).toJson(QJsonDocument::Indented).toStdString();
 }
 
@@ -356,8 +357,8 @@ TLoaded TJobListFile::Load() {
     {
         FILE* file = std::fopen(path_.c_str(), "rb");
         if (!file) {
-            loaded.Message = "The saved job list " + path_ + " cannot be read: " +
-                             std::strerror(errno) + ".";
+            loaded.Message =
+                "The saved job list " + path_ + " cannot be read: " + std::strerror(errno) + ".";
             return loaded;
         }
         char buffer[65536];
@@ -386,6 +387,11 @@ TLoaded TJobListFile::Load() {
         return loaded;
     }
     for (auto& item : loaded.Items) {
+        const bool ended = item->Failed || item->Incomplete || !item->WrittenFile.empty();
+        if (!ended && item->Progress > 0 && item->Progress < 100)
+            item->ProgressText = StoppedText(item->Progress);
+        else if (!ended && item->Progress <= 0)
+            item->ProgressText.clear();  // "Waiting..." of a batch that is gone
         const std::string& source =
             loaded.State.DvdMode ? loaded.State.DvdSource : item->SourceFile;
         if (!source.empty() && fs::exists(source, ec)) continue;
@@ -396,6 +402,27 @@ TLoaded TJobListFile::Load() {
     }
     last_ = text;
     return loaded;
+}
+
+std::string StoppedText(int progress) { return "Stopped at " + std::to_string(progress) + " %"; }
+
+std::vector<int> MatchProfiles(TJobList& list, const TCatalogue& catalogue) {
+    std::vector<int> lost;
+    const int count = static_cast<int>(catalogue.size());
+    for (int n = 0; n < static_cast<int>(list.size()); ++n) {
+        TDVDItem& item = *list[n];
+        if (item.ProfileIndex >= 0 && item.ProfileIndex < count &&
+            catalogue[item.ProfileIndex].Name == item.ProfileName)
+            continue;
+        const auto found = std::find_if(catalogue.begin(), catalogue.end(), [&](const TFormat& f) {
+            return f.Name == item.ProfileName;
+        });
+        if (found == catalogue.end())
+            lost.push_back(n);
+        else
+            item.ProfileIndex = static_cast<int32_t>(found - catalogue.begin());
+    }
+    return lost;
 }
 
 void TJobListFile::RemoveStaleTemporaries() {

@@ -14,7 +14,8 @@
 // "facts", "choices" and "outcome" hold the fields of TSourceFacts,
 // TItemChoices and TBatchOutcome under their names (sources/itemfields.h).
 // Texts that are no UTF-8 are written as {"hex": "..."}; TDVDTitleInfo as
-// the hex of its 3960 bytes; tracks as objects. A reader takes a missing
+// the hex of its 3960 bytes up to the
+// last one that is not zero; tracks as objects. A reader takes a missing
 // field as its default and passes over fields it does not know, so a later
 // version 1 writer may add fields; a change that an older reader would take
 // wrongly raises "version".
@@ -31,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/catalogue.h"
 #include "sources/dvditem.h"
 
 namespace joblist {
@@ -81,13 +83,23 @@ struct TLoaded {
 // The text a missing source's item shows.
 inline constexpr const char* kSourceMissingText = "Source file not found";
 
+// "Stopped at 62 %": an item whose conversion was under way when the program
+// ended.
+std::string StoppedText(int progress);
+
+// Points each item's ProfileIndex at the catalogue's profile of its
+// ProfileName (format.dat may have changed since the list was saved) and
+// returns the positions of the items whose profile it no longer has.
+std::vector<int> MatchProfiles(TJobList& list, const TCatalogue& catalogue);
+
 class TJobListFile {
 public:
     explicit TJobListFile(std::string path) : path_(std::move(path)) {}
     const std::string& Path() const { return path_; }
 
     // Reads the file (none yet: an empty list). A broken or later file is
-    // renamed to "<name>.broken-<n>" beside it and Message says so.
+    // renamed to "<name>.broken-<n>" beside it and Message says so. An item
+    // that was converting says where it stopped (StoppedText).
     TLoaded Load();
     // Writes the list when it differs from what was last written or read;
     // false when the write was refused (the next Save tries again).

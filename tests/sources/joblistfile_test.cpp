@@ -87,11 +87,15 @@ struct Filler {
     void operator()(const char*, int32_t& v) { v = 1000 + n++; }
     void operator()(const char*, int64_t& v) { v = 5'000'000'000LL + n++; }
     void operator()(const char*, double& v) { v = 0.25 + n++; }
-    void operator()(const char* name, std::string& v) { v = std::string(name) + " é " + std::to_string(n++); }
+    void operator()(const char* name, std::string& v) {
+        v = std::string(name) + " é " + std::to_string(n++);
+    }
     void operator()(const char*, TRectInts& v) { v = {n, n + 1, n + 2, n + 3}, n += 4; }
     void operator()(const char*, TDeinterlace& v) { v = TDeinterlace::Off; }
     void operator()(const char*, media::TFieldOrder& v) { v = media::TFieldOrder::BottomFirst; }
-    void operator()(const char*, media::TSourceColour& v) { v = {"smpte2084", "bt2020", "bt2020nc"}; }
+    void operator()(const char*, media::TSourceColour& v) {
+        v = {"smpte2084", "bt2020", "bt2020nc"};
+    }
     void operator()(const char*, TDVDTitleInfo& v) {
         v.Length = 5423.5;
         v.Width = 720;
@@ -120,7 +124,9 @@ struct Dump {
     void Put(int64_t v) { out << v; }
     void Put(double v) { out << v; }
     void Put(const std::string& v) { out << v; }
-    void Put(const TRectInts& r) { out << r.Left << ',' << r.Right << ',' << r.Top << ',' << r.Bottom; }
+    void Put(const TRectInts& r) {
+        out << r.Left << ',' << r.Right << ',' << r.Top << ',' << r.Bottom;
+    }
     void Put(TDeinterlace v) { out << static_cast<int>(v); }
     void Put(media::TFieldOrder v) { out << static_cast<int>(v); }
     void Put(const media::TSourceColour& c) { out << c.Transfer << c.Primaries << c.Matrix; }
@@ -204,11 +210,13 @@ TEST(JobListFile, ABrokenOrLaterFileIsKeptAsideWithItsCause) {
         {"later format", R"({"format": "qovinta-joblist", "version": 2, "items": []})",
          "written by a newer version of the program (format 2)"},
         {"no version", R"({"format": "qovinta-joblist", "items": []})", "no format version"},
-        {"wrong type", R"({"format": "qovinta-joblist", "version": 1, "items": [{}, )"
-                       R"({"choices": {"TrimStart": "soon"}}]})",
+        {"wrong type",
+         R"({"format": "qovinta-joblist", "version": 1, "items": [{}, )"
+         R"({"choices": {"TrimStart": "soon"}}]})",
          "item 2: TrimStart is not a number"},
-        {"bad enum", R"({"format": "qovinta-joblist", "version": 1, "items": [)"
-                     R"({"choices": {"DeinterlaceMode": 9}}]})",
+        {"bad enum",
+         R"({"format": "qovinta-joblist", "version": 1, "items": [)"
+         R"({"choices": {"DeinterlaceMode": 9}}]})",
          "item 1: DeinterlaceMode is not one of the choices"},
     };
     for (const BrokenCase& c : cases) {
@@ -261,7 +269,8 @@ TEST(JobListFile, SavesWholeAndOnlyOnChange) {
     EXPECT_NE(changed.st_ino, first.st_ino);
     EXPECT_EQ(testsupport::FileNames(dir), std::vector<std::string>{"Joblist.json"});
 
-    const QJsonObject root = QJsonDocument::fromJson(QByteArray::fromStdString(ReadAll(path))).object();
+    const QJsonObject root =
+        QJsonDocument::fromJson(QByteArray::fromStdString(ReadAll(path))).object();
     EXPECT_EQ(root["version"].toInt(), 1);
     EXPECT_EQ(root["items"][0]["choices"]["Brightness"].toInt(), 20);
 

@@ -41,6 +41,7 @@
 #include "media/ffencoder.h"
 #include "media/fftask_hooks.h"
 #include "media/fftask_plan.h"
+#include "media/pausegate.h"
 
 namespace media {
 
@@ -60,9 +61,11 @@ struct TaskOutcome {
 std::string ShortOutputReason(int64_t writtenUs, int64_t expectedUs);
 
 // Runs `plan`; `stop` ends it early (no output left behind); `progress` is
-// called about every 500 ms with position, total (µs) and frames per second.
+// called about every 500 ms with position, total (µs) and frames per second;
+// while `pause` (when given) is closed the task reads nothing.
 TaskOutcome RunTask(const TaskPlan& plan, int taskIndex, const std::atomic<bool>& stop,
                     const TaskHooks& hooks,
-                    const std::function<void(int64_t, int64_t, double)>& progress);
+                    const std::function<void(int64_t, int64_t, double)>& progress,
+                    const TPauseGate* pause = nullptr);
 
 }  // namespace media

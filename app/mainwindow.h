@@ -38,6 +38,7 @@ class TKuvButton;
 class TForm_EDIT;
 class QCheckBox;
 class QComboBox;
+class QPushButton;
 class QScrollBar;
 class TForm_option;
 class TForm_about;
@@ -118,6 +119,13 @@ public:
     void SaveJobList();
     // Where the job list is saved.
     std::string JobListPath() const;
+    // While a batch runs: Pause and Resume it, skip one of its items (a menu
+    // of those still to come), and the whole batch's time left under the list.
+    void Pause_batchClick();
+    void SkipItemChosen(int item);
+    QMenu* SkipMenu() const { return skipMenu_; }
+    // The skip menu as the Skip button fills it before it opens.
+    void FillSkipMenuForTest() { FillSkipMenu(); }
     // "Load Video": the DVD question, the file dialog, then the import.
     void ADD_videoClick();
     // Files dropped onto the window take the same way as the dialog's choice.
@@ -265,6 +273,10 @@ private:
     void RemoveItems(const std::vector<int>& positions);
     void SetUndoEnabled();
     bool UndoPossible() const;
+    void buildQueueControls();
+    void ShowQueueControls(bool running);
+    void FillSkipMenu();
+    void ShowBatchTimeLeft();
     void SetListActionsEnabled(bool on);
     void SetPanelEnabled(bool on, bool withTracks);
     // The Language and Subtitle boxes enabled exactly when they hold entries.
@@ -409,7 +421,11 @@ private:
     std::unique_ptr<joblist::TJobListFile> jobListFile_;
     bool saveFailureShown_ = false;
     bool saveQueued_ = false;
-    QTimer* saveTimer_ = nullptr;  // a second's look for changes no handler announced
+    QTimer* saveTimer_ = nullptr;        // a second's look for changes no handler announced
+    QPushButton* pauseBatch_ = nullptr;  // Pause_batch
+    QPushButton* skipItem_ = nullptr;    // Skip_item, opens skipMenu_
+    QMenu* skipMenu_ = nullptr;
+    QLabel* batchLeft_ = nullptr;  // BatchLeft
     // The parameter panel's boxes.
     struct PanelBoxes {
         QComboBox* size = nullptr;          // Video_size1

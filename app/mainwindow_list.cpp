@@ -9,6 +9,7 @@
 #include <QDropEvent>
 #include <QLabel>
 #include <QMimeData>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QTimer>
@@ -169,6 +170,7 @@ void TForm1::buildListMenu() {
     connect(del, &QShortcut::activated, this, [this] {
         if (!busy_ && !listView_->Running()) Delete1Click();
     });
+    buildQueueControls();
 }
 
 void TForm1::SetListActionsEnabled(bool on) {
@@ -203,6 +205,7 @@ void TForm1::SetVideoBoxesEnabled(bool on) {
 void TForm1::RepaintList() {
     RefreshOutputNames();
     listView_->PaintBox1Paint();
+    ShowBatchTimeLeft();
     // Whatever changed is saved once the handler that changed it is done.
     if (!saveQueued_ && jobListFile_) {
         saveQueued_ = true;
@@ -297,6 +300,83 @@ void TForm1::Undo1Click() {
         RowSelected(currentIndex_);
     }
     RepaintList();
+}
+
+// ---------------------------------------------------------------- a running batch
+
+void TForm1::buildQueueControls() {
+    // Under the list, beside the convert button; shown while a batch runs.
+    batchLeft_ = addLabel("BatchLeft", "", 318, 384);
+    batchLeft_->setFixedWidth(270);
+    batchLeft_->hide();
+    pauseBatch_ = new QPushButton("Pause", this);
+    pauseBatch_->setObjectName("Pause_batch");
+    pauseBatch_->setGeometry(596, 379, 66, 22);
+    pauseBatch_->setFocusPolicy(Qt::NoFocus);
+    pauseBatch_->hide();
+    connect(pauseBatch_, &QPushButton::clicked, this, &TForm1::Pause_batchClick);
+    skipItem_ = new QPushButton("Skip", this);
+    skipItem_->setObjectName("Skip_item");
+    skipItem_->setGeometry(666, 379, 66, 22);
+    skipItem_->setFocusPolicy(Qt::NoFocus);
+    skipItem_->setToolTip("Stop one item of the batch; the others go on");
+    skipItem_->hide();
+    skipMenu_ = new QMenu(this);
+    skipMenu_->setObjectName("PopupMenu_skip");
+    connect(skipItem_, &QPushButton::clicked, this, [this] {
+        FillSkipMenu();
+        skipMenu_->popup(skipItem_->mapToGlobal(QPoint(0, skipItem_->height())));
+    });
+}
+
+void TForm1::ShowQueueControls(bool running) {
+    if (!pauseBatch_) return;
+    pauseBatch_->setText("Pause");
+    for (QWidget* w : std::initializer_list<QWidget*>{pauseBatch_, skipItem_, batchLeft_}) {
+        w->setVisible(running);
+        w->setEnabled(running);
+        if (running) w->raise();
+    }
+    ShowBatchTimeLeft();
+}
+
+void TForm1::Pause_batchClick() {
+    if (!run_ || !run_->Running()) return;
+    run_->SetPaused(!run_->Paused());
+    pauseBatch_->setText(run_->Paused() ? "Resume" : "Pause");
+    RepaintList();
+}
+
+void TForm1::FillSkipMenu() {
+    skipMenu_->clear();
+    const TJobList& list = session_.JobList();
+    for (int index : run_ ? run_->TaskItems() : std::vector<int>{}) {
+        if (index < 0 || index >= static_cast<int>(list.size())) continue;
+        const TDVDItem& item = *list[index];
+        if (item.Progress >= 100 || item.Failed || item.Incomplete || item.Skipped) continue;
+        const QString caption = QString::fromStdString(
+            listview::ItemCaption(item, index, dvdMode_) + ": " + item.OutputName + item.OutputExt);
+        skipMenu_->addAction(caption, this, [this, index] { SkipItemChosen(index); });
+    }
+    if (skipMenu_->isEmpty()) skipMenu_->addAction("Nothing left to skip")->setEnabled(false);
+}
+
+void TForm1::SkipItemChosen(int item) {
+    if (!run_ || !run_->Running()) return;
+    if (!run_->SkipItem(item))
+        dialogs_.ShowMessage(this,
+                             "This item cannot be skipped alone: it is a part of the merged "
+                             "file, or it has ended.");
+    RepaintList();
+}
+
+void TForm1::ShowBatchTimeLeft() {
+    if (!batchLeft_ || !run_ || !run_->Running()) return;
+    const int64_t left = run_->TimeLeft();
+    QString text = "Batch time left: " +
+                   (left < 0 ? QString("??:??:??") : QString::fromStdString(FormatDuration(left)));
+    if (run_->Paused()) text += "  (paused)";
+    batchLeft_->setText(text);
 }
 
 void TForm1::SetUndoEnabled() {

@@ -22,8 +22,9 @@ void TForm1::SaveJobList() {
     if (saveFailureShown_) return;
     saveFailureShown_ = true;
     dialogs_.ShowMessage(
-        this, QString::fromStdString("Unable to write to " + jobListFile_->Path() +
-                                     "\nThe job list is not saved until it can be written."),
+        this,
+        QString::fromStdString("Unable to write to " + jobListFile_->Path() +
+                               "\nThe job list is not saved until it can be written."),
         {}, Dialogs::Icon::Warning);
 }
 
@@ -59,8 +60,8 @@ void TForm1::RestoreJobList() {
             TThumbnails picture;
             try {
                 auto probe = ImportVideoFile(session_.Decoder(), item->SourceFile,
-                                             session_.Catalogue()[currentProfile_],
-                                             currentProfile_, 1, nullptr, &picture);
+                                             session_.Catalogue()[currentProfile_], currentProfile_,
+                                             1, nullptr, &picture);
                 if (probe) thumbnails_.Set(*item, picture.Of(*probe));
             } catch (const std::exception&) {
                 // No picture; the item stays as it was saved.
@@ -75,14 +76,14 @@ void TForm1::RestoreJobList() {
     QString notes;
     if (!loaded.Missing.empty()) {
         notes += "These sources are gone since the list was saved; their items stay, unchecked:";
-        for (const std::string& path : loaded.Missing)
-            notes += "\n" + QString::fromStdString(path);
+        for (const std::string& path : loaded.Missing) notes += "\n" + QString::fromStdString(path);
     }
     if (!lost.empty()) {
         if (!notes.isEmpty()) notes += "\n\n";
-        notes += QString("%1 item(s) had a profile that format.dat no longer holds; they take \"%2\".")
-                     .arg(lost.size())
-                     .arg(QString::fromStdString(session_.Catalogue()[currentProfile_].Name));
+        notes +=
+            QString("%1 item(s) had a profile that format.dat no longer holds; they take \"%2\".")
+                .arg(lost.size())
+                .arg(QString::fromStdString(session_.Catalogue()[currentProfile_].Name));
     }
     if (!notes.isEmpty()) dialogs_.ShowMessage(this, notes, {}, Dialogs::Icon::Warning);
 }

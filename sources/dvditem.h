@@ -181,6 +181,7 @@ struct TBatchOutcome {
     std::string WrittenFile;
     bool Failed = false;
     bool Incomplete = false;
+    bool Skipped = false;  // the user stopped it while the batch ran on
 };
 
 // Names one item for as long as the program runs; a copy of an item is the

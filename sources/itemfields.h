@@ -110,4 +110,5 @@ void VisitOutcome(Outcome& o, Visit&& visit) {
     visit("WrittenFile", o.WrittenFile);
     visit("Failed", o.Failed);
     visit("Incomplete", o.Incomplete);
+    visit("Skipped", o.Skipped);
 }

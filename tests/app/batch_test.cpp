@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QThread>
 #include <chrono>
 #include <csignal>
@@ -617,6 +618,56 @@ TEST(Batch, OutputFolderButtonsAndTheCompletionMenu) {
     w.form->SetCompletionAction(9);  // no such action
     EXPECT_EQ(w.form->CompletionAction(), 0);
     w.form->SetOptionsDialog(nullptr);
+}
+
+TEST(Batch, PauseHoldsTheBatchSkipStopsOneItemAndResumeFinishesTheRest) {
+    BatchWindow w("batch_pause");
+    ASSERT_TRUE(w.started);
+    w.Add(Paths({Clip("a", 2), Clip("b", 3), Clip("c", 1)}));
+    ASSERT_EQ(w.form->JobList().size(), 3u);
+    for (int i = 0; i < 3; ++i) w.Item(i).Checked = true;
+
+    w.form->RUN_ButtonClick();
+    ASSERT_TRUE(w.form->Batch().Running());
+    w.form->Pause_batchClick();
+    auto* pause = w.form->findChild<QPushButton*>("Pause_batch");
+    ASSERT_NE(pause, nullptr);
+    EXPECT_EQ(pause->text(), "Resume");
+    // The batch's own controls show, and are usable, while the window is not.
+    EXPECT_FALSE(pause->isHidden());
+    EXPECT_TRUE(pause->isEnabled());
+    EXPECT_FALSE(w.Button("ADD_video")->isEnabled());
+    // Held: for two seconds no item gets anywhere, and the items say so.
+    const auto until = Clock::now() + std::chrono::seconds(2);
+    RunUntil([&] { return Clock::now() > until; });
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_LT(w.Item(i).Progress, 100) << i;
+        EXPECT_TRUE(w.Item(i).WrittenFile.empty()) << i;
+    }
+    EXPECT_EQ(w.Item(0).ProgressText, kPausedText);
+    EXPECT_TRUE(w.form->findChild<QLabel*>("BatchLeft")->text().startsWith("Batch time left:"));
+
+    // The second one goes; it was never started.
+    w.form->FillSkipMenuForTest();
+    ASSERT_EQ(w.form->SkipMenu()->actions().size(), 3);
+    w.form->SkipMenu()->actions()[1]->trigger();
+    EXPECT_TRUE(w.Item(1).Skipped);
+
+    w.form->Pause_batchClick();
+    EXPECT_EQ(pause->text(), "Pause");
+    ASSERT_TRUE(RunUntil([&] { return w.Finished(); }));
+    EXPECT_TRUE(pause->isHidden());
+    EXPECT_EQ(w.Item(0).Progress, 100);
+    EXPECT_EQ(w.Item(2).Progress, 100);
+    EXPECT_TRUE(w.Item(1).WrittenFile.empty());
+    EXPECT_EQ(w.Item(1).ProgressText, kSkippedText);
+    const std::vector<std::string> outputs = FilesIn(w.out);
+    ASSERT_EQ(outputs.size(), 2u);
+    for (int i : {0, 2}) {
+        auto probe = testsupport::Probe(w.Item(i).WrittenFile);
+        ASSERT_TRUE(probe) << w.Item(i).WrittenFile;
+        EXPECT_NEAR(probe->duration, i == 0 ? 2.0 : 1.0, 0.25);
+    }
 }
 
 }  // namespace

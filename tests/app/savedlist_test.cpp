@@ -10,8 +10,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QMouseEvent>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QShortcut>
 #include <QThread>
 #include <chrono>
@@ -65,9 +65,7 @@ struct Window {
     }
     TDVDItem& Item(int i) { return *form->JobList().at(i); }
     int Count() { return static_cast<int>(form->JobList().size()); }
-    QAction* Action(const char* name) const {
-        return form->ListMenu()->findChild<QAction*>(name);
-    }
+    QAction* Action(const char* name) const { return form->ListMenu()->findChild<QAction*>(name); }
     // A click on row `row` of the list makes it the current item.
     void SelectRow(int row) {
         QWidget* view = form->ListView();

@@ -139,9 +139,9 @@ TEST(Pause, StopEndsAPausedBatch) {
     Pictures pictures(h.encoder);
     const std::string dir = testsupport::FreshDir("pause_stop");
     for (int i = 0; i < 2; ++i)
-        ASSERT_EQ(h.Queue(Clip(), " -ss 0", dir + "/out" + std::to_string(i) + ".mp4", kOut,
-                          false, true),
-                  i);
+        ASSERT_EQ(
+            h.Queue(Clip(), " -ss 0", dir + "/out" + std::to_string(i) + ".mp4", kOut, false, true),
+            i);
     h.encoder.Start(1);
     h.PumpUntil([&] { return Reported(h, 0); });
     h.encoder.SetPaused(true);

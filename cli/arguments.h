@@ -51,6 +51,8 @@ struct Options {
     std::optional<std::string> subtitle;      // --subtitle
     std::optional<std::string> subtitleMode;  // --subtitle-mode
     int64_t maxSize = 0;                      // bytes; 0 no cap
+    std::optional<std::string> queue;         // --queue: a saved job list to run
+    std::optional<std::string> watch;         // --watch: a folder whose new files convert
 };
 
 Options ParseArguments(int argc, char** argv);

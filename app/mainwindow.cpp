@@ -207,6 +207,7 @@ void TForm1::buildUi() {
     connect(profileBar_, &TProfileBar::Pressed, this, &TForm1::ProfileBarPressed);
     connect(profileBar_, &TProfileBar::Released, this, &TForm1::ProfileBarReleased);
     connect(listView_, &TJobListView::RowSelected, this, &TForm1::RowSelected);
+    connect(listView_, &TJobListView::RowDragged, this, &TForm1::MoveItem);
     connect(listView_, &TJobListView::CheckToggled, this,
             [this] { findChild<TKuvButton*>("RUN_Button")->SetEnabled(true); });
     connect(listView_, &TJobListView::ContextMenuRequested, this,

@@ -288,6 +288,9 @@ private:
     void RefreshTrackBoxes();
     void SetVideoBoxesEnabled(bool on);
     void FillPanel(int profile, TDVDItem& item);
+    // Whether a change of the panel's boxes goes into `item`: the items of
+    // the target the panel shows, the picked ones among them when any is.
+    bool PanelAppliesTo(const TDVDItem& item) const;
     void RepaintList();
     void RowSelected(int index);
     // The highlighted item, or null when the index names none.
@@ -341,6 +344,7 @@ private:
     TThumbnails thumbnails_;  // the items' pictures; each goes when its item leaves the list
     int currentIndex_ = -1;
     int currentProfile_ = 0;
+    int panelProfile_ = -1;  // the profile whose values the panel shows
     std::string currentProfileName_;
     int currentCategory_ = 0;
     std::string dvdSourcePath_;

@@ -550,6 +550,9 @@ void TForm1::RowSelected(int index) {
         findChild<QLabel*>("Label7")->setText(QString::fromStdString(item.DurationText));
     }
     ShowPlayButton();
+    // Items may go to different targets: the panel shows this one's.
+    if (item.ProfileIndex != panelProfile_)
+        FillPanel(item.ProfileIndex, *session_.JobList()[index]);
     // A new item starts at its start: no position of the last one stays.
     if (!player_ || !player_->IsOpen()) {
         findChild<QLabel*>("Label8")->setText(QString::fromStdString(FormatDuration(0)));

@@ -1,7 +1,7 @@
 // qvconvert --queue runs the list the window saves, each item to its own
 // target; --watch converts each file that arrives in a folder once.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -35,9 +35,8 @@ int RunCli(const std::string& args, std::string* err = nullptr) {
                               ::testing::UnitTest::GetInstance()->current_test_info()->name() +
                               "_" + std::to_string(++runs)) +
         "/err.txt";
-    const int status = testsupport::RunCommand(ShellQuote(Qvconvert()) + " " + args + " 2>" +
-                                                   ShellQuote(errFile),
-                                               nullptr);
+    const int status = testsupport::RunCommand(
+        ShellQuote(Qvconvert()) + " " + args + " 2>" + ShellQuote(errFile), nullptr);
     if (err) {
         std::ifstream in(errFile);
         std::stringstream s;
@@ -48,23 +47,23 @@ int RunCli(const std::string& args, std::string* err = nullptr) {
 }
 
 std::string Clip(const std::string& name, int seconds) {
-    return MakeMedia("queue_" + name + ".mp4",
-                     "-f lavfi -i testsrc=size=160x120:rate=25:duration=" +
-                         std::to_string(seconds) + " -f lavfi -i sine=duration=" +
-                         std::to_string(seconds) +
-                         " -ac 2 -pix_fmt yuv420p -c:v libx264 -preset ultrafast -c:a aac -shortest");
+    return MakeMedia(
+        "queue_" + name + ".mp4",
+        "-f lavfi -i testsrc=size=160x120:rate=25:duration=" + std::to_string(seconds) +
+            " -f lavfi -i sine=duration=" + std::to_string(seconds) +
+            " -ac 2 -pix_fmt yuv420p -c:v libx264 -preset ultrafast -c:a aac -shortest");
 }
 
 const TCatalogue& Catalogue() {
-    static const TCatalogue formats = LoadCatalogue(std::string(QV_BIN_DIR) + "/format.dat").formats;
+    static const TCatalogue formats =
+        LoadCatalogue(std::string(QV_BIN_DIR) + "/format.dat").formats;
     return formats;
 }
 
 int ProfileOf(const std::string& extension) {
     const TCatalogue& formats = Catalogue();
     for (size_t i = 0; i < formats.size(); ++i)
-        if (formats[i].Extension == extension && formats[i].Width > 0 &&
-            formats[i].Category == 1)
+        if (formats[i].Extension == extension && formats[i].Width > 0 && formats[i].Category == 1)
             return static_cast<int>(i);
     return -1;
 }
@@ -169,7 +168,8 @@ void SlowCopy(const std::string& from, const std::string& to) {
     std::ofstream out(to, std::ios::binary);
     const size_t piece = bytes.size() / 6 + 1;
     for (size_t at = 0; at < bytes.size(); at += piece) {
-        out.write(bytes.data() + at, static_cast<std::streamsize>(std::min(piece, bytes.size() - at)));
+        out.write(bytes.data() + at,
+                  static_cast<std::streamsize>(std::min(piece, bytes.size() - at)));
         out.flush();
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
@@ -234,8 +234,8 @@ TEST(QvconvertWatch, WantsAFolderAndAnOutputFolder) {
     EXPECT_EQ(RunCli("-p 0 --watch " + ShellQuote(dir)), 2);
     EXPECT_EQ(RunCli("-p 0 --watch " + ShellQuote(dir) + " --out " + ShellQuote(dir)), 2);
     std::string err;
-    EXPECT_EQ(RunCli("-p 0 --watch " + ShellQuote(dir + "/none") + " --out " + ShellQuote(dir), &err),
-              1);
+    EXPECT_EQ(
+        RunCli("-p 0 --watch " + ShellQuote(dir + "/none") + " --out " + ShellQuote(dir), &err), 1);
     EXPECT_NE(err.find("not a folder"), std::string::npos) << err;
 }
 

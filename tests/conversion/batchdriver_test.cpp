@@ -333,4 +333,29 @@ TEST_F(BatchDriverTest, TheBatchsTimeLeftCountsEveryItem) {
     EXPECT_EQ(driver.TimeLeft(), -1);
 }
 
+TEST_F(BatchDriverTest, AMergeOfItemsForDifferentTargetsIsRefusedWithItsReason) {
+    for (int i = 0; i < 3; ++i)
+        list.push_back(Item(Clip("driver_mixed_" + std::to_string(i), 1), i + 1));
+    list[1]->ProfileName = "Another target";
+    list[2]->Checked = false;
+    EXPECT_EQ(MixedTargetsMessage(list).find("\"Merge into one file\" makes one file of one type"),
+              0u);
+    EXPECT_NE(
+        MixedTargetsMessage(list).find("2 profiles (" + list[0]->ProfileName + ", Another target)"),
+        std::string::npos)
+        << MixedTargetsMessage(list);
+    TBatchValues batch = Batch(testsupport::FreshDir("driver_mixed"));
+    batch.MergeEnabled = true;
+    TBatchDriver driver(encoder, list, notes);
+    const TQueueResult& queued = driver.Queue(batch);
+    ASSERT_EQ(queued.Messages.size(), 1u);
+    EXPECT_EQ(queued.Messages[0], MixedTargetsMessage(list));
+    EXPECT_EQ(encoder.TasksCount(), 0);
+    // Each converts to its own when not merged; one target merges as before.
+    list[1]->Checked = false;
+    EXPECT_TRUE(MixedTargetsMessage(list).empty());
+    EXPECT_TRUE(driver.Queue(batch).Messages.empty());
+    EXPECT_EQ(encoder.TasksCount(), 1);
+}
+
 }  // namespace

@@ -58,6 +58,8 @@ const char* const kUsage =
     "                            profile and choices; items already converted are left out\n"
     "  --watch DIR               convert every file that arrives in DIR, once its size stays\n"
     "                            the same for 2 s, into OUT; runs until SIGINT or SIGTERM\n"
+    "  --my-profiles FILE        your own profiles (default: those the window saved); -p takes\n"
+    "                            one by its name, --list-profiles lists them last\n"
     "  --print-options           print each item's encoder options as JSON, convert nothing\n"
     "  --probe                   print each imported item as JSON, convert nothing\n"
     "  --                        the words after it are files, even when they start with '-'\n"
@@ -226,6 +228,8 @@ Options ParseArguments(int argc, char** argv) {
             o.queue = value();
         } else if (a == "--watch") {
             o.watch = value();
+        } else if (a == "--my-profiles") {
+            o.myProfiles = value();
         } else if (a == "--main-movie") {
             o.mainMovie = true;
         } else if (a == "--title") {
@@ -356,6 +360,24 @@ TPanelTexts PanelTexts(const Options& o, TFormat& profile, TDVDItem& first) {
     t.AudioEncoder = filled.AudioEncoder.Text();
     t.AudioBitrate = filled.AudioBitrate.Text();
     t.SampleRate = filled.SampleRate.Text();
+    if (o.myTexts) {
+        // One's own profile: what it kept, over what its base shows.
+        const TPanelTexts& m = *o.myTexts;
+        for (auto [field, kept] :
+             std::initializer_list<std::pair<std::string*, const std::string*>>{
+                 {&t.Size, &m.Size},
+                 {&t.VideoEncoder, &m.VideoEncoder},
+                 {&t.VideoBitrate, &m.VideoBitrate},
+                 {&t.FrameRate, &m.FrameRate},
+                 {&t.AspectRatio, &m.AspectRatio},
+                 {&t.Channels, &m.Channels},
+                 {&t.AudioEncoder, &m.AudioEncoder},
+                 {&t.AudioBitrate, &m.AudioBitrate},
+                 {&t.SampleRate, &m.SampleRate},
+                 {&t.Volume, &m.Volume},
+                 {&t.FitInto, &m.FitInto}})
+            if (!kept->empty()) *field = *kept;
+    }
     auto smart = [](const std::string& v) { return Lower(v) == "smart"; };
     for (const auto& [option, v] : o.panel) {
         if (option == "--size") {

@@ -33,6 +33,7 @@
 #include "conversion/session.h"
 #include "media/partfile.h"
 #include "platform/opticaldrives.h"
+#include "profiles/myprofiles.h"
 #include "profiles/panel.h"
 #include "sources/dvd/dvdimport.h"
 #include "sources/fileimport.h"
@@ -153,8 +154,9 @@ bool LoadFormats(const std::string& programDir, TCatalogue& formats) {
     return true;
 }
 
-// --list-profiles: each profile's index, page and name.
-void ListProfiles(const TCatalogue& formats) {
+// --list-profiles: each profile's index, page and name; then one's own,
+// with "-" for an index (they are taken by name).
+void ListProfiles(const TCatalogue& formats, const myprofiles::TMyProfiles& mine) {
     const auto& pages = CategoryNames();
     for (size_t i = 0; i < formats.size(); ++i) {
         const TFormat& f = formats[i];
@@ -162,6 +164,24 @@ void ListProfiles(const TCatalogue& formats) {
             f.Category >= 1 && f.Category < static_cast<int>(pages.size()) ? pages[f.Category] : "";
         std::cout << i << "\t" << page << "\t" << f.Name << "\n";
     }
+    for (const myprofiles::TMyProfile& p : mine.All())
+        std::cout << "-\t" << myprofiles::kPageName << "\t" << p.Name << "\n";
+}
+
+// -p NAME of one's own profile: its base and panel; a catalogue profile of
+// the same name comes first.
+int ChooseProfileOf(Options& o, const TCatalogue& formats, const myprofiles::TMyProfiles& mine) {
+    const bool listed = std::any_of(formats.begin(), formats.end(),
+                                    [&](const TFormat& f) { return f.Name == o.profile; });
+    const myprofiles::TMyProfile* own = listed ? nullptr : mine.Find(o.profile);
+    if (!own) return FindProfile(formats, o.profile);
+    const int base = myprofiles::BaseIndex(formats, *own);
+    if (base < 0)
+        throw UsageError{"your profile \"" + own->Name + "\" starts from \"" + own->Base +
+                         "\", which format.dat no longer holds"};
+    o.myTexts = own->Texts;
+    if (!o.vbr && !own->Vbr.empty()) o.vbr = own->Vbr;
+    return base;
 }
 
 // The disc's titles and the files into the session's list, as the window
@@ -204,7 +224,7 @@ int ImportItems(const Options& o, const std::string& programDir, const TFormat& 
 // of a choice an item cannot take, already reported.
 int ApplyChoices(const Options& o, TFormat& profile, TJobList& list) {
     TPanelTexts texts = PanelTexts(o, profile, *list.front());
-    if (!o.panel.empty())
+    if (!o.panel.empty() || o.myTexts)
         for (auto& item : list) ApplyPanelTexts(*item, texts);
     if ((o.flip || o.mirror) && o.effects.empty())
         std::cerr << "qvconvert: --flip and --mirror take effect together with an --effect\n";
@@ -505,12 +525,15 @@ int Run(int argc, char** argv) {
     session.Encoder().SetDispatcher([&](std::function<void()> f) { events.Post(std::move(f)); });
     TCatalogue& formats = session.Catalogue();
     if (!LoadFormats(dir, formats)) return 1;
+    myprofiles::TMyProfiles mine(o.myProfiles ? *o.myProfiles : myprofiles::MyProfilesPath(dir));
+    if (std::string message = mine.Load(); !message.empty())
+        std::cerr << "qvconvert: " << message << "\n";
     if (o.listProfiles) {
-        ListProfiles(formats);
+        ListProfiles(formats, mine);
         return 0;
     }
     if (o.queue) return RunQueue(o, dir, events, session);
-    const int profileIndex = FindProfile(formats, o.profile);
+    const int profileIndex = ChooseProfileOf(o, formats, mine);
     TFormat& profile = formats[profileIndex];
     if (o.watch) return RunWatch(o, dir, events, session, profileIndex);
 

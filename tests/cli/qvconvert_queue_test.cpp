@@ -15,6 +15,7 @@
 
 #include "catalogue/catalogue.h"
 #include "media/ffdecoder.h"
+#include "profiles/myprofiles.h"
 #include "sources/fileimport.h"
 #include "sources/joblistfile.h"
 #include "tests/support/testmedia.h"
@@ -237,6 +238,73 @@ TEST(QvconvertWatch, WantsAFolderAndAnOutputFolder) {
     EXPECT_EQ(
         RunCli("-p 0 --watch " + ShellQuote(dir + "/none") + " --out " + ShellQuote(dir), &err), 1);
     EXPECT_NE(err.find("not a folder"), std::string::npos) << err;
+}
+
+// The first entry of a box's list of the form "W*H", as the panel shows it.
+std::pair<int, int> OtherSize(const TFormat& f, int notWidth) {
+    for (const std::string& e : SplitValueList(f.SizeList)) {
+        int w = 0, h = 0;
+        char star = 0;
+        std::istringstream in(e);
+        if (in >> w >> star >> h && star == '*' && w != notWidth) return {w, h};
+    }
+    return {0, 0};
+}
+
+TEST(QvconvertMyProfiles, ASavedProfileIsListedAndConvertsAsItsPanel) {
+    const int mp4 = ProfileOf(".mp4");
+    ASSERT_GE(mp4, 0);
+    const TFormat& base = Catalogue()[mp4];
+    const auto [w, h] = OtherSize(base, 160);
+    ASSERT_GT(w, 0) << base.SizeList;
+    const std::string dir = testsupport::FreshDir("queue_myprofile");
+    const std::string file = dir + "/MyProfiles.json";
+    myprofiles::TMyProfiles mine(file);
+    myprofiles::TMyProfile p;
+    p.Name = "Phone small";
+    p.Base = base.Name;
+    p.Texts.Size = std::to_string(w) + "*" + std::to_string(h);
+    p.Texts.VideoBitrate = "768 kbps";
+    ASSERT_TRUE(mine.Add(p).empty());
+
+    std::string listing;
+    ASSERT_EQ(testsupport::RunCommand(ShellQuote(Qvconvert()) + " --my-profiles " +
+                                          ShellQuote(file) + " --list-profiles",
+                                      &listing),
+              0);
+    EXPECT_NE(listing.find("\n-\tMy profiles\tPhone small\n"), std::string::npos) << listing;
+
+    const std::string clip = ShellQuote(Clip("b", 2));
+    std::string mineOptions, panelOptions;
+    ASSERT_EQ(
+        testsupport::RunCommand(ShellQuote(Qvconvert()) + " --my-profiles " + ShellQuote(file) +
+                                    " -p 'Phone small' --print-options " + clip,
+                                &mineOptions),
+        0);
+    ASSERT_EQ(testsupport::RunCommand(ShellQuote(Qvconvert()) + " -p " + std::to_string(mp4) +
+                                          " --size " + std::to_string(w) + "x" + std::to_string(h) +
+                                          " --vbitrate 768 --print-options " + clip,
+                                      &panelOptions),
+              0);
+    EXPECT_EQ(mineOptions, panelOptions);
+    EXPECT_NE(mineOptions.find("768k"), std::string::npos) << mineOptions;
+
+    const std::string out = dir + "/out";
+    fs::create_directories(out);
+    std::string err;
+    ASSERT_EQ(RunCli("--my-profiles " + ShellQuote(file) + " -p 'Phone small' --out " +
+                         ShellQuote(out) + " " + clip,
+                     &err),
+              0)
+        << err;
+    const std::vector<std::string> outputs = Outputs(out);
+    ASSERT_EQ(outputs.size(), 1u);
+    auto probe = testsupport::Probe(outputs[0]);
+    ASSERT_TRUE(probe);
+    ASSERT_NE(probe->First("video"), nullptr);
+    EXPECT_EQ(probe->First("video")->width, w);
+    EXPECT_EQ(probe->First("video")->height, h);
+    EXPECT_EQ(RunCli("--my-profiles " + ShellQuote(file) + " -p 'No such' " + clip), 2);
 }
 
 }  // namespace

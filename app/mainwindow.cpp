@@ -215,6 +215,7 @@ void TForm1::buildUi() {
     connect(profileBar_, &TProfileBar::Pressed, this, &TForm1::ProfileBarPressed);
     connect(profileBar_, &TProfileBar::Released, this, &TForm1::ProfileBarReleased);
     connect(listView_, &TJobListView::RowSelected, this, &TForm1::RowSelected);
+    connect(listView_, &TJobListView::RowDragged, this, &TForm1::MoveItem);
     connect(listView_, &TJobListView::CheckToggled, this,
             [this] { findChild<TKuvButton*>("RUN_Button")->SetEnabled(true); });
     connect(listView_, &TJobListView::ContextMenuRequested, this,
@@ -305,6 +306,8 @@ bool TForm1::Startup() {
     session_.OpenFilmClip(programDir_);
     // 16. The output folder.
     edit1_->setText(QString::fromStdString(settings_.OutputDir()));
+    // The job list as it was left, with all that was set on each item.
+    RestoreJobList();
     return true;
 }
 

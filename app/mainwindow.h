@@ -32,6 +32,7 @@
 #include "settings/settings.h"
 #include "sources/dvd/dvdplugin.h"
 #include "sources/fileimport.h"
+#include "sources/joblistfile.h"
 #include "widgets/anchors.h"
 #include "widgets/windowdrag.h"
 
@@ -39,6 +40,7 @@ class TKuvButton;
 class TForm_EDIT;
 class QCheckBox;
 class QComboBox;
+class QPushButton;
 class QScrollBar;
 class TForm_option;
 class TForm_about;
@@ -111,6 +113,25 @@ public:
     void ClearAllSelect1Click();
     void Delete1Click();
     void Clear_buttonClick();
+    // Brings back the items the last Delete or Clear removed, at their places.
+    void Undo1Click();
+    // The current item one place up or down the list (and so the batch).
+    void MoveUp1Click();
+    void MoveDown1Click();
+    // Moves item `from` to place `to` (a drag in the list, Move up/down).
+    void MoveItem(int from, int to);
+    // The job list as it is now, into its file (beside Se001.ini or in the
+    // state folder); called on every change, written only when it differs.
+    void SaveJobList();
+    // Where the job list is saved.
+    std::string JobListPath() const;
+    // While a batch runs: Pause and Resume it, skip one of its items (a menu
+    // of those still to come), and the whole batch's time left under the list.
+    void Pause_batchClick();
+    void SkipItemChosen(int item);
+    QMenu* SkipMenu() const { return skipMenu_; }
+    // The skip menu as the Skip button fills it before it opens.
+    void FillSkipMenuForTest() { FillSkipMenu(); }
     // "Load Video": the DVD question, the file dialog, then the import.
     void ADD_videoClick();
     // Files dropped onto the window take the same way as the dialog's choice.
@@ -268,7 +289,20 @@ private:
     bool AskToReplaceDvdTitles();
     void LoadVideoFiles(const QStringList& files);
     void ApplyEmptyListState();
-    void AfterImport();
+    // The window ready for a list with items, `current` highlighted; an import
+    // checks a file list's first item, a restored list keeps its checks.
+    void AfterImport(int current = 0, bool keepChecks = false);
+    // The last saved job list back into the window at start-up.
+    void RestoreJobList();
+    // The items leave the list at `positions` (ascending) and can come back
+    // with Undo.
+    void RemoveItems(const std::vector<int>& positions);
+    void SetUndoEnabled();
+    bool UndoPossible() const;
+    void buildQueueControls();
+    void ShowQueueControls(bool running);
+    void FillSkipMenu();
+    void ShowBatchTimeLeft();
     void SetListActionsEnabled(bool on);
     void SetPanelEnabled(bool on, bool withTracks);
     // The Language and Subtitle boxes enabled exactly when they hold entries.
@@ -280,6 +314,9 @@ private:
     void RefreshTrackBoxes();
     void SetVideoBoxesEnabled(bool on);
     void FillPanel(int profile, TDVDItem& item);
+    // Whether a change of the panel's boxes goes into `item`: the items of
+    // the target the panel shows, the picked ones among them when any is.
+    bool PanelAppliesTo(const TDVDItem& item) const;
     void RepaintList();
     void RowSelected(int index);
     // The highlighted item, or null when the index names none.
@@ -336,6 +373,7 @@ private:
     TThumbnails thumbnails_;  // the items' pictures; each goes when its item leaves the list
     int currentIndex_ = -1;
     int currentProfile_ = 0;
+    int panelProfile_ = -1;  // the profile whose values the panel shows
     std::string currentProfileName_;
     int currentCategory_ = 0;
     std::string dvdSourcePath_;
@@ -399,6 +437,28 @@ private:
     QAction* selectAll1_ = nullptr;
     QAction* clearAllSelect1_ = nullptr;
     QAction* clear1_ = nullptr;
+    QAction* undo1_ = nullptr;
+    QAction* moveUp1_ = nullptr;
+    QAction* moveDown1_ = nullptr;
+    // What the last Delete or Clear took, with each item's place and picture.
+    struct Removed {
+        int position;
+        std::unique_ptr<TDVDItem> item;
+        QImage picture;
+    };
+    std::vector<Removed> lastRemoval_;
+    // The list they came from: Undo puts no DVD titles into a list of files.
+    bool removalDvdMode_ = false;
+    std::string removalDvdSource_;
+    // The saved job list, made at start-up; null before (nothing to save yet).
+    std::unique_ptr<joblist::TJobListFile> jobListFile_;
+    bool saveFailureShown_ = false;
+    bool saveQueued_ = false;
+    QTimer* saveTimer_ = nullptr;        // a second's look for changes no handler announced
+    QPushButton* pauseBatch_ = nullptr;  // Pause_batch
+    QPushButton* skipItem_ = nullptr;    // Skip_item, opens skipMenu_
+    QMenu* skipMenu_ = nullptr;
+    QLabel* batchLeft_ = nullptr;  // BatchLeft
     // The parameter panel's boxes.
     struct PanelBoxes {
         QComboBox* size = nullptr;          // Video_size1

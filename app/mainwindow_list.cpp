@@ -9,8 +9,10 @@
 #include <QDropEvent>
 #include <QLabel>
 #include <QMimeData>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QStandardItemModel>
+#include <QShortcut>
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
@@ -159,11 +161,27 @@ void TForm1::buildListMenu() {
     clearAllSelect1_->setObjectName("ClearAllSelect1");
     clear1_ = listMenu_->addAction("Clear", this, &TForm1::Clear_buttonClick);
     clear1_->setObjectName("Clear1");
+    listMenu_->addSeparator();
+    moveUp1_ = listMenu_->addAction("Move Up", this, &TForm1::MoveUp1Click);
+    moveUp1_->setObjectName("MoveUp1");
+    moveDown1_ = listMenu_->addAction("Move Down", this, &TForm1::MoveDown1Click);
+    moveDown1_->setObjectName("MoveDown1");
+    undo1_ = listMenu_->addAction("Undo", this, &TForm1::Undo1Click);
+    undo1_->setObjectName("Undo1");
     SetListActionsEnabled(false);
+    SetUndoEnabled();
+    // The Delete key removes the highlighted item, as the menu's Delete does.
+    auto* del = new QShortcut(QKeySequence::Delete, this);
+    del->setObjectName("DeleteKey");
+    connect(del, &QShortcut::activated, this, [this] {
+        if (!busy_ && !listView_->Running()) Delete1Click();
+    });
+    buildQueueControls();
 }
 
 void TForm1::SetListActionsEnabled(bool on) {
-    for (QAction* action : {clear1_, edit2_, delete1_, clearAllSelect1_, selectAll1_})
+    for (QAction* action :
+         {clear1_, edit2_, delete1_, clearAllSelect1_, selectAll1_, moveUp1_, moveDown1_})
         action->setEnabled(on);
 }
 
@@ -193,6 +211,15 @@ void TForm1::SetVideoBoxesEnabled(bool on) {
 void TForm1::RepaintList() {
     RefreshOutputNames();
     listView_->PaintBox1Paint();
+    ShowBatchTimeLeft();
+    // Whatever changed is saved once the handler that changed it is done.
+    if (!saveQueued_ && jobListFile_) {
+        saveQueued_ = true;
+        QTimer::singleShot(0, this, [this] {
+            saveQueued_ = false;
+            SaveJobList();
+        });
+    }
 }
 
 void TForm1::SelectAll1Click() {
@@ -206,28 +233,180 @@ void TForm1::ClearAllSelect1Click() {
 }
 
 void TForm1::Delete1Click() {
-    if (!CurrentItem()) return;
+    if (!CurrentItem() || listView_->Running()) return;
     StopPreview();
-    thumbnails_.Forget(*session_.JobList()[currentIndex_]);
-    session_.JobList().erase(session_.JobList().begin() + currentIndex_);
-    // The item that moved up takes the deleted one's place as current.
-    currentIndex_ = std::min(currentIndex_, static_cast<int>(session_.JobList().size()) - 1);
-    if (session_.JobList().empty())
-        ApplyEmptyListState();
-    else
-        RowSelected(currentIndex_);  // its locator and duration become the current ones
-    RepaintList();
+    RemoveItems({currentIndex_});
 }
 
 void TForm1::Clear_buttonClick() {
     StopPreview();
-    session_.JobList().clear();
-    thumbnails_.Clear();
-    ApplyEmptyListState();
+    TJobList& list = session_.JobList();
+    if (list.empty() || listView_->Running()) return;
+    const QString text = list.size() == 1
+                             ? QString("Remove the item from the list?")
+                             : QString("Remove all %1 items from the list?").arg(list.size());
+    if (!dialogs_.AskOkCancel(this, text + "\n(\"Undo\" in the list's menu brings them back.)",
+                              "Clear"))
+        return;
+    std::vector<int> all(list.size());
+    for (int n = 0; n < static_cast<int>(all.size()); ++n) all[n] = n;
+    RemoveItems(all);
+}
+
+void TForm1::RemoveItems(const std::vector<int>& positions) {
+    TJobList& list = session_.JobList();
+    std::vector<Removed> removed;
+    for (auto at = positions.rbegin(); at != positions.rend(); ++at) {
+        if (*at < 0 || *at >= static_cast<int>(list.size())) continue;
+        Removed r{*at, std::move(list[*at]), QImage()};
+        r.picture = thumbnails_.Of(*r.item);
+        thumbnails_.Forget(*r.item);
+        list.erase(list.begin() + *at);
+        removed.push_back(std::move(r));
+    }
+    if (removed.empty()) return;
+    std::reverse(removed.begin(), removed.end());
+    lastRemoval_ = std::move(removed);
+    removalDvdMode_ = dvdMode_;
+    removalDvdSource_ = dvdSourcePath_;
+    // The item that moved up takes the deleted one's place as current.
+    currentIndex_ = std::min(currentIndex_, static_cast<int>(list.size()) - 1);
+    if (list.empty())
+        ApplyEmptyListState();
+    else
+        RowSelected(currentIndex_);  // its locator and duration become the current ones
+    SetUndoEnabled();
     RepaintList();
 }
 
+bool TForm1::UndoPossible() const {
+    return !lastRemoval_.empty() && removalDvdMode_ == dvdMode_ &&
+           (!dvdMode_ || removalDvdSource_ == dvdSourcePath_);
+}
+
+void TForm1::Undo1Click() {
+    if (!UndoPossible() || busy_ || listView_->Running()) return;
+    StopPreview();
+    TJobList& list = session_.JobList();
+    const bool wasEmpty = list.empty();
+    std::vector<Removed> back = std::move(lastRemoval_);
+    lastRemoval_.clear();
+    // In ascending order each goes back to the place it had.
+    for (Removed& r : back) {
+        const int at = std::min(r.position, static_cast<int>(list.size()));
+        if (!r.picture.isNull()) thumbnails_.Set(*r.item, r.picture);
+        list.insert(list.begin() + at, std::move(r.item));
+    }
+    SetUndoEnabled();
+    const int current = back.front().position;
+    if (wasEmpty) {
+        AfterImport(std::min(current, static_cast<int>(list.size()) - 1), true);
+    } else {
+        currentIndex_ = std::min(current, static_cast<int>(list.size()) - 1);
+        RowSelected(currentIndex_);
+    }
+    RepaintList();
+}
+
+// ---------------------------------------------------------------- a running batch
+
+void TForm1::buildQueueControls() {
+    // Under the list, beside the convert button; shown while a batch runs.
+    batchLeft_ = addLabel("BatchLeft", "", 318, 384);
+    batchLeft_->setFixedWidth(270);
+    batchLeft_->hide();
+    pauseBatch_ = new QPushButton("Pause", this);
+    pauseBatch_->setObjectName("Pause_batch");
+    pauseBatch_->setGeometry(596, 379, 66, 22);
+    pauseBatch_->setFocusPolicy(Qt::NoFocus);
+    pauseBatch_->hide();
+    connect(pauseBatch_, &QPushButton::clicked, this, &TForm1::Pause_batchClick);
+    skipItem_ = new QPushButton("Skip", this);
+    skipItem_->setObjectName("Skip_item");
+    skipItem_->setGeometry(666, 379, 66, 22);
+    skipItem_->setFocusPolicy(Qt::NoFocus);
+    skipItem_->setToolTip("Stop one item of the batch; the others go on");
+    skipItem_->hide();
+    skipMenu_ = new QMenu(this);
+    skipMenu_->setObjectName("PopupMenu_skip");
+    connect(skipItem_, &QPushButton::clicked, this, [this] {
+        FillSkipMenu();
+        skipMenu_->popup(skipItem_->mapToGlobal(QPoint(0, skipItem_->height())));
+    });
+}
+
+void TForm1::ShowQueueControls(bool running) {
+    if (!pauseBatch_) return;
+    pauseBatch_->setText("Pause");
+    for (QWidget* w : std::initializer_list<QWidget*>{pauseBatch_, skipItem_, batchLeft_}) {
+        w->setVisible(running);
+        w->setEnabled(running);
+        if (running) w->raise();
+    }
+    ShowBatchTimeLeft();
+}
+
+void TForm1::Pause_batchClick() {
+    if (!run_ || !run_->Running()) return;
+    run_->SetPaused(!run_->Paused());
+    pauseBatch_->setText(run_->Paused() ? "Resume" : "Pause");
+    RepaintList();
+}
+
+void TForm1::FillSkipMenu() {
+    skipMenu_->clear();
+    const TJobList& list = session_.JobList();
+    for (int index : run_ ? run_->TaskItems() : std::vector<int>{}) {
+        if (index < 0 || index >= static_cast<int>(list.size())) continue;
+        const TDVDItem& item = *list[index];
+        if (item.Progress >= 100 || item.Failed || item.Incomplete || item.Skipped) continue;
+        const QString caption = QString::fromStdString(
+            listview::ItemCaption(item, index, dvdMode_) + ": " + item.OutputName + item.OutputExt);
+        skipMenu_->addAction(caption, this, [this, index] { SkipItemChosen(index); });
+    }
+    if (skipMenu_->isEmpty()) skipMenu_->addAction("Nothing left to skip")->setEnabled(false);
+}
+
+void TForm1::SkipItemChosen(int item) {
+    if (!run_ || !run_->Running()) return;
+    if (!run_->SkipItem(item))
+        dialogs_.ShowMessage(this,
+                             "This item cannot be skipped alone: it is a part of the merged "
+                             "file, or it has ended.");
+    RepaintList();
+}
+
+void TForm1::ShowBatchTimeLeft() {
+    if (!batchLeft_ || !run_ || !run_->Running()) return;
+    const int64_t left = run_->TimeLeft();
+    QString text = "Batch time left: " +
+                   (left < 0 ? QString("??:??:??") : QString::fromStdString(FormatDuration(left)));
+    if (run_->Paused()) text += "  (paused)";
+    batchLeft_->setText(text);
+}
+
+void TForm1::SetUndoEnabled() {
+    if (undo1_) undo1_->setEnabled(UndoPossible());
+}
+
+void TForm1::MoveItem(int from, int to) {
+    TJobList& list = session_.JobList();
+    const int count = static_cast<int>(list.size());
+    if (from < 0 || from >= count || to < 0 || to >= count || from == to || listView_->Running())
+        return;
+    auto item = std::move(list[from]);
+    list.erase(list.begin() + from);
+    list.insert(list.begin() + to, std::move(item));
+    currentIndex_ = to;
+    RepaintList();
+}
+
+void TForm1::MoveUp1Click() { MoveItem(currentIndex_, currentIndex_ - 1); }
+
+void TForm1::MoveDown1Click() { MoveItem(currentIndex_, currentIndex_ + 1); }
+
 void TForm1::ApplyEmptyListState() {
+    SetUndoEnabled();
     logoPanel_->show();
     logoPanel_->raise();
     for (const char* name : {"Clear_button", "Edit_button", "RUN_Button"})
@@ -323,12 +502,13 @@ void TForm1::LoadVideoFiles(const QStringList& files) {
     AfterImport();
 }
 
-void TForm1::AfterImport() {
+void TForm1::AfterImport(int current, bool keepChecks) {
+    SetUndoEnabled();
     logoPanel_->hide();
-    currentIndex_ = 0;
-    TDVDItem& first = *session_.JobList().front();
+    currentIndex_ = current;
+    TDVDItem& first = *session_.JobList().at(current);
     // A disc's titles keep their own checks: the longest ones.
-    if (!dvdMode_) first.Checked = true;
+    if (!dvdMode_ && !keepChecks) first.Checked = true;
     RepaintList();
 
     currentLocator_ =
@@ -341,7 +521,8 @@ void TForm1::AfterImport() {
     for (const char* name : {"Clear_button", "Edit_button", "RUN_Button"})
         findChild<TKuvButton*>(name)->SetEnabled(true);
     SetListActionsEnabled(true);
-    FillPanel(currentProfile_, first);
+    // A restored item shows its own target.
+    FillPanel(keepChecks ? first.ProfileIndex : currentProfile_, first);
 
     panelFilling_ = true;
     SetPanelEnabled(true, true);
@@ -375,6 +556,9 @@ void TForm1::RowSelected(int index) {
         findChild<QLabel*>("Label7")->setText(QString::fromStdString(item.DurationText));
     }
     ShowPlayButton();
+    // Items may go to different targets: the panel shows this one's.
+    if (item.ProfileIndex != panelProfile_)
+        FillPanel(item.ProfileIndex, *session_.JobList()[index]);
     // A new item starts at its start: no position of the last one stays.
     if (!player_ || !player_->IsOpen()) {
         findChild<QLabel*>("Label8")->setText(QString::fromStdString(FormatDuration(0)));

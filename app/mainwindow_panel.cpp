@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <algorithm>
 
 #include <QMouseEvent>
 #include <QStandardItemModel>
@@ -15,6 +16,7 @@
 #include "profiles/profilemenu.h"
 #include "profiles/recent.h"
 #include "sources/capsize.h"
+#include "sources/listview.h"
 #include "widgets/kuvbutton.h"
 #include "widgets/skin.h"
 
@@ -155,8 +157,20 @@ QCheckBox* TForm1::addCheckBox(const char* name, const QString& caption, int x, 
     return box;
 }
 
+bool TForm1::PanelAppliesTo(const TDVDItem& item) const {
+    if (item.ProfileIndex != panelProfile_ && panelProfile_ >= 0) return false;
+    const std::set<TItemId>& picked = listView_->Selection();
+    const bool anyPicked =
+        std::any_of(session_.JobList().begin(), session_.JobList().end(), [&](const auto& i) {
+            return picked.count(i->Id) > 0 &&
+                   (i->ProfileIndex == panelProfile_ || panelProfile_ < 0);
+        });
+    return !anyPicked || picked.count(item.Id) > 0;
+}
+
 void TForm1::FillPanel(int profile, TDVDItem& item) {
     if (profile < 0 || profile >= static_cast<int>(session_.Catalogue().size())) return;
+    panelProfile_ = profile;
     panelFilling_ = true;
     const TFilledPanel filled = ::FillPanel(session_.Catalogue()[profile], item);
     Show(panel_.size, filled.Size);
@@ -190,11 +204,16 @@ void TForm1::Video_size1Change() {
     texts.Volume = TextOf(panel_.volume);
     texts.FitInto = TextOf(panel_.fitInto);
     if (panel_.vbr->isChecked()) texts.Quality = TextOf(panel_.vbrValue);
-    for (auto& item : session_.JobList()) ApplyPanelTexts(*item, texts);
+    // The boxes hold the shown target's values: they go to the items of that
+    // target (the picked ones among them, when rows are picked).
+    TDVDItem* last = nullptr;
+    for (auto& item : session_.JobList()) {
+        if (!PanelAppliesTo(*item)) continue;
+        ApplyPanelTexts(*item, texts);
+        last = item.get();
+    }
     // A typed text that is no size shows the cap the items kept.
-    if (!session_.JobList().empty())
-        panel_.fitInto->setCurrentText(
-            QString::fromStdString(FitIntoText(session_.JobList().back()->SizeCap)));
+    if (last) panel_.fitInto->setCurrentText(QString::fromStdString(FitIntoText(last->SizeCap)));
     RepaintList();
 }
 
@@ -225,8 +244,10 @@ void TForm1::ProfileChosen(int profile, const QString& pageCaption) {
         return;
     TProfileChoice choice;
     try {
+        // Rows picked with Ctrl+click take it alone; none picked: every item.
         choice = ChooseProfile(settings_, session_.JobList(), session_.Catalogue(),
-                               pageCaption.toStdString(), currentProfile_, profile);
+                               pageCaption.toStdString(), currentProfile_, profile,
+                               listView_->Selection());
     } catch (const IniWriteError& error) {
         // The items took the profile before the settings were written; this
         // session goes on with it even though it can't be remembered.
@@ -236,7 +257,12 @@ void TForm1::ProfileChosen(int profile, const QString& pageCaption) {
         currentProfile_ = profile;
     }
     if (!choice.applied) return;
-    FillPanel(profile, *session_.JobList().back());
+    TDVDItem* shown = CurrentItem();
+    if (!shown || shown->ProfileIndex != profile) shown = session_.JobList().back().get();
+    for (auto& item : session_.JobList())
+        if (item->ProfileIndex == profile && listView_->Selection().count(item->Id))
+            shown = item.get();
+    FillPanel(profile, *shown);
     // A file's subtitles are kept or painted as the new target allows.
     if (!dvdMode_) RefreshTrackBoxes();
     currentProfileName_ = session_.Catalogue()[profile].Name;

@@ -76,11 +76,13 @@ public:
         form_.runSaved_ = form_.DisableControls([&](const QWidget* widget) {
             const QString name = widget->objectName();
             return name == "KuvButton6" || name == "Close_button" || name == "RUN_Button" ||
-                   name == "cancel_Button" || widget == static_cast<QWidget*>(form_.proMenu_) ||
-                   widget == form_.listView_;
+                   name == "cancel_Button" || name == "Pause_batch" || name == "Skip_item" ||
+                   widget == static_cast<QWidget*>(form_.proMenu_) || widget == form_.listView_;
         });
+        form_.ShowQueueControls(true);
     }
     void RestoreWindowAfterBatch() override {
+        form_.ShowQueueControls(false);
         RestoreControls(form_.runSaved_);
         form_.SettleTrackBoxes();
     }

@@ -19,6 +19,8 @@ const char* const kUsage =
     "usage: qvconvert --list-profiles\n"
     "       qvconvert -p PROFILE [options] FILE...\n"
     "       qvconvert -p PROFILE [options] --dvd PATH [--main-movie] [--title N]...\n"
+    "       qvconvert --queue FILE [--out DIR] [--jobs N]\n"
+    "       qvconvert -p PROFILE [options] --watch DIR --out OUT\n"
     "\n"
     "PROFILE is a profile index or its exact name (see --list-profiles).\n"
     "options:\n"
@@ -75,6 +77,12 @@ const char* const kUsage =
     "                            chosen unless --subtitle names another\n"
     "  --subtitle-mode burn|keep paint the subtitle into the picture, or keep it as a track (the\n"
     "                            default where the output type takes its kind)\n"
+    "  --queue FILE              convert a job list the window saved, each item with its own\n"
+    "                            profile and choices; items already converted are left out\n"
+    "  --watch DIR               convert every file that arrives in DIR, once its size stays\n"
+    "                            the same for 2 s, into OUT; runs until SIGINT or SIGTERM\n"
+    "  --my-profiles FILE        your own profiles (default: those the window saved); -p takes\n"
+    "                            one by its name, --list-profiles lists them last\n"
     "  --print-options           print each item's encoder options as JSON, convert nothing\n"
     "  --probe                   print each imported item as JSON, convert nothing\n"
     "  --verbose                 also print the media libraries' own messages\n"
@@ -279,6 +287,12 @@ Options ParseArguments(int argc, char** argv) {
             o.subtitleMode = Lower(value());
             if (*o.subtitleMode != "burn" && *o.subtitleMode != "keep")
                 throw UsageError{"--subtitle-mode wants burn or keep"};
+        } else if (a == "--queue") {
+            o.queue = value();
+        } else if (a == "--watch") {
+            o.watch = value();
+        } else if (a == "--my-profiles") {
+            o.myProfiles = value();
         } else if (a == "--main-movie") {
             o.mainMovie = true;
         } else if (a == "--title") {
@@ -303,6 +317,31 @@ Options ParseArguments(int argc, char** argv) {
     if (o.dvd && !o.files.empty())
         throw UsageError{"--dvd reads the disc alone; name no FILE with it"};
     if (o.dvd && o.dvd->empty()) throw UsageError{"--dvd needs a path"};
+    if (o.queue) {
+        // Each saved item carries its own profile and choices.
+        const bool choices = !o.profile.empty() || !o.panel.empty() || o.vbr || o.norm ||
+                             o.deinterlace || o.trim || o.crop || !o.effects.empty() || o.flip ||
+                             o.mirror || o.audio || o.subtitle || o.subtitleMode || o.maxSize > 0 ||
+                             o.merge;
+        if (choices)
+            throw UsageError{
+                "--queue runs the saved items as they were set; it takes only "
+                "--out, --jobs, --probe and --print-options"};
+        if (o.dvd || !o.files.empty() || o.watch)
+            throw UsageError{"--queue reads its items from FILE; name no FILE, --dvd or --watch"};
+        if (o.queue->empty()) throw UsageError{"--queue needs a file"};
+        return o;
+    }
+    if (o.watch) {
+        if (o.dvd || !o.files.empty()) throw UsageError{"--watch takes its files from DIR alone"};
+        if (o.outDir.empty()) throw UsageError{"--watch needs --out OUT"};
+        if (o.merge || o.probe || o.printOptions)
+            throw UsageError{
+                "--watch converts each file as it comes; no --merge, --probe or "
+                "--print-options"};
+        if (o.profile.empty()) throw UsageError{"choose a profile with -p"};
+        return o;
+    }
     if (!o.listProfiles) {
         if (o.profile.empty()) throw UsageError{"choose a profile with -p"};
         if (o.files.empty() && !o.dvd) throw UsageError{"name at least one file"};
@@ -424,6 +463,24 @@ TPanelTexts PanelTexts(const Options& o, TFormat& profile, TDVDItem& first) {
     t.AudioEncoder = filled.AudioEncoder.Text();
     t.AudioBitrate = filled.AudioBitrate.Text();
     t.SampleRate = filled.SampleRate.Text();
+    if (o.myTexts) {
+        // One's own profile: what it kept, over what its base shows.
+        const TPanelTexts& m = *o.myTexts;
+        for (auto [field, kept] :
+             std::initializer_list<std::pair<std::string*, const std::string*>>{
+                 {&t.Size, &m.Size},
+                 {&t.VideoEncoder, &m.VideoEncoder},
+                 {&t.VideoBitrate, &m.VideoBitrate},
+                 {&t.FrameRate, &m.FrameRate},
+                 {&t.AspectRatio, &m.AspectRatio},
+                 {&t.Channels, &m.Channels},
+                 {&t.AudioEncoder, &m.AudioEncoder},
+                 {&t.AudioBitrate, &m.AudioBitrate},
+                 {&t.SampleRate, &m.SampleRate},
+                 {&t.Volume, &m.Volume},
+                 {&t.FitInto, &m.FitInto}})
+            if (!kept->empty()) *field = *kept;
+    }
     auto smart = [](const std::string& v) { return Lower(v) == "smart"; };
     for (const auto& [option, v] : o.panel) {
         if (option == "--size") {

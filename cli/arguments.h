@@ -13,6 +13,7 @@
 
 #include "catalogue/catalogue.h"
 #include "conversion/optionbuilder.h"
+#include "profiles/myprofiles.h"
 #include "profiles/panel.h"
 #include "sources/fileimport.h"
 
@@ -61,6 +62,11 @@ struct Options {
     std::optional<std::string> subtitleFile;  // --subtitle-file FILE[:LANG]
     std::optional<std::string> subtitleMode;  // --subtitle-mode
     int64_t maxSize = 0;                      // bytes; 0 no cap
+    std::optional<std::string> queue;         // --queue: a saved job list to run
+    std::optional<std::string> watch;         // --watch: a folder whose new files convert
+    std::optional<std::string> myProfiles;    // --my-profiles: the file of one's own profiles
+    // -p named a profile of one's own: its panel, under the command line's.
+    std::optional<TPanelTexts> myTexts;
 };
 
 Options ParseArguments(int argc, char** argv);

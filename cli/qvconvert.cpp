@@ -8,11 +8,18 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iostream>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -27,9 +34,11 @@
 #include "media/avlibs.h"
 #include "media/partfile.h"
 #include "platform/opticaldrives.h"
+#include "profiles/myprofiles.h"
 #include "profiles/panel.h"
 #include "sources/dvd/dvdimport.h"
 #include "sources/fileimport.h"
+#include "sources/joblistfile.h"
 
 namespace fs = std::filesystem;
 
@@ -42,9 +51,12 @@ namespace {
 // does on a second SIGINT.
 std::atomic<int> gStopSignal{0};
 std::atomic<bool> gConverting{false};
+// --watch runs until told to stop, and then ends as a finished run.
+std::atomic<bool> gWatching{false};
 
 extern "C" void OnStopSignal(int sig) {
-    if (!gConverting.load() || (sig == SIGINT && gStopSignal.load() == SIGINT)) {
+    const bool again = sig == SIGINT && gStopSignal.load() == SIGINT;
+    if ((!gConverting.load() && !gWatching.load()) || again) {
         media::RemoveOwnTemporariesNow();
         _exit(128 + sig);
     }
@@ -143,8 +155,9 @@ bool LoadFormats(const std::string& programDir, TCatalogue& formats) {
     return true;
 }
 
-// --list-profiles: each profile's index, page and name.
-void ListProfiles(const TCatalogue& formats) {
+// --list-profiles: each profile's index, page and name; then one's own,
+// with "-" for an index (they are taken by name).
+void ListProfiles(const TCatalogue& formats, const myprofiles::TMyProfiles& mine) {
     const auto& pages = CategoryNames();
     for (size_t i = 0; i < formats.size(); ++i) {
         const TFormat& f = formats[i];
@@ -152,6 +165,24 @@ void ListProfiles(const TCatalogue& formats) {
             f.Category >= 1 && f.Category < static_cast<int>(pages.size()) ? pages[f.Category] : "";
         std::cout << i << "\t" << page << "\t" << f.Name << "\n";
     }
+    for (const myprofiles::TMyProfile& p : mine.All())
+        std::cout << "-\t" << myprofiles::kPageName << "\t" << p.Name << "\n";
+}
+
+// -p NAME of one's own profile: its base and panel; a catalogue profile of
+// the same name comes first.
+int ChooseProfileOf(Options& o, const TCatalogue& formats, const myprofiles::TMyProfiles& mine) {
+    const bool listed = std::any_of(formats.begin(), formats.end(),
+                                    [&](const TFormat& f) { return f.Name == o.profile; });
+    const myprofiles::TMyProfile* own = listed ? nullptr : mine.Find(o.profile);
+    if (!own) return FindProfile(formats, o.profile);
+    const int base = myprofiles::BaseIndex(formats, *own);
+    if (base < 0)
+        throw UsageError{"your profile \"" + own->Name + "\" starts from \"" + own->Base +
+                         "\", which format.dat no longer holds"};
+    o.myTexts = own->Texts;
+    if (!o.vbr && !own->Vbr.empty()) o.vbr = own->Vbr;
+    return base;
 }
 
 // The disc's titles and the files into the session's list, as the window
@@ -194,7 +225,7 @@ int ImportItems(const Options& o, const std::string& programDir, const TFormat& 
 // of a choice an item cannot take, already reported.
 int ApplyChoices(const Options& o, TFormat& profile, TJobList& list) {
     TPanelTexts texts = PanelTexts(o, profile, *list.front());
-    if (!o.panel.empty())
+    if (!o.panel.empty() || o.myTexts)
         for (auto& item : list) ApplyPanelTexts(*item, texts);
     if ((o.flip || o.mirror) && o.effects.empty())
         std::cerr << "qvconvert: --flip and --mirror take effect together with an --effect\n";
@@ -254,7 +285,15 @@ int Convert(EventQueue& events, TSession& session, const TBatchValues& batch, co
     effects::TRendererState& effectState = session.EffectState();
     effectState.FlipVertical = o.flip;
     effectState.MirrorHorizontal = o.mirror;
-    if (!o.effects.empty()) {
+    // A saved job list's items bring their own effect values.
+    const bool effected = std::any_of(list.begin(), list.end(), [](const auto& item) {
+        return item->Checked && item->Brightness + item->Mosaic + item->Contrast +
+                                        item->Saturation + item->Blur + item->Sharpen +
+                                        item->Emboss + item->Noise + item->OldFilm + item->Red +
+                                        item->Green + item->Blue !=
+                                    0;
+    });
+    if (!o.effects.empty() || effected) {
         session.OpenFilmClip(programDir);
         const TDVDItem& first = *list.front();
         if (first.OldFilm > 0) {
@@ -267,6 +306,215 @@ int Convert(EventQueue& events, TSession& session, const TBatchValues& batch, co
 
     gConverting.store(true);
     return run.Run(o.jobs);
+}
+
+std::string ReadText(const std::string& path, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = std::strerror(errno);
+        return {};
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+bool AlreadyConverted(const TDVDItem& item) {
+    return !item.WrittenFile.empty() && !item.Failed && !item.Incomplete;
+}
+
+// --queue FILE: the window's saved job list, each checked item converted to
+// its own target with all that was set on it. Items already converted, and
+// those whose source has gone, are left out (and said so). Afterwards the
+// file holds what the run did, unless someone changed it meanwhile.
+int RunQueue(const Options& o, const std::string& programDir, EventQueue& events,
+             TSession& session) {
+    const std::string path = fs::absolute(*o.queue).lexically_normal().string();
+    std::string error;
+    const std::string text = ReadText(path, error);
+    if (!error.empty()) {
+        std::cerr << "qvconvert: " << *o.queue << ": " << error << "\n";
+        return 1;
+    }
+    joblist::TParsed saved;
+    try {
+        saved = joblist::ParseJobList(text);
+    } catch (const std::runtime_error& e) {
+        std::cerr << "qvconvert: " << *o.queue << ": not a job list that can be read (" << e.what()
+                  << ")\n";
+        return 2;
+    }
+    TJobList& list = session.JobList();
+    list = std::move(saved.Items);
+    bool skipped = false;
+    for (int n : joblist::MatchProfiles(list, session.Catalogue())) {
+        if (!list[n]->Checked) continue;
+        std::cerr << "qvconvert: item " << n + 1 << ": the profile \"" << list[n]->ProfileName
+                  << "\" is not in format.dat; skipped\n";
+        list[n]->Checked = false;
+        skipped = true;
+    }
+    std::error_code ec;
+    int converting = 0;
+    for (int n = 0; n < static_cast<int>(list.size()); ++n) {
+        TDVDItem& item = *list[n];
+        if (!item.Checked) continue;
+        if (AlreadyConverted(item)) {
+            std::cerr << "qvconvert: item " << n + 1 << " was converted already ("
+                      << item.WrittenFile << ")\n";
+            item.Checked = false;
+            continue;
+        }
+        const std::string& source = saved.State.DvdMode ? saved.State.DvdSource : item.SourceFile;
+        if (!fs::exists(source, ec)) {
+            std::cerr << "qvconvert: skipped " << source << " (" << LeftOutReason(TLeftOut::Missing)
+                      << ")\n";
+            item.Checked = false;
+            skipped = true;
+            continue;
+        }
+        ++converting;
+    }
+    if (converting == 0) {
+        std::cerr << "qvconvert: " << *o.queue << ": nothing left to convert\n";
+        return skipped ? 1 : 0;
+    }
+    std::string dvdPath;
+    if (saved.State.DvdMode) {
+        if (!session.DvdPlugin().Bind(programDir + "Data")) {
+            std::cerr << "qvconvert: Initialization failed, please reinstall! Code=001 ("
+                      << session.DvdPlugin().LastError() << ")\n";
+            return 1;
+        }
+        dvdPath = saved.State.DvdSource;
+    }
+    const auto first =
+        std::find_if(list.begin(), list.end(), [](const auto& item) { return item->Checked; });
+    TFormat& profile = session.Catalogue()[(*first)->ProfileIndex];
+    Options batchOptions = o;
+    if (saved.State.DvdMode) batchOptions.dvd = dvdPath;
+    const TBatchValues batch = BatchValues(batchOptions, profile, **first);
+    if (saved.State.DvdMode) LocateTitles(session.Decoder(), dvdPath, list);
+    if (o.probe) {
+        PrintProbe(batchOptions, list, dvdPath);
+        return 0;
+    }
+    if (o.printOptions) {
+        PrintOptions(list, batch);
+        return 0;
+    }
+    const int status = Convert(events, session, batch, o, programDir);
+    // What was done goes back into the list, so a later run does nothing twice.
+    std::string readError;
+    if (ReadText(path, readError) == text && readError.empty()) {
+        for (auto& item : list) item->Checked = item->Checked && !AlreadyConverted(*item);
+        if (!joblist::WriteFileAtomically(path, joblist::JobListText(list, saved.State)))
+            std::cerr << "qvconvert: Unable to write to " << path << "\n";
+    } else {
+        std::cerr << "qvconvert: " << *o.queue
+                  << " changed while it ran; what was converted is not written into it\n";
+    }
+    return skipped && (status == 0 || status == kIncompleteStatus) ? 1 : status;
+}
+
+// A file in a watched folder, as last seen.
+struct TWatched {
+    uintmax_t size = 0;
+    fs::file_time_type changed;
+    std::chrono::steady_clock::time_point since;  // unchanged from then on
+    bool taken = false;                           // converted, or said why not
+};
+
+// How long a new file's size and time must stay as they are before it is
+// taken as complete.
+constexpr std::chrono::seconds kSettleTime{2};
+
+// The files of `dir` that may be converted: regular, not hidden (copy tools
+// write under hidden names), not our own temporaries, not in the output folder.
+std::vector<fs::path> WatchedFiles(const fs::path& dir, const fs::path& outDir) {
+    std::vector<fs::path> files;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(dir, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.empty() || name[0] == '.' || name.find(".qvpart") != std::string::npos) continue;
+        if (!entry.is_regular_file(ec)) continue;
+        if (fs::equivalent(entry.path().parent_path(), outDir, ec)) continue;
+        files.push_back(entry.path());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// --watch DIR: every file that arrives is converted once, with the profile
+// and choices of the command line, when it has stopped growing; a file that
+// cannot be read yet is tried again once it changes. Ends on SIGINT or
+// SIGTERM (a conversion under way stops as a cancel stops it).
+int RunWatch(Options o, const std::string& programDir, EventQueue& events, TSession& session,
+             int profileIndex) {
+    const fs::path dir = fs::absolute(*o.watch).lexically_normal();
+    const fs::path outDir = fs::absolute(o.outDir).lexically_normal();
+    std::error_code ec;
+    if (!fs::is_directory(dir, ec)) {
+        std::cerr << "qvconvert: --watch " << *o.watch << ": not a folder\n";
+        return 1;
+    }
+    if (std::string reason = PrepareOutputFolder(outDir.string()); !reason.empty()) {
+        std::cerr << "qvconvert: " << OutputFolderMessage(outDir.string(), reason) << "\n";
+        return 1;
+    }
+    if (fs::equivalent(dir, outDir, ec)) {
+        std::cerr << "qvconvert: --watch and --out name the same folder\n";
+        return 2;
+    }
+    gWatching.store(true);
+    std::cerr << "qvconvert: watching " << dir.string() << "\n";
+    std::map<std::string, TWatched> seen;
+    int converted = 0;
+    TFormat& profile = session.Catalogue()[profileIndex];
+    while (gStopSignal.load() == 0) {
+        const auto now = std::chrono::steady_clock::now();
+        for (const fs::path& file : WatchedFiles(dir, outDir)) {
+            const uintmax_t size = fs::file_size(file, ec);
+            if (ec) continue;
+            const fs::file_time_type changed = fs::last_write_time(file, ec);
+            if (ec) continue;
+            TWatched& w = seen[file.string()];
+            if (w.since == std::chrono::steady_clock::time_point{} || w.size != size ||
+                w.changed != changed) {
+                w = {size, changed, now, false};
+                continue;
+            }
+            if (w.taken || now - w.since < kSettleTime || gStopSignal.load() != 0) continue;
+
+            TJobList& list = session.JobList();
+            list.clear();
+            media::TFFDecoder& decoder = session.Decoder();
+            TLeftOut why = TLeftOut::None;
+            auto item =
+                ImportVideoFile(decoder, file.string(), profile, profileIndex, converted + 1, &why);
+            decoder.CloseFile();
+            if (!item) {
+                // Perhaps not whole yet: it is looked at again when it changes.
+                std::cerr << "qvconvert: skipped " << file.string() << " (" << LeftOutReason(why)
+                          << ")\n";
+                w.taken = true;
+                continue;
+            }
+            list.push_back(std::move(item));
+            w.taken = true;
+            o.files = {file.string()};
+            if (ApplyChoices(o, profile, list) != 0) continue;
+            const TBatchValues batch = BatchValues(o, profile, *list.front());
+            ++converted;
+            Convert(events, session, batch, o, programDir);
+            gConverting.store(false);
+        }
+        // The signal handler cuts the wait short.
+        struct timespec pause = {0, 250'000'000};
+        nanosleep(&pause, nullptr);
+    }
+    std::cerr << "qvconvert: stopped watching after " << converted << " file(s)\n";
+    return 0;
 }
 
 int Run(int argc, char** argv) {
@@ -283,12 +531,17 @@ int Run(int argc, char** argv) {
     session.Encoder().SetDispatcher([&](std::function<void()> f) { events.Post(std::move(f)); });
     TCatalogue& formats = session.Catalogue();
     if (!LoadFormats(dir, formats)) return 1;
+    myprofiles::TMyProfiles mine(o.myProfiles ? *o.myProfiles : myprofiles::MyProfilesPath(dir));
+    if (std::string message = mine.Load(); !message.empty())
+        std::cerr << "qvconvert: " << message << "\n";
     if (o.listProfiles) {
-        ListProfiles(formats);
+        ListProfiles(formats, mine);
         return 0;
     }
-    const int profileIndex = FindProfile(formats, o.profile);
+    if (o.queue) return RunQueue(o, dir, events, session);
+    const int profileIndex = ChooseProfileOf(o, formats, mine);
     TFormat& profile = formats[profileIndex];
+    if (o.watch) return RunWatch(o, dir, events, session, profileIndex);
 
     TJobList& list = session.JobList();
     bool skipped = false;

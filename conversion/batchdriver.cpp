@@ -39,6 +39,7 @@ void TBatchDriver::ResetItems() {
 
 void TBatchDriver::Start(const std::string& batchCount) {
     batchCount_ = batchCount;
+    paused_ = false;
     AttachHooks();
     state_ = State::Running;
     encoder_.Start(StartCount(batchCount_, encoder_.TasksCount()));
@@ -68,6 +69,7 @@ void TBatchDriver::OnProgress(const media::TProgressInfo& info) {
     // Reports still queued when a cancel stopped the tasks are stale.
     if (state_ != State::Running) return;
     TDVDItem* item = ItemOfTask(info.TaskIndex);
+    if (item && item->Skipped) return;
     if (item && info.TotalDuration > 0) {
         item->Progress = ProgressPercent(info.CurrentDuration, info.TotalDuration);
         // A capped output is done only when its loop says so, not at a pass's end.
@@ -80,12 +82,65 @@ void TBatchDriver::OnProgress(const media::TProgressInfo& info) {
 
 void TBatchDriver::Tick() {
     if (state_ != State::Running) return;
-    elapsedTime_ += 1000000;
+    if (!paused_) elapsedTime_ += 1000000;
     for (auto& item : list_) {
-        if (!item->Checked || item->Progress >= 100 || item->Failed || item->Incomplete) continue;
+        if (!item->Checked || item->Progress >= 100 || item->Failed || item->Incomplete ||
+            item->Skipped)
+            continue;
         item->ProgressText =
-            ProgressTextFor(elapsedTime_, item->ProgressPosition, item->ProgressTotal);
+            paused_ ? std::string(kPausedText)
+                    : ProgressTextFor(elapsedTime_, item->ProgressPosition, item->ProgressTotal);
     }
+}
+
+void TBatchDriver::SetPaused(bool paused) {
+    if (state_ != State::Running || paused_ == paused) return;
+    paused_ = paused;
+    encoder_.SetPaused(paused);
+    // The texts say so at once; the clock stands still while paused.
+    if (paused_) Tick();
+}
+
+bool TBatchDriver::SkipItem(int item) {
+    if (state_ != State::Running || item < 0 || item >= static_cast<int>(list_.size()))
+        return false;
+    const std::vector<int>& joined = queued_.JoinedItems;
+    if (std::find(joined.begin(), joined.end(), item) != joined.end()) return false;
+    TDVDItem& it = *list_[item];
+    if (it.Progress >= 100 || it.Failed || it.Incomplete || it.Skipped) return false;
+    bool found = false;
+    for (int task = 0; task < static_cast<int>(taskItems_.size()); ++task) {
+        if (taskItems_[task] != item) continue;
+        encoder_.StopTask(task);
+        found = true;
+    }
+    if (!found) return false;
+    it.Skipped = true;
+    it.Progress = 0;
+    it.ProgressText = kSkippedText;
+    return true;
+}
+
+int64_t TBatchDriver::TimeLeft() const {
+    if (state_ != State::Running || elapsedTime_ <= 0) return -1;
+    // Source time converted per second of the batch, over every item at once.
+    int64_t done = 0, left = 0;
+    for (int index : taskItems_) {
+        if (index < 0 || index >= static_cast<int>(list_.size())) continue;
+        const TDVDItem& item = *list_[index];
+        const int64_t total = item.ProgressTotal > 0
+                                  ? item.ProgressTotal
+                                  : std::max<int64_t>(0, item.TrimEnd - item.TrimStart);
+        if (item.Skipped || item.Failed) continue;
+        if (item.Progress >= 100) {
+            done += total;
+            continue;
+        }
+        done += item.ProgressPosition;
+        left += std::max<int64_t>(0, total - item.ProgressPosition);
+    }
+    if (done <= 0) return -1;
+    return static_cast<int64_t>(static_cast<double>(left) * elapsedTime_ / done + 0.5);
 }
 
 void TBatchDriver::OnTerminate(const media::TTerminateInfo& info) {

@@ -31,6 +31,10 @@ namespace effects {
 class TRendererState;
 }
 
+// The progress texts of a paused batch's items and of a skipped item.
+inline constexpr const char* kPausedText = "Paused";
+inline constexpr const char* kSkippedText = "Skipped";
+
 // How one output of the batch ended.
 struct TOutputEnd {
     int Task = -1;  // its task in the round that ended; -1 when its next step could not be queued
@@ -87,6 +91,17 @@ public:
     // round starts no other. The caller stops the encoder.
     void Cancel();
 
+    // Holds the running tasks where they are, and lets them go on; the
+    // elapsed time stands still meanwhile and the items say "Paused".
+    void SetPaused(bool paused);
+    bool Paused() const { return paused_; }
+    // Stops item `item`'s task while the others run (a queued one never
+    // starts); the item says "Skipped". False when the item has no task of
+    // its own in this batch (a part of a merge, or not queued).
+    bool SkipItem(int item);
+    // The whole batch's time left, µs, from what it has converted so far
+    // against the elapsed time; -1 before anything can be told.
+    int64_t TimeLeft() const;
     // The encoder's events.
     void OnProgress(const media::TProgressInfo& info);
     void OnTerminate(const media::TTerminateInfo& info);
@@ -131,6 +146,7 @@ private:
     TCapRounds capped_;
     std::string batchCount_;
     int64_t elapsedTime_ = 0;
+    bool paused_ = false;
     int converted_ = 0;
     int failed_ = 0;
     std::string lastOutputFile_;

@@ -263,6 +263,20 @@ private:
 
 }  // namespace
 
+std::string MixedTargetsMessage(const TJobList& list) {
+    std::vector<std::string> targets;
+    for (const auto& item : list)
+        if (item->Checked &&
+            std::find(targets.begin(), targets.end(), item->ProfileName) == targets.end())
+            targets.push_back(item->ProfileName);
+    if (targets.size() < 2) return {};
+    std::string names;
+    for (const std::string& t : targets) names += (names.empty() ? "" : ", ") + t;
+    return "\"Merge into one file\" makes one file of one type, but the checked items go to " +
+           std::to_string(targets.size()) + " profiles (" + names +
+           "). Choose one profile for all of them, or clear \"Merge into one file\".";
+}
+
 TQueueResult QueueCheckedItems(media::TFFEncoder& encoder, TJobList& list,
                                const TBatchValues& batch) {
     TQueueResult result;
@@ -270,6 +284,12 @@ TQueueResult QueueCheckedItems(media::TFFEncoder& encoder, TJobList& list,
     int lastChecked = -1;
     for (int i = 0; i < static_cast<int>(list.size()); ++i)
         if (list[i]->Checked) lastChecked = i;
+    if (batch.MergeEnabled) {
+        if (std::string message = MixedTargetsMessage(list); !message.empty()) {
+            result.Messages.push_back(message);
+            return result;
+        }
+    }
 
     TJoinedTask join(encoder, result);
     for (int i = 0; i <= lastChecked; ++i) {

@@ -77,6 +77,10 @@ TCapRequest CapRequestFor(const TDVDItem& item, const TBuiltOutput& output, int6
 // The span of an item that is written: its trim, or to its end.
 int64_t WrittenSpan(const TDVDItem& item);
 
+// Merging makes one output of one type: the message that the checked items
+// of `list` go to different profiles, or empty when they share one.
+std::string MixedTargetsMessage(const TJobList& list);
+
 // Clears the encoder's tasks and queues every checked item of `list`: one
 // task per item, or with MergeEnabled one task that joins them all. Builds
 // each item's options (which writes the resolved sizes and encoder names

@@ -135,6 +135,12 @@ public:
     void OnTerminate(const media::TTerminateInfo& info);
     // cancel_ButtonClick.
     void Cancel();
+    // Pause and Resume of the running batch; Skip of one item of it (false
+    // when it cannot be skipped alone); the batch's time left, µs or -1.
+    void SetPaused(bool paused) { driver_.SetPaused(paused); }
+    bool Paused() const { return driver_.Paused(); }
+    bool SkipItem(int item) { return driver_.SkipItem(item); }
+    int64_t TimeLeft() const { return driver_.TimeLeft(); }
 
     // From the start of tasks until the end of the batch is reported.
     bool Running() const { return state_ == State::Running || state_ == State::Stopping; }

@@ -46,6 +46,9 @@ struct TFFEncoder::Impl {
     bool stopping = false;                         // guarded by mutex
     int running = 0;                               // guarded by mutex
     std::mutex hookMutex;                          // one lock for every hook call
+    std::vector<bool> stopAsked;                   // tasks stopped one by one; guarded by mutex
+    bool paused = false;                           // guarded by mutex
+    TPauseGate pause;                              // the tasks' intake
 
     TFFEncoder* owner = nullptr;
 
@@ -61,6 +64,8 @@ struct TFFEncoder::Impl {
         int index = static_cast<int>(next++);
         auto worker = std::make_unique<Worker>();
         worker->taskIndex = index;
+        // A task stopped before its turn starts stopped and ends at once.
+        if (index < static_cast<int>(stopAsked.size()) && stopAsked[index]) worker->stop = true;
         Worker* w = worker.get();
         ++running;
         workers.push_back(std::move(worker));
@@ -101,7 +106,7 @@ struct TFFEncoder::Impl {
                 if (owner->OnProgress) owner->OnProgress(&info);
             });
         };
-        TaskOutcome outcome = RunTask(task.plan, index, w->stop, hooks, progress);
+        TaskOutcome outcome = RunTask(task.plan, index, w->stop, hooks, progress, &pause);
         // What the task's threads freed stays in glibc's heaps, one per
         // thread that has run: given back, a batch's peak depends on how
         // many tasks run at once, not on how many have run.
@@ -134,7 +139,8 @@ struct TFFEncoder::Impl {
             std::lock_guard lock(mutex);
             w->done = true;
             --running;
-            if (!stopping && next < tasks.size()) StartNextLocked();
+            // A paused batch starts its next task when it goes on.
+            if (!stopping && !paused && next < tasks.size()) StartNextLocked();
             batchEnded = running == 0 && (stopping || next >= tasks.size()) && !batchReported;
             if (batchEnded) batchReported = true;
         }
@@ -148,6 +154,7 @@ struct TFFEncoder::Impl {
     }
 
     bool batchReported = false;  // guarded by mutex
+    int batchCount = 1;          // tasks at once; guarded by mutex
 
     void JoinAll() {
         std::vector<std::unique_ptr<Worker>> finished;
@@ -303,6 +310,11 @@ void TFFEncoder::Start(int count) {
         impl_->next = 0;
         impl_->stopping = false;
         impl_->batchReported = false;
+        impl_->stopAsked.assign(impl_->tasks.size(), false);
+        impl_->batchCount = count;
+        // A new batch starts open, whatever the last one was left as.
+        impl_->paused = false;
+        impl_->pause.Set(false);
         int n = std::max(1, count);
         for (int i = 0; i < n && impl_->next < impl_->tasks.size(); ++i) impl_->StartNextLocked();
         empty = impl_->tasks.empty();
@@ -327,5 +339,30 @@ void TFFEncoder::Stop(bool wait) {
 }
 
 bool TFFEncoder::Working() const { return impl_->working; }
+
+void TFFEncoder::SetPaused(bool paused) {
+    std::lock_guard lock(impl_->mutex);
+    if (impl_->paused == paused) return;
+    impl_->paused = paused;
+    impl_->pause.Set(paused);
+    if (paused || impl_->stopping || !impl_->working) return;
+    // Tasks that ended while paused left their places free.
+    const int wanted = std::max(1, impl_->batchCount);
+    while (impl_->running < wanted && impl_->next < impl_->tasks.size()) impl_->StartNextLocked();
+}
+
+bool TFFEncoder::Paused() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->paused;
+}
+
+void TFFEncoder::StopTask(int taskIndex) {
+    std::lock_guard lock(impl_->mutex);
+    if (!impl_->ValidIndex(taskIndex)) return;
+    if (impl_->stopAsked.size() < impl_->tasks.size()) impl_->stopAsked.resize(impl_->tasks.size());
+    impl_->stopAsked[taskIndex] = true;
+    for (auto& w : impl_->workers)
+        if (w->taskIndex == taskIndex) w->stop = true;
+}
 
 }  // namespace media

@@ -162,6 +162,15 @@ public:
     void Stop(bool wait);
     // True from Start until ClearTasks.
     bool Working() const;
+    // Holds every running task where it is (they read nothing more, their
+    // threads wait) and starts no queued one; false goes on from there.
+    // Stop also ends paused tasks.
+    void SetPaused(bool paused);
+    bool Paused() const;
+    // Ends one task while the others run: a running one stops as Stop stops
+    // it (no output left), a queued one ends as stopped when its turn comes.
+    // Its termination has neither Finished nor Failed set.
+    void StopTask(int taskIndex);
 
 private:
     struct Impl;

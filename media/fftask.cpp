@@ -97,11 +97,11 @@ private:
 class TaskRunner {
 public:
     TaskRunner(const TaskPlan& plan, int index, const std::atomic<bool>& stop,
-               const TaskHooks& hooks, const ProgressCallback& progress)
+               const TaskHooks& hooks, const ProgressCallback& progress, const TPauseGate* pause)
         : plan_(plan),
           out_(plan.output),
           index_(index),
-          cancel_(stop),
+          cancel_(stop, pause),
           hooks_(hooks),
           progress_(progress),
           work_(kWorkItems, cancel_),
@@ -659,12 +659,13 @@ std::string ShortOutputReason(int64_t writtenUs, int64_t expectedUs) {
 }
 
 TaskOutcome RunTask(const TaskPlan& plan, int taskIndex, const std::atomic<bool>& stop,
-                    const TaskHooks& hooks, const ProgressCallback& progress) {
+                    const TaskHooks& hooks, const ProgressCallback& progress,
+                    const TPauseGate* pause) {
     InitLibraries();
     TaskOutcome outcome;
     try {
         if (!plan.outputSet) Fail("encoder: the task has no output");
-        TaskRunner runner(plan, taskIndex, stop, hooks, progress);
+        TaskRunner runner(plan, taskIndex, stop, hooks, progress, pause);
         runner.Run();
         outcome.finished = true;
         outcome.output = runner.OutputPath();

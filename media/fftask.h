@@ -41,6 +41,7 @@
 #include "media/ffencoder.h"
 #include "media/fftask_hooks.h"
 #include "media/fftask_plan.h"
+#include "media/pausegate.h"
 
 namespace media {
 
@@ -62,9 +63,11 @@ std::string ShortOutputReason(int64_t writtenUs, int64_t expectedUs);
 
 // Runs `plan`; `stop` ends it early (no output left behind); `progress` is
 // called about every 500 ms with position, total (µs), frames per second
-// and the name the output holds.
+// and the name the output holds; while `pause` (when given) is closed the
+// task reads nothing.
 TaskOutcome RunTask(
     const TaskPlan& plan, int taskIndex, const std::atomic<bool>& stop, const TaskHooks& hooks,
-    const std::function<void(int64_t, int64_t, double, const std::string&)>& progress);
+    const std::function<void(int64_t, int64_t, double, const std::string&)>& progress,
+    const TPauseGate* pause = nullptr);
 
 }  // namespace media

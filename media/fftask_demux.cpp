@@ -109,7 +109,7 @@ DemuxStage::DemuxStage(const InputPlan& input, const OutputPlan& out, int64_t ou
 
 bool DemuxStage::Read(AVPacket* pkt) {
     for (;;) {
-        CheckStop(cancel_);
+        PausePoint(cancel_);
         int ret = av_read_frame(fmt_, pkt);
         if (ret == AVERROR(EAGAIN)) continue;
         if (ret == AVERROR_EOF) return false;

@@ -13,6 +13,7 @@
 #include "media/avlibs.h"
 #include "media/avowners.h"
 #include "media/fftask_plan.h"
+#include "media/pausegate.h"
 
 namespace media {
 
@@ -31,19 +32,32 @@ inline void Check(const char* component, int ret) {
 }
 
 // A task ends early when the user stops it or when one of its stages fails.
+// A paused batch holds its tasks at their intake (media/pausegate.h).
 class TaskCancel {
 public:
-    explicit TaskCancel(const std::atomic<bool>& stop) : stop_(stop) {}
+    explicit TaskCancel(const std::atomic<bool>& stop, const TPauseGate* pause = nullptr)
+        : stop_(stop), pause_(pause) {}
     bool operator()() const { return stop_.load() || aborted_.load(); }
     void Abort() { aborted_ = true; }
+    // Waits while the batch is paused; false when the task ends meanwhile.
+    bool WaitWhilePaused() const {
+        return !pause_ || pause_->Wait([this] { return (*this)(); });
+    }
 
 private:
     const std::atomic<bool>& stop_;
+    const TPauseGate* pause_;
     std::atomic<bool> aborted_{false};
 };
 
 inline void CheckStop(const TaskCancel& cancel) {
     if (cancel()) throw TaskStopped{};
+}
+
+// Where a task takes in its next packet: a stop ends it, a pause holds it.
+inline void PausePoint(const TaskCancel& cancel) {
+    if (!cancel.WaitWhilePaused()) throw TaskStopped{};
+    CheckStop(cancel);
 }
 
 // The threads of a task, for failures injected by tests.

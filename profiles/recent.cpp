@@ -1,5 +1,7 @@
 #include "profiles/recent.h"
 
+#include <algorithm>
+
 #include "settings/settings.h"
 #include "sources/itemrules.h"
 
@@ -67,9 +69,17 @@ bool RecordProfileChoice(Settings& settings, const TCatalogue& catalogue, int cu
 }
 
 void ApplyProfileToAll(TJobList& list, const TCatalogue& catalogue, int profile) {
+    ApplyProfileTo(list, catalogue, profile, {});
+}
+
+void ApplyProfileTo(TJobList& list, const TCatalogue& catalogue, int profile,
+                    const std::set<TItemId>& only) {
     if (!InCatalogue(profile, static_cast<int>(catalogue.size()))) return;
+    const bool picked = std::any_of(list.begin(), list.end(), [&](const auto& item) {
+        return item && only.count(item->Id) > 0;
+    });
     for (auto& item : list) {
-        if (!item) continue;
+        if (!item || (picked && only.count(item->Id) == 0)) continue;
         ApplyProfile(*item, catalogue[profile], profile);
         item->OutputSizeText = OutputSizeText(*item);
         item->StatusText = "Ready";
@@ -78,11 +88,12 @@ void ApplyProfileToAll(TJobList& list, const TCatalogue& catalogue, int profile)
 }
 
 TProfileChoice ChooseProfile(Settings& settings, TJobList& list, const TCatalogue& catalogue,
-                             const std::string& pageCaption, int& currentProfile, int profile) {
+                             const std::string& pageCaption, int& currentProfile, int profile,
+                             const std::set<TItemId>& only) {
     TProfileChoice done;
     const int size = static_cast<int>(catalogue.size());
     if (list.empty() || !InCatalogue(profile, size)) return done;
-    ApplyProfileToAll(list, catalogue, profile);
+    ApplyProfileTo(list, catalogue, profile, only);
     done.applied = true;
     settings.SetLastClick(pageCaption, profile);
     if (RecordProfileChoice(settings, catalogue, currentProfile, profile)) {

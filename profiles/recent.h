@@ -10,6 +10,8 @@
 // the names were kept) is read by index alone.
 #pragma once
 
+#include <set>
+
 #include <string>
 #include <vector>
 
@@ -45,6 +47,10 @@ bool RecordProfileChoice(Settings& settings, const TCatalogue& catalogue, int cu
 // crop, effects, volume and aspect choice stay. Nothing for an index outside
 // the catalogue.
 void ApplyProfileToAll(TJobList& list, const TCatalogue& catalogue, int profile);
+// The same for the items of `only` (by id); all of them when none of the
+// list's items is in it.
+void ApplyProfileTo(TJobList& list, const TCatalogue& catalogue, int profile,
+                    const std::set<TItemId>& only);
 
 // What choosing profile `profile` on page `pageCaption` did.
 struct TProfileChoice {
@@ -52,9 +58,11 @@ struct TProfileChoice {
     bool recentChanged = false;  // Default and the recent entries were rewritten: rebuild page 0
 };
 
-// A profile picked in the menu: applies it to every item, writes
+// A profile picked in the menu: applies it to the items of `only` (all of
+// them when none is picked, see ApplyProfileTo), writes
 // LastClick/Root and /Subitem, and when it differs from `currentProfile`
 // makes it current and records it in the recent list. An empty list or an
 // index outside the catalogue changes nothing.
 TProfileChoice ChooseProfile(Settings& settings, TJobList& list, const TCatalogue& catalogue,
-                             const std::string& pageCaption, int& currentProfile, int profile);
+                             const std::string& pageCaption, int& currentProfile, int profile,
+                             const std::set<TItemId>& only = {});

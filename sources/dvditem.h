@@ -14,6 +14,8 @@
 // one part takes it whole (item.Outcome() = {}). The item's small picture is
 // not part of it: the main window's TThumbnails keeps it by Id.
 //
+// Every field is named in sources/itemfields.h, which saves it with the list.
+//
 // Plain data with no Qt; the job list (TJobList, held by the program's
 // TSession) owns the items, on the thread that made it: the user-interface
 // thread, or qvconvert's main thread.
@@ -242,6 +244,7 @@ struct TBatchOutcome {
     std::string WrittenFile;
     bool Failed = false;
     bool Incomplete = false;
+    bool Skipped = false;  // the user stopped it while the batch ran on
 };
 
 // Names one item for as long as the program runs; a copy of an item is the
@@ -254,6 +257,9 @@ inline TItemId NewItemId() {
 
 struct TDVDItem : TSourceFacts, TItemChoices, TBatchOutcome {
     TItemId Id = NewItemId();
+    // Names the item in the saved job list from one run to the next (32 hex
+    // digits); given when the item is first saved.
+    std::string ListKey;
 
     TSourceFacts& Facts() { return *this; }
     const TSourceFacts& Facts() const { return *this; }

@@ -185,7 +185,7 @@ void PaintRow(QPainter& p, const TDVDItem& item, int i, bool current, bool dvdMo
     TextInBox(p, QRect(QPoint(86, y + 36), QPoint(258 - 1, y + 52 - 1)),
               QStringLiteral("Source File"));
     TextInBox(p, QRect(QPoint(328, y + 36), QPoint(500 - 1, y + 52 - 1)),
-              QStringLiteral("Destination File"));
+              Q(DestinationHeading(item)));
 
     p.setFont(SmallFont());
     TextOut(p, 86, y + 58, "Size:" + Q(item.SourceSizeText));
@@ -228,7 +228,13 @@ void PaintRow(QPainter& p, const TDVDItem& item, int i, bool current, bool dvdMo
 
 }  // namespace
 
-QImage RenderList(const TJobList& list, int current, bool dvdMode, int scrollPos, int viewHeight) {
+std::string DestinationHeading(const TDVDItem& item) {
+    // Items of one batch may go to different targets: each row names its own.
+    return item.ProfileName.empty() ? "Destination File" : "Destination: " + item.ProfileName;
+}
+
+QImage RenderList(const TJobList& list, int current, bool dvdMode, int scrollPos, int viewHeight,
+                  const std::set<TItemId>* selected) {
     QImage img(kBitmapWidth, std::max(1, viewHeight), QImage::Format_RGB32);
     img.fill(Qt::white);
     const int n = static_cast<int>(list.size());
@@ -239,7 +245,8 @@ QImage RenderList(const TJobList& list, int current, bool dvdMode, int scrollPos
     int y = first.top;
     const int rows = std::max(kRowsPerPaint, viewHeight / kRowHeight + 2);
     for (int i = first.index, drawn = 0; i < n && drawn < rows; ++i, ++drawn) {
-        PaintRow(p, *list[i], i, i == current, dvdMode, y);
+        const bool picked = selected && selected->count(list[i]->Id) > 0;
+        PaintRow(p, *list[i], i, i == current || picked, dvdMode, y);
         y += kRowHeight;
     }
     return img;
@@ -302,7 +309,8 @@ void TJobListView::paintEvent(QPaintEvent*) {
     // The range may lag a change of the list that nobody announced.
     UpdateScrollBar();
     QPainter p(this);
-    p.drawImage(0, 0, RenderList(list_, current_, dvdMode_, ScrollPosition(), height()));
+    p.drawImage(0, 0,
+                RenderList(list_, current_, dvdMode_, ScrollPosition(), height(), &selected_));
 }
 
 void TJobListView::resizeEvent(QResizeEvent* event) {
@@ -320,7 +328,12 @@ void TJobListView::SetHand(bool hand) {
     setCursor(hand ? Qt::PointingHandCursor : Qt::ArrowCursor);
 }
 
-void TJobListView::PaintBox1MouseDown(QPoint at) {
+void TJobListView::ClearSelection() {
+    selected_.clear();
+    update();
+}
+
+void TJobListView::PaintBox1MouseDown(QPoint at, bool control) {
     if (scrollBox_->isVisible() && scrollBox_->isEnabled()) scrollBox_->setFocus();
     if (running_) return;
     const int remembered = current_;
@@ -329,19 +342,44 @@ void TJobListView::PaintBox1MouseDown(QPoint at) {
         current_ = remembered;
         return;
     }
+    // Ctrl+click picks a row (or puts a picked one back); a plain click
+    // leaves none picked.
+    if (control) {
+        const TItemId id = list_[row]->Id;
+        if (!selected_.erase(id)) selected_.insert(id);
+    } else {
+        selected_.clear();
+        dragFrom_ = row;
+    }
+    dragging_ = false;
     current_ = row;
     PaintBox1Paint();
     emit RowSelected(row);
 }
 
-void TJobListView::PaintBox1MouseMove(QPoint at) {
+void TJobListView::PaintBox1MouseMove(QPoint at, bool leftHeld) {
     if (running_) return;
     SetHand(OnCheckBox(at, ScrollPosition(), static_cast<int>(list_.size())));
+    if (!leftHeld) dragFrom_ = -1;
+    if (leftHeld && dragFrom_ >= 0 && RowAt(at.y(), ScrollPosition()) != dragFrom_) {
+        dragging_ = true;
+        setCursor(Qt::ClosedHandCursor);
+    }
 }
 
 void TJobListView::PaintBox1MouseUp(Qt::MouseButton button, QPoint globalAt) {
     if (running_) return;
     const int n = static_cast<int>(list_.size());
+    if (dragging_ && button == Qt::LeftButton) {
+        const int to = std::clamp(RowAt(mapFromGlobal(globalAt).y(), ScrollPosition()), 0, n - 1);
+        const int from = dragFrom_;
+        dragging_ = false;
+        dragFrom_ = -1;
+        SetHand(false);
+        if (from >= 0 && from < n && to != from) emit RowDragged(from, to);
+        return;
+    }
+    dragFrom_ = -1;
     if (current_ >= 0 && current_ < n && hand_) {
         list_[current_]->Checked = !list_[current_]->Checked;
         PaintBox1Paint();
@@ -360,11 +398,12 @@ void TJobListView::PaintBox1DblClick(QPoint at) {
 }
 
 void TJobListView::mousePressEvent(QMouseEvent* event) {
-    PaintBox1MouseDown(event->position().toPoint());
+    PaintBox1MouseDown(event->position().toPoint(), event->button() == Qt::LeftButton &&
+                                                        (event->modifiers() & Qt::ControlModifier));
 }
 
 void TJobListView::mouseMoveEvent(QMouseEvent* event) {
-    PaintBox1MouseMove(event->position().toPoint());
+    PaintBox1MouseMove(event->position().toPoint(), event->buttons() & Qt::LeftButton);
 }
 
 void TJobListView::mouseReleaseEvent(QMouseEvent* event) {

@@ -11,6 +11,7 @@
 #include <QPoint>
 #include <QRect>
 #include <QWidget>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -78,9 +79,13 @@ QFont SmallFont();
 // right when the "Size:" text before it runs long ("999.99 GB").
 int DurationTextX(const std::string& sizeText, int sizeX, int designX);
 
-// Draws the rows into a 555 x `viewHeight` picture, white where nothing is drawn.
+// Draws the rows into a 555 x `viewHeight` picture, white where nothing is
+// drawn; the current row and the `selected` ones (when given) in the current look.
 QImage RenderList(const TJobList& list, int current, bool dvdMode, int scrollPos,
-                  int viewHeight = kViewHeight);
+                  int viewHeight = kViewHeight, const std::set<TItemId>* selected = nullptr);
+
+// The destination column's heading: the item's target.
+std::string DestinationHeading(const TDVDItem& item);
 
 }  // namespace listview
 
@@ -108,6 +113,10 @@ public:
 
     bool HandCursor() const { return hand_; }
 
+    // The rows picked with Ctrl+click, by item id; a plain click picks none.
+    const std::set<TItemId>& Selection() const { return selected_; }
+    void ClearSelection();
+
 signals:
     // A row became the current item by a click (the preview and the track
     // boxes follow it).
@@ -117,6 +126,8 @@ signals:
     void CheckToggled(int index);
     // The right button went up: the list's menu opens at this screen point.
     void ContextMenuRequested(QPoint globalPos);
+    // A row was dragged onto another one: the item moves there.
+    void RowDragged(int from, int to);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -129,8 +140,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void PaintBox1MouseDown(QPoint at);
-    void PaintBox1MouseMove(QPoint at);
+    void PaintBox1MouseDown(QPoint at, bool control = false);
+    void PaintBox1MouseMove(QPoint at, bool leftHeld = false);
     void PaintBox1MouseUp(Qt::MouseButton button, QPoint globalAt);
     void PaintBox1DblClick(QPoint at);
     void UpdateScrollBar();
@@ -142,4 +153,7 @@ private:
     QScrollBar* scrollBox_ = nullptr;  // child
     bool running_ = false;
     bool hand_ = false;
+    std::set<TItemId> selected_;
+    int dragFrom_ = -1;  // the row a left press went down on, while it is held
+    bool dragging_ = false;
 };

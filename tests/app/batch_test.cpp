@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QStandardItemModel>
+#include <QPushButton>
 #include <QThread>
 #include <chrono>
 #include <csignal>
@@ -696,6 +697,137 @@ TEST(Batch, OutputFolderButtonsAndTheCompletionMenu) {
     w.form->SetCompletionAction(9);  // no such action
     EXPECT_EQ(w.form->CompletionAction(), 0);
     w.form->SetOptionsDialog(nullptr);
+}
+
+TEST(Batch, PauseHoldsTheBatchSkipStopsOneItemAndResumeFinishesTheRest) {
+    BatchWindow w("batch_pause");
+    ASSERT_TRUE(w.started);
+    w.Add(Paths({Clip("a", 2), Clip("b", 3), Clip("c", 1)}));
+    ASSERT_EQ(w.form->JobList().size(), 3u);
+    for (int i = 0; i < 3; ++i) w.Item(i).Checked = true;
+
+    w.form->RUN_ButtonClick();
+    ASSERT_TRUE(w.form->Batch().Running());
+    w.form->Pause_batchClick();
+    auto* pause = w.form->findChild<QPushButton*>("Pause_batch");
+    ASSERT_NE(pause, nullptr);
+    EXPECT_EQ(pause->text(), "Resume");
+    // The batch's own controls show, and are usable, while the window is not.
+    EXPECT_FALSE(pause->isHidden());
+    EXPECT_TRUE(pause->isEnabled());
+    EXPECT_FALSE(w.Button("ADD_video")->isEnabled());
+    // Held: for two seconds no item gets anywhere, and the items say so.
+    const auto until = Clock::now() + std::chrono::seconds(2);
+    RunUntil([&] { return Clock::now() > until; });
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_LT(w.Item(i).Progress, 100) << i;
+        EXPECT_TRUE(w.Item(i).WrittenFile.empty()) << i;
+    }
+    EXPECT_EQ(w.Item(0).ProgressText, kPausedText);
+    EXPECT_TRUE(w.form->findChild<QLabel*>("BatchLeft")->text().startsWith("Batch time left:"));
+
+    // The second one goes; it was never started.
+    w.form->FillSkipMenuForTest();
+    ASSERT_EQ(w.form->SkipMenu()->actions().size(), 3);
+    w.form->SkipMenu()->actions()[1]->trigger();
+    EXPECT_TRUE(w.Item(1).Skipped);
+
+    w.form->Pause_batchClick();
+    EXPECT_EQ(pause->text(), "Pause");
+    ASSERT_TRUE(RunUntil([&] { return w.Finished(); }));
+    EXPECT_TRUE(pause->isHidden());
+    EXPECT_EQ(w.Item(0).Progress, 100);
+    EXPECT_EQ(w.Item(2).Progress, 100);
+    EXPECT_TRUE(w.Item(1).WrittenFile.empty());
+    EXPECT_EQ(w.Item(1).ProgressText, kSkippedText);
+    const std::vector<std::string> outputs = FilesIn(w.out);
+    ASSERT_EQ(outputs.size(), 2u);
+    for (int i : {0, 2}) {
+        auto probe = testsupport::Probe(w.Item(i).WrittenFile);
+        ASSERT_TRUE(probe) << w.Item(i).WrittenFile;
+        EXPECT_NEAR(probe->duration, i == 0 ? 2.0 : 1.0, 0.25);
+    }
+}
+
+// The picked rows (Ctrl+click) take a profile alone; each item converts to
+// its own target; a merge needs one target.
+TEST(Batch, PickedItemsTakeTheirOwnTargetAndEachConvertsToIt) {
+    BatchWindow w("batch_mixed");
+    ASSERT_TRUE(w.started);
+    w.Add(Paths({Clip("a", 2), Clip("b", 3)}));
+    ASSERT_EQ(w.form->JobList().size(), 2u);
+    w.Item(1).Checked = true;
+    int avi = -1;
+    for (int i = 0; i < static_cast<int>(w.form->Catalogue().size()); ++i)
+        if (w.form->Catalogue()[i].Extension == ".avi" && w.form->Catalogue()[i].Width > 0 &&
+            w.form->Catalogue()[i].Category == 1 && i != w.Item(0).ProfileIndex) {
+            avi = i;
+            break;
+        }
+    ASSERT_GE(avi, 0);
+    const int before = w.Item(0).ProfileIndex;
+
+    QWidget* view = w.form->ListView();
+    const QPoint row1(100, 118 + 20);
+    QMouseEvent press(QEvent::MouseButtonPress, row1, view->mapToGlobal(row1), Qt::LeftButton,
+                      Qt::LeftButton, Qt::ControlModifier);
+    QCoreApplication::sendEvent(view, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, row1, view->mapToGlobal(row1), Qt::LeftButton,
+                        Qt::NoButton, Qt::ControlModifier);
+    QCoreApplication::sendEvent(view, &release);
+    ASSERT_EQ(w.form->ListView()->Selection().size(), 1u);
+
+    w.form->ProfileChosen(avi, "Video");
+    EXPECT_EQ(w.Item(1).ProfileIndex, avi);
+    EXPECT_EQ(w.Item(0).ProfileIndex, before) << "not picked";
+    EXPECT_EQ(listview::DestinationHeading(w.Item(1)), "Destination: " + w.Item(1).ProfileName);
+    EXPECT_NE(listview::DestinationHeading(w.Item(0)), listview::DestinationHeading(w.Item(1)));
+
+    // A merge of two targets is refused with its reason, and nothing starts.
+    auto* join = w.form->findChild<QCheckBox*>("Join_check");
+    join->setChecked(true);
+    w.form->Join_checkClick();
+    w.dialogs.messages.clear();
+    w.form->RUN_ButtonClick();
+    EXPECT_FALSE(w.form->Batch().Running());
+    ASSERT_FALSE(w.dialogs.messages.empty());
+    EXPECT_TRUE(
+        w.dialogs.messages[0].startsWith("\"Merge into one file\" makes one file of one type"))
+        << w.dialogs.messages[0].toStdString();
+    join->setChecked(false);
+    w.form->Join_checkClick();
+
+    w.form->RUN_ButtonClick();
+    ASSERT_TRUE(RunUntil([&] { return w.Finished(); }));
+    const std::vector<std::string> outputs = FilesIn(w.out);
+    ASSERT_EQ(outputs.size(), 2u);
+    for (int i = 0; i < 2; ++i) {
+        auto probe = testsupport::Probe(w.Item(i).WrittenFile);
+        ASSERT_TRUE(probe) << w.Item(i).WrittenFile;
+        EXPECT_EQ(fs::path(w.Item(i).WrittenFile).extension().string(),
+                  w.form->Catalogue()[w.Item(i).ProfileIndex].Extension);
+        EXPECT_NEAR(probe->duration, i == 0 ? 2.0 : 3.0, 0.25);
+    }
+    EXPECT_NE(testsupport::Probe(w.Item(1).WrittenFile)->formatName.find("avi"), std::string::npos);
+}
+
+// A row dragged onto another moves there.
+TEST(Batch, ARowDraggedInTheListMovesThere) {
+    BatchWindow w("batch_drag");
+    ASSERT_TRUE(w.started);
+    w.Add(Paths({Clip("a", 2), Clip("b", 3), Clip("c", 1)}));
+    const std::string first = w.Item(0).SourceFile;
+    QWidget* view = w.form->ListView();
+    auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButtons held) {
+        QMouseEvent e(type, at, view->mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
+        QCoreApplication::sendEvent(view, &e);
+    };
+    send(QEvent::MouseButtonPress, QPoint(300, 20), Qt::LeftButton);
+    send(QEvent::MouseMove, QPoint(300, 130), Qt::LeftButton);
+    send(QEvent::MouseMove, QPoint(300, 2 * 118 + 20), Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, QPoint(300, 2 * 118 + 20), Qt::NoButton);
+    EXPECT_EQ(w.Item(2).SourceFile, first);
+    EXPECT_EQ(w.form->CurrentIndex(), 2);
 }
 
 }  // namespace

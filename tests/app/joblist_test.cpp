@@ -415,6 +415,11 @@ TEST(ListOperations, SelectAllDeselectAllAndClear) {
     w.form->Clear_buttonClick();
     EXPECT_EQ(w.Count(), 0);
     ExpectEmptyListState(w);
+    // Clear asks first.
+    ASSERT_EQ(w.dialogs.questions.size(), 1u);
+    EXPECT_TRUE(w.dialogs.questions[0].startsWith("Clear: Remove all 2 items from the list?"))
+        << w.dialogs.questions[0].toStdString();
+    w.dialogs.questions.clear();
     // The lists stay in the boxes after a clear.
     EXPECT_GT(w.Child<QComboBox>("Video_size1")->count(), 0);
     // A cleared list is no DVD list: loading asks nothing.

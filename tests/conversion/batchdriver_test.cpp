@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -226,6 +227,135 @@ TEST_F(BatchDriverTest, ACancelledBatchTakesNoStaleReports) {
     EXPECT_EQ(list[0]->Progress, progress);
     EXPECT_EQ(notes.roundEnds, 0);
     EXPECT_EQ(driver.Converted(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BatchDriverTest, AMovedItemConvertsInItsNewPlace) {
+    for (int i = 0; i < 3; ++i)
+        list.push_back(Item(Clip("driver_order_" + std::to_string(i), 1), i + 1));
+    // The last item moved to the front, as Move Up or a drag leaves the list.
+    std::rotate(list.begin(), list.begin() + 2, list.end());
+    const std::string third = list[0]->OutputName;
+    const std::string out = testsupport::FreshDir("driver_order");
+    TBatchDriver driver(encoder, list, notes);
+    driver.Queue(Batch(out));
+    driver.ResetItems();
+    driver.Start("1");
+    ASSERT_TRUE(RunToEnd());
+    ASSERT_EQ(notes.files.size(), 3u);
+    EXPECT_EQ(fs::path(notes.files[0]).stem().string(), third) << "converted first";
+    EXPECT_EQ(notes.notes.front(), "task 0");
+}
+
+TEST_F(BatchDriverTest, ASkippedItemEndsWithoutAFileWhileTheOthersConvert) {
+    for (int i = 0; i < 3; ++i)
+        list.push_back(Item(Clip("driver_skip_" + std::to_string(i), 2), i + 1));
+    const std::string out = testsupport::FreshDir("driver_skip");
+    TBatchDriver driver(encoder, list, notes);
+    driver.Queue(Batch(out));
+    driver.ResetItems();
+    driver.Start("1");
+    EXPECT_TRUE(driver.SkipItem(1));  // still queued
+    EXPECT_FALSE(driver.SkipItem(1)) << "once";
+    EXPECT_FALSE(driver.SkipItem(7));
+    ASSERT_TRUE(RunToEnd());
+    EXPECT_EQ(notes.notes,
+              (std::vector<std::string>{"task 0", "done 0", "task 1", "task 2", "done 2", "end"}));
+    EXPECT_TRUE(list[1]->Skipped);
+    EXPECT_EQ(list[1]->ProgressText, kSkippedText);
+    EXPECT_TRUE(list[1]->WrittenFile.empty());
+    EXPECT_EQ(FileNames(out).size(), 2u);
+    EXPECT_EQ(driver.Converted(), 2);
+    EXPECT_EQ(driver.Failed(), 0) << "skipped is not failed";
+}
+
+TEST_F(BatchDriverTest, APausedBatchHoldsItsClockAndItemsAndGoesOn) {
+    for (int i = 0; i < 2; ++i)
+        list.push_back(Item(Clip("driver_pause_" + std::to_string(i), 2), i + 1));
+    const std::string out = testsupport::FreshDir("driver_pause");
+    TBatchDriver driver(encoder, list, notes);
+    driver.Queue(Batch(out));
+    driver.ResetItems();
+    driver.Start("2");
+    driver.SetPaused(true);
+    EXPECT_TRUE(driver.Paused());
+    for (int i = 0; i < 3; ++i) driver.Tick();
+    EXPECT_EQ(driver.ElapsedTime(), 0) << "the clock stands still";
+    EXPECT_EQ(list[0]->ProgressText, kPausedText);
+    // Held: two seconds of whatever comes in end no task and move no item.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (std::chrono::steady_clock::now() < until)
+        events.RunPending(std::chrono::milliseconds(50));
+    EXPECT_TRUE(notes.notes.empty());
+    const int64_t held = list[0]->ProgressPosition;
+    for (int i = 0; i < 20; ++i) events.RunPending(std::chrono::milliseconds(50));
+    EXPECT_EQ(list[0]->ProgressPosition, held);
+    EXPECT_LT(held, 2'000'000);
+
+    driver.SetPaused(false);
+    driver.Tick();
+    EXPECT_EQ(driver.ElapsedTime(), 1'000'000);
+    EXPECT_NE(list[0]->ProgressText, kPausedText);
+    ASSERT_TRUE(RunToEnd());
+    EXPECT_EQ(driver.Converted(), 2);
+    for (const std::string& file : notes.files) {
+        auto probe = testsupport::Probe(file);
+        ASSERT_TRUE(probe) << file;
+        EXPECT_NEAR(probe->duration, 2.0, 0.25);
+    }
+}
+
+TEST_F(BatchDriverTest, TheBatchsTimeLeftCountsEveryItem) {
+    for (int i = 0; i < 3; ++i)
+        list.push_back(Item(Clip("driver_left_" + std::to_string(i), 1), i + 1));
+    const std::string out = testsupport::FreshDir("driver_left");
+    TBatchDriver driver(encoder, list, notes);
+    driver.Queue(Batch(out));
+    driver.ResetItems();
+    driver.Start("1");
+    driver.SetPaused(true);
+    EXPECT_EQ(driver.TimeLeft(), -1) << "nothing to tell by yet";
+    // As the reports of two seconds leave them: the first item half done.
+    for (auto& item : list) item->TrimStart = 0, item->TrimEnd = 10'000'000;
+    list[0]->ProgressPosition = 5'000'000;
+    list[0]->ProgressTotal = 10'000'000;
+    driver.SetPaused(false);
+    driver.Tick();
+    driver.Tick();
+    // 5 s converted in 2 s; 5 + 10 + 10 s to go: 10 s.
+    EXPECT_EQ(driver.TimeLeft(), 10'000'000);
+    driver.SetPaused(true);
+    driver.SetPaused(false);
+    ASSERT_TRUE(RunToEnd());
+    EXPECT_EQ(driver.TimeLeft(), -1);
+}
+
+TEST_F(BatchDriverTest, AMergeOfItemsForDifferentTargetsIsRefusedWithItsReason) {
+    for (int i = 0; i < 3; ++i)
+        list.push_back(Item(Clip("driver_mixed_" + std::to_string(i), 1), i + 1));
+    list[1]->ProfileName = "Another target";
+    list[2]->Checked = false;
+    EXPECT_EQ(MixedTargetsMessage(list).find("\"Merge into one file\" makes one file of one type"),
+              0u);
+    EXPECT_NE(
+        MixedTargetsMessage(list).find("2 profiles (" + list[0]->ProfileName + ", Another target)"),
+        std::string::npos)
+        << MixedTargetsMessage(list);
+    TBatchValues batch = Batch(testsupport::FreshDir("driver_mixed"));
+    batch.MergeEnabled = true;
+    TBatchDriver driver(encoder, list, notes);
+    const TQueueResult& queued = driver.Queue(batch);
+    ASSERT_EQ(queued.Messages.size(), 1u);
+    EXPECT_EQ(queued.Messages[0], MixedTargetsMessage(list));
+    EXPECT_EQ(encoder.TasksCount(), 0);
+    // Each converts to its own when not merged; one target merges as before.
+    list[1]->Checked = false;
+    EXPECT_TRUE(MixedTargetsMessage(list).empty());
+    EXPECT_TRUE(driver.Queue(batch).Messages.empty());
+    EXPECT_EQ(encoder.TasksCount(), 1);
 }
 
 }  // namespace

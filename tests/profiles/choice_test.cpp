@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
+
 #include "profiles/recent.h"
 #include "settings/settings.h"
 #include "sources/itemrules.h"
@@ -54,6 +57,34 @@ TJobList Items(int n) {
         list.push_back(std::move(item));
     }
     return list;
+}
+
+TEST(ProfileChoice, PickedItemsAloneTakeTheProfile) {
+    TCatalogue cat = Catalogue();
+    struct Case {
+        const char* what;
+        std::vector<int> picked;  // positions; 9: an item no longer listed
+        std::vector<int> taking;
+    };
+    const std::vector<Case> cases = {
+        {"none picked", {}, {0, 1, 2}},
+        {"two picked", {0, 2}, {0, 2}},
+        {"one picked", {1}, {1}},
+        {"only gone items picked", {9}, {0, 1, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TJobList list = Items(3);
+        ApplyProfileToAll(list, cat, 2);
+        std::set<TItemId> only;
+        for (int n : c.picked) only.insert(n < 3 ? list[n]->Id : NewItemId());
+        ApplyProfileTo(list, cat, 4, only);
+        for (int n = 0; n < 3; ++n) {
+            const bool takes = std::count(c.taking.begin(), c.taking.end(), n) > 0;
+            EXPECT_EQ(list[n]->ProfileIndex, takes ? 4 : 2) << n;
+            EXPECT_EQ(list[n]->OutputExt, takes ? ".e4" : ".e2") << n;
+        }
+    }
 }
 
 TEST(ProfileChoice, EveryItemTakesTheProfileAndKeepsItsOwnSettings) {

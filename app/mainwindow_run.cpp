@@ -13,7 +13,9 @@
 
 #include "app/mainwindow.h"
 #include "app/waitwindow.h"
+#include "conversion/batchqueue.h"
 #include "conversion/completion.h"
+#include "conversion/encoderthreads.h"
 #include "conversion/outputfolder.h"
 #include "options/optionsdialog.h"
 #include "platform/filemanager.h"
@@ -240,7 +242,12 @@ TBatchValues TForm1::BatchValues() const {
     batch.DefaultOutputFolder = settings_.FolderDefault("OutputVideo");
     batch.MergeEnabled = mergeEnabled_;
     batch.DvdMode = dvdMode_;
-    batch.Processors = ProcessorCount();
+    // The tasks that run at once share the CPUs.
+    const std::string batchCount =
+        options_ ? options_->BatchCountText().toStdString() : settings_.BatchCount();
+    const int tasks = CheckedTaskCount(session_.JobList(), mergeEnabled_);
+    batch.Processors =
+        ProcessorsPerTask(ProcessorCount(), StartCount(batchCount, std::max(1, tasks)), tasks);
     return batch;
 }
 

@@ -28,6 +28,7 @@
 #include "cli/consolerun.h"
 #include "cli/probereport.h"
 #include "conversion/batchqueue.h"
+#include "conversion/encoderthreads.h"
 #include "conversion/optionbuilder.h"
 #include "conversion/outputfolder.h"
 #include "conversion/session.h"
@@ -550,7 +551,10 @@ int Run(int argc, char** argv) {
         status != 0)
         return status;
     if (int status = ApplyChoices(o, profile, list); status != 0) return status;
-    const TBatchValues batch = BatchValues(o, profile, *list.front());
+    TBatchValues batch = BatchValues(o, profile, *list.front());
+    // The files converted at once share the CPUs.
+    const int tasks = CheckedTaskCount(list, o.merge);
+    batch.Processors = ProcessorsPerTask(batch.Processors, o.jobs, tasks);
     if (o.dvd && !o.probe) LocateTitles(session.Decoder(), dvdPath, list);
     if (o.probe) {
         PrintProbe(o, list, dvdPath);

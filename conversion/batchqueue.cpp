@@ -313,6 +313,12 @@ TQueueResult QueueCheckedItems(media::TFFEncoder& encoder, TJobList& list,
     return result;
 }
 
+int CheckedTaskCount(const TJobList& list, bool merging) {
+    int checked = 0;
+    for (const auto& item : list) checked += item->Checked ? 1 : 0;
+    return merging ? std::min(checked, 1) : checked;
+}
+
 int StartCount(const std::string& batchCount, int taskCount) {
     int n = 5;
     const char* first = batchCount.data();

@@ -88,6 +88,9 @@ std::string MixedTargetsMessage(const TJobList& list);
 TQueueResult QueueCheckedItems(media::TFFEncoder& encoder, TJobList& list,
                                const TBatchValues& batch);
 
+// How many tasks the checked items of `list` make: one each, or one when merging.
+int CheckedTaskCount(const TJobList& list, bool merging);
+
 // How many tasks to start at once: the batch count (1..10; text that is not
 // a number counts as 5), at most the number of tasks.
 int StartCount(const std::string& batchCount, int taskCount);

@@ -7,15 +7,16 @@
 #include <filesystem>
 #include <functional>
 #include <limits>
-#include <thread>
 #include <tuple>
 #include <utility>
 
 #include "conversion/codecoptions.h"
+#include "conversion/encoderthreads.h"
 #include "conversion/sourcepicture.h"
 #include "conversion/trackoptions.h"
 #include "media/avlibs.h"
 #include "media/partfile.h"
+#include "media/threads.h"
 #include "sources/itemrules.h"
 #include "sources/tracks.h"
 
@@ -303,10 +304,7 @@ std::string PadFilter(int width, int height, int left, int right, int top, int b
 
 std::string AacEncoderName() { return media::HasEncoder("libfaac") ? "libfaac" : "aac"; }
 
-int ProcessorCount() {
-    unsigned n = std::thread::hardware_concurrency();
-    return n == 0 ? 1 : static_cast<int>(n);
-}
+int ProcessorCount() { return media::UsableProcessors(); }
 
 TBuiltInput BuildInputPlan(const TDVDItem& item) {
     TBuiltInput built;
@@ -879,12 +877,12 @@ void OutputSteps::TrimAndSubtitles() {
             options.Add("-ac:a:" + std::to_string(k), {std::to_string(kept[k]->Channels)});
 }
 
-// The filter chain as "-vf", and the encoder's threads.
+// The filter chain as "-vf", and the encoder's threads: always said, so
+// one CPU given means one thread, not the encoder's count of the machine.
 void OutputSteps::FiltersAndThreads() {
     plan.AddChainOption();
-    if ((videoCodec == "libx264" || videoCodec == "libvpx" || IsTodaysVideoEncoder(videoCodec)) &&
-        batch.Processors > 1)
-        options.Add("-threads", {std::to_string(batch.Processors)});
+    if (videoCodec == "libx264" || videoCodec == "libvpx" || IsTodaysVideoEncoder(videoCodec))
+        AddEncoderThreads(options, videoCodec, batch.Processors);
 }
 
 // The effects work on the source's frames when the output is larger, on the

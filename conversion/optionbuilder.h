@@ -31,7 +31,7 @@ struct TBatchValues {
     std::string DefaultOutputFolder;  // used when the output folder text is empty
     bool MergeEnabled = false;
     bool DvdMode = false;
-    int Processors = 1;
+    int Processors = 1;  // the CPUs each task's encoder may use (ProcessorsPerTask)
 };
 
 // A task's records as built, their option text not yet written: the plan
@@ -81,6 +81,7 @@ std::string CropFilter(const TDVDItem& item);
 std::string PadFilter(int width, int height, int left, int right, int top, int bottom);
 // "libfaac" when the linked libavcodec has it, else "aac".
 std::string AacEncoderName();
+// The CPUs the program may use (affinity and cgroup quota).
 int ProcessorCount();
 
 // The names of the norm box's items.

@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
-#include <thread>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -22,6 +21,7 @@ extern "C" {
 #include <SDL2/SDL_version.h>
 
 #include "media/avowners.h"
+#include "media/threads.h"
 
 namespace media {
 namespace {
@@ -91,9 +91,8 @@ void InitLibraries() {
         av_log_set_callback(LibraryLogCallback);
         // A conversion runs a dozen threads that pass frames to one another;
         // glibc would give most of them a heap of their own, each keeping
-        // what was freed in it. Two per core keep the peak near the tool's.
-        unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-        mallopt(M_ARENA_MAX, int(2 * cores));
+        // what was freed in it. Two per usable core keep the peak near the tool's.
+        mallopt(M_ARENA_MAX, 2 * UsableProcessors());
     });
 }
 

@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "media/threads.h"
+
 extern "C" {
 #include <libavfilter/buffersink.h>
 #include <libavutil/avstring.h>
@@ -75,6 +77,12 @@ bool EncoderStage::Receive(AVPacket* pkt) {
     }
     if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF) return false;
     Check("encoder", ret);
+    // By its first packet every thread of the codec has started; x265's pool
+    // threads pin themselves to their whole NUMA node as they start.
+    if (!threadsKept_) {
+        threadsKept_ = true;
+        KeepThreadsInsideOwnSet();
+    }
     return true;
 }
 

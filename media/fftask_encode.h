@@ -47,6 +47,7 @@ private:
     const AVCodec* codec_;
     CodecContextPtr ctx_;
     bool open_ = false;
+    bool threadsKept_ = false;                   // KeepThreadsInsideOwnSet after the first packet
     std::unique_ptr<FILE, FileCloser> passLog_;  // pass 1: what the encoder says of each frame
     std::string passLogPath_;
 };

@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
 #include <vector>
 
 #include "media/fftask_paint.h"
+#include "media/threads.h"
 
 extern "C" {
 #include <libavutil/pixdesc.h>
@@ -258,8 +258,8 @@ void VideoFilterStage::BuildGraph(const AVFrame* in) {
 // A smaller -threads still limits them, as it does in the tool.
 int VideoFilterStage::FilterThreads(const std::string& chain) const {
     const bool toneMapping = chain.find("tonemap") != std::string::npos;
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    int threads = int(toneMapping ? cores : std::max(1u, cores / 2));
+    const int cores = UsableProcessors();
+    int threads = toneMapping ? cores : std::max(1, cores / 2);
     auto given = out_.videoCodecOptions.find("threads");
     if (given != out_.videoCodecOptions.end()) {
         int n = std::atoi(given->second.c_str());

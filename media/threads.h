@@ -7,9 +7,15 @@
 // them. The stages feeding a picture encoder run kFeederNiceSteps below it.
 // Names (at most 15 characters, "qv-...") show in top and perf whose work a
 // thread does; codec threads take the name of the thread that opens the codec.
+//
+// How many threads to start comes from the CPUs this process may use: its
+// affinity mask (taskset, a container's cpuset), capped by the CPU quota of
+// its cgroup (cpu.max, or v1's cpu.cfs_quota_us over cpu.cfs_period_us),
+// never from the machine's online count.
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "media/ffencoder.h"
 
@@ -23,6 +29,22 @@ namespace media {
 // priority, 1.88 with the feeders lower, for the same work). The feeders
 // cannot starve: an encoder without pictures leaves the cores to them.
 constexpr int kFeederNiceSteps = 10;
+
+// The CPUs the process may use: the calling thread's affinity count, capped
+// by the cgroup's quota; at least 1. Read anew at each call (a few small
+// files), so a changed affinity counts from then on.
+int UsableProcessors();
+
+// The CPUs a quota allows, rounded up, from the cgroup files under `root`
+// (v2: "<root>/<path>/cpu.max" of the "0::<path>" line of `selfCgroup`,
+// the text of /proc/self/cgroup; v1: "<root>/cpu,cpuacct/<path>/..." or
+// "<root>/cpu/<path>/..." of the line naming the cpu controller). The
+// tightest quota of the cgroup and its parents counts; 0 when none is set.
+int CgroupCpuLimit(const std::string& root, const std::string& selfCgroup);
+
+// Threads that set their own affinity (x265's pools pin themselves to a
+// whole NUMA node) are given back the calling thread's set.
+void KeepThreadsInsideOwnSet();
 
 // Gives the calling thread `priority`.
 void ApplyPriority(TThreadPriority priority);

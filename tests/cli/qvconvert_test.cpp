@@ -1,6 +1,7 @@
 // qvconvert from the outside: its listing, its JSON lines, its exit codes and
 // real conversions checked with ffprobe.
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <QJsonArray>
 
@@ -167,6 +168,61 @@ TEST(Qvconvert, QualityAndSpeedReachTheEncodersOwnOptions) {
     EXPECT_NEAR(std::atof(whole.c_str()), 2.0, 0.15) << whole;
     EXPECT_EQ(half, "1.0 MB");
     EXPECT_EQ(estimate("--vbr medium").rfind("~ ", 0), 0u) << estimate("--vbr medium");
+}
+
+// The "-threads" of each output, in the order printed.
+std::vector<std::string> ThreadCounts(const std::string& json) {
+    std::vector<std::string> counts;
+    for (const auto& line : JsonLines(json)) {
+        const std::string o = line["output_options"].toString().toStdString();
+        const auto at = o.find(" -threads ");
+        counts.push_back(
+            at == std::string::npos ? "none" : o.substr(at + 10, o.find(' ', at + 10) - at - 10));
+    }
+    return counts;
+}
+
+// The CPUs the calling process may use, as taskset lists them.
+std::vector<int> AllowedCpus() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    std::vector<int> cpus;
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        for (int i = 0; i < CPU_SETSIZE; ++i)
+            if (CPU_ISSET(i, &set)) cpus.push_back(i);
+    return cpus;
+}
+
+TEST(Qvconvert, ThreadsComeFromTheCpusGiven) {
+    const int mp4 = Mp4Profile();
+    ASSERT_GE(mp4, 0);
+    const std::string a = Clip("qv_a.avi", 1), b = Clip("qv_b.avi", 2);
+    const std::vector<int> cpus = AllowedCpus();
+    ASSERT_FALSE(cpus.empty());
+    auto pinned = [&](const std::string& list, const std::string& args) {
+        std::string out;
+        EXPECT_EQ(testsupport::RunCommand("taskset -c " + list + " " + QvconvertPath() + " -p " +
+                                              std::to_string(mp4) + " --print-options " + args +
+                                              " 2>/dev/null",
+                                          &out),
+                  0)
+            << args;
+        return ThreadCounts(out);
+    };
+    const std::string one = std::to_string(cpus[0]);
+    EXPECT_EQ(pinned(one, ShellQuote(a)), std::vector<std::string>{"1"});
+    if (cpus.size() < 2) GTEST_SKIP() << "one CPU: nothing to share";
+    const std::string two = one + "," + std::to_string(cpus[1]);
+    EXPECT_EQ(pinned(two, ShellQuote(a)), std::vector<std::string>{"2"});
+    EXPECT_EQ(pinned(two, "--jobs 2 " + ShellQuote(a) + " " + ShellQuote(b)),
+              (std::vector<std::string>{"1", "1"}))
+        << "two at once share two CPUs";
+    EXPECT_EQ(pinned(two, "--jobs 1 " + ShellQuote(a) + " " + ShellQuote(b)),
+              (std::vector<std::string>{"2", "2"}))
+        << "one at a time: each has both";
+    EXPECT_EQ(pinned(two, "--merge " + ShellQuote(a) + " " + ShellQuote(b)),
+              (std::vector<std::string>{"2", "2"}))
+        << "a merge is one task";
 }
 
 TEST(Qvconvert, ProbePrintsTheImportedItems) {

@@ -11,8 +11,8 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QStandardItemModel>
 #include <QShortcut>
+#include <QStandardItemModel>
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>

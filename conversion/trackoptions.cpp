@@ -111,10 +111,11 @@ TTrackPlan TrackPlan(const TDVDItem& item, const std::string& key, bool hasVideo
         return result;
     }
     // "Keep original": every track the output type takes, as one kind of codec.
-    const std::vector<const TTrack*> kept = KeptOriginalSubtitles(item, key);
+    const TTrack* firstKept = nullptr;
     int place = 0;
-    for (const TTrack* t : kept) {
+    for (const TTrack* t : KeptOriginalSubtitles(item, key)) {
         if (merged && !t->File.empty()) continue;
+        if (!firstKept) firstKept = t;
         o.Add("-map", {SubtitleMap(*t, result.SideFiles)});
         // A file's language is known only from its name.
         if (!t->File.empty() && !LanguageTag(t->Language).empty())
@@ -122,7 +123,7 @@ TTrackPlan TrackPlan(const TDVDItem& item, const std::string& key, bool hasVideo
                   {"language=" + LanguageTag(t->Language)});
         ++place;
     }
-    if (place > 0) o.Add("-c:s", {KeptSubtitleCodec(key, *kept.front())});
+    if (firstKept) o.Add("-c:s", {KeptSubtitleCodec(key, *firstKept)});
     return result;
 }
 

@@ -9,9 +9,6 @@
 #include "catalogue/catalogue.h"
 #include "sources/dvditem.h"
 
-// The entry of the size and frame-rate boxes that follows each item's source.
-inline constexpr const char* kSameAsSource = "Same as source";
-
 // The text shown in each box of the panel.
 struct TPanelTexts {
     std::string Size;                  // "320*240", "Same as source" or "Smart Fit"

@@ -67,6 +67,10 @@ struct TTrack {
     std::string File;
 };
 
+// The entry of the panel's boxes (size, frame rate, audio encoder,
+// channels) that follows each item's source.
+inline constexpr const char* kSameAsSource = "Same as source";
+
 // Streams of this number and up are subtitle files, not the source's.
 inline constexpr int32_t kSideStream = 1000;
 

@@ -52,8 +52,6 @@ bool TargetHoldsSurround(const std::string& outputExt, const std::string& audioE
 // (7.1: AAC, Opus, FLAC, Vorbis).
 int TargetMaxChannels(const std::string& outputExt, const std::string& audioEncoder);
 
-// The entry of the audio encoder and channel boxes that keeps the source's.
-inline constexpr const char* kSameAsSource = "Same as source";
 // Whether an output type (".mkv") takes any source sound as it is, so that
 // its encoder box offers kSameAsSource.
 bool TargetTakesPassthrough(const std::string& outputExt);

@@ -104,12 +104,12 @@ TEST(QvconvertSubtitleFile, AGivenFileIsBurnedWhereItsCuesAre) {
         std::string args = way;
         const size_t at = args.find("OTHER");
         if (at != std::string::npos) args.replace(at, 5, ShellQuote(film.dir + "/other.srt"));
-        const std::string out = testsupport::FreshDir("subfile_given_out" +
-                                                      std::to_string(outputs.size()));
+        const std::string out =
+            testsupport::FreshDir("subfile_given_out" + std::to_string(outputs.size()));
         std::string log;
-        ASSERT_EQ(Qvconvert(p + args + " --out " + ShellQuote(out) + " " + ShellQuote(film.video),
-                            &log),
-                  0)
+        ASSERT_EQ(
+            Qvconvert(p + args + " --out " + ShellQuote(out) + " " + ShellQuote(film.video), &log),
+            0)
             << log;
         outputs.push_back(OnlyOutput(out));
         EXPECT_EQ(testsupport::Probe(outputs.back())->Count("subtitle"), 0);
@@ -146,10 +146,10 @@ TEST(QvconvertSubtitleFile, WhatIsNoSubtitleFileIsRefused) {
     const std::string p = "-p " + std::to_string(ProfileOf(".mp4")) + " --print-options ";
     for (const std::string& file : {film.dir + "/notes.txt", film.dir + "/missing.srt"}) {
         std::string log;
-        EXPECT_EQ(Qvconvert(p + "--subtitle-file " + ShellQuote(file) + " " +
-                                ShellQuote(film.video),
-                            &log),
-                  2)
+        EXPECT_EQ(
+            Qvconvert(p + "--subtitle-file " + ShellQuote(file) + " " + ShellQuote(film.video),
+                      &log),
+            2)
             << file;
         EXPECT_NE(log.find(file), std::string::npos) << log;
     }

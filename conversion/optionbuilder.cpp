@@ -430,7 +430,7 @@ void OutputSteps::SourceValues() {
 
     if (item.Volume != -1) options.Add("-vol", {std::to_string(item.Volume)});
     sampleRate = std::to_string(item.SampleRate > 0 ? item.SampleRate : item.SourceSampleRate);
-    if (item.LoudnessTarget < 0)
+    if (item.LoudnessTarget < 0 && LoudnessApplies(item))
         options.Add("-af", {LoudnessFilter(item.LoudnessTarget, sampleRate)});
     if (item.OutputWidth > 0 && item.OutputHeight > 0) {
         sizeText = std::to_string(item.OutputWidth) + "x" + std::to_string(item.OutputHeight);

@@ -387,9 +387,18 @@ bool AudioPassedThrough(const TDVDItem& item, const TTrack& track) {
            ContainerTakesAudio(Lower(item.OutputExt), track.Codec);
 }
 
+bool LoudnessApplies(const TDVDItem& item) {
+    const std::vector<const TTrack*> kept = KeptAudioTracks(item);
+    if (kept.empty()) return true;  // the encoder's own choice of sound is encoded
+    return std::any_of(kept.begin(), kept.end(),
+                       [&](const TTrack* t) { return !AudioPassedThrough(item, *t); });
+}
+
 std::string AudioTrackFate(const TDVDItem& item, const TTrack& track) {
     if (!item.AudioPassthrough) return "";
-    if (AudioPassedThrough(item, track)) return "passed through";
+    if (AudioPassedThrough(item, track))
+        return item.LoudnessTarget < 0 ? "passed through, its loudness as it is"
+                                       : "passed through";
     const std::string key = Lower(item.OutputExt);
     static const std::pair<const char*, const char*> kNames[] = {
         {".webm", "WebM"}, {".mkv", "Matroska"}, {".mka", "Matroska"}, {".mov", "QuickTime"}};

@@ -83,6 +83,9 @@ bool AudioPassedThrough(const TDVDItem& item, const TTrack& track);
 // What the output does with the track, for the lists: "passed through", or
 // "converted to AAC (WebM takes no AC-3)" when passthrough was asked for.
 std::string AudioTrackFate(const TDVDItem& item, const TTrack& track);
+// Whether the item's loudness target reaches any of its sound: a track
+// passed through keeps its own.
+bool LoudnessApplies(const TDVDItem& item);
 
 // Whether a sound file's cover picture goes into its output: MP3, FLAC and
 // M4A hold one.

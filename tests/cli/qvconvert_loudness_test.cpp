@@ -145,6 +145,32 @@ TEST(QvconvertLoudnessSpan, SilenceStaysSilent) {
     EXPECT_NE(text.find("max_volume: -91"), std::string::npos) << text;
 }
 
+// Sound passed through as it is keeps its loudness, and the probe says so.
+TEST(QvconvertLoudnessSpan, PassedThroughSoundKeepsItsLoudness) {
+    const std::string source = MakeMedia(
+        "loud_ac3.mkv",
+        "-f lavfi -i testsrc=size=160x120:rate=10:duration=2 -f lavfi -i "
+        "sine=f=440:duration=2:sample_rate=48000 -ac 2 -pix_fmt yuv420p -c:v mpeg4 -c:a ac3 "
+        "-shortest");
+    auto catalogue = LoadCatalogue(std::string(QV_BIN_DIR) + "/format.dat");
+    int mkv = -1;
+    for (size_t i = 0; i < catalogue.formats.size() && mkv < 0; ++i)
+        if (catalogue.formats[i].Extension == ".mkv" && catalogue.formats[i].Width > 0)
+            mkv = static_cast<int>(i);
+    ASSERT_GE(mkv, 0);
+    const std::string p = "-p " + std::to_string(mkv) + " --loudness -16 ";
+    for (const bool copy : {true, false}) {
+        SCOPED_TRACE(copy ? "passed through" : "encoded");
+        const std::string way = copy ? "--aencoder copy " : "";
+        std::string options, probe;
+        ASSERT_EQ(Qvconvert(p + way + "--print-options " + ShellQuote(source), &options), 0);
+        EXPECT_EQ(options.find("loudnorm") == std::string::npos, copy) << options;
+        ASSERT_EQ(Qvconvert(p + way + "--probe " + ShellQuote(source), &probe), 0);
+        EXPECT_EQ(probe.find("passed through, its loudness as it is") != std::string::npos, copy)
+            << probe;
+    }
+}
+
 TEST(QvconvertLoudnessSpan, ATargetOutsideTheScaleIsRefused) {
     const std::string source = ToneClip("loud_refused.avi", 0, 1);
     for (const char* value : {"-4", "-71", "loud", ""})

@@ -490,7 +490,12 @@ bool PlanStreams(const std::vector<InputPlan>& inputs, const std::string& path, 
     const StreamChoice& first = choices[0];
     plan.video = first.video >= 0;
     plan.audio = SoundReached(inputs, choices, plan.options);
-    plan.subtitles = int(first.subtitles.size());
+    // A joined task converts the text tracks of every part, also where the
+    // first part has fewer; copied and picture ones are described by the
+    // first part alone.
+    size_t most = 0;
+    for (const auto& c : choices) most = std::max(most, c.subtitles.size());
+    plan.subtitles = int(most);
     if (!plan.video && !plan.audio && !plan.subtitles) {
         error = "encoder: output file does not contain any stream";
         return false;
@@ -517,6 +522,11 @@ bool PlanStreams(const std::vector<InputPlan>& inputs, const std::string& path, 
         if (!ChooseEncoder(o, path, f, AVMEDIA_TYPE_SUBTITLE, plan.subtitleCodec, plan.subtitleCopy,
                            error))
             return false;
+        const AVCodecDescriptor* text = plan.subtitleCopy || !plan.subtitleCodec
+                                            ? nullptr
+                                            : avcodec_descriptor_get(plan.subtitleCodec->id);
+        if (!text || !(text->props & AV_CODEC_PROP_TEXT_SUB))
+            plan.subtitles = int(first.subtitles.size());
         for (size_t i = 0; i < choices.size() && !plan.subtitleCopy; ++i) {
             for (int index : choices[i].subtitles) {
                 const StreamSummary& in = inputs[i].streams[index];

@@ -70,7 +70,7 @@ TTrackPlan TrackPlan(const TDVDItem& item, const std::string& key, bool hasVideo
         if (!paint && !item.SubtitleBurn && !codec.empty()) {
             o.Add("-map", {"0:" + std::to_string(chosen->Stream)}).Add("-c:s", {codec});
             o.Add("-disposition:s:0", {"+default"});
-        } else if (hasVideo && !chosen->Picture) {
+        } else if (hasVideo && !chosen->Picture && PaintableSubtitle(item, *chosen)) {
             result.Filter = BurnFilter(item.SourceFile, SubtitlePlace(item, chosen->Stream),
                                        item.TrimStart / 1000000.0);
         }

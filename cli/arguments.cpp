@@ -430,6 +430,8 @@ std::string ApplyTrackChoices(const Options& o, TDVDItem& item) {
     if (o.subtitleMode == "keep" && !keeps)
         return "a " + item.OutputExt + " output keeps no " +
                (chosen->Picture ? "picture" : "text") + " subtitle track; use --subtitle-mode burn";
+    if (o.subtitleMode == "burn" && !PaintableSubtitle(item, *chosen))
+        return "an MP4's WebVTT track cannot be painted into the picture; use --subtitle-mode keep";
     if (o.subtitleMode == "burn" && !CanBurnSubtitle(item, *chosen))
         return "an output without pictures has nothing to paint subtitles on";
     // Each part of a merge goes through its own picture chain, which paints text only.

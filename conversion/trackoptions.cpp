@@ -103,7 +103,7 @@ TTrackPlan TrackPlan(const TDVDItem& item, const std::string& key, bool hasVideo
             if (side && !LanguageTag(chosen->Language).empty())
                 o.Add("-metadata:s:s:0", {"language=" + LanguageTag(chosen->Language)});
             o.Add("-disposition:s:0", {"+default"});
-        } else if (hasVideo && !chosen->Picture) {
+        } else if (hasVideo && !chosen->Picture && PaintableSubtitle(item, *chosen)) {
             result.Filter = side ? BurnFilter(chosen->File, 0, item.TrimStart / 1000000.0)
                                  : BurnFilter(item.SourceFile, SubtitlePlace(item, chosen->Stream),
                                               item.TrimStart / 1000000.0);

@@ -131,20 +131,48 @@ void EncoderStage::Open(const OptionMap& options, bool globalHeader) {
     open_ = true;
 }
 
+namespace {
+
+// The styles libavcodec's text decoders give a plain text track (its
+// ff_ass_subtitle_header_default), for a track no decoder describes yet.
+constexpr const char* kPlainTextStyles =
+    "[Script Info]\r\n"
+    "ScriptType: v4.00+\r\n"
+    "PlayResX: 384\r\n"
+    "PlayResY: 288\r\n"
+    "ScaledBorderAndShadow: yes\r\n"
+    "YCbCr Matrix: None\r\n"
+    "\r\n"
+    "[V4+ Styles]\r\n"
+    "Format: Name, Fontname, Fontsize, PrimaryColour, SecondaryColour, OutlineColour, "
+    "BackColour, Bold, Italic, Underline, StrikeOut, ScaleX, ScaleY, Spacing, Angle, "
+    "BorderStyle, Outline, Shadow, Alignment, MarginL, MarginR, MarginV, Encoding\r\n"
+    "Style: Default,Arial,16,&Hffffff,&Hffffff,&H0,&H0,0,0,0,0,100,100,0,0,1,1,0,2,10,10,10,1\r\n"
+    "\r\n"
+    "[Events]\r\n"
+    "Format: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text\r\n";
+
+}  // namespace
+
 CodecContextPtr OpenSubtitleEncoder(const OutputPlan& plan, AVCodecContext* dec,
                                     bool globalHeader) {
     CodecContextPtr enc(avcodec_alloc_context3(plan.subtitleCodec));
     if (!enc) Fail("encoder", AVERROR(ENOMEM));
     AVCodecContext* e = enc.get();
     e->time_base = AV_TIME_BASE_Q;
-    e->width = dec->width;
-    e->height = dec->height;
-    if (dec->subtitle_header) {
+    if (dec) {
+        e->width = dec->width;
+        e->height = dec->height;
+    }
+    const uint8_t* header =
+        dec ? dec->subtitle_header : reinterpret_cast<const uint8_t*>(kPlainTextStyles);
+    const int headerSize = dec ? dec->subtitle_header_size : int(std::strlen(kPlainTextStyles));
+    if (header) {
         // Text styles (ASS header) carry over, as the tool passes them on.
-        e->subtitle_header = static_cast<uint8_t*>(av_mallocz(dec->subtitle_header_size + 1));
+        e->subtitle_header = static_cast<uint8_t*>(av_mallocz(headerSize + 1));
         if (!e->subtitle_header) Fail("encoder", AVERROR(ENOMEM));
-        memcpy(e->subtitle_header, dec->subtitle_header, dec->subtitle_header_size);
-        e->subtitle_header_size = dec->subtitle_header_size;
+        memcpy(e->subtitle_header, header, headerSize);
+        e->subtitle_header_size = headerSize;
     }
     if (globalHeader) e->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     DictPtr dict = ToDict(FilterCodecOptions(plan.options.codecOptions, AVMEDIA_TYPE_SUBTITLE,

@@ -52,7 +52,8 @@ private:
     std::string passLogPath_;
 };
 
-// The encoder of a converted subtitle stream, set up from its decoder.
+// The encoder of a converted subtitle stream, set up from its decoder (null:
+// a plain text track's styles).
 CodecContextPtr OpenSubtitleEncoder(const OutputPlan& plan, AVCodecContext* dec, bool globalHeader);
 
 }  // namespace media

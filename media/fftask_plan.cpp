@@ -508,7 +508,12 @@ bool PlanStreams(const std::vector<InputPlan>& inputs, const std::vector<InputPl
     }
     plan.video = first.video >= 0;
     plan.audio = SoundReached(inputs, choices, plan.options);
-    plan.subtitles = int(first.subtitles.size()) + plan.sideSubtitles;
+    // A joined task converts the text tracks of every part, also where the
+    // first part has fewer; copied and picture ones are described by the
+    // first part alone. Side inputs' come after them.
+    size_t most = 0;
+    for (const auto& c : choices) most = std::max(most, c.subtitles.size());
+    plan.subtitles = int(most) + plan.sideSubtitles;
     if (!plan.video && !plan.audio && !plan.subtitles) {
         error = "encoder: output file does not contain any stream";
         return false;
@@ -549,6 +554,11 @@ bool PlanStreams(const std::vector<InputPlan>& inputs, const std::vector<InputPl
         if (!ChooseEncoder(o, path, f, AVMEDIA_TYPE_SUBTITLE, plan.subtitleCodec, plan.subtitleCopy,
                            error))
             return false;
+        const AVCodecDescriptor* text = plan.subtitleCopy || !plan.subtitleCodec
+                                            ? nullptr
+                                            : avcodec_descriptor_get(plan.subtitleCodec->id);
+        if (!text || !(text->props & AV_CODEC_PROP_TEXT_SUB))
+            plan.subtitles = int(first.subtitles.size()) + plan.sideSubtitles;
         std::vector<std::pair<const InputPlan*, const StreamChoice*>> sources;
         for (size_t i = 0; i < choices.size(); ++i) sources.emplace_back(&inputs[i], &choices[i]);
         for (size_t i = 0; i < sideChoices.size(); ++i)

@@ -43,6 +43,16 @@ void SubtitleStage::Begin(Source& source, AVFormatContext* input, const std::vec
         }
         sub.ready = true;
     }
+    // Converted tracks that only a later part of a joined task has: set up
+    // now (the muxer describes every stream before the first packet), from
+    // the text styles a decoder gives a plain text track.
+    for (size_t j = chosen_.size(); j < outputs_.size() && !out_.subtitleCopy; ++j) {
+        Output& sub = outputs_[j];
+        if (sub.ready) continue;
+        sub.encoder = OpenSubtitleEncoder(out_, nullptr, globalHeader_);
+        muxer_.SetEncoded(sub.stream, sub.encoder.get(), AVRational{0, 1});
+        sub.ready = true;
+    }
 }
 
 bool SubtitleStage::Ready() const {
@@ -59,7 +69,9 @@ void SubtitleStage::Packet(Source& source, AVPacket* pkt) {
     if (j >= source.chosen.size() || source.first + j >= outputs_.size()) return;
     const Output& sub = outputs_[source.first + j];
     AVStream* st = source.input->streams[pkt->stream_index];
-    if (!sub.ready || st->codecpar->codec_id != sub.codec) return;
+    // Copied packets must be of the codec the stream was described with;
+    // converted ones are each input's decoder's.
+    if (!sub.ready || (out_.subtitleCopy && st->codecpar->codec_id != sub.codec)) return;
     if (IsBoxedWebVtt(st) && !UnboxWebVtt(pkt)) return;  // a sample without a cue
     int64_t ts = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
     if (ts == AV_NOPTS_VALUE) return;

@@ -270,7 +270,7 @@ std::vector<std::string> RemoveStalePartFiles(const std::string& folder,
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
         const std::string path = it->path().string();
-        if (name.find(kReservationTag) != std::string::npos) {
+        if (!ReadPartFileName(name) && name.find(kReservationTag) != std::string::npos) {
             struct stat st {};
             if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid() ||
                 st.st_size > 128)

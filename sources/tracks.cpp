@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <system_error>
 
 #include "sources/languages.h"
@@ -482,9 +483,18 @@ bool SubtitleConverted(const TDVDItem& item, const TTrack& track) {
     return std::find(kept.begin(), kept.end(), &track) != kept.end();
 }
 
-bool CanBurnSubtitle(const TDVDItem& item, const TTrack&) {
+bool PaintableSubtitle(const TDVDItem& item, const TTrack& track) {
+    // The painting filter reads the file itself, and libavformat reads an
+    // MP4's WebVTT track as no subtitle at all (a .vtt file beside it is fine).
+    static const char* const kIsoFiles[] = {"MP4", "M4V", "MOV", "3GP", "3G2", "ISMV"};
+    return !(track.Codec == "webvtt" && track.File.empty() &&
+             std::any_of(std::begin(kIsoFiles), std::end(kIsoFiles),
+                         [&](const char* f) { return item.SourceFormat == f; }));
+}
+
+bool CanBurnSubtitle(const TDVDItem& item, const TTrack& track) {
     // Text and pictures alike, where there is a picture to paint on.
-    return !(item.OutputWidth == 0 && item.OutputHeight == 0);
+    return !(item.OutputWidth == 0 && item.OutputHeight == 0) && PaintableSubtitle(item, track);
 }
 
 bool SubtitleBurned(const TDVDItem& item) {

@@ -110,6 +110,8 @@ std::vector<const TTrack*> KeptOriginalSubtitles(const TDVDItem& item, const std
 // Whether the item's output holds this subtitle track, kept or painted.
 bool SubtitleConverted(const TDVDItem& item, const TTrack& track);
 bool CanBurnSubtitle(const TDVDItem& item, const TTrack& track);
+// Whether the track can be painted at all (an MP4's WebVTT cannot).
+bool PaintableSubtitle(const TDVDItem& item, const TTrack& track);
 // Whether the item's chosen subtitle ends up painted: chosen so, or the
 // target cannot keep it.
 bool SubtitleBurned(const TDVDItem& item);

@@ -105,6 +105,37 @@ TEST(PartFiles, OnlyTemporariesThisProgramMadeOfEndedWritersAreRemoved) {
     EXPECT_EQ(FileNames(dir + "/sub").size(), 1u) << "only the folder itself is cleared";
 }
 
+// A writer that died holding names leaves their reservations (and the
+// temporary of one it was making); the next run's clean-up takes them, not
+// the reservations of a writer that runs, nor a user's look-alike.
+TEST(PartFiles, ReservationsOfEndedWritersAreRemoved) {
+    const std::string dir = testsupport::FreshDir("stale_reservations");
+    pid_t child = fork();
+    if (child == 0) {
+        media::TOutputReservation held(dir + "/dead.mp4", "");
+        std::ofstream(held.NewPartPath()) << "half";
+        // A reservation's own temporary, as a kill between its two steps leaves it.
+        std::ofstream(media::PartFilePath(media::ReservationPath(dir + "/dead2.mp4"),
+                                          {media::ThisWriter(), 9, 0}))
+            << "1-2-x";
+        _exit(0);  // no destructor gives anything back
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    media::TOutputReservation live(dir + "/live.mp4", "");
+    const std::string decoy = dir + "/notes.mp4.qvname0123456789abcdef";
+    std::ofstream(decoy) << "1-1-0123456789abcdef\n";
+    const std::vector<std::string> before = FileNames(dir);
+    EXPECT_EQ(before.size(), 5u);
+    auto removed = media::RemoveStalePartFiles(dir);
+    EXPECT_EQ(removed.size(), 3u);
+    std::vector<std::string> kept = FileNames(dir);
+    EXPECT_EQ(kept, (std::vector<std::string>{
+                        fs::path(media::ReservationPath(live.Path())).filename().string(),
+                        fs::path(decoy).filename().string()}));
+    EXPECT_FALSE(fs::exists(dir + "/dead.mp4"));
+}
+
 // A writer that died leaves its temporary and the empty file that held the
 // output's name; a file that took the name since is someone else's.
 TEST(PartFiles, TheNameADeadWriterHeldGoesWhileItIsStillItsEmptyFile) {

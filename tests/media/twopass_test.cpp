@@ -135,6 +135,11 @@ TEST(TwoPassOptions, ASecondPassWithoutItsLogOrABadPassIsRefused) {
 // The second pass's log lives in the codec context until it closes: its
 // owner must free it (a leak of a whole log per two-pass task otherwise).
 TEST(TwoPassOptions, TheSecondPassLogIsFreedWithItsEncoder) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    constexpr bool kGlibcHeap = false;  // the sanitizer's allocator: mallinfo2 says nothing
+#else
+    constexpr bool kGlibcHeap = true;
+#endif
     constexpr size_t kLogBytes = size_t{64} << 20;  // far above malloc's mmap threshold
     auto mapped = [] { return mallinfo2().hblkhd; };
     const size_t before = mapped();
@@ -145,14 +150,11 @@ TEST(TwoPassOptions, TheSecondPassLogIsFreedWithItsEncoder) {
         ASSERT_TRUE(ctx->stats_in);
         std::memset(ctx->stats_in, 'x', kLogBytes - 1);
         ctx->stats_in[kLogBytes - 1] = '\0';
-#if !defined(__SANITIZE_ADDRESS__)
-        ASSERT_GE(mapped(), before + kLogBytes);
-#endif
+        if (kGlibcHeap) ASSERT_GE(mapped(), before + kLogBytes);
     }
-    // (Under AddressSanitizer its leak check at exit says the same.)
-#if !defined(__SANITIZE_ADDRESS__)
+    // Under AddressSanitizer its leak check at exit tells instead.
+    if (!kGlibcHeap) GTEST_SKIP() << "no glibc heap to measure";
     EXPECT_LT(mapped(), before + kLogBytes);
-#endif
 }
 
 }  // namespace

@@ -184,6 +184,24 @@ TEST(Tracks, TheConvertedSubtitlesFollowTheChoice) {
     }
 }
 
+// An MP4's WebVTT track is kept as a track; it cannot be painted.
+TEST(Tracks, AnMp4sWebVttIsKeptNeverPainted) {
+    for (const char* source : {"MP4", "MKV"}) {
+        SCOPED_TRACE(source);
+        const bool paintable = std::string(source) == "MKV";
+        TDVDItem item;
+        item.SourceFormat = source;
+        item.OutputExt = ".mp4";
+        item.SubtitleTracks = {{2, "eng", "webvtt", "", 0, false, false, false}};
+        std::vector<bool> burns;
+        for (const auto& e : FileSubtitleEntries(item))
+            if (e.Index >= 2) burns.push_back(e.Burn);
+        EXPECT_EQ(burns, paintable ? (std::vector<bool>{false, true}) : std::vector<bool>{false});
+        item.OutputExt = ".avi";  // keeps no text track
+        EXPECT_EQ(FileSubtitleEntries(item).empty(), !paintable);
+    }
+}
+
 TEST(Tracks, DvdTitlesTakeTheirTracksFromTheTitleRecord) {
     TDVDItem item;
     item.SourceFormat = "DVD";

@@ -24,7 +24,8 @@ extern "C" const char* __lsan_default_suppressions() {
 
 // Under ThreadSanitizer: the FFmpeg libraries are not instrumented, so the
 // atomic reference counts that hand a frame from one of their threads to
-// ours are invisible and every last unref looks like a race.
+// ours are invisible and every last unref looks like a race (and zscale's
+// buffers, made on libavfilter's slice threads, look freed unguarded).
 extern "C" const char* __tsan_default_suppressions() {
-    return "race:libavutil.so\nrace:libavcodec.so\n";
+    return "race:libavutil.so\nrace:libavcodec.so\nrace:libavfilter.so\nrace:libzimg.so\n";
 }

@@ -11,6 +11,7 @@
 
 #include "conversion/optionbuilder.h"
 #include "sources/fileimport.h"
+#include "sources/itemrules.h"
 #include "tests/conversion/runtasks.h"
 #include "tests/support/testmedia.h"
 

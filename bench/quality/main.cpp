@@ -49,7 +49,8 @@ std::string Output(const std::string& command) {
 // for, kept lossless as the reference.
 std::string Source(int seconds) {
     fs::create_directories(QV_BENCH_DIR);
-    const std::string path = std::string(QV_BENCH_DIR) + "/source_" + std::to_string(seconds) + ".mkv";
+    const std::string path =
+        std::string(QV_BENCH_DIR) + "/source_" + std::to_string(seconds) + ".mkv";
     if (fs::exists(path)) return path;
     const std::string part = path + ".part.mkv";
     const std::string cmd =
@@ -68,8 +69,7 @@ std::string Source(int seconds) {
 
 double Ssim(const std::string& path, const std::string& reference) {
     const std::string log = Output("ffmpeg -nostdin -hide_banner -i " + Quote(path) + " -i " +
-                                   Quote(reference) +
-                                   " -lavfi \"[0:v][1:v]ssim\" -f null - 2>&1");
+                                   Quote(reference) + " -lavfi \"[0:v][1:v]ssim\" -f null - 2>&1");
     const size_t at = log.rfind("All:");
     return at == std::string::npos ? 0 : std::atof(log.c_str() + at + 4);
 }
@@ -122,6 +122,7 @@ bool SsimAt(std::vector<Point> points, double bytes, double& ssim) {
 
 int main(int argc, char** argv) {
     const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 6;
+    setenv("SVT_LOG", "1", 0);  // SVT-AV1's banner would break up the table
     if (std::system("HandBrakeCLI --version >/dev/null 2>&1") != 0) {
         std::fprintf(stderr, "HandBrakeCLI is needed beside us\n");
         return 1;
@@ -174,8 +175,8 @@ int main(int argc, char** argv) {
             const std::string hbFile =
                 dir + "/hb_" + e.hbEncoder + "_" + std::to_string(level) + ".mkv";
             const std::string hbCommand =
-                "HandBrakeCLI -i " + Quote(source) + " -o " + Quote(hbFile) + " -e " +
-                e.hbEncoder + " -q " + DecimalText(q) + " --encoder-preset " + e.hbPreset +
+                "HandBrakeCLI -i " + Quote(source) + " -o " + Quote(hbFile) + " -e " + e.hbEncoder +
+                " -q " + DecimalText(q) + " --encoder-preset " + e.hbPreset +
                 " -a none --crop 0:0:0:0 --non-anamorphic --vfr >/dev/null 2>&1";
             if (std::system(hbCommand.c_str()) != 0 || !fs::exists(hbFile)) {
                 std::fprintf(stderr, "HandBrakeCLI failed: %s\n", hbCommand.c_str());
@@ -183,17 +184,18 @@ int main(int argc, char** argv) {
             }
             // Our file holds sound; only its picture counts.
             const std::string picture = out.FileName + ".video.mkv";
-            Output("ffmpeg -nostdin -v error -y -i " + Quote(out.FileName) +
-                   " -map 0:v -c copy " + Quote(picture));
+            Output("ffmpeg -nostdin -v error -y -i " + Quote(out.FileName) + " -map 0:v -c copy " +
+                   Quote(picture));
             const Point o{static_cast<double>(fs::file_size(picture)), Ssim(picture, source)};
             const Point h{static_cast<double>(fs::file_size(hbFile)), Ssim(hbFile, source)};
             ours.push_back(o);
             hb.push_back(h);
             static const char* kLevels[] = {"Highest", "Medium", "Lowest"};
             char row[256];
-            std::snprintf(row, sizeof row, "%-8s %-8s %5s | %10.0f %8.5f | %10.0f %8.5f | %7.3f %+8.5f",
-                          e.name, kLevels[level], DecimalText(q).c_str(), o.bytes, o.ssim, h.bytes,
-                          h.ssim, o.bytes / h.bytes, o.ssim - h.ssim);
+            std::snprintf(row, sizeof row,
+                          "%-8s %-8s %5s | %10.0f %8.5f | %10.0f %8.5f | %7.3f %+8.5f", e.name,
+                          kLevels[level], DecimalText(q).c_str(), o.bytes, o.ssim, h.bytes, h.ssim,
+                          o.bytes / h.bytes, o.ssim - h.ssim);
             rows.push_back(row);
         }
         for (size_t i = 0; i < rows.size(); ++i) {

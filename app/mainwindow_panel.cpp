@@ -122,6 +122,12 @@ void TForm1::buildPanel() {
     panel_.vbrValue->setGeometry(416, 538, 81, 20);
     panel_.vbrValue->setFont(Skin::Font(10));
     panel_.vbrValue->addItems(ToQt(VbrEntries()));
+    // A quality in the encoder's own scale ("23" for x264's CRF) may be typed in.
+    panel_.vbrValue->setEditable(true);
+    panel_.vbrValue->setInsertPolicy(QComboBox::NoInsert);
+    panel_.vbrValue->lineEdit()->setPlaceholderText("level or CRF");
+    connect(panel_.vbrValue->lineEdit(), &QLineEdit::editingFinished, this,
+            &TForm1::Video_size1Change);
     panel_.vbrValue->setEnabled(false);
     panel_.vbrValue->hide();
 
@@ -203,7 +209,14 @@ void TForm1::Video_size1Change() {
     texts.SampleRate = TextOf(panel_.sampleRate);
     texts.Volume = TextOf(panel_.volume);
     texts.FitInto = TextOf(panel_.fitInto);
-    if (panel_.vbr->isChecked()) texts.Quality = TextOf(panel_.vbrValue);
+    if (panel_.vbr->isChecked()) {
+        const std::string quality = TextOf(panel_.vbrValue);
+        const auto& levels = VbrEntries();
+        if (std::find(levels.begin(), levels.end(), quality) != levels.end())
+            texts.Quality = quality;
+        else
+            texts.QualityValue = quality;
+    }
     // The boxes hold the shown target's values: they go to the items of that
     // target (the picked ones among them, when rows are picked).
     TDVDItem* last = nullptr;

@@ -214,29 +214,6 @@ std::string LoudnessFilter(int targetLufs, const std::string& sampleRate) {
            ":TP=-1:LRA=20,aresample=" + (rateKnown ? sampleRate : std::string("48000"));
 }
 
-std::pair<int, int> SameAsSourceSize(const TDVDItem& item) {
-    int w = item.SourceWidth, h = item.SourceHeight;
-    if (item.CropEnabled) {
-        w = item.CropRect.Right - item.CropRect.Left;
-        h = item.CropRect.Bottom - item.CropRect.Top;
-    }
-    if (w <= 0 || h <= 0) return {item.SourceWidth, item.SourceHeight};
-    // The largest frame holds a portrait picture turned: its long side
-    // along the picture's.
-    const int longSide = std::max(item.LargestWidth, item.LargestHeight);
-    const int shortSide = std::min(item.LargestWidth, item.LargestHeight);
-    const int maxW = w >= h ? longSide : shortSide;
-    const int maxH = w >= h ? shortSide : longSide;
-    if (maxW <= 0 || maxH <= 0 || (w <= maxW && h <= maxH)) return {w, h};
-    const double s = std::min(static_cast<double>(maxW) / w, static_cast<double>(maxH) / h);
-    // Even sides, as 4:2:0 wants them, and never past the frame.
-    auto even = [](double v, int most) {
-        int e = static_cast<int>(std::lround(v / 2)) * 2;
-        return std::max(2, std::min(e, most - most % 2));
-    };
-    return {even(w * s, maxW), even(h * s, maxH)};
-}
-
 std::string RateText(double fps) {
     // NTSC's rates exactly, as the tool writes them.
     for (int k : {24, 30, 48, 60, 120})
@@ -442,7 +419,9 @@ void OutputSteps::SourceValues() {
         // every other frame, evenly.
         const bool plays = item.FastestRate > 0 && item.SourceFrameRate <= item.FastestRate + 0.01;
         if (item.RateAsSource && item.SourceFrameRate > 0) {
-            frameRate = SameAsSourceRate(item, key);
+            // A disc title's times are the reader's own, joined over cells:
+            // it keeps its rate, not its times.
+            frameRate = SameAsSourceRate(item, batch.DvdMode ? std::string() : key);
             keepFrameTimes = frameRate.empty();
         } else if (item.FrameRate > 0)
             frameRate = DecimalText(item.FrameRate);

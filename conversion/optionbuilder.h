@@ -56,10 +56,7 @@ TBuiltOutput BuildOutputPlan(TDVDItem& item, const TBatchValues& batch);
 media::TInputOptions BuildInputOptions(const TDVDItem& item);
 media::TOutputOptions BuildOutputOptions(TDVDItem& item, const TBatchValues& batch);
 
-// "Same as source": the frame the source's (cropped) picture keeps, brought
-// down into the item's largest frame with its shape kept, portrait frames
-// turned to portrait; the source's own size when it fits.
-std::pair<int, int> SameAsSourceSize(const TDVDItem& item);
+// "Same as source": the frame is SameAsSourceSize (sources/itemrules.h).
 // The "-r" text for the source's rate within the item's fastest rate; empty
 // where output type `key` stores frame times (the source's timing is kept).
 std::string SameAsSourceRate(const TDVDItem& item, const std::string& key);

@@ -110,8 +110,13 @@ int64_t QualityVideoEstimate(const TDVDItem& item) {
     const bool newer =
         codec.find("265") != std::string::npos || codec.find("hevc") != std::string::npos ||
         codec.find("av1") != std::string::npos || codec.find("vp9") != std::string::npos;
-    const double w = item.OutputWidth > 0 ? item.OutputWidth : item.SourceWidth;
-    const double h = item.OutputHeight > 0 ? item.OutputHeight : item.SourceHeight;
+    const auto [followW, followH] = SameAsSourceSize(item);
+    const double w = item.SizeAsSource      ? followW
+                     : item.OutputWidth > 0 ? item.OutputWidth
+                                            : item.SourceWidth;
+    const double h = item.SizeAsSource       ? followH
+                     : item.OutputHeight > 0 ? item.OutputHeight
+                                             : item.SourceHeight;
     const double fps = item.FrameRate > 0         ? item.FrameRate
                        : item.SourceFrameRate > 0 ? item.SourceFrameRate
                                                   : 25;
@@ -136,6 +141,29 @@ std::string OutputSizeText(const TDVDItem& item) {
             video = static_cast<int64_t>(std::nearbyint(item.SourceVideoBitrate * 0.8));
     }
     return SizeText(audio, video, span);
+}
+
+std::pair<int, int> SameAsSourceSize(const TDVDItem& item) {
+    int w = item.SourceWidth, h = item.SourceHeight;
+    if (item.CropEnabled) {
+        w = item.CropRect.Right - item.CropRect.Left;
+        h = item.CropRect.Bottom - item.CropRect.Top;
+    }
+    if (w <= 0 || h <= 0) return {item.SourceWidth, item.SourceHeight};
+    // The largest frame holds a portrait picture turned: its long side
+    // along the picture's.
+    const int longSide = std::max(item.LargestWidth, item.LargestHeight);
+    const int shortSide = std::min(item.LargestWidth, item.LargestHeight);
+    const int maxW = w >= h ? longSide : shortSide;
+    const int maxH = w >= h ? shortSide : longSide;
+    if (maxW <= 0 || maxH <= 0 || (w <= maxW && h <= maxH)) return {w, h};
+    const double s = std::min(static_cast<double>(maxW) / w, static_cast<double>(maxH) / h);
+    // Even sides, as 4:2:0 wants them, and never past the frame.
+    auto even = [](double v, int most) {
+        int e = static_cast<int>(std::lround(v / 2)) * 2;
+        return std::max(2, std::min(e, most - most % 2));
+    };
+    return {even(w * s, maxW), even(h * s, maxH)};
 }
 
 std::string SourceSizeTextOfDvd(const TDVDItem& item) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "sources/dvditem.h"
 
@@ -26,6 +27,11 @@ std::string SizeText(int64_t audioBitrate, int64_t videoBitrate, int64_t duratio
 std::string OutputSizeText(const TDVDItem& item);
 // What a conversion of the item writes: its trim's span, else its duration.
 int64_t ConvertedSpan(const TDVDItem& item);
+
+// "Same as source": the frame the source's (cropped) picture keeps, brought
+// down into the item's largest frame with its shape kept, portrait frames
+// turned to portrait; the source's own size when it fits.
+std::pair<int, int> SameAsSourceSize(const TDVDItem& item);
 
 // A DVD item's source size from its source bit rates.
 std::string SourceSizeTextOfDvd(const TDVDItem& item);

@@ -105,6 +105,10 @@ std::string SourceResolutionText(const TDVDItem& item) {
 std::string OutputResolutionText(const TDVDItem& item) {
     // An audio-only output has no picture to size.
     if (item.OutputWidth == 0 && item.OutputHeight == 0) return {};
+    if (item.SizeAsSource) {
+        const auto [w, h] = SameAsSourceSize(item);
+        return std::to_string(w) + "x" + std::to_string(h);
+    }
     if (item.OutputWidth == -1)
         return std::to_string(item.SourceWidth) + "x" + std::to_string(item.SourceHeight);
     return std::to_string(item.OutputWidth) + "x" + std::to_string(item.OutputHeight);

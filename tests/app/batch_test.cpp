@@ -129,8 +129,9 @@ TEST(Batch, ConvertsTheCheckedItemsAndRevealsTheLastFile) {
         const testsupport::ProbeStream* video = probe->First("video");
         ASSERT_NE(video, nullptr);
         EXPECT_EQ(video->codecName, "h264");
-        EXPECT_EQ(video->width, 640);
-        EXPECT_EQ(video->height, 480);
+        // MP4 keeps the source's frame.
+        EXPECT_EQ(video->width, 160);
+        EXPECT_EQ(video->height, 120);
         EXPECT_NEAR(probe->duration, expected[i], 0.25) << outputs[i];
     }
 }

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QDropEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -524,9 +525,26 @@ TEST(Panel, AChoiceWritesEveryBoxIntoEveryItem) {
     w.form->VBR_CHECKClick();
     EXPECT_FALSE(w.Child<QWidget>("Vbr_value")->isHidden());
     EXPECT_EQ(w.Child<QWidget>("Vbr_value")->geometry(), QRect(416, 538, 81, 20));
+    // The items encode at the level, and their estimate says it is a guess.
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(w.Item(i).QualityLevel, 0) << i;
+        EXPECT_EQ(w.Item(i).OutputSizeText.rfind("~ ", 0), 0u) << w.Item(i).OutputSizeText;
+    }
+    w.Choose("Vbr_value", "Lowest");
+    EXPECT_EQ(w.Item(1).QualityLevel, 2);
+    // A value of one's own in the encoder's scale.
+    auto* quality = w.Child<QComboBox>("Vbr_value");
+    quality->setEditText("30");
+    emit quality->lineEdit()->editingFinished();
+    EXPECT_EQ(w.Item(0).VideoQuality, 30);
+    EXPECT_EQ(w.Item(1).VideoQuality, 30);
     vbr->setChecked(false);
     w.form->VBR_CHECKClick();
     EXPECT_TRUE(w.Child<QWidget>("Vbr_value")->isHidden());
+    EXPECT_EQ(w.Item(0).QualityLevel, -1);
+    EXPECT_EQ(w.Item(0).VideoQuality, -1);
+    EXPECT_EQ(w.Item(0).OutputSizeText, OutputSizeText(w.Item(0)));
+    EXPECT_NE(w.Item(0).OutputSizeText.rfind("~ ", 0), 0u);
 }
 
 std::vector<int> PageProfiles(TProfileMenu& menu, int page) {

@@ -84,7 +84,7 @@ TEST(Qvconvert, BadArgumentsExitWithTwo) {
              "-p 0 --vbr fast " + clip, "-p 0 --size 10 " + clip, "-p 0 --crop 1,2,3 " + clip,
              "-p 0 --out", "-p 0 --deinterlace maybe " + clip, "-p 0 --deinterlace",
              "-p 0 --quality good " + clip, "-p 0 --quality -1 " + clip,
-             "-p 0 --speed fastest " + clip, "-p 0 --speed"}) {
+             "-p 0 --speed fastest " + clip, "-p 0 --speed", "-p 0 --fps sauce " + clip}) {
         EXPECT_EQ(Qvconvert(args).status, 2) << args;
     }
 }
@@ -145,6 +145,11 @@ TEST(Qvconvert, QualityAndSpeedReachTheEncodersOwnOptions) {
         {"--vbr lowest --quality 40", " -crf 40 ", " -crf 28 "},
         {"--speed faster", " -preset veryfast ", " -crf "},
         {"--speed better --vbr medium", " -crf 23 -preset slow ", " -b:v "},
+        // MP4 follows the source: its frame times, no constant rate.
+        {"", " -fps_mode vfr ", " -r "},
+        {"--fps 25", " -r 25 ", " -fps_mode "},
+        {"--fps source --size 160x120", " -fps_mode vfr ", " -r "},
+        {"--size source", "scale=320:240", "scale=160:120"},
     };
     for (const auto& c : cases) {
         CliRun r = Qvconvert(p + c.args + " " + a);
@@ -674,8 +679,9 @@ TEST(QvconvertTracks, TheGermanTrackWithEnglishSubtitlesBurnedIn) {
     std::vector<std::string> outputs;
     for (const auto& c : cases) {
         const std::string dir = testsupport::FreshDir(std::string("qv_tracks_") + c.name);
-        CliRun r = Qvconvert("-p " + std::to_string(mkv) + " --size 160x120 --audio ger " +
-                             c.subtitle + " --out " + ShellQuote(dir) + " " + ShellQuote(clip));
+        CliRun r =
+            Qvconvert("-p " + std::to_string(mkv) + " --size 160x120 --fps 29.97 --audio ger " +
+                      c.subtitle + " --out " + ShellQuote(dir) + " " + ShellQuote(clip));
         ASSERT_EQ(r.status, 0) << c.name;
         outputs.push_back(OnlyOutput(dir));
         auto probe = testsupport::Probe(outputs.back());

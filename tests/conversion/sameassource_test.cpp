@@ -11,6 +11,7 @@
 
 #include "conversion/optionbuilder.h"
 #include "sources/fileimport.h"
+#include "sources/itemrules.h"
 #include "tests/conversion/runtasks.h"
 #include "tests/support/testmedia.h"
 
@@ -143,11 +144,13 @@ TEST(SameAsSourceConverts, APortraitPhoneClipAt60StaysPortraitAt60) {
     // Phones store portrait as a landscape picture turned by the display matrix.
     const std::string turned = testsupport::MakeTurnedClip(1920, 1080, 90, false);
     const struct {
-        std::string source;
+        std::string source, profile;
         double rate;
-    } cases[] = {{stored, 60}, {turned, 25}};
+    } cases[] = {{stored, "MP4 - MPEG-4 Video (H.264)", 60},
+                 {turned, "MP4 - MPEG-4 Video (H.264)", 25},
+                 {turned, "iPhone 15", 25}};
     for (const auto& c : cases) {
-        const Converted out = Convert(c.source, "MP4 - MPEG-4 Video (H.264)", 0.5);
+        const Converted out = Convert(c.source, c.profile, 0.5);
         SCOPED_TRACE(out.options);
         auto probe = testsupport::Probe(out.file);
         ASSERT_TRUE(probe) << out.file;

@@ -758,8 +758,11 @@ TEST(EditWindow, TheMainWindowOpensItAndConvertsWhatWasSet) {
     const testsupport::ProbeStream* video = probe->First("video");
     ASSERT_NE(video, nullptr);
     EXPECT_NEAR(probe->duration, 2.0, 0.15);
-    EXPECT_EQ(video->width, 320);
-    EXPECT_EQ(video->height, 240);
+    // MP4 keeps the cropped picture's own frame (even sides for 4:2:0).
+    const int outW = cropW & ~1, outH = cropH & ~1;
+    EXPECT_EQ(video->width, outW);
+    EXPECT_EQ(video->height, outH);
+    const std::string outSize = std::to_string(outW) + ":" + std::to_string(outH);
     // The picture is the cropped part: its green channel (which the effects
     // leave alone) matches ffmpeg's crop of the source far better than the
     // whole source.
@@ -783,8 +786,8 @@ TEST(EditWindow, TheMainWindowOpensItAndConvertsWhatWasSet) {
         return sum / (a.size() / 3);
     };
     const std::string shown = frame(outputs[0], 0.5, {});
-    const double toCrop = greenDifference(shown, frame(clip, 1.5, crop + ",scale=320:240"));
-    const double toWhole = greenDifference(shown, frame(clip, 1.5, {}));
+    const double toCrop = greenDifference(shown, frame(clip, 1.5, crop + ",scale=" + outSize));
+    const double toWhole = greenDifference(shown, frame(clip, 1.5, "scale=" + outSize));
     EXPECT_LT(toCrop, 6) << toCrop;
     EXPECT_LT(toCrop * 3, toWhole) << toCrop << " vs " << toWhole;
     // The look: red and blue raise the luma of the same span and crop.

@@ -171,6 +171,7 @@ void TForm1::buildListMenu() {
         if (!busy_ && !listView_->Running()) Delete1Click();
     });
     buildQueueControls();
+    buildMyProfilesMenu();
 }
 
 void TForm1::SetListActionsEnabled(bool on) {

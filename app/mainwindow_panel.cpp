@@ -150,9 +150,7 @@ void TForm1::FillPanel(int profile, TDVDItem& item) {
     if (panel_.channels->isEnabled()) SetVideoBoxesEnabled(true);
 }
 
-void TForm1::Video_size1Change() {
-    findChild<TKuvButton*>("RUN_Button")->SetEnabled(true);
-    if (panelFilling_) return;
+TPanelTexts TForm1::PanelTextsNow() const {
     TPanelTexts texts;
     texts.Size = TextOf(panel_.size);
     texts.VideoEncoder = TextOf(panel_.videoEncoder);
@@ -165,6 +163,13 @@ void TForm1::Video_size1Change() {
     texts.SampleRate = TextOf(panel_.sampleRate);
     texts.Volume = TextOf(panel_.volume);
     texts.FitInto = TextOf(panel_.fitInto);
+    return texts;
+}
+
+void TForm1::Video_size1Change() {
+    findChild<TKuvButton*>("RUN_Button")->SetEnabled(true);
+    if (panelFilling_) return;
+    const TPanelTexts texts = PanelTextsNow();
     // The boxes hold the shown target's values: they go to the items of that
     // target (the picked ones among them, when rows are picked).
     TDVDItem* last = nullptr;

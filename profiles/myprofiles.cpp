@@ -229,7 +229,8 @@ std::string TMyProfiles::Export(const std::string& path,
     for (const TMyProfile& p : profiles_)
         if (names.empty() || std::find(names.begin(), names.end(), p.Name) != names.end())
             chosen.push_back(p);
-    if (!joblist::WriteFileAtomically(path, ProfilesText(chosen))) return "Unable to write to " + path;
+    if (!joblist::WriteFileAtomically(path, ProfilesText(chosen)))
+        return "Unable to write to " + path;
     return {};
 }
 

@@ -78,7 +78,8 @@ TEST(MyProfiles, ExportAndImportKeepEveryNameApart) {
     EXPECT_EQ(mine.All()[2].Name, "Phone, small (2)");
     EXPECT_EQ(mine.All()[2].Texts.Size, "320*240");
 
-    std::ofstream(dir + "/bad.json") << R"({"format": "qovinta-myprofiles", "version": 1, "profiles": [{"base": "x"}]})";
+    std::ofstream(dir + "/bad.json")
+        << R"({"format": "qovinta-myprofiles", "version": 1, "profiles": [{"base": "x"}]})";
     const std::string error = mine.Import(dir + "/bad.json", &added);
     EXPECT_NE(error.find("profile 1: no name"), std::string::npos) << error;
     EXPECT_EQ(added, 0);
@@ -89,16 +90,16 @@ TEST(MyProfiles, ABrokenOrLaterFileIsSaidAndLeftAsItIs) {
     struct Case {
         std::string text, cause;
     };
-    for (const Case& c : std::vector<Case>{
-             {"{\"format\": \"qovinta-myprofiles\"", "not JSON"},
-             {R"({"format": "qovinta-myprofiles", "version": 3, "profiles": []})",
-              "written by a newer version of the program (format 3)"},
-             {R"({"format": "qovinta-myprofiles", "version": 1, "profiles": [)"
-              R"({"name": "a", "base": "b", "vbr": "fast"}]})",
-              "profile 1: vbr is none of highest, medium, lowest"},
-             {R"({"format": "qovinta-myprofiles", "version": 1, "profiles": [)"
-              R"({"name": "a", "base": "b", "panel": {"Size": 5}}]})",
-              "profile 1: Size is not a text"}}) {
+    for (const Case& c :
+         std::vector<Case>{{"{\"format\": \"qovinta-myprofiles\"", "not JSON"},
+                           {R"({"format": "qovinta-myprofiles", "version": 3, "profiles": []})",
+                            "written by a newer version of the program (format 3)"},
+                           {R"({"format": "qovinta-myprofiles", "version": 1, "profiles": [)"
+                            R"({"name": "a", "base": "b", "vbr": "fast"}]})",
+                            "profile 1: vbr is none of highest, medium, lowest"},
+                           {R"({"format": "qovinta-myprofiles", "version": 1, "profiles": [)"
+                            R"({"name": "a", "base": "b", "panel": {"Size": 5}}]})",
+                            "profile 1: Size is not a text"}}) {
         SCOPED_TRACE(c.cause);
         const std::string path = testsupport::FreshDir("myprofiles_broken") + "/MyProfiles.json";
         std::ofstream(path) << c.text;

@@ -16,11 +16,10 @@ const QStringList kProfileFiles{"Profiles (*.json)"};
 
 myprofiles::TMyProfiles& TForm1::MyProfiles() {
     if (!myProfiles_) {
-        myProfiles_ = std::make_unique<myprofiles::TMyProfiles>(
-            myprofiles::MyProfilesPath(programDir_));
+        myProfiles_ =
+            std::make_unique<myprofiles::TMyProfiles>(myprofiles::MyProfilesPath(programDir_));
         if (std::string message = myProfiles_->Load(); !message.empty())
-            dialogs_.ShowMessage(this, QString::fromStdString(message), {},
-                                 Dialogs::Icon::Warning);
+            dialogs_.ShowMessage(this, QString::fromStdString(message), {}, Dialogs::Icon::Warning);
     }
     return *myProfiles_;
 }
@@ -70,10 +69,9 @@ void TForm1::ShowMyProfileError(const std::string& error) {
 }
 
 void TForm1::SaveMyProfileClick() {
-    if (panelProfile_ < 0 || panelProfile_ >= static_cast<int>(session_.Catalogue().size()))
-        return;
-    const QString name = dialogs_.AskText(this, "Save as my profile",
-                                          "A name for the panel's settings:", QString());
+    if (panelProfile_ < 0 || panelProfile_ >= static_cast<int>(session_.Catalogue().size())) return;
+    const QString name =
+        dialogs_.AskText(this, "Save as my profile", "A name for the panel's settings:", QString());
     if (name.trimmed().isEmpty()) return;
     myprofiles::TMyProfile p;
     p.Name = name.toStdString();
@@ -116,15 +114,16 @@ void TForm1::ApplyMyProfileClick(const std::string& name) {
 }
 
 void TForm1::RenameMyProfileClick(const std::string& name) {
-    const QString to = dialogs_.AskText(this, "Rename my profile", "The new name:",
-                                        QString::fromStdString(name));
+    const QString to =
+        dialogs_.AskText(this, "Rename my profile", "The new name:", QString::fromStdString(name));
     if (to.trimmed().isEmpty()) return;
     ShowMyProfileError(MyProfiles().Rename(name, to.toStdString()));
 }
 
 void TForm1::DeleteMyProfileClick(const std::string& name) {
-    if (!dialogs_.AskOkCancel(this, QString("Delete your profile \"%1\"?").arg(QString::fromStdString(name)),
-                              "My profiles"))
+    if (!dialogs_.AskOkCancel(
+            this, QString("Delete your profile \"%1\"?").arg(QString::fromStdString(name)),
+            "My profiles"))
         return;
     ShowMyProfileError(MyProfiles().Remove(name));
 }

@@ -442,6 +442,9 @@ void TJobListFile::RemoveStaleTemporaries() {
 }
 
 bool TJobListFile::Save(TJobList& list, const TListState& state) {
+    // A program that never had a list leaves no file behind.
+    std::error_code ec;
+    if (list.empty() && last_.empty() && !fs::exists(path_, ec)) return true;
     GiveKeys(list);
     std::string text = JobListText(list, state);
     if (text == last_) return true;

@@ -288,6 +288,7 @@ private:
     bool UndoPossible() const;
     void buildQueueControls();
     void buildMyProfilesMenu();
+    void ConnectMyProfilesToBar();
     void ShowMyProfileError(const std::string& error);
     // The panel's boxes as they read now.
     TPanelTexts PanelTextsNow() const;

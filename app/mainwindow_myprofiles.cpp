@@ -8,6 +8,7 @@
 
 #include "app/mainwindow.h"
 #include "profiles/myprofiles.h"
+#include "profiles/profilemenu.h"
 #include "sources/listview.h"
 
 namespace {
@@ -30,6 +31,15 @@ void TForm1::buildMyProfilesMenu() {
     listMenu_->addSeparator();
     listMenu_->addMenu(myProfilesMenu_);
     connect(myProfilesMenu_, &QMenu::aboutToShow, this, &TForm1::FillMyProfilesMenu);
+}
+
+void TForm1::ConnectMyProfilesToBar() {
+    // The bar's right button opens them too, beside the profile menu.
+    profileBar_->setToolTip("Right button: My profiles");
+    connect(profileBar_, &TProfileBar::RightClicked, this, [this](QPoint at) {
+        if (busy_ || listView_->Running()) return;
+        myProfilesMenu_->popup(at);
+    });
 }
 
 void TForm1::FillMyProfilesMenu() {

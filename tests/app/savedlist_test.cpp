@@ -23,6 +23,7 @@
 
 #include "app/mainwindow.h"
 #include "profiles/myprofiles.h"
+#include "profiles/profilemenu.h"
 #include "sources/joblistfile.h"
 #include "sources/listview.h"
 #include "tests/app/shellfixture.h"
@@ -304,6 +305,15 @@ TEST(MyProfilesMenu, ThePanelIsKeptUnderANameAndComesBackOnTheItems) {
     EXPECT_EQ(w.Item(0).OutputExt, w.form->Catalogue()[base].Extension);
     EXPECT_EQ(w.Item(0).OutputWidth, width);
     EXPECT_EQ(size->currentText(), chosen) << "the panel shows it";
+
+    // The profile bar's right button opens them.
+    QWidget* bar = w.form->ProfileBar();
+    QMouseEvent right(QEvent::MouseButtonRelease, QPointF(50, 10),
+                      bar->mapToGlobal(QPointF(50, 10)), Qt::RightButton, Qt::NoButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(bar, &right);
+    EXPECT_TRUE(w.form->MyProfilesMenu()->isVisible());
+    w.form->MyProfilesMenu()->hide();
 
     w.form->FillMyProfilesMenu();
     QStringList captions;

@@ -218,6 +218,10 @@ TEST(JobListFile, ABrokenOrLaterFileIsKeptAsideWithItsCause) {
          R"({"format": "qovinta-joblist", "version": 1, "items": [)"
          R"({"choices": {"DeinterlaceMode": 9}}]})",
          "item 1: DeinterlaceMode is not one of the choices"},
+        {"a name out of the output folder",
+         R"({"format": "qovinta-joblist", "version": 1, "items": [)"
+         R"({"choices": {"OutputFileName": "../../home/x"}}]})",
+         "item 1: OutputFileName is not a file name"},
     };
     for (const BrokenCase& c : cases) {
         SCOPED_TRACE(c.what);

@@ -246,6 +246,21 @@ TEST(SavedList, ClearAsksAndUndoBringsTheItemsBack) {
     w.form->Undo1Click();
     EXPECT_EQ(w.Sources(), before);
     EXPECT_EQ(w.form->CurrentIndex(), 1);
+
+    // Rows picked with Ctrl+click go together, and come back together.
+    for (int row : {0, 2}) {
+        QWidget* view = w.form->ListView();
+        const QPoint at(100, row * 118 + 20);
+        QMouseEvent press(QEvent::MouseButtonPress, at, view->mapToGlobal(at), Qt::LeftButton,
+                          Qt::LeftButton, Qt::ControlModifier);
+        QCoreApplication::sendEvent(view, &press);
+    }
+    ASSERT_EQ(w.form->ListView()->Selection().size(), 2u);
+    w.form->Delete1Click();
+    EXPECT_EQ(w.Sources(), (std::vector<std::string>{before[1]}));
+    EXPECT_TRUE(w.form->ListView()->Selection().empty());
+    w.form->Undo1Click();
+    EXPECT_EQ(w.Sources(), before);
 }
 
 TEST(SavedList, MoveUpAndDownChangeTheOrderAndAreSaved) {

@@ -214,6 +214,7 @@ void TForm1::buildUi() {
             &TForm1::Clear_buttonClick);
     connect(profileBar_, &TProfileBar::Pressed, this, &TForm1::ProfileBarPressed);
     connect(profileBar_, &TProfileBar::Released, this, &TForm1::ProfileBarReleased);
+    ConnectMyProfilesToBar();
     connect(listView_, &TJobListView::RowSelected, this, &TForm1::RowSelected);
     connect(listView_, &TJobListView::RowDragged, this, &TForm1::MoveItem);
     connect(listView_, &TJobListView::CheckToggled, this,

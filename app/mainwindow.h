@@ -29,6 +29,7 @@
 #include "media/ffplayer.h"
 #include "platform/dialogs.h"
 #include "platform/notify.h"
+#include "profiles/myprofiles.h"
 #include "settings/settings.h"
 #include "sources/dvd/dvdplugin.h"
 #include "sources/fileimport.h"
@@ -125,6 +126,18 @@ public:
     void SaveJobList();
     // Where the job list is saved.
     std::string JobListPath() const;
+    // "My profiles" (mainwindow_myprofiles.cpp): the panel kept under a name,
+    // applied to the picked items (all when none is picked), renamed,
+    // deleted, exported and imported.
+    myprofiles::TMyProfiles& MyProfiles();
+    QMenu* MyProfilesMenu() const { return myProfilesMenu_; }
+    void FillMyProfilesMenu();
+    void SaveMyProfileClick();
+    void ApplyMyProfileClick(const std::string& name);
+    void RenameMyProfileClick(const std::string& name);
+    void DeleteMyProfileClick(const std::string& name);
+    void ExportMyProfilesClick();
+    void ImportMyProfilesClick();
     // While a batch runs: Pause and Resume it, skip one of its items (a menu
     // of those still to come), and the whole batch's time left under the list.
     void Pause_batchClick();
@@ -300,6 +313,11 @@ private:
     void SetUndoEnabled();
     bool UndoPossible() const;
     void buildQueueControls();
+    void buildMyProfilesMenu();
+    void ConnectMyProfilesToBar();
+    void ShowMyProfileError(const std::string& error);
+    // The panel's boxes as they read now.
+    TPanelTexts PanelTextsNow() const;
     void ShowQueueControls(bool running);
     void FillSkipMenu();
     void ShowBatchTimeLeft();
@@ -458,7 +476,9 @@ private:
     QPushButton* pauseBatch_ = nullptr;  // Pause_batch
     QPushButton* skipItem_ = nullptr;    // Skip_item, opens skipMenu_
     QMenu* skipMenu_ = nullptr;
-    QLabel* batchLeft_ = nullptr;  // BatchLeft
+    QLabel* batchLeft_ = nullptr;                          // BatchLeft
+    std::unique_ptr<myprofiles::TMyProfiles> myProfiles_;  // read on first use
+    QMenu* myProfilesMenu_ = nullptr;                      // MyProfiles1, in the list's menu
     // The parameter panel's boxes.
     struct PanelBoxes {
         QComboBox* size = nullptr;          // Video_size1

@@ -177,6 +177,7 @@ void TForm1::buildListMenu() {
         if (!busy_ && !listView_->Running()) Delete1Click();
     });
     buildQueueControls();
+    buildMyProfilesMenu();
 }
 
 void TForm1::SetListActionsEnabled(bool on) {
@@ -235,7 +236,14 @@ void TForm1::ClearAllSelect1Click() {
 void TForm1::Delete1Click() {
     if (!CurrentItem() || listView_->Running()) return;
     StopPreview();
-    RemoveItems({currentIndex_});
+    // The rows picked with Ctrl+click, else the highlighted one.
+    std::vector<int> positions;
+    const std::set<TItemId>& picked = listView_->Selection();
+    for (int n = 0; n < static_cast<int>(session_.JobList().size()); ++n)
+        if (picked.count(session_.JobList()[n]->Id)) positions.push_back(n);
+    if (positions.empty()) positions.push_back(currentIndex_);
+    listView_->ClearSelection();
+    RemoveItems(positions);
 }
 
 void TForm1::Clear_buttonClick() {

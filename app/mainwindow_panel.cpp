@@ -194,9 +194,7 @@ void TForm1::FillPanel(int profile, TDVDItem& item) {
     if (panel_.channels->isEnabled()) SetVideoBoxesEnabled(true);
 }
 
-void TForm1::Video_size1Change() {
-    findChild<TKuvButton*>("RUN_Button")->SetEnabled(true);
-    if (panelFilling_) return;
+TPanelTexts TForm1::PanelTextsNow() const {
     TPanelTexts texts;
     texts.Size = TextOf(panel_.size);
     texts.VideoEncoder = TextOf(panel_.videoEncoder);
@@ -217,6 +215,13 @@ void TForm1::Video_size1Change() {
         else
             texts.QualityValue = quality;
     }
+    return texts;
+}
+
+void TForm1::Video_size1Change() {
+    findChild<TKuvButton*>("RUN_Button")->SetEnabled(true);
+    if (panelFilling_) return;
+    const TPanelTexts texts = PanelTextsNow();
     // The boxes hold the shown target's values: they go to the items of that
     // target (the picked ones among them, when rows are picked).
     TDVDItem* last = nullptr;

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QScreen>
 #include <memory>
@@ -49,6 +51,14 @@ bool QtDialogs::AskOkCancel(QWidget* parent, const QString& text, const QString&
 
 QString QtDialogs::PickFolder(QWidget* parent, const QString& title, const QString& start) {
     return QFileDialog::getExistingDirectory(parent, title, start, QFileDialog::ShowDirsOnly);
+}
+
+QString QtDialogs::AskText(QWidget* parent, const QString& caption, const QString& label,
+                           const QString& start) {
+    bool ok = false;
+    const QString text =
+        QInputDialog::getText(parent, caption, label, QLineEdit::Normal, start, &ok);
+    return ok ? text : QString();
 }
 
 QString QtDialogs::PickOpenFile(QWidget* parent, const QString& title, const QString& filter) {

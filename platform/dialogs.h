@@ -37,6 +37,11 @@ public:
                                  const QStringList& /*filters*/, int& /*filter*/) {
         return {};
     }
+    // One line of text the user types, `start` proposed; empty when cancelled.
+    virtual QString AskText(QWidget*, const QString& /*caption*/, const QString& /*label*/,
+                            const QString& /*start*/) {
+        return {};
+    }
 };
 
 // Words longer than `width` characters (a path, a long file name) broken
@@ -59,4 +64,6 @@ public:
     QStringList PickOpenFiles(QWidget* parent, const QStringList& filters, int selected) override;
     QString PickSaveFile(QWidget* parent, const QString& folder, const QString& name,
                          const QStringList& filters, int& filter) override;
+    QString AskText(QWidget* parent, const QString& caption, const QString& label,
+                    const QString& start) override;
 };

@@ -204,7 +204,10 @@ void TProfileBar::mousePressEvent(QMouseEvent* e) {
 }
 
 void TProfileBar::mouseReleaseEvent(QMouseEvent* e) {
-    if (e->button() != Qt::RightButton) emit Released();
+    if (e->button() != Qt::RightButton)
+        emit Released();
+    else
+        emit RightClicked(e->globalPosition().toPoint());
 }
 
 TProfileMenu::TProfileMenu(const TCatalogue& catalogue, const std::vector<int>& recent,

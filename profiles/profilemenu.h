@@ -107,6 +107,8 @@ public:
 signals:
     void Pressed();   // left or middle button down
     void Released();  // left or middle button up
+    // The right button went up, at this screen point (one's own profiles).
+    void RightClicked(QPoint globalPos);
 
 protected:
     void paintEvent(QPaintEvent*) override;

@@ -313,6 +313,13 @@ TParsed ParseJobList(const std::string& text) {
             VisitFacts(item->Facts(), Reader{Part(object, "facts")});
             VisitChoices(item->Choices(), Reader{Part(object, "choices")});
             VisitOutcome(item->Outcome(), Reader{Part(object, "outcome")});
+            // The output's name goes after the output folder: a name that
+            // climbs out of it or names a folder is no name of ours.
+            for (const auto& [field, name] : {std::pair{"OutputName", &item->OutputName},
+                                              std::pair{"OutputFileName", &item->OutputFileName}})
+                if (name->find('/') != std::string::npos || *name == "." || *name == ".." ||
+                    name->find('\0') != std::string::npos)
+                    Bad(std::string(field) + " is not a file name");
             parsed.Items.push_back(std::move(item));
         } catch (const std::runtime_error& e) {
             Bad("item " + std::to_string(n + 1) + ": " + e.what());
@@ -442,6 +449,9 @@ void TJobListFile::RemoveStaleTemporaries() {
 }
 
 bool TJobListFile::Save(TJobList& list, const TListState& state) {
+    // A program that never had a list leaves no file behind.
+    std::error_code ec;
+    if (list.empty() && last_.empty() && !fs::exists(path_, ec)) return true;
     GiveKeys(list);
     std::string text = JobListText(list, state);
     if (text == last_) return true;

@@ -164,6 +164,32 @@ TEST(DvdLoad, AFoldersTitlesFillTheListAndTheTrackBoxes) {
 
 // Clear takes the last disc's tracks with the list: the boxes are empty
 // and cannot be used.
+TEST(DvdLoad, ADiscsTitlesComeBackAtTheNextStart) {
+    const dvdtest::TestDisc& disc = dvdtest::Disc();
+    DvdWindow w("restore", kQuiet);
+    ASSERT_TRUE(w.started);
+    w.UseFolder(disc.root);
+    w.form->DVD_ButtonClick();
+    ASSERT_EQ(w.Count(), 3);
+    w.Item(1).Checked = true;
+    w.Item(2).Brightness = 30;
+    w.form->SaveJobList();
+
+    RecordingDialogs dialogs;
+    TForm1 again(w.dir, dialogs);
+    ASSERT_TRUE(again.Startup());
+    ASSERT_EQ(again.JobList().size(), 3u);
+    EXPECT_TRUE(again.DvdMode());
+    EXPECT_EQ(again.DvdSourcePath(), disc.root + "/");
+    EXPECT_TRUE(again.JobList()[1]->Checked);
+    EXPECT_EQ(again.JobList()[2]->Brightness, 30);
+    EXPECT_EQ(again.JobList()[2]->Title, 3);
+    EXPECT_EQ(again.JobList()[0]->Info.ChapterCount, w.Item(0).Info.ChapterCount);
+    EXPECT_EQ(again.Thumbnails().Of(*again.JobList()[0]).size(), QSize(64, 49));
+    EXPECT_EQ(again.CurrentLocator(), w.form->CurrentLocator());
+    EXPECT_TRUE(dialogs.messages.empty());
+}
+
 TEST(DvdLoad, EachTitleHasItsCardAndTheCardsGoWithTheTitles) {
     const dvdtest::TestDisc& disc = dvdtest::Disc();
     DvdWindow w("cards", kQuiet);

@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QByteArray>
+#include <QComboBox>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -21,6 +22,8 @@
 #include <sstream>
 
 #include "app/mainwindow.h"
+#include "profiles/myprofiles.h"
+#include "profiles/profilemenu.h"
 #include "sources/joblistfile.h"
 #include "sources/listview.h"
 #include "tests/app/shellfixture.h"
@@ -243,6 +246,21 @@ TEST(SavedList, ClearAsksAndUndoBringsTheItemsBack) {
     w.form->Undo1Click();
     EXPECT_EQ(w.Sources(), before);
     EXPECT_EQ(w.form->CurrentIndex(), 1);
+
+    // Rows picked with Ctrl+click go together, and come back together.
+    for (int row : {0, 2}) {
+        QWidget* view = w.form->ListView();
+        const QPoint at(100, row * 118 + 20);
+        QMouseEvent press(QEvent::MouseButtonPress, at, view->mapToGlobal(at), Qt::LeftButton,
+                          Qt::LeftButton, Qt::ControlModifier);
+        QCoreApplication::sendEvent(view, &press);
+    }
+    ASSERT_EQ(w.form->ListView()->Selection().size(), 2u);
+    w.form->Delete1Click();
+    EXPECT_EQ(w.Sources(), (std::vector<std::string>{before[1]}));
+    EXPECT_TRUE(w.form->ListView()->Selection().empty());
+    w.form->Undo1Click();
+    EXPECT_EQ(w.Sources(), before);
 }
 
 TEST(SavedList, MoveUpAndDownChangeTheOrderAndAreSaved) {
@@ -268,6 +286,75 @@ TEST(SavedList, MoveUpAndDownChangeTheOrderAndAreSaved) {
     Window w(dir);
     EXPECT_EQ(w.Sources(), (std::vector<std::string>{before[2], before[1], before[0]}));
     EXPECT_EQ(w.form->CurrentIndex(), 2);
+}
+
+TEST(MyProfilesMenu, ThePanelIsKeptUnderANameAndComesBackOnTheItems) {
+    const std::string dir = Folder("myprofiles");
+    Window w(dir);
+    ASSERT_TRUE(w.started);
+    w.Add({Clips()[0]});
+    ASSERT_EQ(w.Count(), 1);
+    auto* size = w.form->findChild<QComboBox*>("Video_size1");
+    QString entry;
+    for (int i = 0; i < size->count() && entry.isEmpty(); ++i)
+        if (size->itemText(i).contains('*') && size->itemText(i) != size->currentText())
+            entry = size->itemText(i);
+    ASSERT_FALSE(entry.isEmpty());
+    ChooseEntry(size, entry);
+    const QString chosen = size->currentText();
+    const int base = w.Item(0).ProfileIndex;
+    const int32_t width = w.Item(0).OutputWidth;
+
+    w.dialogs.textAnswers = {"Small one"};
+    w.form->SaveMyProfileClick();
+    ASSERT_NE(w.form->MyProfiles().Find("Small one"), nullptr);
+    EXPECT_EQ(w.form->MyProfiles().Find("Small one")->Texts.Size, chosen.toStdString());
+    EXPECT_TRUE(fs::exists(dir + myprofiles::kFileName));
+
+    // Another target, then the kept one again.
+    const int other = base == 0 ? 1 : 0;
+    w.form->ProfileChosen(other, "Video");
+    ASSERT_EQ(w.Item(0).ProfileIndex, other);
+    w.form->ApplyMyProfileClick("Small one");
+    EXPECT_EQ(w.Item(0).ProfileIndex, base);
+    EXPECT_EQ(w.Item(0).OutputExt, w.form->Catalogue()[base].Extension);
+    EXPECT_EQ(w.Item(0).OutputWidth, width);
+    EXPECT_EQ(size->currentText(), chosen) << "the panel shows it";
+
+    // The profile bar's right button opens them.
+    QWidget* bar = w.form->ProfileBar();
+    QMouseEvent right(QEvent::MouseButtonRelease, QPointF(50, 10),
+                      bar->mapToGlobal(QPointF(50, 10)), Qt::RightButton, Qt::NoButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(bar, &right);
+    EXPECT_TRUE(w.form->MyProfilesMenu()->isVisible());
+    w.form->MyProfilesMenu()->hide();
+
+    w.form->FillMyProfilesMenu();
+    QStringList captions;
+    for (QAction* a : w.form->MyProfilesMenu()->actions()) captions << a->text();
+    EXPECT_TRUE(captions.contains("Save as my profile..."));
+    EXPECT_TRUE(captions.contains("Small one"));
+
+    w.dialogs.textAnswers = {"Tiny"};
+    w.form->RenameMyProfileClick("Small one");
+    EXPECT_NE(w.form->MyProfiles().Find("Tiny"), nullptr);
+    const std::string exported = testsupport::FreshDir("myprofiles_export_win") + "/mine.json";
+    w.dialogs.saveAnswer = QString::fromStdString(exported);
+    w.form->ExportMyProfilesClick();
+    ASSERT_TRUE(fs::exists(exported));
+    w.dialogs.okAnswer = true;
+    w.form->DeleteMyProfileClick("Tiny");
+    EXPECT_TRUE(w.form->MyProfiles().All().empty());
+    w.dialogs.fileAnswer = QString::fromStdString(exported);
+    w.form->ImportMyProfilesClick();
+    ASSERT_EQ(w.form->MyProfiles().All().size(), 1u);
+    EXPECT_EQ(w.form->MyProfiles().All()[0].Name, "Tiny");
+    EXPECT_EQ(w.dialogs.messages.back(), "1 profile(s) added to My profiles.");
+    // Kept for the next start.
+    myprofiles::TMyProfiles again(dir + myprofiles::kFileName);
+    EXPECT_TRUE(again.Load().empty());
+    EXPECT_EQ(again.All().size(), 1u);
 }
 
 }  // namespace

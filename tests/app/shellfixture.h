@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QStringList>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -55,6 +56,20 @@ public:
         if (onFileDialog) onFileDialog();
         return filesAnswer;
     }
+    QString AskText(QWidget*, const QString& caption, const QString&,
+                    const QString& start) override {
+        questions.push_back(caption + ": " + start);
+        if (textAnswers.empty()) return {};
+        const QString answer = textAnswers.front();
+        textAnswers.pop_front();
+        return answer;
+    }
+    QString PickSaveFile(QWidget*, const QString&, const QString&, const QStringList&,
+                         int&) override {
+        return saveAnswer;
+    }
+    std::deque<QString> textAnswers;  // one per question, in order; none left: cancelled
+    QString saveAnswer;
     std::vector<QString> messages, questions, titles, starts, filters;
     std::vector<Icon> icons;  // one per message
     QString folderAnswer, fileAnswer;

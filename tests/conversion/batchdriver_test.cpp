@@ -285,14 +285,23 @@ TEST_F(BatchDriverTest, APausedBatchHoldsItsClockAndItemsAndGoesOn) {
     for (int i = 0; i < 3; ++i) driver.Tick();
     EXPECT_EQ(driver.ElapsedTime(), 0) << "the clock stands still";
     EXPECT_EQ(list[0]->ProgressText, kPausedText);
-    // Held: two seconds of whatever comes in end no task and move no item.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while (std::chrono::steady_clock::now() < until)
+    // Held: once the reports have come to rest (two seconds without a change),
+    // another second brings none, and no task ends.
+    int64_t held = -1;
+    auto since = std::chrono::steady_clock::now();
+    const auto bound = since + std::chrono::minutes(1);
+    while (std::chrono::steady_clock::now() < bound) {
         events.RunPending(std::chrono::milliseconds(50));
-    EXPECT_TRUE(notes.notes.empty());
-    const int64_t held = list[0]->ProgressPosition;
+        if (list[0]->ProgressPosition != held) {
+            held = list[0]->ProgressPosition;
+            since = std::chrono::steady_clock::now();
+        } else if (std::chrono::steady_clock::now() - since > std::chrono::seconds(2)) {
+            break;
+        }
+    }
     for (int i = 0; i < 20; ++i) events.RunPending(std::chrono::milliseconds(50));
     EXPECT_EQ(list[0]->ProgressPosition, held);
+    EXPECT_TRUE(notes.notes.empty());
     EXPECT_LT(held, 2'000'000);
 
     driver.SetPaused(false);

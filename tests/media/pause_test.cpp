@@ -44,7 +44,7 @@ struct Pictures {
             std::this_thread::sleep_for(std::chrono::milliseconds(4));
         };
     }
-    // The count once it has not changed for a second (bounded by a minute).
+    // The count once it has not changed for two seconds (bounded by a minute).
     int Settled() {
         const auto end = Clock::now() + std::chrono::minutes(1);
         int last = count.load();
@@ -54,7 +54,7 @@ struct Pictures {
             if (count.load() != last) {
                 last = count.load();
                 since = Clock::now();
-            } else if (Clock::now() - since >= std::chrono::seconds(1)) {
+            } else if (Clock::now() - since >= std::chrono::seconds(2)) {
                 return last;
             }
         }

@@ -218,6 +218,10 @@ TEST(JobListFile, ABrokenOrLaterFileIsKeptAsideWithItsCause) {
          R"({"format": "qovinta-joblist", "version": 1, "items": [)"
          R"({"choices": {"DeinterlaceMode": 9}}]})",
          "item 1: DeinterlaceMode is not one of the choices"},
+        {"a name out of the output folder",
+         R"({"format": "qovinta-joblist", "version": 1, "items": [)"
+         R"({"choices": {"OutputFileName": "../../home/x"}}]})",
+         "item 1: OutputFileName is not a file name"},
     };
     for (const BrokenCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -321,6 +325,60 @@ TEST(JobListPath, BesideTheProgramElseInTheStateFolder) {
     setenv("HOME", dir.c_str(), 1);
     EXPECT_EQ(joblist::JobListPath(dir + "no-such-folder/"),
               dir + "/.local/state/Qovinta/Joblist.json");
+}
+
+TEST(JobListFile, AnItemCutShortSaysWhereItStoppedAndEndedOnesKeepTheirState) {
+    const std::string dir = testsupport::FreshDir("joblist_stopped");
+    const std::string source = dir + "/source.mp4";
+    WriteText(source, "x");
+    struct Case {
+        const char* what;
+        int progress;
+        bool failed;
+        std::string written, text, expected;
+    };
+    const std::vector<Case> cases = {
+        {"converting", 62, false, "", "Elapsed time: 00:01:00   Remaining time: 00:00:40",
+         "Stopped at 62 %"},
+        {"waiting", 0, false, "", "Waiting...", ""},
+        {"done", 100, false, dir + "/out.mp4", "", ""},
+        {"failed", 30, true, "", "decoder: broken", "decoder: broken"},
+    };
+    TJobList list;
+    for (const Case& c : cases) {
+        list.push_back(std::make_unique<TDVDItem>());
+        list.back()->SourceFile = source;
+        list.back()->Progress = c.progress;
+        list.back()->Failed = c.failed;
+        list.back()->WrittenFile = c.written;
+        list.back()->ProgressText = c.text;
+    }
+    ASSERT_TRUE(joblist::TJobListFile(dir + "/Joblist.json").Save(list, {}));
+    joblist::TJobListFile file(dir + "/Joblist.json");
+    const joblist::TLoaded loaded = file.Load();
+    ASSERT_EQ(loaded.Items.size(), cases.size());
+    for (size_t n = 0; n < cases.size(); ++n) {
+        EXPECT_EQ(loaded.Items[n]->ProgressText, cases[n].expected) << cases[n].what;
+        EXPECT_EQ(loaded.Items[n]->Progress, cases[n].progress) << cases[n].what;
+    }
+    EXPECT_EQ(loaded.Items[2]->WrittenFile, dir + "/out.mp4");
+}
+
+TEST(JobListFile, AProgramThatNeverHadAListLeavesNoFile) {
+    const std::string dir = testsupport::FreshDir("joblist_none");
+    joblist::TJobListFile file(dir + "/Joblist.json");
+    EXPECT_TRUE(file.Load().Items.empty());
+    TJobList empty;
+    EXPECT_TRUE(file.Save(empty, {}));
+    EXPECT_TRUE(testsupport::FileNames(dir).empty());
+    // Once it had items, emptying it is saved too.
+    empty.push_back(std::make_unique<TDVDItem>());
+    ASSERT_TRUE(file.Save(empty, {}));
+    empty.clear();
+    ASSERT_TRUE(file.Save(empty, {}));
+    joblist::TJobListFile again(dir + "/Joblist.json");
+    EXPECT_TRUE(again.Load().Items.empty());
+    EXPECT_EQ(testsupport::FileNames(dir), std::vector<std::string>{"Joblist.json"});
 }
 
 }  // namespace

@@ -71,7 +71,7 @@ TForm1::TForm1(std::string programDir, Dialogs& dialogs, QWidget* parent)
 TKuvButton* TForm1::addButton(const char* name, const char* picture, int x, int y, bool enabled) {
     auto* button = new TKuvButton(this);
     button->setObjectName(name);
-    button->SetPicture(Skin::Picture(picture));
+    button->SetPicture(Skin::Picture(picture, devicePixelRatioF()));
     button->move(x, y);
     button->SetEnabled(enabled);
     return button;
@@ -92,12 +92,12 @@ void TForm1::buildUi() {
     mainBack_ = new QLabel(this);
     mainBack_->setObjectName("MAIN_BACK");
     mainBack_->setGeometry(0, 0, kWidth, kTallHeight);
-    mainBack_->setPixmap(QPixmap::fromImage(Skin::Picture("MAIN_BACK")));
+    mainBack_->setPixmap(QPixmap::fromImage(Skin::Picture("MAIN_BACK", devicePixelRatioF())));
     mainBack_->hide();
     mainDuan_ = new QLabel(this);
     mainDuan_->setObjectName("MAIN_DUAN");
     mainDuan_->setGeometry(0, 0, kWidth, kShortHeight);
-    mainDuan_->setPixmap(QPixmap::fromImage(Skin::Picture("MAIN_DUAN")));
+    mainDuan_->setPixmap(QPixmap::fromImage(Skin::Picture("MAIN_DUAN", devicePixelRatioF())));
 
     addButton("DVD_Button", "DVD_Button", 9, 31);
     auto* select = addButton("select_Button", "select_Button", 136, 31);
@@ -144,7 +144,7 @@ void TForm1::buildUi() {
 
     logoPanel_ = new QLabel(this);
     logoPanel_->setObjectName("LOGO_panel");
-    logoPanel_->setPixmap(QPixmap::fromImage(Skin::Picture("LOGO_panel")));
+    logoPanel_->setPixmap(QPixmap::fromImage(Skin::Picture("LOGO_panel", devicePixelRatioF())));
     logoPanel_->hide();
 
     // Both captions end where their fields start.
@@ -333,7 +333,8 @@ void TForm1::KuvButton5Click() {
     if (!isMaximized() && !isFullScreen()) resize(width(), newHeight);
     mainBack_->setVisible(!tall);
     mainDuan_->setVisible(tall);
-    kuvButton5_->SetPicture(Skin::Picture(tall ? "KuvButton5" : "KuvButton5_collapse"));
+    kuvButton5_->SetPicture(
+        Skin::Picture(tall ? "KuvButton5" : "KuvButton5_collapse", devicePixelRatioF()));
     kuvButton5_->SetAni(false);
     const QString strip = tall_ ? tr("Fewer settings") : tr("More settings");
     kuvButton5_->setAccessibleName(strip);

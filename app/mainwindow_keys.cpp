@@ -54,10 +54,9 @@ void TForm1::buildKeys() {
         if (!button) continue;
         const QString name = tr(b.name);
         button->setAccessibleName(name);
-        button->setToolTip(b.key.isEmpty()
-                               ? name
-                               : QStringLiteral("%1 (%2)").arg(
-                                     name, b.key.toString(QKeySequence::NativeText)));
+        button->setToolTip(b.key.isEmpty() ? name
+                                           : QStringLiteral("%1 (%2)").arg(
+                                                 name, b.key.toString(QKeySequence::NativeText)));
         // Space belongs to the focused control first; the window takes it
         // only when nothing else does (keyPressEvent).
         if (b.key.isEmpty() || b.key == QKeySequence(Qt::Key_Space)) continue;
@@ -68,9 +67,8 @@ void TForm1::buildKeys() {
             keys << QKeySequence(Qt::CTRL | Qt::Key_Enter);
         action->setShortcuts(keys);
         action->setShortcutContext(Qt::WindowShortcut);
-        connect(action, &QAction::triggered, this, [this, object = QString(b.object)] {
-            ClickFromKeyboard(object);
-        });
+        connect(action, &QAction::triggered, this,
+                [this, object = QString(b.object)] { ClickFromKeyboard(object); });
         addAction(action);
     }
     profileBar_->setAccessibleName(tr("Output Format"));

@@ -18,8 +18,7 @@ public:
         return s;
     }
     QStringList actionNames() const override {
-        if (!widget()->isEnabled() ||
-            widget()->metaObject()->indexOfMethod("Activate()") < 0)
+        if (!widget()->isEnabled() || widget()->metaObject()->indexOfMethod("Activate()") < 0)
             return QAccessibleWidget::actionNames();
         return QStringList{pressAction()} + QAccessibleWidget::actionNames();
     }

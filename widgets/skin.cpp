@@ -220,10 +220,26 @@ QImage Skin::Picture(const QString& name) {
         qWarning("Skin: no picture named \"%s\"", qPrintable(name));
         return {};
     }
-    return Cached(QStringLiteral("p:") + e->name, e->make);
+    return Cached(QStringLiteral("p:") + e->name, [e] {
+        skin::ScaleScope scale(1.0);
+        return e->make();
+    });
 }
 
-QImage Skin::MainBackground(QSize size, bool tall) {
+QImage Skin::Picture(const QString& name, double devicePixelRatio) {
+    if (devicePixelRatio <= 0 || devicePixelRatio == 1.0) return Picture(name);
+    const Entry* e = FindEntry(name);
+    if (!e) return Picture(name);
+    return Cached(QStringLiteral("p%1:").arg(devicePixelRatio) + e->name, [e, devicePixelRatio] {
+        skin::ScaleScope scale(devicePixelRatio);
+        // A picture made of another (the short background of the tall one)
+        // asks for that one at scale 1 and then draws itself afresh.
+        return e->make();
+    });
+}
+
+QImage Skin::MainBackground(QSize size, bool tall, double devicePixelRatio) {
+    skin::ScaleScope scale(devicePixelRatio);
     return skin::MainBackground(size.width(), size.height(), tall);
 }
 

@@ -3,6 +3,7 @@
 #include <QLinearGradient>
 #include <QPainterPath>
 #include <QRadialGradient>
+#include <cmath>
 
 namespace skin {
 namespace {
@@ -327,13 +328,21 @@ void PaintButtonLook(QPainter& p, const QRectF& r, const ButtonDesign& s, int lo
 }
 
 QImage ButtonStrip(const ButtonDesign& design) {
-    QImage strip = NewImage(design.w * 4, design.h);
+    // Each look a whole number of device pixels wide, so a button cuts the
+    // strip into four equal looks at any scale.
+    const double scale = ScaleScope::Current();
+    const int lookPixels = static_cast<int>(std::ceil(design.w * scale));
+    QImage strip(4 * lookPixels, static_cast<int>(std::ceil(design.h * scale)),
+                 QImage::Format_ARGB32_Premultiplied);
+    strip.setDevicePixelRatio(scale);
+    strip.fill(Qt::transparent);
     QPainter p(&strip);
     Prepare(p);
     for (int k = 0; k < 4; ++k) {
+        const double left = k * lookPixels / scale;
         p.save();
-        p.setClipRect(QRect(k * design.w, 0, design.w, design.h));
-        PaintButtonLook(p, QRectF(k * design.w, 0, design.w, design.h), design, k);
+        p.setClipRect(QRectF(left, 0, design.w, design.h));
+        PaintButtonLook(p, QRectF(left, 0, design.w, design.h), design, k);
         p.restore();
     }
     return strip;

@@ -4,6 +4,7 @@
 #include <QPainterPath>
 #include <QRadialGradient>
 #include <algorithm>
+#include <cmath>
 
 namespace skin {
 namespace {
@@ -150,8 +151,11 @@ QImage MainBackground(int width, int height, bool tall) {
 
 QImage MainCollapsedFrom(const QImage& tall) {
     const int w = 877;
-    if (tall.size() != QSize(w, kMainTall)) return MainBackground(kMainShort);
-    QImage img = tall.copy(0, 0, w, kMainShort);
+    const double s = ScaleScope::Current();
+    if (tall.devicePixelRatio() != s || tall.deviceIndependentSize() != QSizeF(w, kMainTall))
+        return MainBackground(kMainShort);
+    QImage img = tall.copy(0, 0, tall.width(), static_cast<int>(std::ceil(kMainShort * s)));
+    img.setDevicePixelRatio(s);
     QPainter p(&img);
     Prepare(p);
     // Below the output card only the body shade and the window edge are drawn.

@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QTest>
+#include <cmath>
+#include <cstdlib>
 #include <iostream>
 #include <set>
 #include <string>
@@ -423,4 +425,39 @@ TEST(MainWindowKeys, TabReachesThePictureButtonsWithAVisibleFocus) {
     QObject::connect(add, &TKuvButton::Click, [&clicks] { ++clicks; });
     QTest::keyClick(add, Qt::Key_Space);
     EXPECT_EQ(clicks, 1);
+}
+
+// Run once as it is and once more at QT_SCALE_FACTOR=2 (CMakeLists): every
+// picture of the window is drawn at the screen's pixels.
+TEST(MainWindowScale, EveryPictureIsDrawnAtTheScreensPixels) {
+    App();
+    RecordingDialogs dialogs;
+    TForm1 form(ProgramFolder("scale", true, true, true), dialogs);
+    ASSERT_TRUE(form.Startup());
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    const double ratio = form.devicePixelRatioF();
+    const char* scale = std::getenv("QT_SCALE_FACTOR");
+    if (scale && std::string(scale) == "2") EXPECT_DOUBLE_EQ(ratio, 2.0);
+    for (TKuvButton* b : form.findChildren<TKuvButton*>()) {
+        const std::string what = b->objectName().toStdString();
+        EXPECT_DOUBLE_EQ(b->Picture().devicePixelRatio(), ratio) << what;
+        const QImage look = b->Look(0);
+        EXPECT_EQ(look.width(), int(std::ceil(b->width() * ratio))) << what;
+        EXPECT_EQ(look.height(), int(std::ceil(b->height() * ratio))) << what;
+    }
+    for (const char* name : {"MAIN_DUAN", "LOGO_panel"}) {
+        auto* label = form.findChild<QLabel*>(name);
+        ASSERT_NE(label, nullptr);
+        EXPECT_DOUBLE_EQ(label->pixmap().devicePixelRatio(), ratio) << name;
+        EXPECT_EQ(label->pixmap().width(), int(std::ceil(label->width() * ratio))) << name;
+    }
+    // A grab holds the device pixels.
+    EXPECT_EQ(form.grab().width(), int(std::ceil(form.width() * ratio)));
+    form.resize(1280, 800);
+    QCoreApplication::processEvents();
+    auto* back = form.findChild<QLabel*>("MAIN_DUAN");
+    EXPECT_EQ(back->pixmap().width(), int(std::ceil(1280 * ratio)));
+    form.grab().save(QString::fromStdString(
+        testsupport::FreshDir("mainwindow_scale_" + std::to_string(int(ratio))) + "/window.png"));
 }

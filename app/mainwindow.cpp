@@ -148,8 +148,8 @@ void TForm1::buildUi() {
     logoPanel_->hide();
 
     // Both captions end where their fields start.
-    for (QLabel* caption : {addLabel("Label21", "Output Format:", 23, 408),
-                            addLabel("Label16", "Output Folder:", 26, 443)}) {
+    for (QLabel* caption : {addLabel("Label21", tr("Output Format:"), 23, 408),
+                            addLabel("Label16", tr("Output Folder:"), 26, 443)}) {
         caption->setFont(Skin::Font(9));
         caption->adjustSize();
     }
@@ -179,15 +179,26 @@ void TForm1::buildUi() {
 
     helpMenu_ = new QMenu(this);
     helpMenu_->setObjectName("PopupMenu_help");
-    helpMenu_->addAction("Help Content", this, [this] {
-        QDesktopServices::openUrl(
-            QUrl::fromLocalFile(QString::fromStdString(programDir_ + "Help.html")));
+    helpMenu_->addAction(tr("Help Content"), this, [this] {
+        const QString help = QString::fromStdString(programDir_ + "Help.html");
+        if (!urlOpener_(QUrl::fromLocalFile(help)))
+            dialogs_.ShowMessage(
+                this, tr("No web browser could be started to show the help. It is the file %1.")
+                          .arg(help));
     });
-    helpMenu_->addAction("Email Support", [] {
-        QDesktopServices::openUrl(QUrl(QStringLiteral("mailto:") + QV_SUPPORT_MAIL));
+    helpMenu_->addAction(tr("Email Support"), this, [this] {
+        const QString mail = QStringLiteral(QV_SUPPORT_MAIL);
+        if (!urlOpener_(QUrl(QStringLiteral("mailto:") + mail)))
+            dialogs_.ShowMessage(this,
+                                 tr("No mail program could be started. Write to %1.").arg(mail));
     });
-    helpMenu_->addAction("Product Info", [] { QDesktopServices::openUrl(QUrl(QV_PRODUCT_PAGE)); });
-    helpMenu_->addAction("About", this, [this] {
+    helpMenu_->addAction(tr("Product Info"), this, [this] {
+        const QString page = QStringLiteral(QV_PRODUCT_PAGE);
+        if (!urlOpener_(QUrl(page)))
+            dialogs_.ShowMessage(this,
+                                 tr("No web browser could be started. The page is %1.").arg(page));
+    });
+    helpMenu_->addAction(tr("About"), this, [this] {
         if (about_) about_->exec();
     });
     snapMenu_ = new QMenu(this);
@@ -256,9 +267,9 @@ bool TForm1::Startup() {
     std::vector<std::string> roots;
     platform::OpticalDrives(drives, roots);
     if (roots.empty()) {
-        dvdSourceMenu_->addAction("No DVD Device found")->setEnabled(false);
+        dvdSourceMenu_->addAction(tr("No DVD Device found"))->setEnabled(false);
     } else {
-        QMenu* devices = dvdSourceMenu_->addMenu("Select DVD Device");
+        QMenu* devices = dvdSourceMenu_->addMenu(tr("Select DVD Device"));
         for (const auto& root : roots) {
             devices->addAction(QString::fromStdString(root), this, [this, root] {
                 dvdSourcePath_ = root;
@@ -270,10 +281,10 @@ bool TForm1::Startup() {
     dvdSourceMenu_->addSeparator();
     // A source chosen from the menu is loaded at once: choosing it is asking
     // for its titles.
-    dvdSourceMenu_->addAction("Select DVD Folder", this, [this] {
+    dvdSourceMenu_->addAction(tr("Select DVD Folder"), this, [this] {
         if (SelectDvdFolder()) DVD_ButtonClick();
     });
-    dvdSourceMenu_->addAction("Select ISO File", this, [this] {
+    dvdSourceMenu_->addAction(tr("Select ISO File"), this, [this] {
         if (SelectIsoFile()) DVD_ButtonClick();
     });
     // 9. The empty job list.
@@ -437,7 +448,7 @@ bool TForm1::BrowseForFolder(const QString& title, std::string& folder) {
 
 bool TForm1::SelectDvdFolder() {
     std::string folder = chosenDvdFolder_;
-    if (!BrowseForFolder("Select DVD Folder", folder) || folder.empty() || folder.back() != '/')
+    if (!BrowseForFolder(tr("Select DVD Folder"), folder) || folder.empty() || folder.back() != '/')
         return false;
     chosenDvdFolder_ = folder;
     dvdSourcePath_ = folder;
@@ -445,8 +456,8 @@ bool TForm1::SelectDvdFolder() {
 }
 
 bool TForm1::SelectIsoFile() {
-    const QString file = dialogs_.PickOpenFile(this, "Select ISO File",
-                                               "ISO Files(*.iso) (*.iso);;All Files(*.*) (*)");
+    const QString file = dialogs_.PickOpenFile(this, tr("Select ISO File"),
+                                               tr("ISO Files(*.iso) (*.iso);;All Files(*.*) (*)"));
     if (file.isEmpty()) return false;
     dvdSourcePath_ = file.toStdString();
     return true;

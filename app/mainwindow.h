@@ -6,12 +6,14 @@
 // its handlers on to it. The preview player is the window's own.
 #pragma once
 
+#include <QDesktopServices>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
 #include <QSlider>
 #include <QTimer>
+#include <QUrl>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -75,6 +77,10 @@ public:
     void KuvButton5Click();
     // Brings the window to the front, restored when minimised.
     void RaiseFromOtherStart();
+    // Opens web pages, mail links and the help file (QDesktopServices);
+    // false when nothing could open it. Tests replace it.
+    void SetUrlOpener(std::function<bool(const QUrl&)> opener) { urlOpener_ = std::move(opener); }
+    QMenu* HelpMenu() const { return helpMenu_; }
     // The title bar's maximise button and double click.
     void ToggleMaximised();
 
@@ -219,7 +225,10 @@ private:
     void PlaceOnScreen();
     void RememberPlace();
     bool tall_ = false;  // the settings panel shows
-    QPoint centredAt_;   // where CentreOnScreen put the window last
+    std::function<bool(const QUrl&)> urlOpener_ = [](const QUrl& url) {
+        return QDesktopServices::openUrl(url);
+    };
+    QPoint centredAt_;  // where CentreOnScreen put the window last
     friend struct TForm1TestAccess;
     class WindowRunHost;
     friend class WindowRunHost;

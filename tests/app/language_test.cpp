@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
-#include <iostream>
 #include <QLabel>
 #include <QMenu>
 #include <QTranslator>
+#include <iostream>
 
 #include "app/language.h"
 #include "app/mainwindow.h"
@@ -39,9 +39,8 @@ TEST(Language, TheDesktopsLanguageIsSpoken) {
     RecordingDialogs dialogs;
     TForm1 form(ProgramFolder("language", true, true, true), dialogs);
     ASSERT_TRUE(form.Startup());
-    form.grab().save(QString::fromStdString(testsupport::FreshDir(std::string("language_") +
-                                                                  (german ? "de" : "en")) +
-                                            "/window.png"));
+    form.grab().save(QString::fromStdString(
+        testsupport::FreshDir(std::string("language_") + (german ? "de" : "en")) + "/window.png"));
     auto* add = form.findChild<TKuvButton*>("ADD_video");
     auto* run = form.findChild<TKuvButton*>("RUN_Button");
     if (german) {
@@ -49,7 +48,8 @@ TEST(Language, TheDesktopsLanguageIsSpoken) {
         EXPECT_EQ(run->accessibleName(), "Konvertieren");
         EXPECT_EQ(form.findChild<QLabel*>("Label21")->text(), "Ausgabeformat:");
         EXPECT_EQ(HelpEntries(form),
-                  QStringList({"Hilfe", "E-Mail an den Support", "Produktinformationen", QString::fromUtf8("Über")}));
+                  QStringList({"Hilfe", "E-Mail an den Support", "Produktinformationen",
+                               QString::fromUtf8("Über")}));
         EXPECT_EQ(QCoreApplication::translate("Skin", "Load DVD"), "DVD laden");
         // The tool bar's pictures carry the German captions.
         EXPECT_NE(Skin::Picture("ADD_video"), before);
@@ -74,5 +74,6 @@ TEST(Language, AGermanTranslationIsShipped) {
     EXPECT_EQ(translator.translate("Skin", "Add Video"), QString::fromUtf8("Video hinzufügen"));
     EXPECT_EQ(translator.translate("TForm1", "Select All"), QString::fromUtf8("Alle auswählen"));
     // No English locale loads one.
-    EXPECT_FALSE(LoadTranslation(App(), kProgram, QLocale(QLocale::English, QLocale::UnitedStates)));
+    EXPECT_FALSE(
+        LoadTranslation(App(), kProgram, QLocale(QLocale::English, QLocale::UnitedStates)));
 }

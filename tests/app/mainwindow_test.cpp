@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QAction>
 #include <QLabel>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QTest>
+#include <QUrl>
 #include <cmath>
 #include <cstdlib>
 #include <iostream>
@@ -460,4 +463,48 @@ TEST(MainWindowScale, EveryPictureIsDrawnAtTheScreensPixels) {
     EXPECT_EQ(back->pixmap().width(), int(std::ceil(1280 * ratio)));
     form.grab().save(QString::fromStdString(
         testsupport::FreshDir("mainwindow_scale_" + std::to_string(int(ratio))) + "/window.png"));
+}
+
+TEST(MainWindowHelp, NoBrowserGivesAMessageNamingTheHelpFile) {
+    App();
+    RecordingDialogs dialogs;
+    const std::string dir = ProgramFolder("help", true, true, true);
+    TForm1 form(dir, dialogs);
+    ASSERT_TRUE(form.Startup());
+    std::vector<QUrl> opened;
+    bool opens = false;
+    form.SetUrlOpener([&](const QUrl& url) {
+        opened.push_back(url);
+        return opens;
+    });
+    const QList<QAction*> entries = form.HelpMenu()->actions();
+    ASSERT_GE(entries.size(), 3);
+    struct Case {
+        int entry;
+        const char* scheme;
+        const char* named;  // what the message names
+    } cases[] = {{0, "file", "Help.html"}, {1, "mailto", "@"}, {2, "https", "https://"}};
+    for (const auto& c : cases) {
+        for (bool works : {true, false}) {
+            opens = works;
+            opened.clear();
+            dialogs.messages.clear();
+            entries[c.entry]->trigger();
+            ASSERT_EQ(opened.size(), 1u) << c.entry;
+            EXPECT_EQ(opened[0].scheme(), c.scheme) << c.entry;
+            if (works) {
+                EXPECT_TRUE(dialogs.messages.empty()) << c.entry;
+            } else {
+                ASSERT_EQ(dialogs.messages.size(), 1u) << c.entry;
+                EXPECT_TRUE(dialogs.messages[0].contains(c.named))
+                    << dialogs.messages[0].toStdString();
+            }
+        }
+    }
+    // F1 opens the help as its first entry does.
+    opens = true;
+    opened.clear();
+    form.findChild<QAction*>("Key_Help")->trigger();
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].toLocalFile().toStdString(), dir + "Help.html");
 }

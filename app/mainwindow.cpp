@@ -204,8 +204,10 @@ void TForm1::buildUi() {
     snapMenu_ = new QMenu(this);
     snapJpeg_ = snapMenu_->addAction("JPEG");
     snapBmp_ = snapMenu_->addAction("BMP");
+    snapPng_ = snapMenu_->addAction("PNG");
     snapJpeg_->setCheckable(true);
     snapBmp_->setCheckable(true);
+    snapPng_->setCheckable(true);
     dvdSourceMenu_ = new QMenu(this);
     dvdSourceMenu_->setObjectName("PopupMenu1");
 
@@ -291,9 +293,10 @@ bool TForm1::Startup() {
     session_.JobList().clear();
     currentIndex_ = -1;
     // 10. The snapshot format.
-    const bool jpeg = settings_.Snap() == "JPEG";
-    snapJpeg_->setChecked(jpeg);
-    snapBmp_->setChecked(!jpeg);
+    const std::string snap = settings_.Snap();
+    snapJpeg_->setChecked(snap == "JPEG");
+    snapPng_->setChecked(snap == "PNG");
+    snapBmp_->setChecked(snap != "JPEG" && snap != "PNG");
     // 12. The profile catalogue.
     CatalogueResult catalogue = LoadCatalogue(programDir_ + "format.dat");
     if (!catalogue.ok || catalogue.formats.empty()) return Fail("Code=003");

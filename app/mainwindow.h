@@ -171,6 +171,7 @@ public:
     void snap_buttonClick();
     void Jpeg1Click();
     void Bmp1Click();
+    void Png1Click();
     void Selectoutputfolder1Click();
     void Openoutputfolder1Click();
     media::TFFPlayer& Player() { return *player_; }
@@ -432,6 +433,9 @@ private:
     QMenu* snapMenu_ = nullptr;
     QAction* snapJpeg_ = nullptr;
     QAction* snapBmp_ = nullptr;
+    QAction* snapPng_ = nullptr;
+    int64_t previewPosition_ = -1;              // the preview's last picture, µs; -1 before any
+    void ChooseSnapFormat(const char* format);  // "JPEG", "BMP" or "PNG"
     QMenu* dvdSourceMenu_ = nullptr;
     QTimer seekTimer_;
     QTimer timer1_;

@@ -4,6 +4,7 @@
 // dialog, checked with ffprobe.
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QMouseEvent>
@@ -457,8 +458,11 @@ TEST(PreviewWindow, SnapshotsInBothFormats) {
     w.dialogs.saveAnswer = QString::fromStdString(folder) + "Title1(2024-05-01 10.20.30)";
     w.form->snap_buttonClick();
     EXPECT_EQ(w.dialogs.shownFolder.toStdString(), folder);
-    EXPECT_TRUE(w.dialogs.shownName.startsWith("Title1("));
-    EXPECT_EQ(w.dialogs.shownName.size(), QString("Title1(2024-05-01 10.20.30)").size());
+    // Offered as the video's name and the picture's place in it.
+    const QString stem = QFileInfo(QString::fromStdString(Clip(5))).completeBaseName();
+    EXPECT_TRUE(w.dialogs.shownName.startsWith(stem + " (00.00.0"))
+        << w.dialogs.shownName.toStdString();
+    EXPECT_EQ(w.dialogs.shownName.size(), stem.size() + QString(" (00.00.00)").size());
     EXPECT_EQ(w.dialogs.shownFilter, 1);
     EXPECT_EQ(ProbePicture(folder + "Title1(2024-05-01 10.20.30).jpg"), "mjpeg,160,120");
     EXPECT_FALSE(w.form->Player().PausedOrClosed());
@@ -480,6 +484,15 @@ TEST(PreviewWindow, SnapshotsInBothFormats) {
     EXPECT_EQ(ProbePicture(folder + "switched.jpg"), "mjpeg,160,120");
     EXPECT_FALSE(fs::exists(folder + "switched.bmp"));
     w.dialogs.answerFilter = 0;
+
+    // PNG chosen in the menu: a lossless picture.
+    w.form->Png1Click();
+    EXPECT_EQ(w.form->Ini().Snap(), "PNG");
+    w.dialogs.saveAnswer = QString::fromStdString(folder) + "lossless.jpg";
+    w.form->snap_buttonClick();
+    EXPECT_EQ(w.dialogs.shownFilter, 3);
+    EXPECT_EQ(ProbePicture(folder + "lossless.png"), "png,160,120");
+    w.form->Bmp1Click();
 
     // A DVD title's 16:9 frame is stretched (here a file that says so).
     TForm1TestAccess::SetAspect(*w.form, 1);

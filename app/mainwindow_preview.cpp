@@ -324,8 +324,10 @@ void TForm1::ShowStillPicture() {
     if (!session_.JobList().empty() && !currentLocator_.empty()) {
         media::TFFDecoder decoder;
         media::TBGRBitmap frame;
+        // The picture the list's thumbnail shows: past a black start.
         if (decoder.LoadFile(currentLocator_) && decoder.VideoStreamCount() > 0 &&
-            decoder.Decode() && decoder.CopyToBitmap(frame) && frame.Width > 0) {
+            (decoder.Seek(100000, 0), decoder.Decode()) &&
+            DecodeTellingPicture(decoder, currentDuration_, frame) && frame.Width > 0) {
             still = QImage(frame.Pixels.data(), frame.Width, frame.Height, frame.Stride,
                            QImage::Format_BGR888)
                         .copy();

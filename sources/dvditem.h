@@ -34,6 +34,7 @@ struct TRectInts {
     int32_t Right = 0;
     int32_t Top = 0;
     int32_t Bottom = 0;
+    friend bool operator==(const TRectInts&, const TRectInts&) = default;
 };
 
 // A file item's Deinterlace choice: as the import detected, always, never.
@@ -165,6 +166,8 @@ struct TItemChoices {
     double CropScaleX = 0;
     double CropScaleY = 0;
     TRectInts CropRect;
+
+    friend bool operator==(const TItemChoices&, const TItemChoices&) = default;
 };
 
 // The last batch's outcome: the file it wrote, or that it failed (its

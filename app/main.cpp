@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "app/aboutbox.h"
+#include "app/language.h"
 #include "app/mainwindow.h"
 #include "app/shell.h"
 #include "app/singleinstance.h"
@@ -65,6 +66,8 @@ int main(int argc, char** argv) {
 
     QApplication app(argc, argv);
     QApplication::setApplicationName("Qovinta");
+    // Before any picture is drawn: the skin draws the captions translated.
+    LoadTranslation(app, ProgramDir());
     // Whichever way main ends, the skin's drawing thread stops and the socket
     // closes before the application goes.
     struct Teardown {

@@ -71,7 +71,7 @@ TForm1::TForm1(std::string programDir, Dialogs& dialogs, QWidget* parent)
 TKuvButton* TForm1::addButton(const char* name, const char* picture, int x, int y, bool enabled) {
     auto* button = new TKuvButton(this);
     button->setObjectName(name);
-    button->SetPicture(Skin::Picture(picture));
+    button->SetPicture(Skin::Picture(picture, devicePixelRatioF()));
     button->move(x, y);
     button->SetEnabled(enabled);
     return button;
@@ -92,12 +92,12 @@ void TForm1::buildUi() {
     mainBack_ = new QLabel(this);
     mainBack_->setObjectName("MAIN_BACK");
     mainBack_->setGeometry(0, 0, kWidth, kTallHeight);
-    mainBack_->setPixmap(QPixmap::fromImage(Skin::Picture("MAIN_BACK")));
+    mainBack_->setPixmap(QPixmap::fromImage(Skin::Picture("MAIN_BACK", devicePixelRatioF())));
     mainBack_->hide();
     mainDuan_ = new QLabel(this);
     mainDuan_->setObjectName("MAIN_DUAN");
     mainDuan_->setGeometry(0, 0, kWidth, kShortHeight);
-    mainDuan_->setPixmap(QPixmap::fromImage(Skin::Picture("MAIN_DUAN")));
+    mainDuan_->setPixmap(QPixmap::fromImage(Skin::Picture("MAIN_DUAN", devicePixelRatioF())));
 
     addButton("DVD_Button", "DVD_Button", 9, 31);
     auto* select = addButton("select_Button", "select_Button", 136, 31);
@@ -144,12 +144,12 @@ void TForm1::buildUi() {
 
     logoPanel_ = new QLabel(this);
     logoPanel_->setObjectName("LOGO_panel");
-    logoPanel_->setPixmap(QPixmap::fromImage(Skin::Picture("LOGO_panel")));
+    logoPanel_->setPixmap(QPixmap::fromImage(Skin::Picture("LOGO_panel", devicePixelRatioF())));
     logoPanel_->hide();
 
     // Both captions end where their fields start.
-    for (QLabel* caption : {addLabel("Label21", "Output Format:", 23, 408),
-                            addLabel("Label16", "Output Folder:", 26, 443)}) {
+    for (QLabel* caption : {addLabel("Label21", tr("Output Format:"), 23, 408),
+                            addLabel("Label16", tr("Output Folder:"), 26, 443)}) {
         caption->setFont(Skin::Font(9));
         caption->adjustSize();
     }
@@ -179,22 +179,35 @@ void TForm1::buildUi() {
 
     helpMenu_ = new QMenu(this);
     helpMenu_->setObjectName("PopupMenu_help");
-    helpMenu_->addAction("Help Content", this, [this] {
-        QDesktopServices::openUrl(
-            QUrl::fromLocalFile(QString::fromStdString(programDir_ + "Help.html")));
+    helpMenu_->addAction(tr("Help Content"), this, [this] {
+        const QString help = QString::fromStdString(programDir_ + "Help.html");
+        if (!urlOpener_(QUrl::fromLocalFile(help)))
+            dialogs_.ShowMessage(
+                this, tr("No web browser could be started to show the help. It is the file %1.")
+                          .arg(help));
     });
-    helpMenu_->addAction("Email Support", [] {
-        QDesktopServices::openUrl(QUrl(QStringLiteral("mailto:") + QV_SUPPORT_MAIL));
+    helpMenu_->addAction(tr("Email Support"), this, [this] {
+        const QString mail = QStringLiteral(QV_SUPPORT_MAIL);
+        if (!urlOpener_(QUrl(QStringLiteral("mailto:") + mail)))
+            dialogs_.ShowMessage(this,
+                                 tr("No mail program could be started. Write to %1.").arg(mail));
     });
-    helpMenu_->addAction("Product Info", [] { QDesktopServices::openUrl(QUrl(QV_PRODUCT_PAGE)); });
-    helpMenu_->addAction("About", this, [this] {
+    helpMenu_->addAction(tr("Product Info"), this, [this] {
+        const QString page = QStringLiteral(QV_PRODUCT_PAGE);
+        if (!urlOpener_(QUrl(page)))
+            dialogs_.ShowMessage(this,
+                                 tr("No web browser could be started. The page is %1.").arg(page));
+    });
+    helpMenu_->addAction(tr("About"), this, [this] {
         if (about_) about_->exec();
     });
     snapMenu_ = new QMenu(this);
     snapJpeg_ = snapMenu_->addAction("JPEG");
     snapBmp_ = snapMenu_->addAction("BMP");
+    snapPng_ = snapMenu_->addAction("PNG");
     snapJpeg_->setCheckable(true);
     snapBmp_->setCheckable(true);
+    snapPng_->setCheckable(true);
     dvdSourceMenu_ = new QMenu(this);
     dvdSourceMenu_->setObjectName("PopupMenu1");
 
@@ -258,9 +271,9 @@ bool TForm1::Startup() {
     std::vector<std::string> roots;
     platform::OpticalDrives(drives, roots);
     if (roots.empty()) {
-        dvdSourceMenu_->addAction("No DVD Device found")->setEnabled(false);
+        dvdSourceMenu_->addAction(tr("No DVD Device found"))->setEnabled(false);
     } else {
-        QMenu* devices = dvdSourceMenu_->addMenu("Select DVD Device");
+        QMenu* devices = dvdSourceMenu_->addMenu(tr("Select DVD Device"));
         for (const auto& root : roots) {
             devices->addAction(QString::fromStdString(root), this, [this, root] {
                 dvdSourcePath_ = root;
@@ -272,19 +285,20 @@ bool TForm1::Startup() {
     dvdSourceMenu_->addSeparator();
     // A source chosen from the menu is loaded at once: choosing it is asking
     // for its titles.
-    dvdSourceMenu_->addAction("Select DVD Folder", this, [this] {
+    dvdSourceMenu_->addAction(tr("Select DVD Folder"), this, [this] {
         if (SelectDvdFolder()) DVD_ButtonClick();
     });
-    dvdSourceMenu_->addAction("Select ISO File", this, [this] {
+    dvdSourceMenu_->addAction(tr("Select ISO File"), this, [this] {
         if (SelectIsoFile()) DVD_ButtonClick();
     });
     // 9. The empty job list.
     session_.JobList().clear();
     currentIndex_ = -1;
     // 10. The snapshot format.
-    const bool jpeg = settings_.Snap() == "JPEG";
-    snapJpeg_->setChecked(jpeg);
-    snapBmp_->setChecked(!jpeg);
+    const std::string snap = settings_.Snap();
+    snapJpeg_->setChecked(snap == "JPEG");
+    snapPng_->setChecked(snap == "PNG");
+    snapBmp_->setChecked(snap != "JPEG" && snap != "PNG");
     // 12. The profile catalogue.
     CatalogueResult catalogue = LoadCatalogue(programDir_ + "format.dat");
     if (!catalogue.ok || catalogue.formats.empty()) return Fail("Code=003");
@@ -337,7 +351,8 @@ void TForm1::KuvButton5Click() {
     if (!isMaximized() && !isFullScreen()) resize(width(), newHeight);
     mainBack_->setVisible(!tall);
     mainDuan_->setVisible(tall);
-    kuvButton5_->SetPicture(Skin::Picture(tall ? "KuvButton5" : "KuvButton5_collapse"));
+    kuvButton5_->SetPicture(
+        Skin::Picture(tall ? "KuvButton5" : "KuvButton5_collapse", devicePixelRatioF()));
     kuvButton5_->SetAni(false);
     const QString strip = tall_ ? tr("Fewer settings") : tr("More settings");
     kuvButton5_->setAccessibleName(strip);
@@ -440,7 +455,7 @@ bool TForm1::BrowseForFolder(const QString& title, std::string& folder) {
 
 bool TForm1::SelectDvdFolder() {
     std::string folder = chosenDvdFolder_;
-    if (!BrowseForFolder("Select DVD Folder", folder) || folder.empty() || folder.back() != '/')
+    if (!BrowseForFolder(tr("Select DVD Folder"), folder) || folder.empty() || folder.back() != '/')
         return false;
     chosenDvdFolder_ = folder;
     dvdSourcePath_ = folder;
@@ -448,8 +463,8 @@ bool TForm1::SelectDvdFolder() {
 }
 
 bool TForm1::SelectIsoFile() {
-    const QString file = dialogs_.PickOpenFile(this, "Select ISO File",
-                                               "ISO Files(*.iso) (*.iso);;All Files(*.*) (*)");
+    const QString file = dialogs_.PickOpenFile(this, tr("Select ISO File"),
+                                               tr("ISO Files(*.iso) (*.iso);;All Files(*.*) (*)"));
     if (file.isEmpty()) return false;
     dvdSourcePath_ = file.toStdString();
     return true;

@@ -6,12 +6,14 @@
 // its handlers on to it. The preview player is the window's own.
 #pragma once
 
+#include <QDesktopServices>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
 #include <QSlider>
 #include <QTimer>
+#include <QUrl>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -78,6 +80,10 @@ public:
     void KuvButton5Click();
     // Brings the window to the front, restored when minimised.
     void RaiseFromOtherStart();
+    // Opens web pages, mail links and the help file (QDesktopServices);
+    // false when nothing could open it. Tests replace it.
+    void SetUrlOpener(std::function<bool(const QUrl&)> opener) { urlOpener_ = std::move(opener); }
+    QMenu* HelpMenu() const { return helpMenu_; }
     // The title bar's maximise button and double click.
     void ToggleMaximised();
 
@@ -199,6 +205,7 @@ public:
     void snap_buttonClick();
     void Jpeg1Click();
     void Bmp1Click();
+    void Png1Click();
     void Selectoutputfolder1Click();
     void Openoutputfolder1Click();
     media::TFFPlayer& Player() { return *player_; }
@@ -253,7 +260,10 @@ private:
     void PlaceOnScreen();
     void RememberPlace();
     bool tall_ = false;  // the settings panel shows
-    QPoint centredAt_;   // where CentreOnScreen put the window last
+    std::function<bool(const QUrl&)> urlOpener_ = [](const QUrl& url) {
+        return QDesktopServices::openUrl(url);
+    };
+    QPoint centredAt_;  // where CentreOnScreen put the window last
     friend struct TForm1TestAccess;
     class WindowRunHost;
     friend class WindowRunHost;
@@ -506,6 +516,9 @@ private:
     QMenu* snapMenu_ = nullptr;
     QAction* snapJpeg_ = nullptr;
     QAction* snapBmp_ = nullptr;
+    QAction* snapPng_ = nullptr;
+    int64_t previewPosition_ = -1;              // the preview's last picture, µs; -1 before any
+    void ChooseSnapFormat(const char* format);  // "JPEG", "BMP" or "PNG"
     QMenu* dvdSourceMenu_ = nullptr;
     QTimer seekTimer_;
     QTimer timer1_;

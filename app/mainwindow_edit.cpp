@@ -47,8 +47,16 @@ void TForm1::Edit_buttonClick() {
     // Shown again where it was: a window manager may place a window that
     // comes back anew.
     const QPoint place = pos();
+    // What each item had chosen: an item edited anew no longer shows the
+    // outcome of the last run ("100 %" of a file made otherwise).
+    std::vector<TItemChoices> chosen;
+    for (const auto& item : session_.JobList()) chosen.push_back(*item);
     hide();
     edit_->Open();
+    for (size_t i = 0; i < chosen.size() && i < session_.JobList().size(); ++i) {
+        TDVDItem& item = *session_.JobList()[i];
+        if (!(static_cast<const TItemChoices&>(item) == chosen[i])) ForgetLastRun(item);
+    }
     move(place);
     show();
     move(place);

@@ -74,8 +74,10 @@ void TForm1::PaintBackground() {
     QLabel* shown = tall_ ? mainBack_ : mainDuan_;
     const QSize key = size();
     if (shown->property("qvDrawnFor").toSize() == key) return;
-    const QImage picture = size() == DesignSize() ? Skin::Picture(tall_ ? "MAIN_BACK" : "MAIN_DUAN")
-                                                  : Skin::MainBackground(size(), tall_);
+    const double ratio = devicePixelRatioF();
+    const QImage picture = size() == DesignSize()
+                               ? Skin::Picture(tall_ ? "MAIN_BACK" : "MAIN_DUAN", ratio)
+                               : Skin::MainBackground(size(), tall_, ratio);
     shown->setPixmap(QPixmap::fromImage(picture));
     shown->setProperty("qvDrawnFor", key);
     // The other one is drawn again when it shows.

@@ -462,6 +462,7 @@ void TForm1::DropVideoFiles(const QStringList& files) {
 
 void TForm1::LoadVideoFiles(const QStringList& files) {
     std::vector<TLeftOutFile> leftOut;
+    int firstAdded = 0;
     StopPreview();
     {
         BusyLock lock(*this);
@@ -470,6 +471,7 @@ void TForm1::LoadVideoFiles(const QStringList& files) {
             thumbnails_.Clear();
         }
         dvdMode_ = false;
+        firstAdded = static_cast<int>(session_.JobList().size());
         const TFormat& profile = session_.Catalogue()[currentProfile_];
         for (int n = 0; n < files.size(); ++n) {
             if (wait_)
@@ -508,6 +510,8 @@ void TForm1::LoadVideoFiles(const QStringList& files) {
         return;
     }
     AfterImport();
+    // What was added comes into view.
+    if (firstAdded < static_cast<int>(session_.JobList().size())) listView_->ShowRow(firstAdded);
 }
 
 void TForm1::AfterImport(int current, bool keepChecks) {

@@ -119,6 +119,8 @@ void TForm1::buildPreview() {
     snapBmp_->setObjectName("Bmp1");
     connect(snapJpeg_, &QAction::triggered, this, &TForm1::Jpeg1Click);
     connect(snapBmp_, &QAction::triggered, this, &TForm1::Bmp1Click);
+    snapPng_->setObjectName("Png1");
+    connect(snapPng_, &QAction::triggered, this, &TForm1::Png1Click);
     snapMenu_->setObjectName("snap_menu");
     snapMenu_->addAction("Select output folder", this, &TForm1::Selectoutputfolder1Click)
         ->setObjectName("Selectoutputfolder1");
@@ -231,10 +233,12 @@ void TForm1::FFPlayerState(media::TPlayState state) {
 }
 
 void TForm1::FFPlayerFileOpen(int64_t, int, int, int&, int&) {
+    previewPosition_ = 0;
     findChild<QSlider*>("bsSkinTrackBar1")->setValue(0);
 }
 
 void TForm1::FFPlayerPosition(int64_t pts) {
+    previewPosition_ = pts;
     findChild<QLabel*>("Label8")->setText(QString::fromStdString(FormatDuration(pts)));
     auto* seekBar = findChild<QSlider*>("bsSkinTrackBar1");
     if (seekBar->isSliderDown() || seeking_ || holdPosition_) return;
@@ -320,8 +324,10 @@ void TForm1::ShowStillPicture() {
     if (!session_.JobList().empty() && !currentLocator_.empty()) {
         media::TFFDecoder decoder;
         media::TBGRBitmap frame;
+        // The picture the list's thumbnail shows: past a black start.
         if (decoder.LoadFile(currentLocator_) && decoder.VideoStreamCount() > 0 &&
-            decoder.Decode() && decoder.CopyToBitmap(frame) && frame.Width > 0) {
+            (decoder.Seek(100000, 0), decoder.Decode()) &&
+            DecodeTellingPicture(decoder, currentDuration_, frame) && frame.Width > 0) {
             still = QImage(frame.Pixels.data(), frame.Width, frame.Height, frame.Stride,
                            QImage::Format_BGR888)
                         .copy();
@@ -369,11 +375,13 @@ void TForm1::SaveSnapshotOf(const media::TFrameBitmap& frame) {
         } catch (const std::exception&) {
         }
     }
+    // Named after the video and the picture's place in it.
     const QString name =
-        preview::DefaultSnapshotName(currentIndex_ + 1, QDateTime::currentDateTime());
+        preview::SnapshotName(item && !dvdMode_ ? item->SourceFile : std::string(),
+                              currentIndex_ + 1, previewPosition_, QDateTime::currentDateTime());
     const QString folder =
         preview::SnapshotFolder(settings_.SnapDir(), settings_.FolderDefault("OutputPicture"));
-    int filter = snapJpeg_->isChecked() ? 1 : 2;
+    int filter = snapJpeg_->isChecked() ? 1 : snapPng_->isChecked() ? 3 : 2;
     const QString chosen =
         dialogs_.PickSaveFile(this, folder, name, preview::SnapshotFilters(), filter);
     if (chosen.isEmpty()) return;
@@ -382,25 +390,23 @@ void TForm1::SaveSnapshotOf(const media::TFrameBitmap& frame) {
         throw std::runtime_error(error.toStdString());
 }
 
-void TForm1::Jpeg1Click() {
-    snapJpeg_->setChecked(true);
-    snapBmp_->setChecked(false);
+void TForm1::ChooseSnapFormat(const char* format) {
+    const std::string chosen = format;
+    snapJpeg_->setChecked(chosen == "JPEG");
+    snapBmp_->setChecked(chosen == "BMP");
+    snapPng_->setChecked(chosen == "PNG");
     try {
-        settings_.SetSnap("JPEG");
+        settings_.SetSnap(chosen);
     } catch (const IniWriteError& error) {
         ShowIniError(error);
     }
 }
 
-void TForm1::Bmp1Click() {
-    snapBmp_->setChecked(true);
-    snapJpeg_->setChecked(false);
-    try {
-        settings_.SetSnap("BMP");
-    } catch (const IniWriteError& error) {
-        ShowIniError(error);
-    }
-}
+void TForm1::Jpeg1Click() { ChooseSnapFormat("JPEG"); }
+
+void TForm1::Bmp1Click() { ChooseSnapFormat("BMP"); }
+
+void TForm1::Png1Click() { ChooseSnapFormat("PNG"); }
 
 void TForm1::Selectoutputfolder1Click() {
     std::string folder = settings_.SnapDir();

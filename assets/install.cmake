@@ -11,6 +11,7 @@ install(FILES
   ${QV_BIN_DIR}/format.dat ${QV_BIN_DIR}/Help.html ${QV_BIN_DIR}/Load.gif ${QV_BIN_DIR}/Complete.wav
   DESTINATION .)
 install(FILES ${QV_BIN_DIR}/data/oldfilm.dat DESTINATION data)
+install(FILES ${QV_QM_FILES} DESTINATION translations)
 install(DIRECTORY DESTINATION OutputVideo)
 install(DIRECTORY DESTINATION OutputPicture)
 

@@ -150,13 +150,28 @@ QString DefaultSnapshotName(int itemNumber, const QDateTime& time) {
     return QString("Title%1(%2)").arg(itemNumber).arg(time.toString("yyyy-MM-dd HH.mm.ss"));
 }
 
+QString SnapshotName(const std::string& videoFile, int itemNumber, int64_t positionUs,
+                     const QDateTime& time) {
+    QString stem = QFileInfo(QString::fromStdString(videoFile)).completeBaseName();
+    if (stem.isEmpty()) stem = QStringLiteral("Title%1").arg(itemNumber);
+    if (positionUs < 0)
+        return stem + QStringLiteral("(%1)").arg(time.toString("yyyy-MM-dd HH.mm.ss"));
+    const int64_t seconds = positionUs / 1000000;
+    return stem + QStringLiteral(" (%1.%2.%3)")
+                      .arg(seconds / 3600, 2, 10, QChar('0'))
+                      .arg(seconds / 60 % 60, 2, 10, QChar('0'))
+                      .arg(seconds % 60, 2, 10, QChar('0'));
+}
+
 QString SnapshotFolder(const std::string& stored, const std::string& fallback) {
     QString folder = QString::fromStdString(stored.empty() ? fallback : stored);
     if (!folder.endsWith('/')) folder += '/';
     return folder;
 }
 
-QStringList SnapshotFilters() { return {"JPEG Image File (*.jpg)", "Bitmaps (*.bmp)"}; }
+QStringList SnapshotFilters() {
+    return {"JPEG Image File (*.jpg)", "Bitmaps (*.bmp)", "PNG Image File (*.png)"};
+}
 
 QString SnapshotFileName(const QString& chosen, int filterIndex) {
     QString name = chosen;
@@ -164,20 +179,22 @@ QString SnapshotFileName(const QString& chosen, int filterIndex) {
     const int dot = name.lastIndexOf('.');
     if (dot > slash + 1) {
         const QString typed = name.mid(dot).toLower();
-        if (typed == ".jpg" || typed == ".jpeg" || typed == ".bmp") name.truncate(dot);
+        if (typed == ".jpg" || typed == ".jpeg" || typed == ".bmp" || typed == ".png")
+            name.truncate(dot);
     }
-    return name + (filterIndex == 1 ? ".jpg" : ".bmp");
+    return name + (filterIndex == 1 ? ".jpg" : filterIndex == 3 ? ".png" : ".bmp");
 }
 
 bool SaveSnapshot(const QImage& image, const QString& fileName, QString& error) {
     const bool bmp = fileName.endsWith(".bmp", Qt::CaseInsensitive);
+    const bool png = fileName.endsWith(".png", Qt::CaseInsensitive);
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly)) {
         error = file.errorString();
         return false;
     }
-    QImageWriter writer(&file, bmp ? "bmp" : "jpg");
-    if (!bmp) writer.setQuality(100);
+    QImageWriter writer(&file, bmp ? "bmp" : png ? "png" : "jpg");
+    if (!bmp && !png) writer.setQuality(100);
     // Without alpha, both writers take 24-bit colour.
     if (!writer.write(image.convertToFormat(QImage::Format_RGB888))) {
         error = writer.errorString();

@@ -180,8 +180,10 @@ void TProfileBar::SetProfile(const std::string& name, int category) {
 
 void TProfileBar::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    static const QImage strip = Skin::Picture(QStringLiteral("profile_bak"));
-    p.drawImage(QPoint(0, 0), strip, QRect(622 * (look_ - 1), 0, 622, 21));
+    // Drawn for this screen's pixels; the looks are cut in the strip's own.
+    const QImage strip = Skin::Picture(QStringLiteral("profile_bak"), devicePixelRatioF());
+    const double r = strip.devicePixelRatio();
+    p.drawImage(QRectF(0, 0, 622, 21), strip, QRectF(622 * (look_ - 1) * r, 0, 622 * r, 21 * r));
     QRect text(25, 3, width() - 20 - 25, height() - 3);
     p.setPen(Qt::black);
     p.drawText(

@@ -234,6 +234,7 @@ struct TItemChoices {
     TDenoise Denoise = TDenoise::Off;
     bool Deblock = false;
     bool Grayscale = false;
+    friend bool operator==(const TItemChoices&, const TItemChoices&) = default;
 };
 
 // The last batch's outcome: the file it wrote, or that it failed (its

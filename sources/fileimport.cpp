@@ -203,6 +203,41 @@ TProfileLimits ProfileLimits(const TFormat& profile) {
     return limits;
 }
 
+bool IsNearlyBlack(const media::TBGRBitmap& frame) {
+    if (frame.Width <= 0 || frame.Height <= 0) return true;
+    const int bytes = frame.BitsPerPixel / 8;
+    int64_t sum = 0;
+    int64_t count = 0;
+    // Every fourth pixel of every fourth row is plenty for an average.
+    for (int y = 0; y < frame.Height; y += 4) {
+        const uint8_t* row = frame.Row(y);
+        for (int x = 0; x < frame.Width; x += 4) {
+            const uint8_t* p = row + x * bytes;
+            sum += std::max({p[0], p[1], p[2]});
+            ++count;
+        }
+    }
+    return count == 0 || sum < 20 * count;
+}
+
+bool DecodeTellingPicture(media::TFFDecoder& decoder, int64_t duration, media::TBGRBitmap& frame) {
+    if (!decoder.Decode() || !decoder.CopyToBitmap(frame)) return false;
+    if (!IsNearlyBlack(frame)) return true;
+    media::TBGRBitmap first = frame;
+    for (int64_t at :
+         {int64_t(1000000), int64_t(3000000), duration / 10, duration / 4, duration / 2}) {
+        if (at <= 0 || (duration > 0 && at >= duration)) continue;
+        media::TBGRBitmap candidate;
+        if (decoder.Seek(at, 0) && decoder.Decode() && decoder.CopyToBitmap(candidate) &&
+            !IsNearlyBlack(candidate)) {
+            frame = std::move(candidate);
+            return true;
+        }
+    }
+    frame = std::move(first);
+    return true;
+}
+
 void ApplyProfile(TDVDItem& item, const TFormat& profile, int profileIndex) {
     const TProfileLimits limits = ProfileLimits(profile);
     item.LargestWidth = limits.Width;
@@ -314,9 +349,9 @@ std::unique_ptr<TDVDItem> ImportVideoFile(media::TFFDecoder& decoder, const std:
     item->SourceSizeText = InfoFileSizeText(info);
 
     media::TBGRBitmap frame;
-    decoder.Decode();
     decoder.SetBitsPerPixel(32);
-    if (decoder.CopyToBitmap(frame) && thumbnails) thumbnails->Set(*item, MakeThumbnail(frame));
+    if (DecodeTellingPicture(decoder, item->Duration, frame) && thumbnails)
+        thumbnails->Set(*item, MakeThumbnail(frame));
 
     ApplyProfile(*item, profile, profileIndex);
     item->Info.Width = item->SourceWidth = decoder.PictureWidth();

@@ -88,3 +88,14 @@ int64_t SourceVideoBitrate(const std::string& infoText, int64_t streamBitRate);
 // A small picture of the frame: scaled into the box keeping its proportions,
 // centred on black.
 QImage MakeThumbnail(const media::TBGRBitmap& frame, int width = 50, int height = 38);
+
+// True when a picture is black or nearly (a fade-in, a leader): its pixels'
+// brightest channel averages below 20 of 255.
+bool IsNearlyBlack(const media::TBGRBitmap& frame);
+
+// The picture that shows what a video is: the one after the last decoded
+// (the decoder was seeked and has decoded once), or when that is nearly
+// black the first that is not at 1 s, 3 s, then a tenth, a quarter and half
+// of `duration` (µs). Gives the first picture when all are black; false when
+// none decodes.
+bool DecodeTellingPicture(media::TFFDecoder& decoder, int64_t duration, media::TBGRBitmap& frame);

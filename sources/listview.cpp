@@ -276,7 +276,7 @@ TJobListView::TJobListView(TJobList& list, int& currentIndex, const bool& dvdMod
     scrollBox_->setSingleStep(kWheelStep);
     scrollBox_->setPageStep(kScrollBoxHeight);  // then the surface's height less 1
     connect(scrollBox_, &QScrollBar::valueChanged, this, [this] { update(); });
-    // A wheel over the bar moves the list by the same 30 pixels as anywhere else.
+    // A wheel over the bar moves the list by the same row as anywhere else.
     scrollBox_->installEventFilter(this);
     UpdateScrollBar();
 }
@@ -291,11 +291,24 @@ int TJobListView::ScrollPosition() const { return scrollBox_->value(); }
 void TJobListView::SetScrollPosition(int pos) { scrollBox_->setValue(pos); }
 
 void TJobListView::WheelScroll(int delta) {
-    if (delta > 0)
-        scrollBox_->setValue(scrollBox_->value() - kWheelStep);
-    else if (delta < 0)
-        scrollBox_->setValue(scrollBox_->value() + kWheelStep);
+    // A notch moves one row; a touchpad's smaller steps move as much of one.
+    wheelRest_ += delta * kRowHeight;
+    const int pixels = wheelRest_ / kWheelNotch;
+    wheelRest_ -= pixels * kWheelNotch;
+    if (pixels != 0) scrollBox_->setValue(scrollBox_->value() - pixels);
     PaintBox1Paint();
+}
+
+void TJobListView::ShowRow(int index) {
+    UpdateScrollBar();
+    const int top = index * kRowHeight;
+    const int visible = height() - (kViewHeight - kScrollBoxHeight);
+    const int pos = ScrollPosition();
+    if (top < pos)
+        SetScrollPosition(top);
+    else if (top + kRowHeight > pos + visible)
+        SetScrollPosition(top);  // as far as the bar goes
+    update();
 }
 
 void TJobListView::UpdateScrollBar() {

@@ -31,7 +31,8 @@ constexpr int kScrollLimit = 274;  // rows taller than this together need the sc
 constexpr int kScrollBoxHeight = 275;
 constexpr QRect kScrollBarRect{532, 1, 17, 275};  // over the surface's right edge
 constexpr int kRowsPerPaint = 7;
-constexpr int kWheelStep = 30;
+constexpr int kWheelStep = 30;    // the scroll bar's arrows
+constexpr int kWheelNotch = 120;  // one notch of a mouse wheel: one row
 
 // `viewHeight` is the surface's height: 276 as designed, more in a taller
 // window (the rules keep their designed margins: the bar shows once the rows
@@ -106,6 +107,8 @@ public:
     // 30 pixels, negative down. Turns over the view and its bar arrive here
     // by themselves and are not passed on to the window.
     void WheelScroll(int delta);
+    // Scrolls the least that shows row `index` whole (or from its top).
+    void ShowRow(int index);
 
     // Updates the scroll bar for the current count and repaints; every change
     // of the list calls it.
@@ -149,6 +152,7 @@ private:
 
     TJobList& list_;
     int& current_;
+    int wheelRest_ = 0;  // a touchpad's part of a notch, not yet a pixel
     const bool& dvdMode_;
     QScrollBar* scrollBox_ = nullptr;  // child
     bool running_ = false;

@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <cmath>
 
 #include "widgets/skin.h"
 
@@ -59,7 +60,10 @@ TKuvButton::~TKuvButton() = default;
 void TKuvButton::SetPicture(const QImage& strip) {
     picture_ = strip.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     if (picture_.width() > 0 && picture_.height() > 0) {
-        resize(picture_.width() / 4, picture_.height());
+        // In logical pixels: a strip drawn for a sharper screen has more.
+        const double ratio = picture_.devicePixelRatio();
+        resize(static_cast<int>(std::lround(picture_.width() / ratio)) / 4,
+               static_cast<int>(std::lround(picture_.height() / ratio)));
         ani_ = true;
     }
     shown_ = Look(0);
@@ -70,7 +74,10 @@ QImage TKuvButton::Look(int k) const {
     const int w = width();
     const int h = height();
     if (w <= 0 || h <= 0) return {};
-    QImage look(w, h, QImage::Format_ARGB32_Premultiplied);
+    const double ratio = picture_.isNull() ? 1.0 : picture_.devicePixelRatio();
+    QImage look(static_cast<int>(std::ceil(w * ratio)), static_cast<int>(std::ceil(h * ratio)),
+                QImage::Format_ARGB32_Premultiplied);
+    look.setDevicePixelRatio(ratio);
     look.fill(Qt::transparent);
     const int pw = picture_.width() / 4;
     if (pw > 0 && picture_.height() > 0) {

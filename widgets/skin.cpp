@@ -57,12 +57,17 @@ std::vector<Entry> BuildTable() {
               [] { return skin::MainCollapsedFrom(Skin::Picture(QStringLiteral("MAIN_BACK"))); }),
         Fixed("MAIN_BACK", {877, 680}, [] { return skin::MainBackground(680); }),
         Fixed("LOGO_panel", {860, 286}, skin::WelcomePicture),
-        Button("DVD_Button", {127, 62, ButtonStyle::ToolSplitLeft, Glyph::Disc, "Load DVD"}),
+        Button("DVD_Button", {127, 62, ButtonStyle::ToolSplitLeft, Glyph::Disc,
+                              QT_TRANSLATE_NOOP("Skin", "Load DVD")}),
         Button("select_Button", {37, 62, ButtonStyle::ToolSplitRight, Glyph::Caret, {}}),
-        Button("ADD_video", {158, 62, ButtonStyle::Tool, Glyph::FilmAdd, "Add Video"}),
-        Button("Clear_button", {143, 62, ButtonStyle::Tool, Glyph::Trash, "Clear"}),
-        Button("Edit_button", {109, 62, ButtonStyle::Tool, Glyph::Scissors, "Edit"}),
-        Button("Option_button", {141, 62, ButtonStyle::Tool, Glyph::Gear, "Options"}),
+        Button("ADD_video", {158, 62, ButtonStyle::Tool, Glyph::FilmAdd,
+                             QT_TRANSLATE_NOOP("Skin", "Add Video")}),
+        Button("Clear_button",
+               {143, 62, ButtonStyle::Tool, Glyph::Trash, QT_TRANSLATE_NOOP("Skin", "Clear")}),
+        Button("Edit_button",
+               {109, 62, ButtonStyle::Tool, Glyph::Scissors, QT_TRANSLATE_NOOP("Skin", "Edit")}),
+        Button("Option_button",
+               {141, 62, ButtonStyle::Tool, Glyph::Gear, QT_TRANSLATE_NOOP("Skin", "Options")}),
         Button("KuvButton4", {38, 62, ButtonStyle::Tool, Glyph::Help, {}, true}),
         Button("KuvButton6", {32, 20, ButtonStyle::Window, Glyph::Minimise, {}}),
         Button("KuvButton_max", {32, 20, ButtonStyle::Window, Glyph::Maximise, {}}),
@@ -74,14 +79,19 @@ std::vector<Entry> BuildTable() {
         Button("Mute_button", {26, 24, ButtonStyle::Ghost, Glyph::SpeakerMute, {}}),
         Button("snap_button", {30, 36, ButtonStyle::Ghost, Glyph::Camera, {}}),
         Button("snot_button", {13, 36, ButtonStyle::Ghost, Glyph::Caret, {}}),
-        Button("RUN_Button", {104, 104, ButtonStyle::Big, Glyph::Convert, "Convert"}),
-        Button("cancel_Button", {104, 104, ButtonStyle::BigDanger, Glyph::Stop, "Cancel"}),
+        Button("RUN_Button",
+               {104, 104, ButtonStyle::Big, Glyph::Convert, QT_TRANSLATE_NOOP("Skin", "Convert")}),
+        Button("cancel_Button", {104, 104, ButtonStyle::BigDanger, Glyph::Stop,
+                                 QT_TRANSLATE_NOOP("Skin", "Cancel")}),
         Button("KuvButton1", {29, 25, ButtonStyle::Pill, Glyph::Dots, {}}),
-        Button("KuvButton2", {73, 25, ButtonStyle::Pill, Glyph::FolderOpen, "Open"}),
-        Button("KuvButton3", {73, 25, ButtonStyle::Pill, Glyph::None, "Finish", true}),
-        Button("KuvButton5", {860, 15, ButtonStyle::Strip, Glyph::ChevronDown, "More settings"}),
-        Button("KuvButton5_collapse",
-               {860, 15, ButtonStyle::Strip, Glyph::ChevronUp, "Fewer settings"}),
+        Button("KuvButton2",
+               {73, 25, ButtonStyle::Pill, Glyph::FolderOpen, QT_TRANSLATE_NOOP("Skin", "Open")}),
+        Button("KuvButton3",
+               {73, 25, ButtonStyle::Pill, Glyph::None, QT_TRANSLATE_NOOP("Skin", "Finish"), true}),
+        Button("KuvButton5", {860, 15, ButtonStyle::Strip, Glyph::ChevronDown,
+                              QT_TRANSLATE_NOOP("Skin", "More settings")}),
+        Button("KuvButton5_collapse", {860, 15, ButtonStyle::Strip, Glyph::ChevronUp,
+                                       QT_TRANSLATE_NOOP("Skin", "Fewer settings")}),
         Fixed("profile_bak", {2488, 21}, skin::ProfileBarStrip),
         Fixed("ROOTPRO", {16 * skin::kCategoryCount, 16}, CategoryStrip),
         Fixed("list_1", {528, 118}, [] { return skin::ListRow(false); }),
@@ -119,7 +129,8 @@ std::vector<Entry> BuildTable() {
               [] { return skin::PageTabStrip(Glyph::Crop, QStringLiteral("Crop")); }),
         Fixed("TForm_EDIT.Image2", {297, 46},
               [] { return skin::PageTabStrip(Glyph::Sparkle, QStringLiteral("Effect")); }),
-        Button("TForm_EDIT.KuvButton3", {115, 25, ButtonStyle::Pill, Glyph::Reset, "Reset All"}),
+        Button("TForm_EDIT.KuvButton3",
+               {115, 25, ButtonStyle::Pill, Glyph::Reset, QT_TRANSLATE_NOOP("Skin", "Reset All")}),
         Button("TForm_EDIT.KuvButton1", {75, 25, ButtonStyle::PillPrimary, Glyph::None, ok}),
         Button("TForm_EDIT.sys_max", {49, 20, ButtonStyle::WindowClose, Glyph::Close, {}}),
         Button("TForm_EDIT.SpeedButton1", {25, 26, ButtonStyle::Toggle, Glyph::FlipV, {}}),
@@ -220,10 +231,26 @@ QImage Skin::Picture(const QString& name) {
         qWarning("Skin: no picture named \"%s\"", qPrintable(name));
         return {};
     }
-    return Cached(QStringLiteral("p:") + e->name, e->make);
+    return Cached(QStringLiteral("p:") + e->name, [e] {
+        skin::ScaleScope scale(1.0);
+        return e->make();
+    });
 }
 
-QImage Skin::MainBackground(QSize size, bool tall) {
+QImage Skin::Picture(const QString& name, double devicePixelRatio) {
+    if (devicePixelRatio <= 0 || devicePixelRatio == 1.0) return Picture(name);
+    const Entry* e = FindEntry(name);
+    if (!e) return Picture(name);
+    return Cached(QStringLiteral("p%1:").arg(devicePixelRatio) + e->name, [e, devicePixelRatio] {
+        skin::ScaleScope scale(devicePixelRatio);
+        // A picture made of another (the short background of the tall one)
+        // asks for that one at scale 1 and then draws itself afresh.
+        return e->make();
+    });
+}
+
+QImage Skin::MainBackground(QSize size, bool tall, double devicePixelRatio) {
+    skin::ScaleScope scale(devicePixelRatio);
     return skin::MainBackground(size.width(), size.height(), tall);
 }
 

@@ -55,7 +55,11 @@ public:
     static QStringList PictureNames();
     // The main window's background at a size past the designed one (not
     // kept); at the designed size it is MAIN_DUAN or MAIN_BACK.
-    static QImage MainBackground(QSize size, bool tall);
+    static QImage MainBackground(QSize size, bool tall, double devicePixelRatio = 1.0);
+    // The picture drawn for a screen of this device pixel ratio (1, 1.25, 1.5,
+    // 2, ...): the same logical size, ratio times the pixels, the image's
+    // devicePixelRatio set; ratio 1 is Picture(name).
+    static QImage Picture(const QString& name, double devicePixelRatio);
 
     // Profile icons: 82 x 107, for every icon name the program carries.
     static QImage ProfileIcon(const QString& iconName);

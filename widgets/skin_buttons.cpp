@@ -1,8 +1,11 @@
 #include "widgets/skin_buttons.h"
 
+#include <QCoreApplication>
+#include <QFontMetricsF>
 #include <QLinearGradient>
 #include <QPainterPath>
 #include <QRadialGradient>
+#include <cmath>
 
 namespace skin {
 namespace {
@@ -151,8 +154,12 @@ void PaintBig(QPainter& p, const QRectF& r, const ButtonDesign& s, int look, boo
     const double gs = d * 0.36;
     DrawGlyph(p, s.glyph, QRectF(face.center().x() - gs / 2, face.top() + d * 0.2 + shift, gs, gs),
               ink);
-    DrawText(p, QRectF(face.left(), face.top() + d * 0.6 + shift, d, d * 0.18), s.caption,
-             UiFont(std::max(11.0, d * 0.14), true), ink);
+    // A long caption (another language's) gets a smaller font, not cut edges.
+    QFont font = UiFont(std::max(11.0, d * 0.14), true);
+    while (font.pixelSize() > 8 && QFontMetricsF(font).horizontalAdvance(s.caption) > d * 0.86)
+        font.setPixelSize(font.pixelSize() - 1);
+    DrawText(p, QRectF(face.left(), face.top() + d * 0.6 + shift, d, d * 0.18), s.caption, font,
+             ink);
 }
 
 void PaintGhost(QPainter& p, const QRectF& r, const ButtonDesign& s, int look) {
@@ -327,13 +334,25 @@ void PaintButtonLook(QPainter& p, const QRectF& r, const ButtonDesign& s, int lo
 }
 
 QImage ButtonStrip(const ButtonDesign& design) {
-    QImage strip = NewImage(design.w * 4, design.h);
+    // Each look a whole number of device pixels wide, so a button cuts the
+    // strip into four equal looks at any scale.
+    const double scale = ScaleScope::Current();
+    const int lookPixels = static_cast<int>(std::ceil(design.w * scale));
+    QImage strip(4 * lookPixels, static_cast<int>(std::ceil(design.h * scale)),
+                 QImage::Format_ARGB32_Premultiplied);
+    strip.setDevicePixelRatio(scale);
+    strip.fill(Qt::transparent);
+    // The caption in the user's language where a translation is loaded.
+    ButtonDesign shown = design;
+    if (!design.caption.isEmpty())
+        shown.caption = QCoreApplication::translate("Skin", design.caption.toUtf8().constData());
     QPainter p(&strip);
     Prepare(p);
     for (int k = 0; k < 4; ++k) {
+        const double left = k * lookPixels / scale;
         p.save();
-        p.setClipRect(QRect(k * design.w, 0, design.w, design.h));
-        PaintButtonLook(p, QRectF(k * design.w, 0, design.w, design.h), design, k);
+        p.setClipRect(QRectF(left, 0, design.w, design.h));
+        PaintButtonLook(p, QRectF(left, 0, design.w, design.h), shown, k);
         p.restore();
     }
     return strip;

@@ -16,8 +16,20 @@ QFont UiFont(double pixelSize, bool bold) {
     return f;
 }
 
+namespace {
+thread_local double t_scale = 1.0;
+}
+
+ScaleScope::ScaleScope(double scale) : previous_(t_scale) { t_scale = scale > 0 ? scale : 1.0; }
+ScaleScope::~ScaleScope() { t_scale = previous_; }
+double ScaleScope::Current() { return t_scale; }
+
 QImage NewImage(int w, int h, QColor fill) {
-    QImage img(std::max(w, 0), std::max(h, 0), QImage::Format_ARGB32_Premultiplied);
+    const double s = t_scale;
+    QImage img(static_cast<int>(std::ceil(std::max(w, 0) * s)),
+               static_cast<int>(std::ceil(std::max(h, 0) * s)),
+               QImage::Format_ARGB32_Premultiplied);
+    img.setDevicePixelRatio(s);
     img.fill(fill);
     return img;
 }

@@ -76,7 +76,23 @@ enum class Glyph {
 };
 
 QFont UiFont(double pixelSize, bool bold = false);
+// A w x h picture (in logical pixels) at this thread's drawing scale: w x s
+// by h x s device pixels with a device pixel ratio of s; painters on it draw
+// in logical pixels.
 QImage NewImage(int w, int h, QColor fill = Qt::transparent);
+
+// The drawing scale of this thread while it lives (1 outside any).
+class ScaleScope {
+public:
+    explicit ScaleScope(double scale);
+    ~ScaleScope();
+    ScaleScope(const ScaleScope&) = delete;
+    ScaleScope& operator=(const ScaleScope&) = delete;
+    static double Current();
+
+private:
+    double previous_;
+};
 void Prepare(QPainter& p);
 
 // Draws a glyph scaled into box (designed on a 24 x 24 grid).

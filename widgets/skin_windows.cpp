@@ -1,9 +1,11 @@
 #include "widgets/skin_windows.h"
 
+#include <QCoreApplication>
 #include <QLinearGradient>
 #include <QPainterPath>
 #include <QRadialGradient>
 #include <algorithm>
+#include <cmath>
 
 namespace skin {
 namespace {
@@ -72,7 +74,9 @@ void WindowBase(QPainter& p, int w, int h, const QString& title, Glyph glyph, bo
     WindowOutline(p, w, h);
 }
 
-QString Caption(const char* s) { return QString::fromUtf8(s); }
+// The words drawn into the pictures, in the user's language where a
+// translation is loaded (before the first picture is drawn).
+QString Caption(const char* s) { return QCoreApplication::translate("Skin", s); }
 
 }  // namespace
 
@@ -116,7 +120,8 @@ QImage MainBackground(int width, int height, bool tall) {
     Prepare(p);
     WindowBase(p, w, h, QStringLiteral("Qovinta"), Glyph::None, true,
                tall ? h : h + (kMainTall - kMainShort));
-    DrawText(p, QRectF(100, 0, 300, kTitleHeight), Caption("Video & DVD Converter"), UiFont(11.5),
+    DrawText(p, QRectF(100, 0, 300, kTitleHeight),
+             Caption(QT_TRANSLATE_NOOP("Skin", "Video & DVD Converter")), UiFont(11.5),
              colour::kTextDim, Qt::AlignLeft | Qt::AlignVCenter);
 
     // Preview: the player's black screen, seek row, transport row.
@@ -140,7 +145,8 @@ QImage MainBackground(int width, int height, bool tall) {
     Recess(p, QRectF(94, 439 + dy, 443, 22));
     if (tall) {
         Card(p, QRectF(8, 519 + dy, 861 + dx, 154));
-        DrawText(p, QRectF(20, 521 + dy, 300, 14), Caption("OUTPUT SETTINGS"), UiFont(9.5, true),
+        DrawText(p, QRectF(20, 521 + dy, 300, 14),
+                 Caption(QT_TRANSLATE_NOOP("Skin", "OUTPUT SETTINGS")), UiFont(9.5, true),
                  colour::kTextDim, Qt::AlignLeft | Qt::AlignVCenter);
         p.setPen(QPen(colour::kPanelBorder, 1));
         for (double y : {578.5, 628.5}) p.drawLine(QPointF(20, y + dy), QPointF(857 + dx, y + dy));
@@ -150,8 +156,11 @@ QImage MainBackground(int width, int height, bool tall) {
 
 QImage MainCollapsedFrom(const QImage& tall) {
     const int w = 877;
-    if (tall.size() != QSize(w, kMainTall)) return MainBackground(kMainShort);
-    QImage img = tall.copy(0, 0, w, kMainShort);
+    const double s = ScaleScope::Current();
+    if (tall.devicePixelRatio() != s || tall.deviceIndependentSize() != QSizeF(w, kMainTall))
+        return MainBackground(kMainShort);
+    QImage img = tall.copy(0, 0, tall.width(), static_cast<int>(std::ceil(kMainShort * s)));
+    img.setDevicePixelRatio(s);
     QPainter p(&img);
     Prepare(p);
     // Below the output card only the body shade and the window edge are drawn.
@@ -184,11 +193,13 @@ QImage WelcomePicture() {
     p.drawRoundedRect(QRectF(1, 3, w - 2, h - 6), 8, 8);
 
     DrawLogoMark(p, QRectF(w / 2.0 - 150, 26, 34, 34));
-    DrawText(p, QRectF(w / 2.0 - 106, 22, 360, 42), Caption("Welcome to Qovinta"), UiFont(25, true),
-             Qt::white, Qt::AlignLeft | Qt::AlignVCenter);
+    DrawText(p, QRectF(w / 2.0 - 106, 22, 360, 42),
+             Caption(QT_TRANSLATE_NOOP("Skin", "Welcome to Qovinta")), UiFont(25, true), Qt::white,
+             Qt::AlignLeft | Qt::AlignVCenter);
     DrawText(p, QRectF(0, 66, w, 22),
-             Caption("Convert videos and DVDs for any device in three steps."), UiFont(13.5),
-             colour::kTextDim);
+             Caption(QT_TRANSLATE_NOOP("Skin",
+                                       "Convert videos and DVDs for any device in three steps.")),
+             UiFont(13.5), colour::kTextDim);
 
     struct Step {
         Glyph glyph;
@@ -196,12 +207,15 @@ QImage WelcomePicture() {
         const char* text;
     };
     const Step steps[3] = {
-        {Glyph::FilmAdd, "Load",
-         "Press \xe2\x80\x9cLoad DVD\xe2\x80\x9d for a disc or \xe2\x80\x9c"
-         "Add Video\xe2\x80\x9d for files."},
-        {Glyph::Film, "Choose a format",
-         "Click the Output Format bar and pick a device or a file type."},
-        {Glyph::Convert, "Convert", "Press Convert. Finished files go to the output folder."},
+        {Glyph::FilmAdd, QT_TRANSLATE_NOOP("Skin", "Load"),
+         QT_TRANSLATE_NOOP("Skin",
+                           "Press \xe2\x80\x9cLoad DVD\xe2\x80\x9d for a disc or \xe2\x80\x9c"
+                           "Add Video\xe2\x80\x9d for files.")},
+        {Glyph::Film, QT_TRANSLATE_NOOP("Skin", "Choose a format"),
+         QT_TRANSLATE_NOOP("Skin",
+                           "Click the Output Format bar and pick a device or a file type.")},
+        {Glyph::Convert, QT_TRANSLATE_NOOP("Skin", "Convert"),
+         QT_TRANSLATE_NOOP("Skin", "Press Convert. Finished files go to the output folder.")},
     };
     const double tileW = 236, gap = 26, top = 106, tileH = 132;
     const double x0 = (w - 3 * tileW - 2 * gap) / 2;
@@ -224,8 +238,9 @@ QImage WelcomePicture() {
                       colour::kTextOff);
     }
     DrawText(p, QRectF(0, 250, w, 20),
-             Caption("Tip: Edit trims, crops and adds effects to the selected item."), UiFont(11.5),
-             colour::kTextOff);
+             Caption(QT_TRANSLATE_NOOP(
+                 "Skin", "Tip: Edit trims, crops and adds effects to the selected item.")),
+             UiFont(11.5), colour::kTextOff);
     return img;
 }
 
@@ -245,14 +260,16 @@ QImage Splash() {
     DrawLogoMark(p, QRectF(44, 58, 76, 76));
     DrawText(p, QRectF(142, 52, 290, 52), QStringLiteral("Qovinta"), UiFont(44, true), Qt::white,
              Qt::AlignLeft | Qt::AlignVCenter);
-    DrawText(p, QRectF(145, 104, 290, 24), Caption("Video & DVD Converter"), UiFont(16),
+    DrawText(p, QRectF(145, 104, 290, 24),
+             Caption(QT_TRANSLATE_NOOP("Skin", "Video & DVD Converter")), UiFont(16),
              colour::kAccentLight, Qt::AlignLeft | Qt::AlignVCenter);
     p.setPen(QPen(QColor(255, 255, 255, 24), 1));
     p.drawLine(QPointF(24, 176.5), QPointF(w - 24, 176.5));
-    DrawText(p, QRectF(24, 182, 250, 24), Caption("Starting\xe2\x80\xa6"), UiFont(11.5),
+    DrawText(p, QRectF(24, 182, 250, 24),
+             Caption(QT_TRANSLATE_NOOP("Skin", "Starting\xe2\x80\xa6")), UiFont(11.5),
              colour::kTextDim, Qt::AlignLeft | Qt::AlignVCenter);
-    DrawText(p, QRectF(w - 224, 182, 200, 24), Caption("Version 0.1"), UiFont(11.5),
-             colour::kTextDim, Qt::AlignRight | Qt::AlignVCenter);
+    DrawText(p, QRectF(w - 224, 182, 200, 24), Caption(QT_TRANSLATE_NOOP("Skin", "Version 0.1")),
+             UiFont(11.5), colour::kTextDim, Qt::AlignRight | Qt::AlignVCenter);
     p.setPen(QPen(QColor(255, 255, 255, 30), 1));
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(QRectF(0.5, 0.5, w - 1, h - 1), 5, 5);
@@ -264,16 +281,18 @@ QImage AboutBackground() {
     QImage img = NewImage(w, h, colour::kWindowBottom);
     QPainter p(&img);
     Prepare(p);
-    WindowBase(p, w, h, Caption("About Qovinta"), Glyph::Help, false);
+    WindowBase(p, w, h, Caption(QT_TRANSLATE_NOOP("Skin", "About Qovinta")), Glyph::Help, false);
     QRadialGradient glow(QPointF(w / 2.0, 40), 220);
     glow.setColorAt(0, Alpha(colour::kAccent, 0.18));
     glow.setColorAt(1, Alpha(colour::kAccent, 0));
     p.fillRect(QRect(0, kTitleHeight + 1, w, h - kTitleHeight - 2), glow);
     DrawLogoMark(p, QRectF(w / 2.0 - 28, 46, 56, 56));
     DrawText(p, QRectF(0, 108, w, 34), QStringLiteral("Qovinta"), UiFont(26, true), Qt::white);
-    DrawText(p, QRectF(0, 142, w, 20), Caption("Video & DVD Converter \xc2\xb7 Version 0.1"),
+    DrawText(p, QRectF(0, 142, w, 20),
+             Caption(QT_TRANSLATE_NOOP("Skin", "Video & DVD Converter \xc2\xb7 Version 0.1")),
              UiFont(12.5), colour::kTextDim);
-    DrawText(p, QRectF(0, 164, w, 18), Caption("Built on Qt, FFmpeg, SDL and libdvdread."),
+    DrawText(p, QRectF(0, 164, w, 18),
+             Caption(QT_TRANSLATE_NOOP("Skin", "Built on Qt, FFmpeg, SDL and libdvdread.")),
              UiFont(11), colour::kTextOff);
     Card(p, QRectF(16, 196, w - 32, h - 212));
     return img;
@@ -289,9 +308,11 @@ QImage WaitBackground() {
     body.setColorAt(1, colour::kWindowBottom);
     p.fillRect(img.rect(), body);
     DrawLogoMark(p, QRectF(14, 14, 26, 26));
-    DrawText(p, QRectF(50, 10, 280, 20), Caption("Please wait\xe2\x80\xa6"), UiFont(14, true),
+    DrawText(p, QRectF(50, 10, 280, 20),
+             Caption(QT_TRANSLATE_NOOP("Skin", "Please wait\xe2\x80\xa6")), UiFont(14, true),
              Qt::white, Qt::AlignLeft | Qt::AlignVCenter);
-    DrawText(p, QRectF(50, 28, 280, 16), Caption("Qovinta is working on it."), UiFont(11),
+    DrawText(p, QRectF(50, 28, 280, 16),
+             Caption(QT_TRANSLATE_NOOP("Skin", "Qovinta is working on it.")), UiFont(11),
              colour::kTextDim, Qt::AlignLeft | Qt::AlignVCenter);
     // The groove the loading animation runs in (331 x 10 at 11,54).
     p.setPen(QPen(QColor(0x0d, 0x0f, 0x13), 1));
@@ -317,14 +338,14 @@ QImage EditBackground() {
     QPainter p(&img);
     Prepare(p);
     WindowBase(p, w, h, QStringLiteral("Edit"), Glyph::Scissors, false);
-    DrawText(p, QRectF(8, 29, 300, 16), Caption("ITEMS"), UiFont(9.5, true), colour::kTextDim,
-             Qt::AlignLeft | Qt::AlignVCenter);
+    DrawText(p, QRectF(8, 29, 300, 16), Caption(QT_TRANSLATE_NOOP("Skin", "ITEMS")),
+             UiFont(9.5, true), colour::kTextDim, Qt::AlignLeft | Qt::AlignVCenter);
     Recess(p, QRectF(8, 46, 733, 53), QColor(0, 0, 0));
     Card(p, QRectF(6, 110, 738, 300));
-    DrawText(p, QRectF(14, 118, 200, 16), Caption("ORIGINAL"), UiFont(9.5, true), colour::kTextDim,
-             Qt::AlignLeft | Qt::AlignVCenter);
-    DrawText(p, QRectF(379, 118, 200, 16), Caption("PREVIEW"), UiFont(9.5, true), colour::kTextDim,
-             Qt::AlignLeft | Qt::AlignVCenter);
+    DrawText(p, QRectF(14, 118, 200, 16), Caption(QT_TRANSLATE_NOOP("Skin", "ORIGINAL")),
+             UiFont(9.5, true), colour::kTextDim, Qt::AlignLeft | Qt::AlignVCenter);
+    DrawText(p, QRectF(379, 118, 200, 16), Caption(QT_TRANSLATE_NOOP("Skin", "PREVIEW")),
+             UiFont(9.5, true), colour::kTextDim, Qt::AlignLeft | Qt::AlignVCenter);
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(0, 0, 0));
     p.drawRect(QRectF(12, 138, 362, 227));

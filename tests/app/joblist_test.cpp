@@ -438,12 +438,15 @@ TEST(ListView, ScrollsSelectsAndTogglesThroughTheWindow) {
     w.Add(Files({ClipC()}));
     EXPECT_FALSE(bar->isHidden());
     EXPECT_EQ(listview::PanelHeight(w.Count()), 354);
+    EXPECT_EQ(bar->value(), 79) << "the added item comes into view";
+    bar->setValue(0);
 
-    // A wheel turn anywhere on the window moves the list by 30 pixels.
+    // A wheel notch anywhere on the window moves the list by a row, here
+    // as far as it goes.
     QWheelEvent wheel(QPointF(100, 450), w.form->mapToGlobal(QPointF(100, 450)), QPoint(),
                       QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(w.form.get(), &wheel);
-    EXPECT_EQ(bar->value(), 30);
+    EXPECT_EQ(bar->value(), 79);
 
     bar->setValue(50);
     ASSERT_EQ(bar->value(), 50);

@@ -3,9 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QAction>
 #include <QLabel>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QTest>
+#include <QUrl>
+#include <cmath>
+#include <cstdlib>
 #include <iostream>
 #include <set>
 #include <string>
@@ -423,4 +428,83 @@ TEST(MainWindowKeys, TabReachesThePictureButtonsWithAVisibleFocus) {
     QObject::connect(add, &TKuvButton::Click, [&clicks] { ++clicks; });
     QTest::keyClick(add, Qt::Key_Space);
     EXPECT_EQ(clicks, 1);
+}
+
+// Run once as it is and once more at QT_SCALE_FACTOR=2 (CMakeLists): every
+// picture of the window is drawn at the screen's pixels.
+TEST(MainWindowScale, EveryPictureIsDrawnAtTheScreensPixels) {
+    App();
+    RecordingDialogs dialogs;
+    TForm1 form(ProgramFolder("scale", true, true, true), dialogs);
+    ASSERT_TRUE(form.Startup());
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    const double ratio = form.devicePixelRatioF();
+    const char* scale = std::getenv("QT_SCALE_FACTOR");
+    if (scale && std::string(scale) == "2") EXPECT_DOUBLE_EQ(ratio, 2.0);
+    for (TKuvButton* b : form.findChildren<TKuvButton*>()) {
+        const std::string what = b->objectName().toStdString();
+        EXPECT_DOUBLE_EQ(b->Picture().devicePixelRatio(), ratio) << what;
+        const QImage look = b->Look(0);
+        EXPECT_EQ(look.width(), int(std::ceil(b->width() * ratio))) << what;
+        EXPECT_EQ(look.height(), int(std::ceil(b->height() * ratio))) << what;
+    }
+    for (const char* name : {"MAIN_DUAN", "LOGO_panel"}) {
+        auto* label = form.findChild<QLabel*>(name);
+        ASSERT_NE(label, nullptr);
+        EXPECT_DOUBLE_EQ(label->pixmap().devicePixelRatio(), ratio) << name;
+        EXPECT_EQ(label->pixmap().width(), int(std::ceil(label->width() * ratio))) << name;
+    }
+    // A grab holds the device pixels.
+    EXPECT_EQ(form.grab().width(), int(std::ceil(form.width() * ratio)));
+    form.resize(1280, 800);
+    QCoreApplication::processEvents();
+    auto* back = form.findChild<QLabel*>("MAIN_DUAN");
+    EXPECT_EQ(back->pixmap().width(), int(std::ceil(1280 * ratio)));
+    form.grab().save(QString::fromStdString(
+        testsupport::FreshDir("mainwindow_scale_" + std::to_string(int(ratio))) + "/window.png"));
+}
+
+TEST(MainWindowHelp, NoBrowserGivesAMessageNamingTheHelpFile) {
+    App();
+    RecordingDialogs dialogs;
+    const std::string dir = ProgramFolder("help", true, true, true);
+    TForm1 form(dir, dialogs);
+    ASSERT_TRUE(form.Startup());
+    std::vector<QUrl> opened;
+    bool opens = false;
+    form.SetUrlOpener([&](const QUrl& url) {
+        opened.push_back(url);
+        return opens;
+    });
+    const QList<QAction*> entries = form.HelpMenu()->actions();
+    ASSERT_GE(entries.size(), 3);
+    struct Case {
+        int entry;
+        const char* scheme;
+        const char* named;  // what the message names
+    } cases[] = {{0, "file", "Help.html"}, {1, "mailto", "@"}, {2, "https", "https://"}};
+    for (const auto& c : cases) {
+        for (bool works : {true, false}) {
+            opens = works;
+            opened.clear();
+            dialogs.messages.clear();
+            entries[c.entry]->trigger();
+            ASSERT_EQ(opened.size(), 1u) << c.entry;
+            EXPECT_EQ(opened[0].scheme(), c.scheme) << c.entry;
+            if (works) {
+                EXPECT_TRUE(dialogs.messages.empty()) << c.entry;
+            } else {
+                ASSERT_EQ(dialogs.messages.size(), 1u) << c.entry;
+                EXPECT_TRUE(dialogs.messages[0].contains(c.named))
+                    << dialogs.messages[0].toStdString();
+            }
+        }
+    }
+    // F1 opens the help as its first entry does.
+    opens = true;
+    opened.clear();
+    form.findChild<QAction*>("Key_Help")->trigger();
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].toLocalFile().toStdString(), dir + "Help.html");
 }

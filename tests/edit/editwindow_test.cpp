@@ -796,3 +796,34 @@ TEST(EditWindow, TheMainWindowOpensItAndConvertsWhatWasSet) {
     ASSERT_GT(source, 0);
     EXPECT_GT(result, source + 20) << source << " -> " << result;
 }
+
+TEST(EditWindow, AnItemEditedAnewLosesItsLastRunsOutcome) {
+    EditFixture f("reedit");
+    ASSERT_TRUE(f.started && f.created);
+    f.Add({Clip("reedit_a", 3, "160x120"), Clip("reedit_b", 3, "160x120")});
+    ASSERT_EQ(f.form->JobList().size(), 2u);
+    struct Case {
+        const char* what;
+        std::function<void()> edit;  // while the window is open
+        bool reset;
+    } cases[] = {
+        {"trimmed", [&] { f.Item(0).TrimStart = 1'000'000; }, true},
+        {"only looked at", [] {}, false},
+    };
+    for (const auto& c : cases) {
+        // Both converted before.
+        for (int i = 0; i < 2; ++i) {
+            f.Item(i).Progress = 100;
+            f.Item(i).ProgressText = "00:00:02/00:00:00";
+            f.Item(i).WrittenFile = f.out + "done" + std::to_string(i) + ".mp4";
+        }
+        QTimer::singleShot(0, f.edit.get(), [&] {
+            c.edit();
+            f.edit->reject();
+        });
+        f.form->Edit_buttonClick();
+        EXPECT_EQ(f.Item(0).Progress == 0, c.reset) << c.what;
+        EXPECT_EQ(f.Item(0).ProgressText.empty(), c.reset) << c.what;
+        EXPECT_EQ(f.Item(1).Progress, 100) << c.what << ": the other item keeps it";
+    }
+}

@@ -128,8 +128,22 @@ TEST(Snapshot, NamesFoldersAndExtensions) {
     EXPECT_EQ(preview::SnapshotFolder("/pics", "/prog/"), "/pics/");
     EXPECT_EQ(preview::SnapshotFolder("/pics/", "/prog/"), "/pics/");
     EXPECT_EQ(preview::SnapshotFolder("", "/prog/OutputPicture/"), "/prog/OutputPicture/");
-    EXPECT_EQ(preview::SnapshotFilters(),
-              (QStringList{"JPEG Image File (*.jpg)", "Bitmaps (*.bmp)"}));
+    EXPECT_EQ(preview::SnapshotFilters(), (QStringList{"JPEG Image File (*.jpg)", "Bitmaps (*.bmp)",
+                                                       "PNG Image File (*.png)"}));
+    // Offered names: the video's and the picture's place in it.
+    struct Named {
+        std::string video;
+        int64_t position;
+        QString name;
+    };
+    for (const Named& n :
+         {Named{"/v/holiday.2023.mp4", 83'400'000, "holiday.2023 (00.01.23)"},
+          Named{"/v/long.mkv", 3'723'000'000, "long (01.02.03)"},
+          Named{"/v/start.avi", 0, "start (00.00.00)"}, Named{"", 5'000'000, "Title3 (00.00.05)"},
+          Named{"/v/clip.mp4", -1, "clip(2024-05-01 10.20.30)"}}) {
+        SCOPED_TRACE(n.video);
+        EXPECT_EQ(preview::SnapshotName(n.video, 3, n.position, when), n.name);
+    }
     struct Case {
         QString chosen;
         int filter;
@@ -139,7 +153,9 @@ TEST(Snapshot, NamesFoldersAndExtensions) {
          {Case{"/p/Title3(2024-05-01 10.20.30)", 1, "/p/Title3(2024-05-01 10.20.30).jpg"},
           Case{"/p/Title3(2024-05-01 10.20.30)", 2, "/p/Title3(2024-05-01 10.20.30).bmp"},
           Case{"/p/shot.bmp", 1, "/p/shot.jpg"}, Case{"/p/shot.JPEG", 2, "/p/shot.bmp"},
-          Case{"/p/shot.v2", 0, "/p/shot.v2.bmp"}, Case{"/p.d/.bmp", 1, "/p.d/.bmp.jpg"}}) {
+          Case{"/p/shot.v2", 0, "/p/shot.v2.bmp"}, Case{"/p.d/.bmp", 1, "/p.d/.bmp.jpg"},
+          Case{"/p/shot", 3, "/p/shot.png"}, Case{"/p/shot.jpg", 3, "/p/shot.png"},
+          Case{"/p/shot.PNG", 1, "/p/shot.jpg"}}) {
         SCOPED_TRACE(c.chosen.toStdString());
         EXPECT_EQ(preview::SnapshotFileName(c.chosen, c.filter), c.saved);
     }

@@ -4,6 +4,7 @@
 // dialog, checked with ffprobe.
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QMouseEvent>
@@ -457,8 +458,11 @@ TEST(PreviewWindow, SnapshotsInBothFormats) {
     w.dialogs.saveAnswer = QString::fromStdString(folder) + "Title1(2024-05-01 10.20.30)";
     w.form->snap_buttonClick();
     EXPECT_EQ(w.dialogs.shownFolder.toStdString(), folder);
-    EXPECT_TRUE(w.dialogs.shownName.startsWith("Title1("));
-    EXPECT_EQ(w.dialogs.shownName.size(), QString("Title1(2024-05-01 10.20.30)").size());
+    // Offered as the video's name and the picture's place in it.
+    const QString stem = QFileInfo(QString::fromStdString(Clip(5))).completeBaseName();
+    EXPECT_TRUE(w.dialogs.shownName.startsWith(stem + " (00.00.0"))
+        << w.dialogs.shownName.toStdString();
+    EXPECT_EQ(w.dialogs.shownName.size(), stem.size() + QString(" (00.00.00)").size());
     EXPECT_EQ(w.dialogs.shownFilter, 1);
     EXPECT_EQ(ProbePicture(folder + "Title1(2024-05-01 10.20.30).jpg"), "mjpeg,160,120");
     EXPECT_FALSE(w.form->Player().PausedOrClosed());
@@ -480,6 +484,15 @@ TEST(PreviewWindow, SnapshotsInBothFormats) {
     EXPECT_EQ(ProbePicture(folder + "switched.jpg"), "mjpeg,160,120");
     EXPECT_FALSE(fs::exists(folder + "switched.bmp"));
     w.dialogs.answerFilter = 0;
+
+    // PNG chosen in the menu: a lossless picture.
+    w.form->Png1Click();
+    EXPECT_EQ(w.form->Ini().Snap(), "PNG");
+    w.dialogs.saveAnswer = QString::fromStdString(folder) + "lossless.jpg";
+    w.form->snap_buttonClick();
+    EXPECT_EQ(w.dialogs.shownFilter, 3);
+    EXPECT_EQ(ProbePicture(folder + "lossless.png"), "png,160,120");
+    w.form->Bmp1Click();
 
     // A DVD title's 16:9 frame is stretched (here a file that says so).
     TForm1TestAccess::SetAspect(*w.form, 1);
@@ -575,4 +588,47 @@ TEST(PreviewDisplay, APanelThatGrewShowsThePictureFittedAgain) {
     EXPECT_EQ(QColor(shown.pixel(575, top + 300)).red(), 250);
     EXPECT_EQ(shown.pixel(290, top - 10), QColor(Qt::black).rgb());
     EXPECT_EQ(shown.pixel(290, top + 326 + 10), QColor(Qt::black).rgb());
+}
+
+TEST(PreviewWindow, TheFirstPictureShownIsPastABlackStart) {
+    // Two seconds of black, then pictures: as many films and recordings begin.
+    const std::string clip = testsupport::MakeMedia(
+        "preview_black_start.mp4",
+        "-f lavfi -i color=black:size=160x120:rate=25:duration=2 -f lavfi -i "
+        "testsrc=size=160x120:rate=25:duration=3 -filter_complex \"[0:v][1:v]concat=n=2:v=1:a=0\" "
+        "-pix_fmt yuv420p -c:v libx264 -preset ultrafast -g 25");
+    // The tool agrees the file starts black and then is not.
+    std::string out;
+    ASSERT_EQ(testsupport::RunCommand("ffmpeg -hide_banner -i " + testsupport::ShellQuote(clip) +
+                                          " -vf blackdetect=d=0.5:pix_th=0.1 -an -f null - 2>&1 "
+                                          "| grep -o 'black_start:0 black_end:2'",
+                                      &out),
+              0)
+        << out;
+    Window w("preview_black");
+    ASSERT_TRUE(w.started);
+    w.Add({clip});
+    const QImage still = w.form->PreviewPicture()->Picture();
+    ASSERT_FALSE(still.isNull());
+    media::TBGRBitmap bitmap;
+    const QImage rgb = still.convertToFormat(QImage::Format_RGB32);
+    bitmap.Width = rgb.width();
+    bitmap.Height = rgb.height();
+    bitmap.BitsPerPixel = 32;
+    bitmap.Stride = rgb.bytesPerLine();
+    bitmap.Pixels.assign(rgb.constBits(), rgb.constBits() + rgb.sizeInBytes());
+    EXPECT_FALSE(IsNearlyBlack(bitmap)) << "the preview's first picture";
+    const QImage thumb = w.form->Thumbnails().Of(*w.form->JobList()[0]);
+    ASSERT_FALSE(thumb.isNull());
+    const QImage t = thumb.convertToFormat(QImage::Format_RGB32);
+    media::TBGRBitmap tb{t.width(), t.height(), 32, int(t.bytesPerLine()), {}};
+    tb.Pixels.assign(t.constBits(), t.constBits() + t.sizeInBytes());
+    EXPECT_FALSE(IsNearlyBlack(tb)) << "the thumbnail";
+    // A clip that is black throughout still shows its (black) first picture.
+    const std::string black = testsupport::MakeMedia(
+        "preview_all_black.mp4",
+        "-f lavfi -i color=black:size=160x120:rate=25:duration=2 -pix_fmt yuv420p -c:v libx264 "
+        "-preset ultrafast");
+    w.Add({black});
+    EXPECT_EQ(w.form->JobList().size(), 2u);
 }

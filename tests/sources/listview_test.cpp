@@ -441,19 +441,31 @@ TEST(ListView, RightButtonAsksForTheMenu) {
     EXPECT_EQ(f.menus, 1);
 }
 
-TEST(ListView, WheelScrollsByThirtyPixels) {
+TEST(ListView, WheelScrollsARowANotch) {
     App();
-    Fixture f(3);
+    Fixture f(6);  // 708 pixels of rows: scrolls 0..433
     f.view.PaintBox1Paint();
     struct Step {
         int delta, pos;
-    } steps[] = {{-120, 30}, {-120, 60}, {-120, 79}, {120, 49}, {120, 19}, {120, 0}, {-1, 30}};
+    } steps[] = {{-120, 118},
+                 {-120, 236},
+                 {-240, 433},
+                 {120, 315},
+                 {120, 197},
+                 // A touchpad's quarter notches add up to a row.
+                 {30, 168},
+                 {30, 138},
+                 {30, 109},
+                 {30, 79},
+                 {-1, 79},
+                 {-119, 197},
+                 {360, 0}};
     for (const Step& s : steps) {
         Wheel(f.view, s.delta);
         EXPECT_EQ(f.view.ScrollPosition(), s.pos) << s.delta;
     }
-    Wheel(*f.view.ScrollBox1(), 120);  // over the bar itself
-    EXPECT_EQ(f.view.ScrollPosition(), 0);
+    Wheel(*f.view.ScrollBox1(), -120);  // over the bar itself
+    EXPECT_EQ(f.view.ScrollPosition(), 118);
 
     Fixture two(2);  // nothing to scroll
     Wheel(two.view, -120);
@@ -479,7 +491,7 @@ TEST(ListView, MouseIsIgnoredWhileRunning) {
     EXPECT_EQ(f.menus, 0);
     // The list still scrolls and paints.
     Wheel(f.view, -120);
-    EXPECT_EQ(f.view.ScrollPosition(), 30);
+    EXPECT_EQ(f.view.ScrollPosition(), 79);
 
     f.view.SetRunning(false);
     f.view.SetScrollPosition(0);

@@ -10,6 +10,7 @@
 #include <QMovie>
 #include <QSet>
 #include <QStyle>
+#include <cmath>
 #include <random>
 #include <thread>
 
@@ -330,3 +331,44 @@ TEST(SkinStyleTest, StandardControlsTakeTheDarkPaletteAndTheAccent) {
 }
 
 }  // namespace
+
+TEST(SkinScale, EveryPictureIsDrawnAtTheScreensPixels) {
+    TestApp();
+    for (double ratio : {1.25, 1.5, 2.0}) {
+        for (const QString& name : Skin::PictureNames()) {
+            const QSize logical = Skin::PictureSize(name);
+            const QImage sharp = Skin::Picture(name, ratio);
+            const std::string what = name.toStdString() + " at " + std::to_string(ratio);
+            ASSERT_FALSE(sharp.isNull()) << what;
+            EXPECT_DOUBLE_EQ(sharp.devicePixelRatio(), ratio) << what;
+            // Whole device pixels: rounded up, per look for button strips.
+            EXPECT_GE(sharp.width(), logical.width() * ratio) << what;
+            EXPECT_LT(sharp.width(), logical.width() * ratio + 4) << what;
+            EXPECT_GE(sharp.height(), logical.height() * ratio) << what;
+            EXPECT_LT(sharp.height(), logical.height() * ratio + 1) << what;
+            if (ratio == 2.0) EXPECT_EQ(sharp.size(), logical * 2) << what;
+        }
+    }
+    // Drawn afresh, not the plain picture blown up: a one-pixel hairline of
+    // the plain button is two pixels of the sharp one with a sharp edge, so
+    // the sharp picture holds colours the blown-up one lacks, and it looks
+    // like the plain one when brought back down.
+    for (const char* name : {"ADD_video", "MAIN_BACK", "RUN_Button", "profile_bak"}) {
+        const QImage plain = Skin::Picture(name).convertToFormat(QImage::Format_RGB32);
+        const QImage sharp = Skin::Picture(name, 2.0).convertToFormat(QImage::Format_RGB32);
+        const QImage blown =
+            plain.scaled(sharp.size(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
+        EXPECT_NE(sharp, blown) << name;
+        const QImage down =
+            sharp.scaled(plain.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        // Mean difference per channel small: the same picture.
+        double sum = 0;
+        for (int y = 0; y < plain.height(); ++y)
+            for (int x = 0; x < plain.width(); ++x) {
+                const QRgb a = plain.pixel(x, y), b = down.pixel(x, y);
+                sum += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) +
+                       std::abs(qBlue(a) - qBlue(b));
+            }
+        EXPECT_LT(sum / (3.0 * plain.width() * plain.height()), 12.0) << name;
+    }
+}

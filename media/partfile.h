@@ -63,7 +63,8 @@ std::optional<TPartName> ReadPartFileName(const std::string& fileName);
 
 // Removes from `folder` (not below it) the temporaries this program made,
 // owned by this user, whose writer no longer runs, with the empty names they
-// had reserved; returns the temporaries' paths. `runs` stands in for
+// had reserved, and the folders of spans such a writer left (a temporary's
+// name with no reserved name in it: SegmentFolder); returns their paths. `runs` stands in for
 // WriterRuns in tests.
 std::vector<std::string> RemoveStalePartFiles(
     const std::string& folder, const std::function<bool(const TPartWriter&)>& runs = WriterRuns);

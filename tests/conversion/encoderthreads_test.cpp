@@ -12,8 +12,8 @@ TEST(EncoderThreads, TasksShareTheProcessors) {
     const Case cases[] = {
         {15, 5, 6, 3},  // five at once share fifteen
         {15, 5, 2, 8},  // only two run: half each, rounded up
-        {15, 5, 1, 15}, {15, 4, 4, 4}, {2, 5, 6, 1}, {1, 1, 1, 1},
-        {4, 10, 0, 4},  // nothing checked yet: the whole set
+        {15, 5, 1, 15}, {15, 4, 4, 4}, {2, 5, 6, 1},
+        {1, 1, 1, 1},   {4, 10, 0, 4},  // nothing checked yet: the whole set
         {0, 3, 3, 1},
     };
     for (const Case& c : cases)

@@ -125,9 +125,8 @@ TEST(UsableProcessors, X265StaysInsideTheSet) {
         enctest::Harness h;
         const double cpuBefore = ProcessCpuSeconds();
         const auto wallBefore = std::chrono::steady_clock::now();
-        enctest::Event end =
-            h.RunOne(clip, "", out,
-                     "-c:v libx265 -preset faster -x265-params log-level=error:pools=4 -an");
+        enctest::Event end = h.RunOne(
+            clip, "", out, "-c:v libx265 -preset faster -x265-params log-level=error:pools=4 -an");
         const double wall =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
         const double cpu = ProcessCpuSeconds() - cpuBefore;
@@ -137,10 +136,11 @@ TEST(UsableProcessors, X265StaysInsideTheSet) {
         EXPECT_LE(cpu, wall * 1.15 + 0.2) << "processor " << cpu << " s in " << wall << " s";
     });
     std::string frames;
-    testsupport::RunCommand("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
-                            "stream=nb_read_frames -of csv=p=0 " +
-                                testsupport::ShellQuote(out),
-                            &frames);
+    testsupport::RunCommand(
+        "ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+        "stream=nb_read_frames -of csv=p=0 " +
+            testsupport::ShellQuote(out),
+        &frames);
     EXPECT_EQ(std::stoi(frames), 200);
 }
 

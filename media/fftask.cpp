@@ -493,7 +493,10 @@ private:
                 item.frameRate = rate;
                 work_.Push(std::move(item));
             }
-            const int64_t offset = av_rescale_q(spans[i].startUs - start, AV_TIME_BASE_Q, encTb);
+            // The first span starts where the task does; the others at their
+            // own first picture, which the task's grid puts here.
+            const int64_t offset =
+                i == 0 ? 0 : av_rescale_q(spans[i].startUs - start, AV_TIME_BASE_Q, encTb);
             for (;;) {
                 PacketPtr p = MakePacket();
                 if (!p) Fail("encoder", AVERROR(ENOMEM));

@@ -55,8 +55,7 @@ constexpr int64_t kShortestSpanUs = 4 * int64_t{AV_TIME_BASE};
 
 int SegmentsAtOnce(const TaskPlan& plan) {
     const OutputPlan& out = plan.output;
-    if (!plan.segmentsAllowed || plan.inputs.size() != 1 || !out.video || !out.videoCodec)
-        return 1;
+    if (!plan.segmentsAllowed || plan.inputs.size() != 1 || !out.video || !out.videoCodec) return 1;
     if (plan.videoInputHook || plan.videoOutputHook || out.videoPass != 0 || out.options.overlay)
         return 1;
     if (plan.inputs[0].locator.rfind("opendvd:", 0) == 0) return 1;
@@ -71,8 +70,7 @@ int SpanThreads(const TaskPlan& plan, int atOnce) {
     return std::max(1, PlanThreads(plan) / std::max(1, atOnce));
 }
 
-std::vector<SegmentSpan> ChooseSpans(const std::vector<int64_t>& times, int64_t stepUs,
-                                     int count) {
+std::vector<SegmentSpan> ChooseSpans(const std::vector<int64_t>& times, int64_t stepUs, int count) {
     std::vector<SegmentSpan> spans;
     const int frames = static_cast<int>(times.size());
     if (count < 2 || frames < 2 || stepUs <= 0) return spans;
@@ -147,8 +145,7 @@ std::vector<int64_t> EvenPictureTimes(const TaskPlan& plan, int64_t& stepUs) {
     // 30000/1001 source is, within a picture in hours): a span then gives
     // exactly its pictures, each on the single encode's grid.
     const AVRational out = plan.output.frameRate;
-    if (out.num > 0 && out.den > 0 && std::abs(av_q2d(out) / av_q2d(rate) - 1) > 1e-4)
-        return times;
+    if (out.num > 0 && out.den > 0 && std::abs(av_q2d(out) / av_q2d(rate) - 1) > 1e-4) return times;
     const int64_t fileStart = fmt->start_time != AV_NOPTS_VALUE ? fmt->start_time : 0;
     const int64_t from = input.options.startUs.value_or(0);
     int64_t span = INT64_MAX;

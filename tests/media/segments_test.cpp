@@ -21,12 +21,12 @@ namespace {
 // 10 s of 25 fps moving pictures with a tone and three chapters, one key
 // picture in all, so the spans' own key pictures show in the output.
 std::string ChapteredClip() {
-    const std::string chapters = testsupport::MediaText(
-        "segments_chapters.txt",
-        ";FFMETADATA1\ntitle=Segments\n"
-        "[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=3000\ntitle=One\n"
-        "[CHAPTER]\nTIMEBASE=1/1000\nSTART=3000\nEND=7000\ntitle=Two\n"
-        "[CHAPTER]\nTIMEBASE=1/1000\nSTART=7000\nEND=10000\ntitle=Three\n");
+    const std::string chapters =
+        testsupport::MediaText("segments_chapters.txt",
+                               ";FFMETADATA1\ntitle=Segments\n"
+                               "[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=3000\ntitle=One\n"
+                               "[CHAPTER]\nTIMEBASE=1/1000\nSTART=3000\nEND=7000\ntitle=Two\n"
+                               "[CHAPTER]\nTIMEBASE=1/1000\nSTART=7000\nEND=10000\ntitle=Three\n");
     return testsupport::MakeMedia(
         "segments_source.mp4",
         "-f lavfi -i testsrc2=size=320x180:rate=25:duration=10 -f lavfi -i "
@@ -42,10 +42,11 @@ struct Encoded {
 };
 
 Encoded Encode(const std::string& source, const std::string& dir, const std::string& name,
-               const std::string& options, bool segments) {
+               const std::string& options, bool segments, const std::string& inputOptions = "") {
     enctest::Harness h;
     media::TInputOptions in;
     in.FileName = source;
+    in.Options = inputOptions;
     Encoded e;
     e.end.failed = true;
     const int task = h.encoder.AddTask(source, in);
@@ -67,20 +68,22 @@ Encoded Encode(const std::string& source, const std::string& dir, const std::str
 
 int CountedFrames(const std::string& file) {
     std::string out;
-    RunCommand("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
-               "stream=nb_read_frames -of csv=p=0 " +
-                   ShellQuote(file),
-               &out);
+    RunCommand(
+        "ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+        "stream=nb_read_frames -of csv=p=0 " +
+            ShellQuote(file),
+        &out);
     return out.empty() ? -1 : std::stoi(out);
 }
 
 // Key pictures, and whether the pictures' times only ever grow.
 void PictureTimes(const std::string& file, int& keys, bool& increasing) {
     std::string out;
-    RunCommand("ffprobe -v error -select_streams v:0 -show_entries frame=pts,key_frame "
-               "-of csv=p=0 " +
-                   ShellQuote(file),
-               &out);
+    RunCommand(
+        "ffprobe -v error -select_streams v:0 -show_entries frame=pts,key_frame "
+        "-of csv=p=0 " +
+            ShellQuote(file),
+        &out);
     keys = 0;
     increasing = true;
     long long last = -1;
@@ -105,6 +108,8 @@ struct Case {
     const char* name;
     const char* file;
     const char* options;
+    const char* input = "";
+    int frames = 250;  // the source's 10 s at 25 fps
 };
 
 class SegmentedEncode : public ::testing::TestWithParam<Case> {};
@@ -115,9 +120,11 @@ TEST_P(SegmentedEncode, EqualsTheSingleEncode) {
     const Case& c = GetParam();
     const std::string source = ChapteredClip();
     const std::string dir = testsupport::FreshDir(std::string("segments_") + c.name);
-    const Encoded single = Encode(source, dir, std::string("single_") + c.file, c.options, false);
+    const Encoded single =
+        Encode(source, dir, std::string("single_") + c.file, c.options, false, c.input);
     ASSERT_TRUE(single.end.finished) << single.end.error;
-    const Encoded joined = Encode(source, dir, std::string("joined_") + c.file, c.options, true);
+    const Encoded joined =
+        Encode(source, dir, std::string("joined_") + c.file, c.options, true, c.input);
     ASSERT_TRUE(joined.end.finished) << joined.end.error;
     EXPECT_EQ(enctest::Files(dir).size(), 2u) << "the spans' folder is gone";
 
@@ -129,8 +136,8 @@ TEST_P(SegmentedEncode, EqualsTheSingleEncode) {
     EXPECT_GE(joinedKeys, 2) << "each span starts with a key picture";
     EXPECT_TRUE(joinedUp);
 
-    EXPECT_EQ(CountedFrames(joined.file), 250);
-    EXPECT_EQ(CountedFrames(single.file), 250);
+    EXPECT_EQ(CountedFrames(joined.file), c.frames);
+    EXPECT_EQ(CountedFrames(single.file), c.frames);
     EXPECT_EQ(DecodeErrors(joined.file), "");
 
     auto a = testsupport::Probe(single.file);
@@ -145,9 +152,9 @@ TEST_P(SegmentedEncode, EqualsTheSingleEncode) {
         EXPECT_EQ(b->streams[i].avgFrameRate, a->streams[i].avgFrameRate) << i;
         EXPECT_EQ(b->streams[i].channels, a->streams[i].channels) << i;
     }
-    ASSERT_EQ(b->chapters.size(), 3u);
-    ASSERT_EQ(a->chapters.size(), 3u);
-    for (size_t i = 0; i < 3; ++i) {
+    ASSERT_EQ(b->chapters.size(), a->chapters.size());
+    ASSERT_GE(a->chapters.size(), 2u);
+    for (size_t i = 0; i < a->chapters.size(); ++i) {
         EXPECT_NEAR(b->chapters[i].start, a->chapters[i].start, 0.001) << i;
         EXPECT_EQ(b->chapters[i].title, a->chapters[i].title) << i;
     }
@@ -163,12 +170,19 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"vp9", "out.webm",
              "-c:v libvpx-vp9 -g 300 -b:v 400k -deadline good -cpu-used 8 -row-mt 1 -threads 12 "
              "-c:a libopus"},
-        Case{"x265", "out.mp4",
-             "-c:v libx265 -g 300 -b:v 400k -preset ultrafast -x265-params log-level=error:pools=12 "
-             "-tag:v hvc1 -threads 12 -c:a aac"},
-        Case{"av1", "out.mkv",
-             "-c:v libsvtav1 -g 300 -b:v 400k -preset 12 -svtav1-params lp=12 -threads 12 -c:a aac"},
-        Case{"x264", "out.mkv", "-c:v libx264 -g 300 -crf 30 -preset ultrafast -threads 14 -c:a aac"}),
+        Case{
+            "x265", "out.mp4",
+            "-c:v libx265 -g 300 -b:v 400k -preset ultrafast -x265-params log-level=error:pools=12 "
+            "-tag:v hvc1 -threads 12 -c:a aac"},
+        Case{
+            "av1", "out.mkv",
+            "-c:v libsvtav1 -g 300 -b:v 400k -preset 12 -svtav1-params lp=12 -threads 12 -c:a aac"},
+        Case{"x264", "out.mkv",
+             "-c:v libx264 -g 300 -crf 30 -preset ultrafast -threads 14 -c:a aac"},
+        // A trimmed span: 1.3 s to 9.3 s, pictures 33 to 232.
+        Case{"x264_trimmed", "out.mp4",
+             "-c:v libx264 -g 300 -crf 30 -preset ultrafast -threads 14 -c:a aac -t 8", "-ss 1.3",
+             200}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 // Sound far longer than the pictures: the spans are through while the
@@ -180,10 +194,9 @@ TEST(SegmentedEncode, SpansDoneBeforeTheSound) {
         "sine=frequency=500:duration=120 -pix_fmt yuv420p -c:v libx264 -preset ultrafast "
         "-c:a flac");
     const std::string dir = testsupport::FreshDir("segments_long_sound");
-    const Encoded joined =
-        Encode(source, dir, "out.mkv",
-               "-c:v libvpx-vp9 -g 300 -deadline realtime -cpu-used 8 -threads 12 -c:a libopus",
-               true);
+    const Encoded joined = Encode(
+        source, dir, "out.mkv",
+        "-c:v libvpx-vp9 -g 300 -deadline realtime -cpu-used 8 -threads 12 -c:a libopus", true);
     ASSERT_TRUE(joined.end.finished) << joined.end.error;
     int keys = 0;
     bool increasing = false;
@@ -230,17 +243,18 @@ TEST(SegmentSpans, PictureTimesAreTheSourcesOwn) {
         media::TaskPlan plan;
         std::string error;
         ASSERT_TRUE(media::PlanInput(source, "-ss 1", plan.inputs.emplace_back(), error)) << error;
-        ASSERT_TRUE(media::PlanOutput(plan.inputs, testsupport::FreshDir("segments_times") +
-                                                       "/o.mkv",
+        ASSERT_TRUE(media::PlanOutput(plan.inputs,
+                                      testsupport::FreshDir("segments_times") + "/o.mkv",
                                       "-c:v libx264 -t 1.5", plan.output, error))
             << error;
         int64_t step = 0;
         const std::vector<int64_t> times = media::EvenPictureTimes(plan, step);
         EXPECT_EQ(step, 33367);
         std::string out;
-        RunCommand("ffprobe -v error -select_streams v:0 -show_entries frame=pts_time -of csv=p=0 " +
-                       ShellQuote(source),
-                   &out);
+        RunCommand(
+            "ffprobe -v error -select_streams v:0 -show_entries frame=pts_time -of csv=p=0 " +
+                ShellQuote(source),
+            &out);
         std::vector<int64_t> probed;
         std::istringstream lines(out);
         for (std::string line; std::getline(lines, line);) {
@@ -268,10 +282,10 @@ TEST(SegmentSpans, CutWhereThePicturesSplitEvenly) {
         std::vector<int> firsts;
     };
     const Row rows[] = {
-        {250, 2, {0, 125}},                      // 10 s at 25: no span under 4 s
+        {250, 2, {0, 125}},                           // 10 s at 25: no span under 4 s
         {3000, 2, {0, 500, 1000, 1500, 2000, 2500}},  // 2 min: three per worker
-        {75, 4, {}},                             // 3 s: nothing to share
-        {3000, 1, {}},                           // one worker: one piece
+        {75, 4, {}},                                  // 3 s: nothing to share
+        {3000, 1, {}},                                // one worker: one piece
     };
     for (const Row& r : rows) {
         const auto spans = media::ChooseSpans(times(r.frames, 40000), 40000, r.count);

@@ -271,6 +271,7 @@ int TFFEncoder::SetOutput(int taskIndex, const std::string& fileName,
     task.plan.outputSet = true;
     task.plan.videoInputHook = options.VideoInputHook;
     task.plan.videoOutputHook = options.VideoOutputHook;
+    task.plan.segmentsAllowed = options.Segments;
     task.plan.output.nameSuffix = options.NameSuffix;
     task.outputOptions = options;
     task.outputOptions.FileName = fileName;

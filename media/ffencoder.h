@@ -64,6 +64,9 @@ struct TOutputOptions {
     // The name's fixed end ("_psp.mp4"): when the name is taken by the time
     // the task starts, "_(new_n)" goes before it. Empty: the extension.
     std::string NameSuffix;
+    // Where the encoder leaves cores idle, the pictures may be encoded as
+    // spans side by side and joined (fftask_segments.h); false: in one piece.
+    bool Segments = true;
     int Param1 = 0;  // carried for the caller, not read
     int Param2 = 0;
 };

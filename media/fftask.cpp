@@ -26,6 +26,7 @@
 #include "media/fftask_paint.h"
 #include "media/fftask_progress.h"
 #include "media/fftask_queue.h"
+#include "media/fftask_segments.h"
 #include "media/fftask_subtitle.h"
 #include "media/loudness.h"
 #include "media/threads.h"
@@ -96,9 +97,12 @@ private:
 
 class TaskRunner {
 public:
+    // With `join`, the pictures come from its spans' files, not an encoder.
     TaskRunner(const TaskPlan& plan, int index, const std::atomic<bool>& stop,
-               const TaskHooks& hooks, const ProgressCallback& progress, const TPauseGate* pause)
+               const TaskHooks& hooks, const ProgressCallback& progress, const TPauseGate* pause,
+               SegmentJoin* join = nullptr)
         : plan_(plan),
+          join_(join),
           out_(plan.output),
           index_(index),
           cancel_(stop, pause),
@@ -106,7 +110,8 @@ public:
           progress_(progress),
           work_(kWorkItems, cancel_),
           encodeFrames_(kFilteredFrames, cancel_),
-          encodeThread_(cancel_) {
+          encodeThread_(cancel_),
+          joinThread_(cancel_) {
         bool spansKnown = true;
         int64_t total = 0;
         for (const auto& in : plan.inputs) {
@@ -137,7 +142,10 @@ public:
             // The picture encoder's thread (and the codec's own, which it
             // opens) keeps the caller's priority; everything feeding it runs
             // lower. Without pictures there is nothing to feed.
-            if (EncodesPictures()) {
+            if (EncodesPictures() && join_) {
+                joinThread_.Start(Guarded("qv-join", [this] { JoinSpans(); }));
+                RunStages();
+            } else if (EncodesPictures()) {
                 videoEnc_.emplace(out_.videoCodec);
                 videoFilter_.emplace(
                     out_, hooks_, index_,
@@ -153,16 +161,19 @@ public:
         } catch (const TaskFailure& failure) {
             Failed(failure.text);
             encodeThread_.Join();
+            joinThread_.Join();
             throw TaskFailure{FirstFailure()};
         } catch (const TaskStopped&) {
             cancel_.Abort();
             encodeThread_.Join();
+            joinThread_.Join();
             // Stopped because another stage failed: that failure is the outcome.
             if (std::string first = FirstFailure(); !first.empty()) throw TaskFailure{first};
             throw;
         } catch (const std::exception& e) {
             Failed(std::string("encoder: ") + e.what());
             encodeThread_.Join();
+            joinThread_.Join();
             throw TaskFailure{FirstFailure()};
         }
     }
@@ -265,6 +276,12 @@ private:
             encodeFrames_.Close();
             Serve([](const WorkItem& item) { return item.kind == WorkItem::Kind::videoFlushed; });
             encodeThread_.Join();
+        } else if (join_ && out_.video) {
+            // The spans may all be through before the input's sound is.
+            if (!videoFlushed_)
+                Serve(
+                    [](const WorkItem& item) { return item.kind == WorkItem::Kind::videoFlushed; });
+            joinThread_.Join();
         }
         for (SoundOut& sound : sound_)
             if (sound.encoded) sound.encoded->Flush();
@@ -339,6 +356,12 @@ private:
         if (seg.choice.video >= 0 && cover_) {
             cover_->BeginInput(seg.fmt, seg.choice.video, startUs, limitUs, segmentOffset_,
                                &seg.videoEnded, false);
+        } else if (seg.choice.video >= 0 && join_) {
+            // The spans encode the pictures; this input gives the rest.
+            if (first)
+                muxer_->CopyStreamTags(videoOut_, seg.fmt->streams[seg.choice.video],
+                                       out_.videoCodec);
+            seg.videoEnded = true;
         } else if (seg.choice.video >= 0) {
             {
                 ThreadName decoderThreads("qv-decode");
@@ -474,6 +497,8 @@ private:
             } else if (item.kind == WorkItem::Kind::videoPacket) {
                 FaultPoint(TaskStage::mux);
                 muxer_->Write(videoOut_, item.packet.get(), item.timeBase);
+            } else if (item.kind == WorkItem::Kind::videoFlushed) {
+                videoFlushed_ = true;
             }
             if (handle(item)) return;
             progress_.Report();
@@ -553,6 +578,58 @@ private:
         work_.Push(WorkItem{WorkItem::Kind::videoEnded});
     }
 
+    // The join thread: each span's packets in turn, moved on by the
+    // pictures before it, as the picture encoder would hand them over.
+    void JoinSpans() {
+        const auto& spans = join_->Spans();
+        const int64_t start = plan_.inputs[0].options.startUs.value_or(0);
+        for (size_t i = 0; i < spans.size(); ++i) {
+            join_->WaitFor(i, cancel_);
+            const std::string path = join_->PathOf(i);
+            AVFormatContext* raw = nullptr;
+            if (avformat_open_input(&raw, path.c_str(), nullptr, nullptr) < 0)
+                Fail("encoder: cannot read the segment '" + path + "'");
+            InputFormatPtr fmt(raw);
+            if (fmt->nb_streams != 1) Fail("encoder: the segment '" + path + "' is damaged");
+            const AVStream* st = fmt->streams[0];
+            const AVRational rate = st->avg_frame_rate.num ? st->avg_frame_rate : st->r_frame_rate;
+            if (rate.num <= 0 || rate.den <= 0)
+                Fail("encoder: the segment '" + path + "' has no picture rate");
+            const AVRational encTb = av_inv_q(rate);
+            if (i == 0) {
+                WorkItem item{WorkItem::Kind::videoOpened};
+                item.params.reset(avcodec_parameters_alloc());
+                if (!item.params) Fail("encoder", AVERROR(ENOMEM));
+                Check("encoder", avcodec_parameters_copy(item.params.get(), st->codecpar));
+                item.params->codec_tag = out_.videoTag;
+                item.timeBase = encTb;
+                item.frameRate = rate;
+                work_.Push(std::move(item));
+            }
+            // The first span starts where the task does; the others at their
+            // own first picture, which the task's grid puts here.
+            const int64_t offset =
+                i == 0 ? 0 : av_rescale_q(spans[i].startUs - start, AV_TIME_BASE_Q, encTb);
+            for (;;) {
+                PacketPtr p = MakePacket();
+                if (!p) Fail("encoder", AVERROR(ENOMEM));
+                const int ret = av_read_frame(fmt.get(), p.get());
+                if (ret == AVERROR_EOF) break;
+                Check("encoder: segment", ret);
+                av_packet_rescale_ts(p.get(), st->time_base, encTb);
+                if (p->pts != AV_NOPTS_VALUE) p->pts += offset;
+                if (p->dts != AV_NOPTS_VALUE) p->dts += offset;
+                if (p->duration == 0) p->duration = 1;
+                p->stream_index = 0;
+                WorkItem item{WorkItem::Kind::videoPacket, std::move(p)};
+                item.timeBase = encTb;
+                work_.Push(std::move(item));
+                CheckStop(cancel_);
+            }
+        }
+        work_.Push(WorkItem{WorkItem::Kind::videoFlushed});
+    }
+
     void EncodeVideo() {
         FramePtr frame;
         while (encodeFrames_.Pop(frame) == StageQueue<FramePtr>::Popped::item) {
@@ -610,6 +687,7 @@ private:
     void FaultPoint(TaskStage stage) { StageFaultPoint(stage, handled_[size_t(stage)]++); }
 
     const TaskPlan& plan_;
+    SegmentJoin* join_;  // the spans the pictures come from; null: the encoder's
     const OutputPlan& out_;
     int index_;
     TaskCancel cancel_;
@@ -629,6 +707,7 @@ private:
     std::optional<SubtitleStage> subtitles_;
     int videoOut_ = -1;
     int64_t segmentOffset_ = 0;  // output time where the current input starts, µs
+    bool videoFlushed_ = false;  // the picture packets are all through
 
     // Opened by the filter thread, then the encode thread's.
     std::optional<EncoderStage> videoEnc_;
@@ -640,8 +719,9 @@ private:
     StageQueue<FramePtr> encodeFrames_;
     // The filter thread's, one input's after another's.
     std::optional<VideoFilterStage> videoFilter_;
-    // Last, so it is joined before anything it uses goes.
+    // Last, so they are joined before anything they use goes.
     StageThread encodeThread_;
+    StageThread joinThread_;
 };
 
 }  // namespace
@@ -658,6 +738,50 @@ std::string ShortOutputReason(int64_t writtenUs, int64_t expectedUs) {
     return text;
 }
 
+namespace {
+
+// The spans' tasks, `atOnce` at a time, on workers of their own, while the
+// caller runs the task itself with `join`. Ends with the last span, the
+// first failure, or `stop`.
+class SpanWorkers {
+public:
+    SpanWorkers(const TaskPlan& plan, int64_t stepUs, int atOnce, int taskIndex,
+                const TaskHooks& hooks, SegmentJoin& join)
+        : join_(join) {
+        const int threads = SpanThreads(plan, atOnce);
+        for (int w = 0; w < atOnce; ++w) {
+            workers_.emplace_back([this, &plan, stepUs, threads, taskIndex, &hooks] {
+                NameThisThread("qv-span");
+                for (size_t i = next_++; i < join_.Spans().size() && !stop_; i = next_++) {
+                    const TaskPlan sub =
+                        SpanPlan(plan, join_.Spans()[i], stepUs, i == 0, join_.PathOf(i), threads);
+                    TaskOutcome o = RunTask(sub, taskIndex, stop_, hooks,
+                                            [this, i](int64_t position, int64_t, double) {
+                                                join_.Advance(i, position);
+                                            });
+                    if (!o.finished) {
+                        join_.Failed(o.error.empty() ? "encoder: a segment was stopped" : o.error);
+                        return;
+                    }
+                    join_.Done(i);
+                }
+            });
+        }
+    }
+    ~SpanWorkers() {
+        stop_ = true;
+        for (auto& w : workers_) w.join();
+    }
+
+private:
+    SegmentJoin& join_;
+    std::atomic<bool> stop_{false};
+    std::atomic<size_t> next_{0};
+    std::vector<std::thread> workers_;
+};
+
+}  // namespace
+
 TaskOutcome RunTask(const TaskPlan& plan, int taskIndex, const std::atomic<bool>& stop,
                     const TaskHooks& hooks, const ProgressCallback& progress,
                     const TPauseGate* pause) {
@@ -665,7 +789,29 @@ TaskOutcome RunTask(const TaskPlan& plan, int taskIndex, const std::atomic<bool>
     TaskOutcome outcome;
     try {
         if (!plan.outputSet) Fail("encoder: the task has no output");
-        TaskRunner runner(plan, taskIndex, stop, hooks, progress, pause);
+        std::vector<SegmentSpan> spans;
+        int64_t stepUs = 0;
+        const int atOnce = SegmentsAtOnce(plan);
+        if (atOnce > 1) {
+            const std::vector<int64_t> times = EvenPictureTimes(plan, stepUs);
+            spans = ChooseSpans(times, stepUs, atOnce);
+        }
+        std::optional<SegmentFolder> folder;
+        std::optional<SegmentJoin> join;
+        std::optional<SpanWorkers> workers;
+        ProgressCallback joinedProgress;
+        if (!spans.empty()) {
+            folder.emplace(plan.output.path);
+            join.emplace(std::move(spans), folder->Path());
+            // The spans' pictures are the work; the sound is done long before.
+            joinedProgress = [&](int64_t, int64_t total, double fps, const std::string& name) {
+                if (progress) progress(std::min(join->Position(), total), total, fps, name);
+            };
+            workers.emplace(plan, stepUs, std::min<int>(atOnce, join->Spans().size()), taskIndex,
+                            hooks, *join);
+        }
+        const ProgressCallback& reporting = join ? joinedProgress : progress;
+        TaskRunner runner(plan, taskIndex, stop, hooks, reporting, pause, join ? &*join : nullptr);
         runner.Run();
         outcome.finished = true;
         outcome.output = runner.OutputPath();

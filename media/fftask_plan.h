@@ -107,6 +107,7 @@ struct TaskPlan {
     bool outputSet = false;
     bool videoInputHook = false;
     bool videoOutputHook = false;
+    bool segmentsAllowed = true;  // its pictures may be encoded as spans side by side
 };
 
 // Opens and summarises one input with its option text.

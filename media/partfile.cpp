@@ -282,8 +282,15 @@ std::vector<std::string> RemoveStalePartFiles(const std::string& folder,
         const auto part = ReadPartFileName(name);
         if (!part) continue;
         struct stat st {};
-        if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid())
+        if (lstat(path.c_str(), &st) != 0 || st.st_uid != geteuid()) continue;
+        if (S_ISDIR(st.st_mode) && part->Placeholder == 0) {
+            // The folder of a segmented output's spans, left by a writer that died.
+            if (runs(part->Writer)) continue;
+            std::error_code gone;
+            if (fs::remove_all(it->path(), gone) > 0 && !gone) removed.push_back(path);
             continue;
+        }
+        if (!S_ISREG(st.st_mode)) continue;
         if (runs(part->Writer)) continue;
         if (unlink(path.c_str()) != 0) continue;
         removed.push_back(path);

@@ -75,8 +75,9 @@ std::optional<TPartWriter> ReadReservation(const std::string& fileName, const st
 
 // Removes from `folder` (not below it) the temporaries and reservations this
 // program made, owned by this user, whose writer no longer runs (with the
-// empty names earlier versions reserved with); returns their paths. `runs`
-// stands in for WriterRuns in tests.
+// empty names earlier versions reserved with), and the folders of spans such
+// a writer left (a temporary's name with no reserved name in it:
+// SegmentFolder); returns their paths. `runs` stands in for WriterRuns in tests.
 std::vector<std::string> RemoveStalePartFiles(
     const std::string& folder, const std::function<bool(const TPartWriter&)>& runs = WriterRuns);
 

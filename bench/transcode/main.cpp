@@ -17,7 +17,12 @@
 //                                         a word, only the cases named with it)
 //   bench_transcode --cap                (the size cap table only)
 //   bench_transcode --codecs [runs]      (today's encoders only; default 1 run)
+//   bench_transcode --segments [runs]    (1080p to today's encoders at 720p with and
+//                                         without segments, and a batch of six;
+//                                         default 3 runs)
+//   bench_transcode --pinned ...         (any of the above on the first two usable CPUs)
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -39,6 +44,7 @@
 #include "media/ffencoder.h"
 #include "media/optiontext.h"
 #include "media/sdrpicture.h"
+#include "media/threads.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -73,8 +79,10 @@ struct Input {
     std::string path;
 };
 
-// One conversion with our encoder, in this process; several inputs are joined.
-int RunOurs(const std::string& out, const std::string& outOpts, const std::vector<Input>& inputs) {
+// One conversion with our encoder, in this process; several inputs are
+// joined. `segments` false: the pictures in one piece, never as spans.
+int RunOurs(const std::string& out, const std::string& outOpts, const std::vector<Input>& inputs,
+            bool segments = true) {
     media::TFFEncoder encoder;
     std::mutex m;
     std::condition_variable cv;
@@ -100,6 +108,7 @@ int RunOurs(const std::string& out, const std::string& outOpts, const std::vecto
     media::TOutputOptions oo;
     oo.Options = outOpts;
     oo.Join = inputs.size() > 1;
+    oo.Segments = segments;
     if (task < 0 || encoder.SetOutput(task, out, oo) < 0) {
         std::fprintf(stderr, "ours: %s\n", encoder.LastErrorMsg().c_str());
         return 1;
@@ -112,8 +121,8 @@ int RunOurs(const std::string& out, const std::string& outOpts, const std::vecto
 }
 
 Args OurArgs(const char* self, const std::string& out, const std::string& outOpts,
-             const std::vector<Input>& inputs) {
-    Args args = {self, "--ours", out, outOpts};
+             const std::vector<Input>& inputs, bool segments = true) {
+    Args args = {self, segments ? "--ours" : "--ours-whole", out, outOpts};
     for (const auto& in : inputs) {
         args.push_back(in.options);
         args.push_back(in.path);
@@ -380,8 +389,8 @@ std::vector<CodecRow> TodaysEncoders(const char* self, const std::string& out, i
 
 void PrintCodecTable(const std::vector<CodecRow>& rows, int runs, double loadBefore) {
     std::printf("\nToday's encoders, 1280x720 at 30 fps, %d run(s) of each side, medians;\n", runs);
-    std::printf("load average %.1f before and %.1f after on %u cores: the speeds are the share\n",
-                loadBefore, LoadAverage(), std::max(1u, std::thread::hardware_concurrency()));
+    std::printf("load average %.1f before and %.1f after on %d cores: the speeds are the share\n",
+                loadBefore, LoadAverage(), media::UsableProcessors());
     std::printf("of a shared machine these runs got, the wall ratio compares like with like\n");
     std::printf(
         "| encoder | ours, x real time | tool, x real time | wall ratio | ours s | tool s |\n");
@@ -390,6 +399,156 @@ void PrintCodecTable(const std::vector<CodecRow>& rows, int runs, double loadBef
         std::printf("| %s | %.2f | %.2f | %.3f | %.2f | %.2f |\n", c.codec.c_str(),
                     c.seconds / c.row.ours, c.seconds / c.row.reference, c.row.wall, c.row.ours,
                     c.row.reference);
+}
+
+// SSIM of `file`'s pictures against `source`'s scaled to `width` x
+// `height`, as the tool's ssim filter gives it; -1 when it cannot tell.
+double Ssim(const std::string& file, const std::string& source, int width, int height) {
+    const std::string text =
+        ReadCommand("ffmpeg -nostdin -hide_banner -i " + Quote(file) + " -i " + Quote(source) +
+                    " -lavfi \"[1:v]scale=" + std::to_string(width) + ":" + std::to_string(height) +
+                    "[r];[0:v][r]ssim\" -f null - 2>&1");
+    const size_t at = text.rfind("All:");
+    return at == std::string::npos ? -1 : std::atof(text.c_str() + at + 4);
+}
+
+uintmax_t FileBytes(const std::string& path) {
+    std::error_code ec;
+    const uintmax_t n = fs::file_size(path, ec);
+    return ec ? 0 : n;
+}
+
+// A 20 s 1080p30 high-motion clip to today's encoders at 720p, with and
+// without segments, each against the tool; then a batch of six such files
+// against the tool and HandBrakeCLI one after another.
+void SegmentTable(const char* self, const std::string& out, int runs) {
+    const int usable = media::UsableProcessors();
+    const std::string clip =
+        MakeClip("motion1080p30_20s.mp4",
+                 "-f lavfi -i testsrc2=d=20:s=1920x1080:r=30,scroll=h=0.011:v=0.005,"
+                 "noise=alls=10:allf=t -f lavfi -i sine=f=440:d=20:sample_rate=48000 -ac 2 "
+                 "-pix_fmt yuv420p -c:v libx264 -preset veryfast -b:v 8000k -c:a aac -b:a 128k");
+    struct Case {
+        const char* name;
+        const char* profile;
+        const char* ext;
+    };
+    const Case cases[] = {{"VP9 720p", "WebM - VP9 Video", ".webm"},
+                          {"HEVC 720p", "MP4 - HEVC Video (H.265)", ".mp4"},
+                          {"AV1 720p", "WebM - AV1 Video", ".webm"},
+                          {"H.264 720p", "HD MP4 - 720p (H.264)", ".mp4"}};
+    struct Result {
+        std::string name;
+        Row spans, whole;
+        double size, ssim;
+    };
+    std::vector<Result> results;
+    for (const Case& c : cases) {
+        const std::string json =
+            ReadCommand(QuoteAll({QV_QVCONVERT, "-p", c.profile, "--size", "1280x720", "--fps",
+                                  "30", "--print-options", clip}));
+        const std::string options = JsonField(json, "output_options");
+        if (options.empty()) {
+            std::fprintf(stderr, "qvconvert printed no options for %s\n", c.profile);
+            std::exit(1);
+        }
+        std::printf("%s (%s):%s\n", c.name, c.profile, options.c_str());
+        const Input in{JsonField(json, "input_options"), clip};
+        const std::string spans = out + "/seg_spans" + c.ext, whole = out + "/seg_whole" + c.ext,
+                          tool = out + "/seg_tool" + c.ext;
+        Result r;
+        r.name = c.name;
+        r.spans = Race(std::string(c.name) + " with segments",
+                       {OurArgs(self, spans, options, {in}, true), spans},
+                       {ToolArgs(in, options, tool), tool}, "tool", runs);
+        r.whole = Race(std::string(c.name) + " in one piece",
+                       {OurArgs(self, whole, options, {in}, false), whole},
+                       {ToolArgs(in, options, tool), tool}, "tool", runs);
+        r.size = FileBytes(whole) ? double(FileBytes(spans)) / double(FileBytes(whole)) : 0;
+        r.ssim = Ssim(spans, clip, 1280, 720) - Ssim(whole, clip, 1280, 720);
+        results.push_back(r);
+    }
+
+    // Six files: qvconvert with its default 5 at once, the tool and
+    // HandBrakeCLI (one job at a time on Linux) one file after another.
+    const std::string batchIn = out + "/batch_in", batchOut = out + "/batch_ours";
+    fs::create_directories(batchIn);
+    Args qv = {QV_QVCONVERT, "-p",    "HD MP4 - 720p (H.264)", "--size", "1280x720", "--fps", "30",
+               "--out",      batchOut};
+    std::string toolScript = "set -e; ", hbScript = "set -e; ";
+    const std::string json =
+        ReadCommand(QuoteAll({QV_QVCONVERT, "-p", "HD MP4 - 720p (H.264)", "--size", "1280x720",
+                              "--fps", "30", "--print-options", clip}));
+    const std::string options = JsonField(json, "output_options");
+    auto rate = [&](const std::string& name) {
+        const size_t at = options.find(" " + name + " ");
+        return at == std::string::npos
+                   ? std::string("2500")
+                   : std::to_string(std::atoi(options.c_str() + at + name.size() + 2));
+    };
+    for (int i = 0; i < 6; ++i) {
+        const std::string file = batchIn + "/film" + std::to_string(i) + ".mp4";
+        if (!fs::exists(file)) fs::copy_file(clip, file);
+        qv.push_back(file);
+        toolScript += QuoteAll(ToolArgs({JsonField(json, "input_options"), file}, options,
+                                        out + "/batch_tool/" + std::to_string(i) + ".mp4")) +
+                      "; ";
+        hbScript += "HandBrakeCLI -i " + Quote(file) + " -o " +
+                    Quote(out + "/batch_hb/" + std::to_string(i) + ".mp4") +
+                    " -e x264 --encoder-preset medium -b " + rate("-b:v") + " -E av_aac -B " +
+                    rate("-b:a") +
+                    " -w 1280 -l 720 --cfr -r 30 --no-deinterlace --no-comb-detect "
+                    "--no-decomb --no-detelecine --no-markers >/dev/null 2>&1; ";
+    }
+    const std::string toolDir = out + "/batch_tool", hbDir = out + "/batch_hb";
+    auto fresh = [](const std::string& dir) {
+        return "rm -rf " + Quote(dir) + "; mkdir -p " + Quote(dir) + "; ";
+    };
+    const Row vsTool = Race("batch of 6, qvconvert against the tool one by one", {qv, batchOut},
+                            {{"sh", "-c", fresh(toolDir) + toolScript}, toolDir}, "tool", runs);
+    const Row vsHb = Race("batch of 6, qvconvert against HandBrakeCLI one by one", {qv, batchOut},
+                          {{"sh", "-c", fresh(hbDir) + hbScript}, hbDir}, "HandBrakeCLI", runs);
+
+    std::printf(
+        "\nSegments on %d usable cores, 1080p30 20 s high motion -> 720p30, %d run(s)"
+        " of each side;\n",
+        usable, runs);
+    std::printf(
+        "wall: ours / the tool's, median of alternating pairs; cores: processor"
+        " seconds per wall second\n");
+    std::printf("(share of the %d cores); size and SSIM: segments against our single encode\n",
+                usable);
+    std::printf(
+        "| case | wall, segments | wall, one piece | cores, segments | cores, one piece | cores, "
+        "tool | memory, segments | memory, one piece | size ratio | SSIM difference |\n");
+    std::printf("|---|---|---|---|---|---|---|---|---|---|\n");
+    for (const Result& r : results)
+        std::printf(
+            "| %s | %.3f | %.3f | %.1f (%.0f %%) | %.1f (%.0f %%) | %.1f | %.2f | %.2f | "
+            "%.3f | %+.4f |\n",
+            r.name.c_str(), r.spans.wall, r.whole.wall, r.spans.oursCores,
+            100 * r.spans.oursCores / usable, r.whole.oursCores, 100 * r.whole.oursCores / usable,
+            r.spans.referenceCores, r.spans.memory, r.whole.memory, r.size, r.ssim);
+    for (const Row* b : {&vsTool, &vsHb})
+        std::printf("| %s | %.3f | | %.1f (%.0f %%) | | %.1f | %.2f | | | |\n", b->name.c_str(),
+                    b->wall, b->oursCores, 100 * b->oursCores / usable, b->referenceCores,
+                    b->memory);
+    std::fflush(stdout);
+}
+
+// Keeps this process (and what it starts) to its first two usable CPUs.
+void PinToTwoCpus() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0) return;
+    cpu_set_t two;
+    CPU_ZERO(&two);
+    for (int i = 0, n = 0; i < CPU_SETSIZE && n < 2; ++i)
+        if (CPU_ISSET(i, &set)) {
+            CPU_SET(i, &two);
+            ++n;
+        }
+    sched_setaffinity(0, sizeof two, &two);
 }
 
 }  // namespace
@@ -482,12 +641,25 @@ void CapTable() {
 }
 
 int main(int argc, char** argv) {
-    if (argc >= 6 && argc % 2 == 0 && std::string(argv[1]) == "--ours") {
+    if (argc >= 6 && argc % 2 == 0 &&
+        (std::string(argv[1]) == "--ours" || std::string(argv[1]) == "--ours-whole")) {
         std::vector<Input> inputs;
         for (int i = 4; i + 1 < argc; i += 2) inputs.push_back({argv[i], argv[i + 1]});
-        return RunOurs(argv[2], argv[3], inputs);
+        return RunOurs(argv[2], argv[3], inputs, std::string(argv[1]) == "--ours");
+    }
+    // "--pinned ...": the same cases on the first two usable CPUs.
+    if (argc > 1 && std::string(argv[1]) == "--pinned") {
+        PinToTwoCpus();
+        --argc;
+        ++argv;
     }
     std::string arg = argc > 1 ? argv[1] : "";
+    if (arg == "--segments") {
+        const std::string out = std::string(QV_BENCH_DIR) + "/out";
+        fs::create_directories(out);
+        SegmentTable(argv[0], out, argc > 2 ? std::max(1, std::atoi(argv[2])) : 3);
+        return 0;
+    }
     if (arg == "--cap") {
         CapTable();
         return 0;
@@ -514,7 +686,7 @@ int main(int argc, char** argv) {
         "clip720p10s.mp4",
         "-f lavfi -i testsrc2=d=10:s=1280x720:r=25 -f lavfi -i sine=f=660:d=10:sample_rate=48000 "
         "-ac 2 -pix_fmt yuv420p -c:v libx264 -b:v 3000k -c:a aac -b:a 128k");
-    unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    unsigned cores = unsigned(media::UsableProcessors());
     std::string threads = cores > 1 ? " -threads " + std::to_string(cores) : "";
     const std::string mp4 =
         " -b:v 1000k -b:a 128k -ac 2 -ar 44100 -r 25 -c:a aac -astrict experimental -c:v libx264"

@@ -136,6 +136,23 @@ TEST(PartFiles, ReservationsOfEndedWritersAreRemoved) {
     EXPECT_FALSE(fs::exists(dir + "/dead.mp4"));
 }
 
+// A segmented output's spans sit in a folder named as a temporary with no
+// reserved name in it; a dead writer's goes with what is in it.
+TEST(PartFiles, ADeadWritersSpanFolderGoesWithItsSpans) {
+    const std::string dir = testsupport::FreshDir("stale_span_folders");
+    const std::string dead = media::PartFilePath(dir + "/a.webm", DeadWriter(5));
+    const std::string live = media::PartFilePath(dir + "/b.webm", {media::ThisWriter(), 6, 0});
+    const std::string users = dir + "/c.webm.qvpart1-2-3-0-0";
+    for (const std::string& folder : {dead, live, users}) {
+        fs::create_directories(folder);
+        std::ofstream(folder + "/span0.mp4") << "x";
+    }
+    EXPECT_EQ(media::RemoveStalePartFiles(dir), std::vector<std::string>{dead});
+    EXPECT_FALSE(fs::exists(dead));
+    EXPECT_TRUE(fs::exists(live + "/span0.mp4")) << "its writer still runs";
+    EXPECT_TRUE(fs::exists(users + "/span0.mp4")) << "a folder whose name proves nothing";
+}
+
 // A writer that died leaves its temporary and the empty file that held the
 // output's name; a file that took the name since is someone else's.
 TEST(PartFiles, TheNameADeadWriterHeldGoesWhileItIsStillItsEmptyFile) {

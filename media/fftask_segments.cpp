@@ -1,0 +1,265 @@
+#include "media/fftask_segments.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+
+#include "media/avowners.h"
+#include "media/partfile.h"
+#include "media/threads.h"
+
+namespace media {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Threads one span's encoder works well with, where the encoder alone
+// keeps few cores busy (1080p to 720p on 15 cores: libvpx-vp9 4.9 busy,
+// x265 6.9, SVT-AV1 7.9, x264 9.7).
+int ThreadsPerSpan(const std::string& encoder) {
+    if (encoder == "libvpx-vp9") return 3;
+    if (encoder == "libx265" || encoder == "libsvtav1") return 5;
+    if (encoder == "libx264") return 7;
+    return 0;
+}
+
+int PlanThreads(const TaskPlan& plan) {
+    auto given = plan.output.videoCodecOptions.find("threads");
+    if (given != plan.output.videoCodecOptions.end()) {
+        const int n = std::atoi(given->second.c_str());
+        if (n > 0) return n;
+    }
+    return UsableProcessors();
+}
+
+// "a=1:pools=8" with pools=`value`.
+std::string WithParam(const std::string& text, const std::string& key, const std::string& value) {
+    std::string merged;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find(':', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string pair = text.substr(start, end - start);
+        if (!pair.empty() && pair.compare(0, key.size() + 1, key + "=") != 0)
+            merged += (merged.empty() ? "" : ":") + pair;
+        start = end + 1;
+    }
+    return merged + (merged.empty() ? "" : ":") + key + "=" + value;
+}
+
+constexpr int64_t kShortestSpanUs = 4 * int64_t{AV_TIME_BASE};
+
+}  // namespace
+
+int SegmentsAtOnce(const TaskPlan& plan) {
+    const OutputPlan& out = plan.output;
+    if (!plan.segmentsAllowed || plan.inputs.size() != 1 || !out.video || !out.videoCodec) return 1;
+    if (plan.videoInputHook || plan.videoOutputHook || out.videoPass != 0 || out.options.overlay)
+        return 1;
+    if (plan.inputs[0].locator.rfind("opendvd:", 0) == 0) return 1;
+    // The spans' codec headers must be the stream's, not each packet's.
+    if (!out.format || !(out.format->flags & AVFMT_GLOBALHEADER)) return 1;
+    const int per = ThreadsPerSpan(out.videoCodec->name);
+    if (per == 0) return 1;
+    return std::max(1, PlanThreads(plan) / per);
+}
+
+int SpanThreads(const TaskPlan& plan, int atOnce) {
+    return std::max(1, PlanThreads(plan) / std::max(1, atOnce));
+}
+
+std::vector<SegmentSpan> ChooseSpans(const std::vector<int64_t>& times, int64_t stepUs, int count) {
+    std::vector<SegmentSpan> spans;
+    const int frames = static_cast<int>(times.size());
+    if (count < 2 || frames < 2 || stepUs <= 0) return spans;
+    const int64_t whole = int64_t(frames) * stepUs;
+    const int64_t most = std::max<int64_t>(1, whole / kShortestSpanUs);
+    const int n = static_cast<int>(std::min<int64_t>(3 * int64_t(count), most));
+    if (n < 2) return spans;
+    for (int i = 0; i < n; ++i) {
+        const int first = static_cast<int>(int64_t(frames) * i / n);
+        const int next = static_cast<int>(int64_t(frames) * (i + 1) / n);
+        spans.push_back({first, next - first, times[first], int64_t(next - first) * stepUs});
+    }
+    return spans;
+}
+
+std::vector<int64_t> EvenPictureTimes(const TaskPlan& plan, int64_t& stepUs) {
+    std::vector<int64_t> times;
+    stepUs = 0;
+    const InputPlan& input = plan.inputs[0];
+    const StreamChoice choice = ChooseStreams(input.streams, 0, input.options, plan.output);
+    if (choice.video < 0) return times;
+    AVFormatContext* raw = nullptr;
+    if (avformat_open_input(&raw, input.locator.c_str(), nullptr, nullptr) < 0) return times;
+    InputFormatPtr fmt(raw);
+    if (avformat_find_stream_info(fmt.get(), nullptr) < 0) return times;
+    if (choice.video >= int(fmt->nb_streams)) return times;
+    for (unsigned i = 0; i < fmt->nb_streams; ++i)
+        if (int(i) != choice.video) fmt->streams[i]->discard = AVDISCARD_ALL;
+    AVStream* st = fmt->streams[choice.video];
+    std::vector<int64_t> pts;
+    PacketPtr pkt(av_packet_alloc());
+    if (!pkt) return times;
+    // An MP4's index holds every picture's decoding time: evenly spaced,
+    // the pictures' own times are the same grid from the earliest of the
+    // first pictures on, and the file need not be read through.
+    const int indexed = avformat_index_get_entries_count(st);
+    const bool fromIndex = indexed > 1 && indexed == st->nb_frames;
+    if (fromIndex) {
+        std::vector<int64_t> dts;
+        for (int i = 0; i < indexed; ++i) dts.push_back(avformat_index_get_entry(st, i)->timestamp);
+        std::sort(dts.begin(), dts.end());
+        int64_t first = INT64_MAX;
+        for (int read = 0; read < 64 && av_read_frame(fmt.get(), pkt.get()) >= 0;) {
+            if (pkt->stream_index == choice.video) {
+                if (pkt->pts == AV_NOPTS_VALUE) return times;
+                first = std::min(first, pkt->pts);
+                ++read;
+            }
+            av_packet_unref(pkt.get());
+        }
+        if (first == INT64_MAX) return times;
+        for (int64_t d : dts) pts.push_back(d - dts.front() + first);
+    }
+    while (!fromIndex && av_read_frame(fmt.get(), pkt.get()) >= 0) {
+        if (pkt->stream_index == choice.video) {
+            if (pkt->pts == AV_NOPTS_VALUE) return times;
+            pts.push_back(pkt->pts);
+        }
+        av_packet_unref(pkt.get());
+    }
+    std::sort(pts.begin(), pts.end());
+    if (pts.size() < 2) return times;
+    // Evenly spaced at the stream's own rate, each time within a tick of
+    // its place (Matroska keeps milliseconds: 29.97 fps reads 33, 34, 33).
+    const AVRational rate = av_guess_frame_rate(fmt.get(), st, nullptr);
+    if (rate.num <= 0 || rate.den <= 0) return times;
+    const double tick = av_q2d(st->time_base);
+    const double step = 1 / (av_q2d(rate) * tick);  // in ticks
+    for (size_t i = 0; i < pts.size(); ++i)
+        if (std::abs(double(pts[i] - pts[0]) - double(i) * step) > 1.001) return times;
+    // The output's picture rate must be the source's ("-r 29.97" of a
+    // 30000/1001 source is, within a picture in hours): a span then gives
+    // exactly its pictures, each on the single encode's grid.
+    const AVRational out = plan.output.frameRate;
+    if (out.num > 0 && out.den > 0 && std::abs(av_q2d(out) / av_q2d(rate) - 1) > 1e-4) return times;
+    const int64_t fileStart = fmt->start_time != AV_NOPTS_VALUE ? fmt->start_time : 0;
+    const int64_t from = input.options.startUs.value_or(0);
+    int64_t span = INT64_MAX;
+    if (plan.output.options.durationUs) span = *plan.output.options.durationUs;
+    if (input.options.durationUs) span = std::min(span, *input.options.durationUs);
+    const double firstUs = double(av_rescale_q(pts[0], st->time_base, AV_TIME_BASE_Q) - fileStart);
+    const double stepExactUs = 1e6 / av_q2d(rate);
+    for (size_t i = 0; i < pts.size(); ++i) {
+        const auto t = static_cast<int64_t>(std::llround(firstUs + double(i) * stepExactUs));
+        if (t < from) continue;
+        if (span != INT64_MAX && t - from >= span) break;
+        times.push_back(t);
+    }
+    stepUs = std::llround(stepExactUs);
+    return times;
+}
+
+TaskPlan SpanPlan(const TaskPlan& plan, const SegmentSpan& span, int64_t stepUs, bool first,
+                  const std::string& path, int threads) {
+    TaskPlan sub = plan;
+    sub.segmentsAllowed = false;
+    InputPlan& in = sub.inputs[0];
+    // A quarter picture early, so the span's first picture is taken
+    // whatever the rounding of its time, and lands on the grid's 0.
+    if (!first) in.options.startUs = std::max<int64_t>(0, span.startUs - stepUs / 4);
+    in.options.durationUs.reset();
+    // Its decoder's share too: libavcodec's own count is the machine's, and
+    // each frame thread holds pictures.
+    in.options.codecOptions["threads"] = std::to_string(std::max(1, threads));
+    const int64_t from = in.options.startUs.value_or(0);
+    OutputPlan& out = sub.output;
+    out.path = path;
+    out.nameSuffix.clear();
+    out.format = av_guess_format("mp4", nullptr, nullptr);
+    out.audio = false;
+    out.audioCodec = nullptr;
+    out.subtitles = 0;
+    out.subtitleCopy = false;
+    out.subtitleCodec = nullptr;
+    out.videoTag = 0;
+    // Up to a quarter picture before the next span's first: its pictures only.
+    out.options.durationUs = span.startUs + span.lengthUs - from - stepUs / 4;
+    out.options.mapChapters = -1;
+    out.options.metadata.clear();
+    out.options.dispositions.clear();
+    out.options.formatOptions.clear();
+    const std::string n = std::to_string(std::max(1, threads));
+    out.videoCodecOptions["threads"] = n;
+    for (auto& [key, value] : out.videoCodecOptions) {
+        if (key == "x265-params") value = WithParam(value, "pools", n);
+        if (key == "svtav1-params") value = WithParam(value, "lp", n);
+    }
+    return sub;
+}
+
+SegmentJoin::SegmentJoin(std::vector<SegmentSpan> spans, std::string folder)
+    : spans_(std::move(spans)),
+      folder_(std::move(folder)),
+      done_(spans_.size(), false),
+      reached_(spans_.size()) {}
+
+std::string SegmentJoin::PathOf(size_t span) const {
+    return folder_ + "/span" + std::to_string(span) + ".mp4";
+}
+
+void SegmentJoin::Done(size_t span) {
+    {
+        std::lock_guard lock(mutex_);
+        done_[span] = true;
+    }
+    reached_[span] = spans_[span].lengthUs;
+    changed_.notify_all();
+}
+
+void SegmentJoin::Failed(const std::string& error) {
+    {
+        std::lock_guard lock(mutex_);
+        if (failure_.empty()) failure_ = error;
+    }
+    changed_.notify_all();
+}
+
+void SegmentJoin::Advance(size_t span, int64_t us) {
+    reached_[span] = std::min(us, spans_[span].lengthUs);
+}
+
+int64_t SegmentJoin::Position() const {
+    int64_t sum = 0;
+    for (const auto& r : reached_) sum += r.load();
+    return sum;
+}
+
+void SegmentJoin::WaitFor(size_t span, const TaskCancel& cancel) {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        if (!failure_.empty()) throw TaskFailure{failure_};
+        if (done_[span]) return;
+        if (cancel()) throw TaskStopped{};
+        changed_.wait_for(lock, std::chrono::milliseconds(100));
+    }
+}
+
+SegmentFolder::SegmentFolder(const std::string& outputPath) {
+    static std::atomic<unsigned> serial{0x80000000u};
+    path_ = PartFilePath(outputPath, {ThisWriter(), ++serial, 0});
+    std::error_code ec;
+    if (!fs::create_directory(path_, ec))
+        Fail("encoder: cannot make the folder '" + path_ + "' for the segments" +
+             (ec ? ": " + ec.message() : std::string()));
+}
+
+SegmentFolder::~SegmentFolder() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+}
+
+}  // namespace media

@@ -1,0 +1,305 @@
+// Pictures encoded as spans side by side and joined: the file a single
+// encode gives, as ffprobe and the ffmpeg tool see it.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "media/fftask_segments.h"
+#include "tests/media/encoder_harness.h"
+#include "tests/support/testmedia.h"
+
+namespace fs = std::filesystem;
+using testsupport::RunCommand;
+using testsupport::ShellQuote;
+
+namespace {
+
+// 10 s of 25 fps moving pictures with a tone and three chapters, one key
+// picture in all, so the spans' own key pictures show in the output.
+std::string ChapteredClip() {
+    const std::string chapters =
+        testsupport::MediaText("segments_chapters.txt",
+                               ";FFMETADATA1\ntitle=Segments\n"
+                               "[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=3000\ntitle=One\n"
+                               "[CHAPTER]\nTIMEBASE=1/1000\nSTART=3000\nEND=7000\ntitle=Two\n"
+                               "[CHAPTER]\nTIMEBASE=1/1000\nSTART=7000\nEND=10000\ntitle=Three\n");
+    return testsupport::MakeMedia(
+        "segments_source.mp4",
+        "-f lavfi -i testsrc2=size=320x180:rate=25:duration=10 -f lavfi -i "
+        "sine=frequency=500:duration=10 -i " +
+            ShellQuote(chapters) +
+            " -map 0:v -map 1:a -map_metadata 2 -map_chapters 2 -pix_fmt yuv420p -c:v libx264 "
+            "-g 1000 -preset ultrafast -c:a aac -ac 2");
+}
+
+struct Encoded {
+    enctest::Event end;
+    std::string file;
+};
+
+Encoded Encode(const std::string& source, const std::string& dir, const std::string& name,
+               const std::string& options, bool segments, const std::string& inputOptions = "") {
+    enctest::Harness h;
+    media::TInputOptions in;
+    in.FileName = source;
+    in.Options = inputOptions;
+    Encoded e;
+    e.end.failed = true;
+    const int task = h.encoder.AddTask(source, in);
+    if (task < 0) return e;
+    media::TOutputOptions out;
+    out.Options = options;
+    out.Segments = segments;
+    const std::string path = dir + "/" + name;
+    if (h.encoder.SetOutput(task, path, out) < 0) {
+        e.end.error = h.encoder.LastErrorMsg();
+        return e;
+    }
+    h.encoder.Start(1);
+    h.PumpUntilBatchEnd();
+    if (const enctest::Event* t = h.TerminationOf(task)) e.end = *t;
+    e.file = e.end.output.empty() ? path : e.end.output;
+    return e;
+}
+
+int CountedFrames(const std::string& file) {
+    std::string out;
+    RunCommand(
+        "ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+        "stream=nb_read_frames -of csv=p=0 " +
+            ShellQuote(file),
+        &out);
+    return out.empty() ? -1 : std::stoi(out);
+}
+
+// Key pictures, and whether the pictures' times only ever grow.
+void PictureTimes(const std::string& file, int& keys, bool& increasing) {
+    std::string out;
+    RunCommand(
+        "ffprobe -v error -select_streams v:0 -show_entries frame=pts,key_frame "
+        "-of csv=p=0 " +
+            ShellQuote(file),
+        &out);
+    keys = 0;
+    increasing = true;
+    long long last = -1;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+        const auto comma = line.find(',');
+        if (comma == std::string::npos) continue;
+        keys += line.substr(0, comma) == "1";
+        const long long pts = std::stoll(line.substr(comma + 1));
+        if (pts <= last) increasing = false;
+        last = pts;
+    }
+}
+
+std::string DecodeErrors(const std::string& file) {
+    std::string out;
+    RunCommand("ffmpeg -nostdin -v error -i " + ShellQuote(file) + " -f null - 2>&1", &out);
+    return out;
+}
+
+struct Case {
+    const char* name;
+    const char* file;
+    const char* options;
+    const char* input = "";
+    int frames = 250;  // the source's 10 s at 25 fps
+};
+
+class SegmentedEncode : public ::testing::TestWithParam<Case> {};
+
+// Twelve threads ask for spans whatever the machine's cores; one key
+// picture per 300 lets the spans' own show.
+TEST_P(SegmentedEncode, EqualsTheSingleEncode) {
+    const Case& c = GetParam();
+    const std::string source = ChapteredClip();
+    const std::string dir = testsupport::FreshDir(std::string("segments_") + c.name);
+    const Encoded single =
+        Encode(source, dir, std::string("single_") + c.file, c.options, false, c.input);
+    ASSERT_TRUE(single.end.finished) << single.end.error;
+    const Encoded joined =
+        Encode(source, dir, std::string("joined_") + c.file, c.options, true, c.input);
+    ASSERT_TRUE(joined.end.finished) << joined.end.error;
+    EXPECT_EQ(enctest::Files(dir).size(), 2u) << "the spans' folder is gone";
+
+    int singleKeys = 0, joinedKeys = 0;
+    bool singleUp = false, joinedUp = false;
+    PictureTimes(single.file, singleKeys, singleUp);
+    PictureTimes(joined.file, joinedKeys, joinedUp);
+    EXPECT_EQ(singleKeys, 1);
+    EXPECT_GE(joinedKeys, 2) << "each span starts with a key picture";
+    EXPECT_TRUE(joinedUp);
+
+    EXPECT_EQ(CountedFrames(joined.file), c.frames);
+    EXPECT_EQ(CountedFrames(single.file), c.frames);
+    EXPECT_EQ(DecodeErrors(joined.file), "");
+
+    auto a = testsupport::Probe(single.file);
+    auto b = testsupport::Probe(joined.file);
+    ASSERT_TRUE(a && b);
+    EXPECT_NEAR(b->duration, a->duration, 0.001);
+    ASSERT_EQ(b->streams.size(), a->streams.size());
+    for (size_t i = 0; i < a->streams.size(); ++i) {
+        EXPECT_EQ(b->streams[i].codecName, a->streams[i].codecName) << i;
+        EXPECT_EQ(b->streams[i].codecTag, a->streams[i].codecTag) << i;
+        EXPECT_EQ(b->streams[i].width, a->streams[i].width) << i;
+        EXPECT_EQ(b->streams[i].avgFrameRate, a->streams[i].avgFrameRate) << i;
+        EXPECT_EQ(b->streams[i].channels, a->streams[i].channels) << i;
+    }
+    ASSERT_EQ(b->chapters.size(), a->chapters.size());
+    ASSERT_GE(a->chapters.size(), 2u);
+    for (size_t i = 0; i < a->chapters.size(); ++i) {
+        EXPECT_NEAR(b->chapters[i].start, a->chapters[i].start, 0.001) << i;
+        EXPECT_EQ(b->chapters[i].title, a->chapters[i].title) << i;
+    }
+    // The rate is the user's: each span aims at it.
+    const double ratio = double(fs::file_size(joined.file)) / double(fs::file_size(single.file));
+    EXPECT_NEAR(ratio, 1.0, 0.1) << "joined " << fs::file_size(joined.file) << " bytes, single "
+                                 << fs::file_size(single.file);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Encoders, SegmentedEncode,
+    ::testing::Values(
+        Case{"vp9", "out.webm",
+             "-c:v libvpx-vp9 -g 300 -b:v 400k -deadline good -cpu-used 8 -row-mt 1 -threads 12 "
+             "-c:a libopus"},
+        Case{
+            "x265", "out.mp4",
+            "-c:v libx265 -g 300 -b:v 400k -preset ultrafast -x265-params log-level=error:pools=12 "
+            "-tag:v hvc1 -threads 12 -c:a aac"},
+        Case{
+            "av1", "out.mkv",
+            "-c:v libsvtav1 -g 300 -b:v 400k -preset 12 -svtav1-params lp=12 -threads 12 -c:a aac"},
+        Case{"x264", "out.mkv",
+             "-c:v libx264 -g 300 -crf 30 -preset ultrafast -threads 14 -c:a aac"},
+        // A trimmed span: 1.3 s to 9.3 s, pictures 33 to 232.
+        Case{"x264_trimmed", "out.mp4",
+             "-c:v libx264 -g 300 -crf 30 -preset ultrafast -threads 14 -c:a aac -t 8", "-ss 1.3",
+             200}),
+    [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+// Sound far longer than the pictures: the spans are through while the
+// task still reads the input for its sound, and the join still ends.
+TEST(SegmentedEncode, SpansDoneBeforeTheSound) {
+    const std::string source = testsupport::MakeMedia(
+        "segments_long_sound.mkv",
+        "-f lavfi -i testsrc2=size=320x180:rate=25:duration=10 -f lavfi -i "
+        "sine=frequency=500:duration=120 -pix_fmt yuv420p -c:v libx264 -preset ultrafast "
+        "-c:a flac");
+    const std::string dir = testsupport::FreshDir("segments_long_sound");
+    const Encoded joined = Encode(
+        source, dir, "out.mkv",
+        "-c:v libvpx-vp9 -g 300 -deadline realtime -cpu-used 8 -threads 12 -c:a libopus", true);
+    ASSERT_TRUE(joined.end.finished) << joined.end.error;
+    int keys = 0;
+    bool increasing = false;
+    PictureTimes(joined.file, keys, increasing);
+    EXPECT_GE(keys, 2) << "made of spans";
+    EXPECT_EQ(CountedFrames(joined.file), 250);
+    auto probe = testsupport::Probe(joined.file);
+    ASSERT_TRUE(probe);
+    EXPECT_NEAR(probe->duration, 120, 0.1);
+}
+
+TEST(SegmentedEncode, StoppedLeavesNothing) {
+    const std::string source = ChapteredClip();
+    const std::string dir = testsupport::FreshDir("segments_stop");
+    enctest::Harness h;
+    const int task = h.Queue(source, "", dir + "/out.webm",
+                             "-c:v libvpx-vp9 -deadline good -cpu-used 0 -threads 12");
+    ASSERT_GE(task, 0);
+    h.encoder.Start(1);
+    h.PumpUntil([&] {
+        for (const auto& e : h.events)
+            if (e.kind == enctest::Event::Progress && e.position > 0) return true;
+        return h.BatchEnded();
+    });
+    h.encoder.Stop(true);
+    h.PumpUntilBatchEnd();
+    const enctest::Event* end = h.TerminationOf(task);
+    ASSERT_NE(end, nullptr);
+    EXPECT_FALSE(end->finished);
+    EXPECT_FALSE(end->failed) << end->error;
+    EXPECT_TRUE(enctest::Files(dir).empty());
+}
+
+// The pictures' times as ffprobe shows them, from an MP4's index (its
+// decoding times, pictures reordered) and from a Matroska file's packets
+// (29.97 fps in milliseconds: not quite even, still one grid).
+TEST(SegmentSpans, PictureTimesAreTheSourcesOwn) {
+    for (const std::string ext : {"mp4", "mkv"}) {
+        SCOPED_TRACE(ext);
+        const std::string source = testsupport::MakeMedia(
+            "segments_times." + ext,
+            "-f lavfi -i testsrc2=size=160x90:rate=30000/1001:duration=3 -pix_fmt yuv420p "
+            "-c:v libx264 -preset ultrafast -x264-params bframes=3");
+        media::TaskPlan plan;
+        std::string error;
+        ASSERT_TRUE(media::PlanInput(source, "-ss 1", plan.inputs.emplace_back(), error)) << error;
+        ASSERT_TRUE(media::PlanOutput(plan.inputs,
+                                      testsupport::FreshDir("segments_times") + "/o.mkv",
+                                      "-c:v libx264 -t 1.5", plan.output, error))
+            << error;
+        int64_t step = 0;
+        const std::vector<int64_t> times = media::EvenPictureTimes(plan, step);
+        EXPECT_EQ(step, 33367);
+        std::string out;
+        RunCommand(
+            "ffprobe -v error -select_streams v:0 -show_entries frame=pts_time -of csv=p=0 " +
+                ShellQuote(source),
+            &out);
+        std::vector<int64_t> probed;
+        std::istringstream lines(out);
+        for (std::string line; std::getline(lines, line);) {
+            line = line.substr(0, line.find(','));
+            if (line.empty()) continue;  // a line of side data
+            const auto us = static_cast<int64_t>(std::llround(std::stod(line) * 1e6));
+            if (us >= 1000000 && us < 2500000) probed.push_back(us);
+        }
+        ASSERT_EQ(times.size(), probed.size());
+        ASSERT_EQ(times.size(), 45u);
+        // Matroska keeps milliseconds; ours are the grid's own.
+        const double within = ext == "mkv" ? 501 : 1;
+        for (size_t i = 0; i < times.size(); ++i) EXPECT_NEAR(times[i], probed[i], within) << i;
+    }
+}
+
+TEST(SegmentSpans, CutWhereThePicturesSplitEvenly) {
+    auto times = [](int n, int64_t step) {
+        std::vector<int64_t> t;
+        for (int i = 0; i < n; ++i) t.push_back(i * step);
+        return t;
+    };
+    struct Row {
+        int frames, count;
+        std::vector<int> firsts;
+    };
+    const Row rows[] = {
+        {250, 2, {0, 125}},                           // 10 s at 25: no span under 4 s
+        {3000, 2, {0, 500, 1000, 1500, 2000, 2500}},  // 2 min: three per worker
+        {75, 4, {}},                                  // 3 s: nothing to share
+        {3000, 1, {}},                                // one worker: one piece
+    };
+    for (const Row& r : rows) {
+        const auto spans = media::ChooseSpans(times(r.frames, 40000), 40000, r.count);
+        std::vector<int> firsts;
+        int frames = 0;
+        for (const auto& s : spans) {
+            firsts.push_back(s.first);
+            frames += s.frames;
+            EXPECT_EQ(s.startUs, s.first * 40000);
+            EXPECT_EQ(s.lengthUs, s.frames * 40000);
+        }
+        EXPECT_EQ(firsts, r.firsts) << r.frames << " pictures, " << r.count << " workers";
+        if (!spans.empty()) EXPECT_EQ(frames, r.frames);
+    }
+}
+
+}  // namespace

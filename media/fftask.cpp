@@ -746,19 +746,21 @@ namespace {
 class SpanWorkers {
 public:
     SpanWorkers(const TaskPlan& plan, int64_t stepUs, int atOnce, int taskIndex,
-                const TaskHooks& hooks, SegmentJoin& join)
+                const TaskHooks& hooks, SegmentJoin& join, const TPauseGate* pause)
         : join_(join) {
         const int threads = SpanThreads(plan, atOnce);
         for (int w = 0; w < atOnce; ++w) {
-            workers_.emplace_back([this, &plan, stepUs, threads, taskIndex, &hooks] {
+            workers_.emplace_back([this, &plan, stepUs, threads, taskIndex, &hooks, pause] {
                 NameThisThread("qv-span");
                 for (size_t i = next_++; i < join_.Spans().size() && !stop_; i = next_++) {
                     const TaskPlan sub =
                         SpanPlan(plan, join_.Spans()[i], stepUs, i == 0, join_.PathOf(i), threads);
-                    TaskOutcome o = RunTask(sub, taskIndex, stop_, hooks,
-                                            [this, i](int64_t position, int64_t, double) {
-                                                join_.Advance(i, position);
-                                            });
+                    TaskOutcome o = RunTask(
+                        sub, taskIndex, stop_, hooks,
+                        [this, i](int64_t position, int64_t, double, const std::string&) {
+                            join_.Advance(i, position);
+                        },
+                        pause);
                     if (!o.finished) {
                         join_.Failed(o.error.empty() ? "encoder: a segment was stopped" : o.error);
                         return;
@@ -808,7 +810,7 @@ TaskOutcome RunTask(const TaskPlan& plan, int taskIndex, const std::atomic<bool>
                 if (progress) progress(std::min(join->Position(), total), total, fps, name);
             };
             workers.emplace(plan, stepUs, std::min<int>(atOnce, join->Spans().size()), taskIndex,
-                            hooks, *join);
+                            hooks, *join, pause);
         }
         const ProgressCallback& reporting = join ? joinedProgress : progress;
         TaskRunner runner(plan, taskIndex, stop, hooks, reporting, pause, join ? &*join : nullptr);

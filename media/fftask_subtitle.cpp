@@ -45,8 +45,10 @@ void SubtitleStage::Begin(Source& source, AVFormatContext* input, const std::vec
     }
     // Converted tracks that only a later part of a joined task has: set up
     // now (the muxer describes every stream before the first packet), from
-    // the text styles a decoder gives a plain text track.
-    for (size_t j = chosen_.size(); j < outputs_.size() && !out_.subtitleCopy; ++j) {
+    // the text styles a decoder gives a plain text track. (Side inputs' own
+    // streams come after the parts'.)
+    const size_t parts = outputs_.size() - size_t(std::max(out_.sideSubtitles, 0));
+    for (size_t j = source.chosen.size(); first == 0 && j < parts && !out_.subtitleCopy; ++j) {
         Output& sub = outputs_[j];
         if (sub.ready) continue;
         sub.encoder = OpenSubtitleEncoder(out_, nullptr, globalHeader_);

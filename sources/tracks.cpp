@@ -398,8 +398,7 @@ bool LoudnessApplies(const TDVDItem& item) {
 std::string AudioTrackFate(const TDVDItem& item, const TTrack& track) {
     if (!item.AudioPassthrough) return "";
     if (AudioPassedThrough(item, track))
-        return item.LoudnessTarget < 0 ? "passed through, its loudness as it is"
-                                       : "passed through";
+        return item.LoudnessTarget < 0 ? "passed through, its loudness as it is" : "passed through";
     const std::string key = Lower(item.OutputExt);
     static const std::pair<const char*, const char*> kNames[] = {
         {".webm", "WebM"}, {".mkv", "Matroska"}, {".mka", "Matroska"}, {".mov", "QuickTime"}};

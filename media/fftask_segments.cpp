@@ -255,11 +255,14 @@ SegmentFolder::SegmentFolder(const std::string& outputPath) {
     if (!fs::create_directory(path_, ec))
         Fail("encoder: cannot make the folder '" + path_ + "' for the segments" +
              (ec ? ": " + ec.message() : std::string()));
+    // A run ended by a signal takes it along.
+    slot_ = RememberSpanFolder(path_);
 }
 
 SegmentFolder::~SegmentFolder() {
     std::error_code ec;
     fs::remove_all(path_, ec);
+    ForgetSpanFolder(slot_);
 }
 
 }  // namespace media

@@ -105,6 +105,7 @@ public:
 
 private:
     std::string path_;
+    int slot_ = -1;  // for a run ended by a signal
 };
 
 }  // namespace media

@@ -117,10 +117,12 @@ struct LiveFile {
     std::atomic<int> state{0};  // 0 free, 1 being filled or emptied, 2 ready
     char path[4096];
     bool reservation;  // removed only while it is still the file made then
+    bool spans;        // a folder of spans: "span0.mp4", "span1.mp4", ... and itself
     dev_t dev;
     ino_t ino;
 };
 constexpr int kLiveFiles = 64;
+constexpr int kMostSpans = 1024;  // more than any segmented output has
 LiveFile gLive[kLiveFiles];
 
 int Remember(const std::string& path, bool reservation, dev_t dev, ino_t ino) {
@@ -130,6 +132,7 @@ int Remember(const std::string& path, bool reservation, dev_t dev, ino_t ino) {
         if (!gLive[i].state.compare_exchange_strong(free, 1)) continue;
         std::memcpy(gLive[i].path, path.c_str(), path.size() + 1);
         gLive[i].reservation = reservation;
+        gLive[i].spans = false;
         gLive[i].dev = dev;
         gLive[i].ino = ino;
         gLive[i].state.store(2);
@@ -146,15 +149,50 @@ void ForgetSlot(int slot) {
 
 }  // namespace
 
+int RememberSpanFolder(const std::string& path) {
+    const int slot = Remember(path, false, 0, 0);
+    if (slot >= 0) {
+        gLive[slot].state.store(1);
+        gLive[slot].spans = true;
+        gLive[slot].state.store(2);
+    }
+    return slot;
+}
+
+void ForgetSpanFolder(int slot) { ForgetSlot(slot); }
+
+// Removes a folder of spans with what is in it, from a signal handler:
+// only calls that are safe there.
+static void RemoveSpanFolderNow(const char* folder) {
+    char path[sizeof LiveFile::path + 32];
+    const size_t length = std::strlen(folder);
+    std::memcpy(path, folder, length);
+    for (int span = 0; span < kMostSpans; ++span) {
+        char digits[12];
+        int n = 0;
+        for (int v = span; n == 0 || v > 0; v /= 10) digits[n++] = char('0' + v % 10);
+        size_t at = length;
+        for (const char* c = "/span"; *c; ++c) path[at++] = *c;
+        while (n > 0) path[at++] = digits[--n];
+        for (const char* c = ".mp4"; *c; ++c) path[at++] = *c;
+        path[at] = 0;
+        unlink(path);
+    }
+    rmdir(folder);
+}
+
 void RemoveOwnTemporariesNow() {
     for (LiveFile& f : gLive) {
-        if (f.state.load() != 2) continue;
+        if (f.state.load() != 2 || f.spans) continue;
         struct stat st {};
         if (f.reservation && (lstat(f.path, &st) != 0 || !S_ISREG(st.st_mode) ||
                               st.st_ino != f.ino || st.st_dev != f.dev))
             continue;
         unlink(f.path);
     }
+    // The folders last: the spans being written in them are gone by now.
+    for (LiveFile& f : gLive)
+        if (f.state.load() == 2 && f.spans) RemoveSpanFolderNow(f.path);
 }
 
 std::string CutUtf8(const std::string& name, size_t maxBytes) {

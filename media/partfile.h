@@ -84,6 +84,10 @@ std::vector<std::string> RemoveStalePartFiles(
 // For a process that must end at once (a second Ctrl-C): removes the
 // temporaries and reservations of this process. Async-signal-safe.
 void RemoveOwnTemporariesNow();
+// A folder of a segmented output's spans, for RemoveOwnTemporariesNow to take
+// along; the slot to give back with ForgetSpanFolder once it is gone.
+int RememberSpanFolder(const std::string& path);
+void ForgetSpanFolder(int slot);
 
 // Moves `from` to `to` unless `to` exists; false with errno set (EEXIST when
 // it does). Nothing at `to` is ever replaced.

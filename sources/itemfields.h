@@ -32,9 +32,13 @@ void VisitFacts(Facts& f, Visit&& visit) {
     visit("SourceVideoCodec", f.SourceVideoCodec);
     visit("SourceFieldOrder", f.SourceFieldOrder);
     visit("SourceColour", f.SourceColour);
+    visit("SourceTelecined", f.SourceTelecined);
     visit("AudioTracks", f.AudioTracks);
     visit("SubtitleTracks", f.SubtitleTracks);
     visit("SourceChapters", f.SourceChapters);
+    visit("AudioOnly", f.AudioOnly);
+    visit("CoverStream", f.CoverStream);
+    visit("SourceTags", f.SourceTags);
 }
 
 template <class Choices, class Visit>
@@ -49,6 +53,8 @@ void VisitChoices(Choices& c, Visit&& visit) {
     visit("AudioIndex", c.AudioIndex);
     visit("SubtitleIndex", c.SubtitleIndex);
     visit("AudioStream", c.AudioStream);
+    visit("AudioStreams", c.AudioStreams);
+    visit("AudioPassthrough", c.AudioPassthrough);
     visit("SubtitleStream", c.SubtitleStream);
     visit("SubtitleBurn", c.SubtitleBurn);
     visit("DeinterlaceMode", c.DeinterlaceMode);
@@ -70,8 +76,17 @@ void VisitChoices(Choices& c, Visit&& visit) {
     visit("ExtraInt3", c.ExtraInt3);
     visit("AudioEncoder", c.AudioEncoder);
     visit("VideoEncoder", c.VideoEncoder);
+    visit("QualityLevel", c.QualityLevel);
+    visit("VideoQuality", c.VideoQuality);
+    visit("EncoderSpeed", c.EncoderSpeed);
+    visit("SizeAsSource", c.SizeAsSource);
+    visit("RateAsSource", c.RateAsSource);
+    visit("LargestWidth", c.LargestWidth);
+    visit("LargestHeight", c.LargestHeight);
+    visit("FastestRate", c.FastestRate);
     visit("Norm", c.Norm);
     visit("Volume", c.Volume);
+    visit("LoudnessTarget", c.LoudnessTarget);
     visit("Formate", c.Formate);
     visit("SizeCap", c.SizeCap);
     visit("OutputSizeText", c.OutputSizeText);
@@ -99,6 +114,11 @@ void VisitChoices(Choices& c, Visit&& visit) {
     visit("CropScaleX", c.CropScaleX);
     visit("CropScaleY", c.CropScaleY);
     visit("CropRect", c.CropRect);
+    visit("Rotation", c.Rotation);
+    visit("DetelecineMode", c.DetelecineMode);
+    visit("Denoise", c.Denoise);
+    visit("Deblock", c.Deblock);
+    visit("Grayscale", c.Grayscale);
 }
 
 template <class Outcome, class Visit>

@@ -70,6 +70,19 @@ QJsonValue ToJson(const std::string& v) {
 }
 QJsonValue ToJson(const TRectInts& r) { return QJsonArray{r.Left, r.Right, r.Top, r.Bottom}; }
 QJsonValue ToJson(TDeinterlace v) { return static_cast<int>(v); }
+QJsonValue ToJson(TDetelecine v) { return static_cast<int>(v); }
+QJsonValue ToJson(TDenoise v) { return static_cast<int>(v); }
+QJsonValue ToJson(const std::vector<int32_t>& numbers) {
+    QJsonArray list;
+    for (int32_t n : numbers) list.append(n);
+    return list;
+}
+QJsonValue ToJson(const std::string& v);
+QJsonValue ToJson(const std::vector<std::pair<std::string, std::string>>& tags) {
+    QJsonArray list;
+    for (const auto& [key, value] : tags) list.append(QJsonArray{ToJson(key), ToJson(value)});
+    return list;
+}
 QJsonValue ToJson(media::TFieldOrder v) { return static_cast<int>(v); }
 QJsonValue ToJson(const media::TSourceColour& c) {
     return QJsonObject{{"Transfer", ToJson(c.Transfer)},
@@ -93,7 +106,8 @@ QJsonValue ToJson(const std::vector<TTrack>& tracks) {
                                 {"Channels", t.Channels},
                                 {"Default", t.Default},
                                 {"Forced", t.Forced},
-                                {"Picture", t.Picture}});
+                                {"Picture", t.Picture},
+                                {"File", ToJson(t.File)}});
     return list;
 }
 
@@ -157,6 +171,33 @@ void EnumFromJson(const QJsonValue& v, Enum& out, int last) {
 void FromJson(const QJsonValue& v, TDeinterlace& out) {
     EnumFromJson(v, out, static_cast<int>(TDeinterlace::Off));
 }
+void FromJson(const QJsonValue& v, TDetelecine& out) {
+    EnumFromJson(v, out, static_cast<int>(TDetelecine::Off));
+}
+void FromJson(const QJsonValue& v, TDenoise& out) {
+    EnumFromJson(v, out, static_cast<int>(TDenoise::Strong));
+}
+void FromJson(const QJsonValue& v, std::vector<int32_t>& out) {
+    if (!v.isArray()) Bad("not a list");
+    out.clear();
+    for (const QJsonValue& e : v.toArray()) {
+        int32_t n = 0;
+        FromJson(e, n);
+        out.push_back(n);
+    }
+}
+void FromJson(const QJsonValue& v, std::vector<std::pair<std::string, std::string>>& out) {
+    if (!v.isArray()) Bad("not a list");
+    out.clear();
+    for (const QJsonValue& e : v.toArray()) {
+        const QJsonArray pair = e.toArray();
+        if (!e.isArray() || pair.size() != 2) Bad("a tag that is not a key and a value");
+        std::pair<std::string, std::string> tag;
+        FromJson(pair[0], tag.first);
+        FromJson(pair[1], tag.second);
+        out.push_back(std::move(tag));
+    }
+}
 void FromJson(const QJsonValue& v, media::TFieldOrder& out) {
     EnumFromJson(v, out, static_cast<int>(media::TFieldOrder::BottomFirst));
 }
@@ -192,6 +233,7 @@ void FromJson(const QJsonValue& v, std::vector<TTrack>& out) {
         take("Default", t.Default);
         take("Forced", t.Forced);
         take("Picture", t.Picture);
+        take("File", t.File);
         out.push_back(std::move(t));
     }
 }

@@ -295,6 +295,7 @@ TEST(PictureTools, BarsStayBlackUnderBrightness) {
         "-f lavfi -i color=c=0x606060:s=640x480:r=25:d=1 -pix_fmt yuv420p -c:v libx264 -qp 0");
     auto make = [](int brightness) {
         return [brightness](TDVDItem& item) {
+            item.SizeAsSource = false;  // the frame chosen, as the size box sets it
             item.OutputWidth = 320;
             item.OutputHeight = 180;
             item.AspectChoice = "16:9";

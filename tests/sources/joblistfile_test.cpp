@@ -92,6 +92,12 @@ struct Filler {
     }
     void operator()(const char*, TRectInts& v) { v = {n, n + 1, n + 2, n + 3}, n += 4; }
     void operator()(const char*, TDeinterlace& v) { v = TDeinterlace::Off; }
+    void operator()(const char*, TDetelecine& v) { v = TDetelecine::Off; }
+    void operator()(const char*, TDenoise& v) { v = TDenoise::Strong; }
+    void operator()(const char*, std::vector<int32_t>& v) { v = {n, n + 3}, n += 4; }
+    void operator()(const char* name, std::vector<std::pair<std::string, std::string>>& v) {
+        v = {{"title", std::string(name) + " é"}, {"artist", std::to_string(n++)}};
+    }
     void operator()(const char*, media::TFieldOrder& v) { v = media::TFieldOrder::BottomFirst; }
     void operator()(const char*, media::TSourceColour& v) {
         v = {"smpte2084", "bt2020", "bt2020nc"};
@@ -106,7 +112,9 @@ struct Filler {
     }
     void operator()(const char*, std::vector<TTrack>& v) {
         v = {{2, "ger", "ac3", "Director", 6, true, false, false},
-             {4, "eng", "dvd_subtitle", "", 0, false, true, true}};
+             {4, "eng", "dvd_subtitle", "", 0, false, true, true},
+             {kSideStream, "fre", "subrip", "film.fr.srt", 0, false, false, false,
+              "/films/film.fr.srt"}};
     }
 };
 
@@ -128,6 +136,14 @@ struct Dump {
         out << r.Left << ',' << r.Right << ',' << r.Top << ',' << r.Bottom;
     }
     void Put(TDeinterlace v) { out << static_cast<int>(v); }
+    void Put(TDetelecine v) { out << static_cast<int>(v); }
+    void Put(TDenoise v) { out << static_cast<int>(v); }
+    void Put(const std::vector<int32_t>& v) {
+        for (int32_t n : v) out << n << ',';
+    }
+    void Put(const std::vector<std::pair<std::string, std::string>>& tags) {
+        for (const auto& [key, value] : tags) out << key << '=' << value << ';';
+    }
     void Put(media::TFieldOrder v) { out << static_cast<int>(v); }
     void Put(const media::TSourceColour& c) { out << c.Transfer << c.Primaries << c.Matrix; }
     void Put(const TDVDTitleInfo& i) {
@@ -137,7 +153,7 @@ struct Dump {
     void Put(const std::vector<TTrack>& tracks) {
         for (const TTrack& t : tracks)
             out << t.Stream << t.Language << t.Codec << t.Title << t.Channels << t.Default
-                << t.Forced << t.Picture << ';';
+                << t.Forced << t.Picture << t.File << ';';
     }
 };
 

@@ -10,6 +10,7 @@
 
 #include "media/avlibs.h"
 #include "media/avowners.h"
+#include "media/encryption.h"
 #include "media/fftask_source.h"
 
 extern "C" {
@@ -234,6 +235,13 @@ bool PlanInput(const std::string& locator, const std::string& optionText, InputP
         s.timeBase = st->time_base;
         s.frameRate = av_guess_frame_rate(fmt, st, nullptr);
         plan.streams.push_back(s);
+    }
+    // Scrambled pictures and sound would decode to noise and end "done".
+    if (HoldsEncryptedStreams(fmt)) {
+        const size_t slash = locator.find_last_of('/');
+        error = "input: " + (slash == std::string::npos ? locator : locator.substr(slash + 1)) +
+                " " + kEncryptedText;
+        return false;
     }
     return true;
 }

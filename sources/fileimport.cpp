@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "dvddec/sourcecheck.h"
+#include "media/encryption.h"
 #include "sources/itemrules.h"
 #include "sources/tracks.h"
 
@@ -142,6 +143,8 @@ const char* LeftOutReason(TLeftOut why) {
             return "a broken link";
         case TLeftOut::NotAFile:
             return "not a regular file";
+        case TLeftOut::Encrypted:
+            return "encrypted (DRM) and cannot be converted";
         case TLeftOut::None:
             break;
     }
@@ -181,6 +184,7 @@ std::unique_ptr<TDVDItem> ImportVideoFile(media::TFFDecoder& decoder, const std:
         default:
             return leftOut(TLeftOut::NotAFile);
     }
+    if (!locator && media::IsEncryptedFile(path)) return leftOut(TLeftOut::Encrypted);
     if (!decoder.LoadFile(path)) return leftOut(TLeftOut::Unreadable);
     decoder.Seek(100000, 0);
     if (!decoder.Decode())

@@ -324,6 +324,24 @@ TEST(Qvconvert, AnUnreadableFileFailsTheRunButNotTheOthers) {
     EXPECT_TRUE(fs::exists(dir + "/" + fs::path(a).stem().string() + "_avi_Output_1.mp4"));
 }
 
+// An encrypted file is refused by name and cause; the others convert.
+TEST(Qvconvert, AnEncryptedFileIsRefusedWithItsCause) {
+    const std::string dir = testsupport::FreshDir("qv_encrypted");
+    const std::string locked = testsupport::MakeEncryptedClip();
+    const std::string a = Clip("qv_a.avi", 1);
+    std::string said;
+    const int status = testsupport::RunCommand(
+        QvconvertPath() + " -p " + std::to_string(Mp4Profile()) + " --out " + ShellQuote(dir) +
+            " " + ShellQuote(locked) + " " + ShellQuote(a) + " 2>&1",
+        &said);
+    EXPECT_EQ(status, 1) << said;
+    EXPECT_NE(said.find("skipped " + locked + " (encrypted (DRM) and cannot be converted)"),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(testsupport::FileNames(dir),
+              std::vector<std::string>{fs::path(a).stem().string() + "_avi_Output_1.mp4"});
+}
+
 TEST(Qvconvert, AFailingOutputIsReported) {
     const std::string a = Clip("qv_a.avi", 1);
     CliRun r = Qvconvert("-p " + std::to_string(Mp4Profile()) + " --out /proc/qv-no-such-dir " +

@@ -289,6 +289,15 @@ void SetPesTime(std::string& b, size_t at, uint64_t v) {
 
 }  // namespace
 
+std::string MakeEncryptedClip() {
+    return MakeMedia("encrypted_cenc.mp4",
+                     "-f lavfi -i testsrc=size=160x120:rate=25:duration=1 -f lavfi -i "
+                     "sine=duration=1 -pix_fmt yuv420p -c:v libx264 -preset ultrafast -c:a aac "
+                     "-encryption_scheme cenc-aes-ctr -encryption_key "
+                     "76a6c65c5ea762046bd749a2e632ccbb -encryption_kid "
+                     "a7e61c373e219033c21091fa607bf3b8");
+}
+
 std::string MakeDamagedTime(DamagedTime which, double seconds) {
     const std::string name = std::string(which == DamagedTime::FlvVideo   ? "flv_video"
                                          : which == DamagedTime::FlvAudio ? "flv_audio"

@@ -211,6 +211,13 @@ std::unique_ptr<TDVDItem> ImportVideoFile(media::TFFDecoder& decoder, const std:
     item->Volume = -1;
 
     const media::TFFVideoStreamInfo video = decoder.VideoStreamInfo();
+    int videoStreams = 0, place = 0;
+    for (int i = 0; i < decoder.FileInfo().StreamCount; ++i) {
+        if (!decoder.VideoStreamInfo(i).Found) continue;
+        ++videoStreams;
+        if (i < video.StreamIndex) ++place;
+    }
+    item->SourceVideoPlace = videoStreams > 1 ? place : -1;
     item->SourceVideoBitrate = SourceVideoBitrate(info, video.BitRate);
     item->SourceVideoCodec = video.CodecName;
     for (char& c : item->SourceVideoCodec)

@@ -104,6 +104,7 @@ struct TFFEncoder::Impl {
         info.OutputFile = outcome.output;
         info.OutputDuration = outcome.writtenUs;
         info.ExpectedDuration = outcome.expectedUs;
+        info.LeftOut = outcome.finished ? outcome.leftOut : std::string();
         if (info.Incomplete)
             Log(LogLevel::Warning, "task " + std::to_string(index) + ": " + outcome.incomplete);
         if (outcome.failed)

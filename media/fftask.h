@@ -52,6 +52,7 @@ struct TaskOutcome {
     int64_t writtenUs = 0;   // finished: how long the output is
     int64_t expectedUs = 0;  // how long the inputs promised it would be; 0 unknown
     std::string incomplete;  // finished far short of that: why
+    std::string leftOut;     // tracks left out of the output, and why; empty when none
 };
 
 // Why an output `writtenUs` long is incomplete against the `expectedUs`

@@ -335,7 +335,9 @@ StreamChoice DefaultStreams(const std::vector<StreamSummary>& streams, int input
         int64_t best = 0;
         for (const auto& s : streams) {
             if (s.type != AVMEDIA_TYPE_AUDIO) continue;
-            int64_t score = s.channels + 5000000 * !!(s.disposition & AV_DISPOSITION_DEFAULT);
+            // A track that can be decoded before one that cannot.
+            int64_t score = s.channels + 5000000 * !!(s.disposition & AV_DISPOSITION_DEFAULT) +
+                            100000000 * !!avcodec_find_decoder(s.codecId);
             if (score > best) best = score, choice.audio = s.index;
         }
     }
@@ -392,6 +394,16 @@ void PaintedStreams(const std::vector<StreamSummary>& streams, const SubtitleOve
 StreamChoice ChooseStreams(const std::vector<StreamSummary>& streams, int inputNumber,
                            const ParsedOptions& input, const OutputPlan& output) {
     StreamChoice choice = DefaultStreams(streams, inputNumber, input, output);
+    // Sound no decoder reads (32-bit float PCM in MP4, a track without a
+    // sample description) is left out; the pictures are still converted.
+    for (const auto& s : streams) {
+        if (s.index != choice.audio || avcodec_find_decoder(s.codecId)) continue;
+        const AVCodecDescriptor* d = avcodec_descriptor_get(s.codecId);
+        choice.leftOut = "the sound (stream " + std::to_string(s.index) + ", " +
+                         (d && s.codecId != AV_CODEC_ID_NONE ? d->name : "of an unknown kind") +
+                         ") was left out: it cannot be decoded";
+        choice.audio = -1;
+    }
     const auto& overlay = output.options.overlay;
     if (choice.error.empty() && overlay && overlay->input == inputNumber && !input.videoDisabled)
         PaintedStreams(streams, *overlay, choice);
@@ -496,6 +508,9 @@ bool PlanStreams(const std::vector<InputPlan>& inputs, const std::string& path, 
         }
     }
     const StreamChoice& first = choices[0];
+    plan.leftOut.clear();
+    for (const auto& c : choices)
+        if (!c.leftOut.empty()) plan.leftOut.push_back(c.leftOut);
     plan.video = first.video >= 0;
     plan.audio = SoundReached(inputs, choices, plan.options);
     plan.subtitles = int(first.subtitles.size());

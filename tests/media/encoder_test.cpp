@@ -104,6 +104,36 @@ TEST(Encoder, APictureSizeChangingMidStreamIsScaledToTheFirst) {
     EXPECT_LT(top / (640 * 3 * 50), 20);
 }
 
+// Sound that no decoder reads is left out, and said so; the pictures are
+// converted.
+TEST(Encoder, ATrackThatCannotBeDecodedIsLeftOut) {
+    const std::string source = testsupport::MakeUndecodableSoundClip();
+    const std::string dir = testsupport::FreshDir("enc_undecodable_sound");
+    Harness h;
+    for (const char* maps : {"", " -map 0:v:0 -map 0:1"}) {
+        SCOPED_TRACE(maps);
+        const std::string out = dir + "/out" + std::to_string(std::string(maps).size()) + ".mp4";
+        Event end = h.RunOne(source, "", out, std::string(" -c:v libx264 -c:a aac") + maps);
+        ASSERT_TRUE(end.finished) << end.error;
+        EXPECT_FALSE(end.incomplete) << end.error;
+        EXPECT_EQ(end.leftOut,
+                  "the sound (stream 1, of an unknown kind) was left out: it cannot be decoded");
+        auto probe = Probe(out);
+        ASSERT_TRUE(probe);
+        EXPECT_EQ(probe->Count("video"), 1);
+        EXPECT_EQ(probe->Count("audio"), 0);
+        EXPECT_NEAR(probe->duration, 2, 0.15);
+    }
+    // A file whose sound decodes says nothing left out.
+    const std::string plain =
+        MakeMedia("enc_plain_for_drm.mp4",
+                  "-f lavfi -i testsrc=size=160x120:rate=25:duration=1 -f lavfi -i "
+                  "sine=duration=1 -pix_fmt yuv420p -c:v libx264 -preset ultrafast -c:a aac");
+    Event whole = h.RunOne(plain, "", dir + "/whole.mp4", " -c:v libx264 -c:a aac");
+    ASSERT_TRUE(whole.finished) << whole.error;
+    EXPECT_EQ(whole.leftOut, "");
+}
+
 const char* kOut =
     " -b:v 300k -b:a 96k -ac 2 -ar 44100 -c:a aac -c:v libx264 -vf \"scale=320:240\"";
 

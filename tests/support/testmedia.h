@@ -103,6 +103,10 @@ std::string MakeDamagedTime(DamagedTime which, double seconds);
 // "senc"); the key is in no file.
 std::string MakeEncryptedClip();
 
+// A 2 s MP4 (320x240 H.264) whose sound is 32-bit float PCM in an "fpcm"
+// sample entry, which libavcodec has no decoder for.
+std::string MakeUndecodableSoundClip();
+
 // A fresh empty folder for one test's outputs, under the build tree.
 std::string FreshDir(const std::string& name);
 

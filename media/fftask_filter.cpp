@@ -91,10 +91,21 @@ void VideoFilterStage::Frame(AVFrame* frame) {
     frame->pts = pts - av_rescale_q(in_.startUs, AV_TIME_BASE_Q, st->time_base);
     // A picture past what the output takes of this input is never pushed:
     // the graph's end stays at the last one taken, so the rate filter never
-    // fills the way to a damaged time far past the end.
-    if (in_.limitUs != INT64_MAX &&
-        av_rescale_q(frame->pts, st->time_base, AV_TIME_BASE_Q) >= in_.limitUs) {
+    // fills the way to a damaged time far past the end. One just past the
+    // end ends the input (nothing more is decoded); one far past it is
+    // damage, and the pictures after it may still belong.
+    const int64_t atUs = av_rescale_q(frame->pts, st->time_base, AV_TIME_BASE_Q);
+    if (in_.limitUs != INT64_MAX && atUs >= in_.limitUs) {
+        constexpr int64_t kDamagedPastUs = 10 * int64_t{AV_TIME_BASE};
         av_frame_unref(frame);
+        if (atUs - in_.limitUs < kDamagedPastUs) {
+            if (graph_) {
+                graph_->Close();
+                Pull();
+                graph_.reset();
+            }
+            *in_.ended = true;
+        }
         return;
     }
     FramePtr hooked;

@@ -133,7 +133,8 @@ void TConsoleRun::OutputDone(const TOutputEnd& end) {
     // Written and failed both: the failure is what is said.
     if (end.Info->Failed) return;
     percent_[&ItemOf(end.Task)] = 100;
-    Print(Label(end.Task) + ": done, " + end.File + DamageNote(*end.Info));
+    Print(Label(end.Task) + ": done, " + end.File + DamageNote(*end.Info) +
+          (end.Info->LeftOut.empty() ? "" : " (" + end.Info->LeftOut + ")"));
 }
 
 void TConsoleRun::OutputFailed(const TOutputEnd& end) {

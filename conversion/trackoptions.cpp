@@ -1,5 +1,7 @@
 #include "conversion/trackoptions.h"
 
+#include <algorithm>
+
 #include "sources/itemrules.h"
 #include "sources/languages.h"
 #include "sources/tracks.h"
@@ -66,7 +68,13 @@ TTrackPlan TrackPlan(const TDVDItem& item, const std::string& key, bool hasVideo
         return result;
     }
     const TTrack* audio = ChosenAudio(item);
-    if (item.AudioTracks.empty() && item.SubtitleTracks.empty()) return result;
+    // The picture is the stream the item describes, never another the
+    // tool's default would take (a motion photo's larger still).
+    const std::string video = "0:v:" + std::to_string(std::max(item.SourceVideoPlace, 0));
+    if (item.AudioTracks.empty() && item.SubtitleTracks.empty()) {
+        if (hasVideo && item.SourceVideoPlace >= 0) o.Add("-map", {video});
+        return result;
+    }
 
     // Picture subtitles are painted by the graph whose output is the picture.
     const TTrack* chosen = item.SubtitleIndex == 1 ? nullptr : ChosenSubtitle(item);
@@ -76,7 +84,7 @@ TTrackPlan TrackPlan(const TDVDItem& item, const std::string& key, bool hasVideo
         result.Overlay = "[0:v][0:s:" + std::to_string(SubtitlePlace(item, chosen->Stream)) +
                          "]overlay=eof_action=pass:format=auto";
     else if (hasVideo)
-        o.Add("-map", {"0:v:0"});
+        o.Add("-map", {video});
     // A song's cover picture, as it is.
     if (CoverKept(item))
         o.Add("-map", {"0:" + std::to_string(item.CoverStream)}).Add("-c:v", {"copy"});

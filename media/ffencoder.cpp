@@ -122,6 +122,7 @@ struct TFFEncoder::Impl {
         info.OutputDuration = outcome.writtenUs;
         info.ExpectedDuration = outcome.expectedUs;
         info.DamagedPictures = outcome.damagedPictures;
+        info.LeftOut = outcome.finished ? outcome.leftOut : std::string();
         if (info.Incomplete)
             Log(LogLevel::Warning, "task " + std::to_string(index) + ": " + outcome.incomplete);
         if (outcome.failed)

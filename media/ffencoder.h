@@ -82,6 +82,9 @@ struct TTerminateInfo {
     // Finished: the file written, which TaskOutputOptions names from now
     // on too (another name when the chosen one was taken meanwhile).
     std::string OutputFile;
+    // Finished: tracks that could not be converted and were left out, and
+    // why ("the sound (stream 1, ...) was left out: it cannot be decoded").
+    std::string LeftOut;
     int64_t OutputDuration = 0;    // finished: µs written
     int64_t ExpectedDuration = 0;  // µs the inputs promised; 0 unknown
     // Source pictures that could not be decoded, or only in part (what

@@ -821,6 +821,8 @@ TaskOutcome RunTask(const TaskPlan& plan, int taskIndex, const std::atomic<bool>
         outcome.expectedUs = runner.ExpectedUs();
         outcome.damagedPictures = runner.DamagedPictures();
         outcome.incomplete = ShortOutputReason(outcome.writtenUs, outcome.expectedUs);
+        for (const auto& note : plan.output.leftOut)
+            outcome.leftOut += (outcome.leftOut.empty() ? "" : "; ") + note;
     } catch (const TaskStopped&) {
         // Stopped: neither finished nor failed.
     } catch (const TaskFailure& failure) {

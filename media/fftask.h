@@ -54,6 +54,7 @@ struct TaskOutcome {
     int64_t expectedUs = 0;       // how long the inputs promised it would be; 0 unknown
     std::string incomplete;       // finished far short of that: why
     int64_t damagedPictures = 0;  // source pictures that could not be decoded, or only in part
+    std::string leftOut;          // tracks left out of the output, and why; empty when none
 };
 
 // Why an output `writtenUs` long is incomplete against the `expectedUs`

@@ -72,10 +72,10 @@ DemuxStage::DemuxStage(const InputPlan& input, const OutputPlan& out, int64_t ou
             takenStart =
                 std::min(takenStart, av_rescale_q(st->start_time, st->time_base, AV_TIME_BASE_Q));
     }
-    // A few milliseconds (one track's encoder delay) stay as the tool keeps
-    // them, so chapters and cuts meet its times.
-    constexpr int64_t kNothingUs = AV_TIME_BASE / 10;
-    if (takenStart != INT64_MAX && takenStart > fileStart + kNothingUs) fileStart = takenStart;
+    // A lead of a few packets (an encoder's delay) keeps the file's clock,
+    // as the tool does.
+    constexpr int64_t kLeadUs = AV_TIME_BASE / 4;
+    if (takenStart != INT64_MAX && takenStart > fileStart + kLeadUs) fileStart = takenStart;
     takenStartUs_ = std::max<int64_t>(fileStart, 0);
     // A length worked out from the first and last times or from the rate,
     // or a fragmented movie's, is an estimate; the packets tell the truth.

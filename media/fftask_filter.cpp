@@ -67,6 +67,8 @@ void VideoFilterStage::BeginInput(VideoInput input) {
     in_ = std::move(input);
     graph_.reset();
     w_ = h_ = 0;
+    firstW_ = firstH_ = 0;
+    firstSar_ = AVRational{0, 1};
     format_ = -1;
     rate_ = AVRational{0, 1};
     endUs_ = 0;
@@ -89,10 +91,21 @@ void VideoFilterStage::Frame(AVFrame* frame) {
     frame->pts = pts - av_rescale_q(in_.startUs, AV_TIME_BASE_Q, st->time_base);
     // A picture past what the output takes of this input is never pushed:
     // the graph's end stays at the last one taken, so the rate filter never
-    // fills the way to a damaged time far past the end.
-    if (in_.limitUs != INT64_MAX &&
-        av_rescale_q(frame->pts, st->time_base, AV_TIME_BASE_Q) >= in_.limitUs) {
+    // fills the way to a damaged time far past the end. One just past the
+    // end ends the input (nothing more is decoded); one far past it is
+    // damage, and the pictures after it may still belong.
+    const int64_t atUs = av_rescale_q(frame->pts, st->time_base, AV_TIME_BASE_Q);
+    if (in_.limitUs != INT64_MAX && atUs >= in_.limitUs) {
+        constexpr int64_t kDamagedPastUs = 10 * int64_t{AV_TIME_BASE};
         av_frame_unref(frame);
+        if (atUs - in_.limitUs < kDamagedPastUs) {
+            if (graph_) {
+                graph_->Close();
+                Pull();
+                graph_.reset();
+            }
+            *in_.ended = true;
+        }
         return;
     }
     FramePtr hooked;
@@ -106,9 +119,10 @@ void VideoFilterStage::Frame(AVFrame* frame) {
         in = hooked.get();
     }
     if (graph_ && (in->width != w_ || in->height != h_ || in->format != format_)) {
-        // The picture changed: finish the old graph, build a new one.
+        // The picture changed: finish the old graph, build a new one. The
+        // old graph's end is not the input's.
         graph_->Close();
-        Pull();
+        Pull(false);
         graph_.reset();
     }
     if (!graph_) BuildGraph(in);
@@ -208,6 +222,17 @@ void VideoFilterStage::BuildGraph(const AVFrame* in) {
 
     std::string chain = "trim=start=0";
     if (in_.limitUs != INT64_MAX) chain += ":end=" + std::to_string(in_.limitUs) + "us";
+    // A picture size that changes within the input (a damaged or spliced
+    // stream): back to the first size, as the tool's scaler does, so the
+    // padding and cropping made for it still fit.
+    if (firstW_ == 0) {
+        firstW_ = in->width;
+        firstH_ = in->height;
+        firstSar_ = sar;
+    } else if (in->width != firstW_ || in->height != firstH_) {
+        chain += ",scale=" + std::to_string(firstW_) + ":" + std::to_string(firstH_);
+        if (firstSar_.num > 0) chain += ",setsar=" + Rational(firstSar_);
+    }
     // Upright first, as the tool turns pictures before the user's filters
     // (the input hook's pictures were turned already).
     if (!hooks_.input && !in_.turn.empty()) chain += "," + TurnFilterText(in_.turn);
@@ -268,13 +293,13 @@ int VideoFilterStage::FilterThreads(const std::string& chain) const {
     return threads;
 }
 
-void VideoFilterStage::Pull() {
+void VideoFilterStage::Pull(bool inputEnds) {
     for (;;) {
         FramePtr f = MakeFrame();
         if (!f) Fail("filter", AVERROR(ENOMEM));
         int ret = graph_->Pull(f.get());
         if (ret == AVERROR_EOF) {
-            *in_.ended = true;
+            if (inputEnds) *in_.ended = true;
             return;
         }
         if (ret < 0) return;

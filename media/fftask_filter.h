@@ -108,7 +108,8 @@ private:
     std::string EncoderPixelFormats(int sourceFormat) const;
     void BuildGraph(const AVFrame* in);
     int FilterThreads(const std::string& chain) const;
-    void Pull();
+    // Takes what the graph gives; its end is the input's unless told not.
+    void Pull(bool inputEnds = true);
     // `area`: the part of the picture the hook gets; empty: all of it.
     void CallHook(const std::function<void(THookInfo&)>& hook, AVFrame* bgr, int64_t timestamp,
                   const THookArea& area = {});
@@ -133,6 +134,10 @@ private:
     std::optional<FilterGraph> graph_;
     // Source picture parameters the graph was built for.
     int w_ = 0, h_ = 0, format_ = -1;
+    // The input's first picture size and aspect: pictures of another size
+    // later in the same input are scaled to it, which the chain was made for.
+    int firstW_ = 0, firstH_ = 0;
+    AVRational firstSar_{0, 1};
     AVRational rate_{0, 1};  // the source's frame rate
     int64_t endUs_ = 0;
     int64_t nextIn_ = 0;  // where a picture without a time goes, in the stream's time base

@@ -10,6 +10,7 @@
 
 #include "media/avlibs.h"
 #include "media/avowners.h"
+#include "media/encryption.h"
 #include "media/fftask_source.h"
 
 extern "C" {
@@ -236,6 +237,13 @@ bool PlanInput(const std::string& locator, const std::string& optionText, InputP
         s.frameRate = av_guess_frame_rate(fmt, st, nullptr);
         plan.streams.push_back(s);
     }
+    // Scrambled pictures and sound would decode to noise and end "done".
+    if (HoldsEncryptedStreams(fmt)) {
+        const size_t slash = locator.find_last_of('/');
+        error = "input: " + (slash == std::string::npos ? locator : locator.substr(slash + 1)) +
+                " " + kEncryptedText;
+        return false;
+    }
     return true;
 }
 
@@ -329,7 +337,9 @@ StreamChoice DefaultStreams(const std::vector<StreamSummary>& streams, int input
         int64_t best = 0;
         for (const auto& s : streams) {
             if (s.type != AVMEDIA_TYPE_AUDIO) continue;
-            int64_t score = s.channels + 5000000 * !!(s.disposition & AV_DISPOSITION_DEFAULT);
+            // A track that can be decoded before one that cannot.
+            int64_t score = s.channels + 5000000 * !!(s.disposition & AV_DISPOSITION_DEFAULT) +
+                            100000000 * !!avcodec_find_decoder(s.codecId);
             if (score > best) best = score, choice.audio = s.index;
         }
         if (choice.audio >= 0) choice.audios.push_back(choice.audio);
@@ -387,6 +397,16 @@ void PaintedStreams(const std::vector<StreamSummary>& streams, const SubtitleOve
 StreamChoice ChooseStreams(const std::vector<StreamSummary>& streams, int inputNumber,
                            const ParsedOptions& input, const OutputPlan& output) {
     StreamChoice choice = DefaultStreams(streams, inputNumber, input, output);
+    // Sound no decoder reads (32-bit float PCM in MP4, a track without a
+    // sample description) is left out; the pictures are still converted.
+    for (const auto& s : streams) {
+        if (s.index != choice.audio || avcodec_find_decoder(s.codecId)) continue;
+        const AVCodecDescriptor* d = avcodec_descriptor_get(s.codecId);
+        choice.leftOut = "the sound (stream " + std::to_string(s.index) + ", " +
+                         (d && s.codecId != AV_CODEC_ID_NONE ? d->name : "of an unknown kind") +
+                         ") was left out: it cannot be decoded";
+        choice.audio = -1;
+    }
     const auto& overlay = output.options.overlay;
     if (choice.error.empty() && overlay && overlay->input == inputNumber && !input.videoDisabled)
         PaintedStreams(streams, *overlay, choice);
@@ -506,6 +526,9 @@ bool PlanStreams(const std::vector<InputPlan>& inputs, const std::vector<InputPl
             return false;
         }
     }
+    plan.leftOut.clear();
+    for (const auto& c : choices)
+        if (!c.leftOut.empty()) plan.leftOut.push_back(c.leftOut);
     plan.video = first.video >= 0;
     plan.audio = SoundReached(inputs, choices, plan.options);
     // A joined task converts the text tracks of every part, also where the

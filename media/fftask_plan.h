@@ -52,11 +52,15 @@ struct StreamChoice {
     std::vector<int> subtitles;  // in output order
     int painted = -1;            // the picture subtitles -filter_complex paints on the video
     std::string error;           // a map that cannot be served
+    std::string leftOut;         // a track left out, and why ("the sound (...) was left out: ...")
 };
 
 using OptionMap = std::map<std::string, std::string>;
 
 struct OutputPlan {
+    // Tracks of the inputs that cannot be converted and were left out, each
+    // saying which and why; the rest is converted.
+    std::vector<std::string> leftOut;
     std::string path;
     std::string nameSuffix;  // a taken name gets "_(new_n)" before it; empty: the extension
     ParsedOptions options;

@@ -84,6 +84,9 @@ struct TSourceFacts {
     int64_t Duration = 0;      // microseconds, -1 when unknown
     std::string DurationText;  // "hh:mm:ss"
     std::string SourceSizeText;
+    // The video stream the item describes (its size, rate, picture), as
+    // "-map 0:v:N" counts the file's video streams; -1 when it is the only one.
+    int32_t SourceVideoPlace = -1;
     int32_t SourceWidth = 0;
     int32_t SourceHeight = 0;
     int64_t SourceVideoBitrate = 0;

@@ -9,6 +9,7 @@
 
 #include "dvddec/sourcecheck.h"
 #include "media/unreadable.h"
+#include "media/encryption.h"
 #include "sources/itemrules.h"
 #include "sources/tracks.h"
 
@@ -286,6 +287,8 @@ const char* LeftOutReason(TLeftOut why) {
             return "a broken link";
         case TLeftOut::NotAFile:
             return "not a regular file";
+        case TLeftOut::Encrypted:
+            return "encrypted (DRM) and cannot be converted";
         case TLeftOut::None:
             break;
     }
@@ -332,6 +335,7 @@ std::unique_ptr<TDVDItem> ImportVideoFile(media::TFFDecoder& decoder, const std:
         default:
             return leftOut(TLeftOut::NotAFile);
     }
+    if (!locator && media::IsEncryptedFile(path)) return leftOut(TLeftOut::Encrypted);
     if (!decoder.LoadFile(path)) return leftOut(TLeftOut::Unreadable);
     if (decoder.VideoStreamCount() == 0 && decoder.AudioStreamCount() > 0)
         return ImportSoundFile(decoder, path, profile, profileIndex, position, thumbnails);
@@ -360,6 +364,13 @@ std::unique_ptr<TDVDItem> ImportVideoFile(media::TFFDecoder& decoder, const std:
     item->Volume = -1;
 
     const media::TFFVideoStreamInfo video = decoder.VideoStreamInfo();
+    int videoStreams = 0, place = 0;
+    for (int i = 0; i < decoder.FileInfo().StreamCount; ++i) {
+        if (!decoder.VideoStreamInfo(i).Found) continue;
+        ++videoStreams;
+        if (i < video.StreamIndex) ++place;
+    }
+    item->SourceVideoPlace = videoStreams > 1 ? place : -1;
     item->SourceVideoBitrate = SourceVideoBitrate(info, video.BitRate);
     item->SourceVideoCodec = video.CodecName;
     for (char& c : item->SourceVideoCodec)

@@ -24,11 +24,13 @@ enum class TLeftOut {
     Missing,
     Folder,
     BrokenLink,
-    NotAFile,  // a FIFO, a socket, a device: opening it could wait for ever
+    NotAFile,   // a FIFO, a socket, a device: opening it could wait for ever
+    Encrypted,  // DRM: it would decode to noise
 };
 
 // "already in the list", "no video", "a still picture", "cannot be read",
-// "not found", "a folder", "a broken link", "not a regular file".
+// "not found", "a folder", "a broken link", "not a regular file",
+// "encrypted (DRM) and cannot be converted".
 const char* LeftOutReason(TLeftOut why);
 
 struct TLeftOutFile {

@@ -430,6 +430,47 @@ TEST(Qvconvert, AnUnreadableFileFailsTheRunButNotTheOthers) {
     EXPECT_TRUE(fs::exists(dir + "/" + fs::path(a).stem().string() + "_avi_Output_1.mp4"));
 }
 
+// An encrypted file is refused by name and cause; the others convert.
+TEST(Qvconvert, AnEncryptedFileIsRefusedWithItsCause) {
+    const std::string dir = testsupport::FreshDir("qv_encrypted");
+    const std::string locked = testsupport::MakeEncryptedClip();
+    const std::string a = Clip("qv_a.avi", 1);
+    std::string said;
+    const int status = testsupport::RunCommand(
+        QvconvertPath() + " -p " + std::to_string(Mp4Profile()) + " --out " + ShellQuote(dir) +
+            " " + ShellQuote(locked) + " " + ShellQuote(a) + " 2>&1",
+        &said);
+    EXPECT_EQ(status, 1) << said;
+    EXPECT_NE(said.find("skipped " + locked + " (encrypted (DRM) and cannot be converted)"),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(testsupport::FileNames(dir),
+              std::vector<std::string>{fs::path(a).stem().string() + "_avi_Output_1.mp4"});
+}
+
+// A track that cannot be decoded: the rest converted, exit 0, and the line
+// of the output says what was left out.
+TEST(Qvconvert, ATrackThatCannotBeDecodedIsNamed) {
+    const std::string dir = testsupport::FreshDir("qv_undecodable");
+    const std::string source = testsupport::MakeUndecodableSoundClip();
+    std::string said;
+    const int status = testsupport::RunCommand(
+        QvconvertPath() + " -p " + std::to_string(Mp4Profile()) + " --out " + ShellQuote(dir) +
+            " " + ShellQuote(source) + " 2>&1",
+        &said);
+    EXPECT_EQ(status, 0) << said;
+    EXPECT_NE(said.find("(the sound (stream 1, of an unknown kind) was left out: it cannot be "
+                        "decoded)"),
+              std::string::npos)
+        << said;
+    const auto names = testsupport::FileNames(dir);
+    ASSERT_EQ(names.size(), 1u);
+    auto probe = testsupport::Probe(dir + "/" + names[0]);
+    ASSERT_TRUE(probe);
+    EXPECT_EQ(probe->Count("video"), 1);
+    EXPECT_NEAR(probe->duration, 2, 0.2);
+}
+
 TEST(Qvconvert, AFailingOutputIsReported) {
     const std::string a = Clip("qv_a.avi", 1);
     CliRun r = Qvconvert("-p " + std::to_string(Mp4Profile()) + " --out /proc/qv-no-such-dir " +

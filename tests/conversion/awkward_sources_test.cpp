@@ -248,6 +248,32 @@ INSTANTIATE_TEST_SUITE_P(
                       Damage{"ts_picture", testsupport::DamagedTime::TsVideo, 40000}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A motion photo: a short video and, as a second video track, one large
+// still picture; no sound. The item describes the video, and the video is
+// what is converted (the still's size would make its padding wrong).
+TEST(MotionPhoto, ConvertsTheVideoTheItemDescribes) {
+    const std::string path =
+        MakeMedia("motion_photo.mp4",
+                  "-f lavfi -i testsrc=size=320x180:rate=25:duration=2 -f lavfi -i "
+                  "testsrc2=size=1280x960:rate=25:duration=0.04 -map 0:v -map 1:v "
+                  "-pix_fmt yuv420p -c:v libx264 -preset ultrafast");
+    TJobList list;
+    list.push_back(Import(path, kMp4));
+    ASSERT_TRUE(list[0]);
+    EXPECT_EQ(list[0]->SourceWidth, 320);
+    const std::string dir = testsupport::FreshDir("motion_photo");
+    const Outcome run = Convert(list, dir, false);
+    ASSERT_EQ(run.errors, "");
+    auto probe = Probe(run.output);
+    ASSERT_TRUE(probe);
+    ASSERT_EQ(probe->Count("video"), 1);
+    EXPECT_NEAR(probe->duration, 2, 0.2);
+    // The moving pictures, not the one still held.
+    EXPECT_GT(probe->First("video")->frameCount, 40);
+    EXPECT_EQ(probe->First("video")->width * 3, probe->First("video")->height * 4)
+        << "the profile's 4:3 frame, padded as made for the video's 16:9";
+}
+
 TEST(ClockJump, ProgressNeverShowsMoreThanDone) {
     const struct {
         int64_t position, total;

@@ -162,6 +162,20 @@ TEST(TrackOptions, ADvdSubtitleIsKeptInMatroskaOnly) {
     EXPECT_FALSE(DvdSubtitleKept(title));
 }
 
+// A file of several video streams (a motion photo's video and still) maps
+// the one the item describes, with or without other tracks.
+TEST(TrackOptions, TheDescribedVideoOfSeveral) {
+    TDVDItem photo;
+    photo.SourceVideoPlace = 0;
+    EXPECT_EQ(TrackOptions(photo, ".mp4", true, false).Options, " -map 0:v:0");
+    EXPECT_EQ(TrackOptions(photo, ".mp3", false, false).Options, "");
+    TDVDItem film = FilmFile();
+    film.SourceVideoPlace = 1;
+    film.SubtitleIndex = 1;  // "Disable"
+    EXPECT_EQ(TrackOptions(film, ".mp4", true, false).Options,
+              " -map 0:v:1 -map 0:2 -metadata:s:a:0 language=ger");
+}
+
 }  // namespace
 
 namespace {

@@ -20,7 +20,7 @@ Harness::Harness() {
     };
     encoder.OnTerminate = [this](const media::TTerminateInfo& t) {
         events.push_back({Event::Terminate, t.TaskIndex, t.Finished, t.Failed, t.ErrorText, 0, 0,
-                          t.Incomplete, t.OutputFile});
+                          t.Incomplete, t.OutputFile, t.LeftOut});
     };
 }
 

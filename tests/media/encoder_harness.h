@@ -23,7 +23,8 @@ struct Event {
     int64_t position = 0;
     int64_t total = 0;
     bool incomplete = false;
-    std::string output;  // the file a finished task wrote; progress: the name it holds
+    std::string output;   // the file a finished task wrote; progress: the name it holds
+    std::string leftOut;  // the tracks a finished task left out, and why
 };
 
 class Harness {

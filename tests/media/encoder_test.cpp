@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 
+#include "media/encryption.h"
 #include "tests/media/encoder_harness.h"
 #include "tests/support/testmedia.h"
 
@@ -37,6 +38,100 @@ TEST(Encoder, APacketTimeFarPastTheEndIsDropped) {
         EXPECT_GT(probe->duration, 0.8);
         EXPECT_LE(probe->duration, 0.95 + 0.04);
     }
+}
+
+// An encrypted file would decode to grey blocks and end "done": the task
+// is refused when it is added, naming the cause, and nothing is written.
+TEST(Encoder, AnEncryptedInputIsRefused) {
+    const std::string locked = testsupport::MakeEncryptedClip();
+    EXPECT_TRUE(media::IsEncryptedFile(locked));
+    const std::string plain =
+        MakeMedia("enc_plain_for_drm.mp4",
+                  "-f lavfi -i testsrc=size=160x120:rate=25:duration=1 -f lavfi -i "
+                  "sine=duration=1 -pix_fmt yuv420p -c:v libx264 -preset ultrafast -c:a aac");
+    const std::string webm = MakeMedia("enc_plain_for_drm.webm",
+                                       "-f lavfi -i testsrc=size=160x120:rate=25:duration=1 "
+                                       "-c:v libvpx -b:v 100k");
+    EXPECT_FALSE(media::IsEncryptedFile(plain));
+    EXPECT_FALSE(media::IsEncryptedFile(webm));
+    const std::string dir = testsupport::FreshDir("enc_encrypted");
+    Harness h;
+    EXPECT_LT(h.Queue(locked, "", dir + "/out.mp4", " -c:v libx264 -c:a aac"), 0);
+    EXPECT_EQ(h.encoder.LastErrorMsg(), "input: " + fs::path(locked).filename().string() +
+                                            " is encrypted (DRM) and cannot be converted");
+    EXPECT_EQ(h.Queue(plain, "", dir + "/plain.mp4", " -c:v libx264 -c:a aac"), 0)
+        << h.encoder.LastErrorMsg();
+    EXPECT_TRUE(Files(dir).empty());
+}
+
+// A stream whose picture size changes midway (two recordings spliced):
+// the later pictures are scaled to the first size, for which the chain's
+// padding was made, and every picture is written.
+TEST(Encoder, APictureSizeChangingMidStreamIsScaledToTheFirst) {
+    auto piece = [](const std::string& size, int at) {
+        return MakeMedia("enc_resize_" + size + ".ts",
+                         "-f lavfi -i testsrc=size=" + size +
+                             ":rate=25:duration=2 -f lavfi -i sine=duration=2 -pix_fmt yuv420p "
+                             "-c:v libx264 -preset ultrafast -c:a mp2 -output_ts_offset " +
+                             std::to_string(at));
+    };
+    const std::string second = piece("1280x720", 2);
+    const std::string source = testsupport::MakePatchedMedia(
+        "enc_resize.ts", piece("640x360", 0), [&](std::string& bytes) {
+            std::ifstream in(second, std::ios::binary);
+            bytes.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        });
+    const std::string dir = testsupport::FreshDir("enc_resize");
+    Harness h;
+    Event end = h.RunOne(source, "", dir + "/out.mp4",
+                         " -c:v libx264 -preset ultrafast -c:a aac -r 25 -vf "
+                         "\"pad=640:480:0:60:black\"");
+    ASSERT_TRUE(end.finished) << end.error;
+    auto probe = Probe(dir + "/out.mp4");
+    ASSERT_TRUE(probe);
+    ASSERT_TRUE(probe->First("video"));
+    EXPECT_EQ(probe->First("video")->width, 640);
+    EXPECT_EQ(probe->First("video")->height, 480);
+    EXPECT_NEAR(probe->duration, 4, 0.15);
+    const auto pictures = testsupport::ToolPictures(dir + "/out.mp4", 640, 480);
+    EXPECT_NEAR(double(pictures.size()), 100, 2);
+    // The second recording's pictures fill the padded frame as the first's do:
+    // the bars above and below stay black.
+    ASSERT_FALSE(pictures.empty());
+    const auto& last = pictures.back();
+    double top = 0;
+    for (size_t i = 0; i < 640 * 3 * 50; ++i) top += last[i];
+    EXPECT_LT(top / (640 * 3 * 50), 20);
+}
+
+// Sound that no decoder reads is left out, and said so; the pictures are
+// converted.
+TEST(Encoder, ATrackThatCannotBeDecodedIsLeftOut) {
+    const std::string source = testsupport::MakeUndecodableSoundClip();
+    const std::string dir = testsupport::FreshDir("enc_undecodable_sound");
+    Harness h;
+    for (const char* maps : {"", " -map 0:v:0 -map 0:1"}) {
+        SCOPED_TRACE(maps);
+        const std::string out = dir + "/out" + std::to_string(std::string(maps).size()) + ".mp4";
+        Event end = h.RunOne(source, "", out, std::string(" -c:v libx264 -c:a aac") + maps);
+        ASSERT_TRUE(end.finished) << end.error;
+        EXPECT_FALSE(end.incomplete) << end.error;
+        EXPECT_EQ(end.leftOut,
+                  "the sound (stream 1, of an unknown kind) was left out: it cannot be decoded");
+        auto probe = Probe(out);
+        ASSERT_TRUE(probe);
+        EXPECT_EQ(probe->Count("video"), 1);
+        EXPECT_EQ(probe->Count("audio"), 0);
+        EXPECT_NEAR(probe->duration, 2, 0.15);
+    }
+    // A file whose sound decodes says nothing left out.
+    const std::string plain =
+        MakeMedia("enc_plain_for_drm.mp4",
+                  "-f lavfi -i testsrc=size=160x120:rate=25:duration=1 -f lavfi -i "
+                  "sine=duration=1 -pix_fmt yuv420p -c:v libx264 -preset ultrafast -c:a aac");
+    Event whole = h.RunOne(plain, "", dir + "/whole.mp4", " -c:v libx264 -c:a aac");
+    ASSERT_TRUE(whole.finished) << whole.error;
+    EXPECT_EQ(whole.leftOut, "");
 }
 
 const char* kOut =

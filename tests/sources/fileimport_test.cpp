@@ -301,6 +301,8 @@ TEST(FileImport, SkipsWhatCannotBeConverted) {
         {"folder", dir + "/folder.mp4", TLeftOut::Folder},
         {"link to nothing", dir + "/link.mp4", TLeftOut::BrokenLink},
         {"FIFO", dir + "/fifo.mp4", TLeftOut::NotAFile},  // opening it would wait for a writer
+        // It would decode to grey blocks.
+        {"encrypted", testsupport::MakeEncryptedClip(), TLeftOut::Encrypted},
     };
     media::TFFDecoder decoder;
     for (const auto& c : cases) {
@@ -311,10 +313,11 @@ TEST(FileImport, SkipsWhatCannotBeConverted) {
     EXPECT_EQ(std::set<std::string>(
                   {LeftOutReason(TLeftOut::Missing), LeftOutReason(TLeftOut::Folder),
                    LeftOutReason(TLeftOut::BrokenLink), LeftOutReason(TLeftOut::NotAFile),
-                   LeftOutReason(TLeftOut::Unreadable)})
+                   LeftOutReason(TLeftOut::Unreadable), LeftOutReason(TLeftOut::Encrypted)})
                   .size(),
-              5u)
+              6u)
         << "each its own words";
+    EXPECT_STREQ(LeftOutReason(TLeftOut::Encrypted), "encrypted (DRM) and cannot be converted");
     // the decoder is left closed and ready for the next file
     EXPECT_FALSE(decoder.IsOpen());
     EXPECT_TRUE(ImportVideoFile(decoder, Clip(), Mp4Profile(), 0, 1));

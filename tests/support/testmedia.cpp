@@ -341,6 +341,27 @@ void SetPesTime(std::string& b, size_t at, uint64_t v) {
 
 }  // namespace
 
+std::string MakeUndecodableSoundClip() {
+    const std::string plain =
+        MakeMedia("float_sound.mov",
+                  "-f lavfi -i testsrc=size=320x240:rate=25:duration=2 -f lavfi -i "
+                  "sine=duration=2 -pix_fmt yuv420p -c:v libx264 -preset ultrafast -c:a pcm_f32le");
+    return MakePatchedMedia("fpcm_sound.mp4", plain, [&](std::string& bytes) {
+        const size_t entry = bytes.find("fl32");
+        if (entry == std::string::npos) throw std::runtime_error("no fl32 entry in " + plain);
+        bytes.replace(entry, 4, "fpcm");
+    });
+}
+
+std::string MakeEncryptedClip() {
+    return MakeMedia("encrypted_cenc.mp4",
+                     "-f lavfi -i testsrc=size=160x120:rate=25:duration=1 -f lavfi -i "
+                     "sine=duration=1 -pix_fmt yuv420p -c:v libx264 -preset ultrafast -c:a aac "
+                     "-encryption_scheme cenc-aes-ctr -encryption_key "
+                     "76a6c65c5ea762046bd749a2e632ccbb -encryption_kid "
+                     "a7e61c373e219033c21091fa607bf3b8");
+}
+
 std::string MakeDamagedTime(DamagedTime which, double seconds) {
     const std::string name = std::string(which == DamagedTime::FlvVideo   ? "flv_video"
                                          : which == DamagedTime::FlvAudio ? "flv_audio"

@@ -106,6 +106,15 @@ std::string MakeDamagedAvi(AviDamage damage);
 enum class DamagedTime { FlvVideo, FlvAudio, TsVideo };
 std::string MakeDamagedTime(DamagedTime which, double seconds);
 
+// A 1 s MP4 (160x120 H.264, AAC) with both tracks under common encryption
+// (cenc-aes-ctr, as the ffmpeg tool writes it: "encv"/"enca", "tenc",
+// "senc"); the key is in no file.
+std::string MakeEncryptedClip();
+
+// A 2 s MP4 (320x240 H.264) whose sound is 32-bit float PCM in an "fpcm"
+// sample entry, which libavcodec has no decoder for.
+std::string MakeUndecodableSoundClip();
+
 // A fresh empty folder for one test's outputs, under the build tree.
 std::string FreshDir(const std::string& name);
 

@@ -15,7 +15,8 @@
 // read the info text, make the thumbnail, fill the item. The first byte
 // picks the file's extension (some demuxers look at it), the rest is the
 // file's first megabyte (the seeds are the test media's). Whatever the
-// bytes, the import ends with an item or a reason.
+// bytes, the import ends with an item or a reason, and a file left out is
+// told why.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const char* const kExtensions[] = {".mp4", ".avi", ".ts",  ".webm", ".mkv", ".h264",
                                               ".m4v", ".mpg", ".flv", ".mov",  ".wmv", ".vob",
@@ -46,6 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto item = ImportVideoFile(decoder, path, profile, 0, 1, &why);
     if (!item && why == TLeftOut::None) __builtin_trap();
     if (item && why != TLeftOut::None) __builtin_trap();
+    // What is said of a file left out is read from the file again.
+    if (!item && LeftOutCause(path, why).empty()) __builtin_trap();
     std::remove(path.c_str());
     return 0;
 }

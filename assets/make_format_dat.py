@@ -23,6 +23,10 @@ SMART = "Smart Fit"
 # list it in both boxes.
 SAME = "Same as source"
 SOURCE = "SameAsSource"
+# The traits "Faster" and "Better" set the encoder's pace where "Balanced"
+# does not suit: 4K H.264 would run far below real time, a capped file gains
+# most from the slower, better presets.
+FASTER, BETTER = "Faster", "Better"
 
 # Common value sets. Audio bit rates stay inside 64..192 kbps: the option
 # builder passes only that window through and writes 128k for anything else.
@@ -365,7 +369,7 @@ PROFILES = [
     video("UHDMP4", "HD", ".mp4", "HD MP4 - 4K 2160p (H.264)",
           "3840x2160 H.264 video with AAC audio in an MP4 file, for 4K TVs and monitors",
           sizes=[(1920, 1080), (2560, 1440), (3840, 2160), SAME], size=(3840, 2160), vb_list=VB_2160,
-          vb=25000, venc_list=["H264"], venc="H264", fps_list=FPS_SOURCE, traits=SOURCE, sr=48000, ab=160),
+          vb=25000, venc_list=["H264"], venc="H264", fps_list=FPS_SOURCE, traits=SOURCE + " " + FASTER, sr=48000, ab=160),
     video("UHDHEVC", "HD", ".mp4", "HD MP4 - 4K 2160p (HEVC)",
           "3840x2160 HEVC video tagged hvc1 with AAC audio in an MP4 file",
           sizes=[(1920, 1080), (2560, 1440), (3840, 2160), SAME], size=(3840, 2160),
@@ -447,7 +451,7 @@ PROFILES = [
           sizes=[(1920, 1080), (2560, 1440), (3840, 2160), SAME], size=(3840, 2160),
           vb_list=[20000, 35000, 45000], vb=35000, venc_list=["H264"], venc="H264",
           fps_list=[24, 25, 29.97, 30, 50, 59.94, 60, SAME], ab_list=[128, 160, 192], ab=192,
-          sr=48000, traits="FastStart " + SOURCE),
+          sr=48000, traits="FastStart " + FASTER + " " + SOURCE),
     video("WEBVP9", "Web", ".webm", "Web - fast start VP9",
           "VP9 with Opus in WebM, index first so a page's video starts while it loads",
           sizes=[(640, 360), (854, 480), (1280, 720), (1920, 1080), SAME], size=(1280, 720),
@@ -476,19 +480,19 @@ PROFILES = [
           sizes=[(640, 360), (854, 480), (1280, 720)], size=(1280, 720),
           vb_list=[1000, 1500, 2000, 2500], vb=2000, venc_list=["H264"], venc="H264",
           fps_list=[24, 25, 29.97, 30], ab_list=[64, 96, 128, 160], ab=128,
-          size_cap=25000000),
+          traits=BETTER, size_cap=25000000),
     video("WHATSAPP", "Web", ".mp4", "WhatsApp (16 MB)",
           "H.264 with AAC in MP4 for phones, always under the 16 MB limit",
           sizes=[(640, 360), (854, 480), (1280, 720)], size=(854, 480),
           vb_list=[768, 1000, 1500, 2000], vb=1500, venc_list=["H264"], venc="H264",
           fps_list=[24, 25, 29.97, 30], ab_list=[64, 96, 128], ab=96,
-          size_cap=16000000),
+          traits=BETTER, size_cap=16000000),
     video("EMAIL", "Web", ".mp4", "E-mail (10 MB)",
           "H.264 with AAC in MP4, small enough to attach to a mail (10 MB)",
           sizes=[(320, 240), (640, 360), (854, 480)], size=(640, 360),
           vb_list=[512, 768, 1000, 1500], vb=1000, venc_list=["H264"], venc="H264",
           fps_list=[24, 25, 29.97, 30], ab_list=[64, 96, 128], ab=96,
-          size_cap=10000000),
+          traits=BETTER, size_cap=10000000),
 
     # ---- Apple --------------------------------------------------------------
     current_device("IPHONE15", "Apple", "iPhone 15",

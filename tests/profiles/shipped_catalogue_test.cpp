@@ -11,6 +11,7 @@
 #include <map>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -540,6 +541,26 @@ TEST_F(ShippedCatalogue, TodaysProfilesFollowTheSource) {
             EXPECT_TRUE(Has(Entries(f.FrameRateList), "60 fps")) << name;
             EXPECT_TRUE(Has(Entries(f.SizeList), kSameAsSource)) << name;
         }
+    }
+}
+
+// The encoder's pace: Balanced but where a profile says otherwise.
+TEST_F(ShippedCatalogue, PacesAreTheProfilesOwn) {
+    const std::map<std::string, int> paces = {{"HD MP4 - 4K 2160p (H.264)", 1},
+                                              {"YouTube - 4K", 1},
+                                              {"Discord (25 MB)", 3},
+                                              {"WhatsApp (16 MB)", 3},
+                                              {"E-mail (10 MB)", 3}};
+    for (const TFormat& f : formats()) {
+        TDVDItem item;
+        ApplyProfile(item, f, 0);
+        const auto it = paces.find(f.Name);
+        std::istringstream words(f.ExtraText);
+        int pace = 2;
+        for (std::string w; words >> w;)
+            if (w == "Faster" || w == "Better") pace = w == "Faster" ? 1 : 3;
+        EXPECT_EQ(pace, it == paces.end() ? 2 : it->second) << f.Name << ": " << f.ExtraText;
+        EXPECT_EQ(item.EncoderSpeed, 0) << "the item leaves it to the profile";
     }
 }
 

@@ -230,6 +230,7 @@ bool ChooseAudioTrack(TDVDItem& item, const std::string& which, std::string& err
     }
     if (item.SourceFormat != "DVD") return ChooseFileAudio(item, int(t - item.AudioTracks.data()));
     item.AudioStream = t->Stream;
+    item.AudioStreams.clear();
     item.AudioID = t->Stream;
     item.AudioChannels = t->Channels < 3 ? t->Channels : 2;
     item.AudioIndex = int32_t(t - item.AudioTracks.data()) + 1;
@@ -237,7 +238,6 @@ bool ChooseAudioTrack(TDVDItem& item, const std::string& which, std::string& err
 }
 
 bool ChooseAudioTracks(TDVDItem& item, const std::string& which, std::string& error) {
-    if (item.SourceFormat == "DVD") return ChooseAudioTrack(item, which, error);
     std::vector<int32_t> streams;
     if (which == "all") {
         for (const auto& t : item.AudioTracks) streams.push_back(t.Stream);
@@ -261,7 +261,11 @@ bool ChooseAudioTracks(TDVDItem& item, const std::string& which, std::string& er
         }
     }
     const TTrack* first = FindStream(item.AudioTracks, streams.front());
-    ChooseFileAudio(item, int(first - item.AudioTracks.data()));
+    // A title's first track is its AudioID; the others ride along in the locator.
+    if (item.SourceFormat == "DVD")
+        ChooseAudioTrack(item, std::to_string(first - item.AudioTracks.data() + 1), error);
+    else
+        ChooseFileAudio(item, int(first - item.AudioTracks.data()));
     item.AudioStreams = streams.size() > 1 ? streams : std::vector<int32_t>{};
     return true;
 }
@@ -542,6 +546,7 @@ bool ApplyAudioChoice(TDVDItem& item, int k, bool dvdMode) {
     const int n = ClampedCount(item.Info.AudioCount, DVD_MAX_AUDIO);
     if (k < 0 || k > n) return false;
     item.AudioIndex = k;
+    item.AudioStreams.clear();
     if (k >= 1) {
         const TDVDAudioInfo& a = item.Info.Audio[k - 1];
         item.AudioID = a.ID;

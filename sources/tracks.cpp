@@ -455,7 +455,12 @@ bool ApplyAudioChecks(TDVDItem& item, const std::vector<bool>& checks) {
     size_t first = chosen ? size_t(chosen - item.AudioTracks.data()) : checks.size();
     if (first >= checks.size() || !checks[first])
         first = size_t(std::find(checks.begin(), checks.end(), true) - checks.begin());
-    ChooseFileAudio(item, int(first));
+    if (item.SourceFormat == "DVD") {
+        std::string error;
+        ChooseAudioTrack(item, std::to_string(first + 1), error);
+    } else {
+        ChooseFileAudio(item, int(first));
+    }
     std::vector<int32_t> streams{item.AudioTracks[first].Stream};
     for (size_t k = 0; k < checks.size(); ++k)
         if (checks[k] && k != first) streams.push_back(item.AudioTracks[k].Stream);
@@ -501,6 +506,10 @@ TrackBoxes TrackBoxesFor(const TDVDItem& item, bool dvdMode) {
     boxes.subtitles = DvdSubtitleEntries(item);
     boxes.audio = DvdAudioEntries(item);
     boxes.audioIndex = item.AudioIndex;
+    if (item.AudioTracks.size() > 1) {
+        boxes.audioChecks = KeptAudioChecks(item);
+        boxes.audioChecksFrom = 1;
+    }
     boxes.deinterlace = item.Deinterlace;
     boxes.deinterlaceState = item.Deinterlace ? 2 : 0;
     return boxes;
@@ -545,6 +554,8 @@ bool ApplyAudioChoice(TDVDItem& item, int k, bool dvdMode) {
     }
     const int n = ClampedCount(item.Info.AudioCount, DVD_MAX_AUDIO);
     if (k < 0 || k > n) return false;
+    std::vector<bool> kept = KeptAudioChecks(item);
+    const bool several = std::count(kept.begin(), kept.end(), true) > 1;
     item.AudioIndex = k;
     item.AudioStreams.clear();
     if (k >= 1) {
@@ -554,6 +565,12 @@ bool ApplyAudioChoice(TDVDItem& item, int k, bool dvdMode) {
     } else {
         item.AudioID = kNoAudioID;
         item.AudioChannels = kNoAudioChannels;
+    }
+    item.AudioStream = FindStream(item.AudioTracks, item.AudioID) ? item.AudioID : -1;
+    // As for files: with several kept, the chosen track leads them.
+    if (several && k >= 1 && size_t(k - 1) < kept.size()) {
+        kept[size_t(k - 1)] = true;
+        ApplyAudioChecks(item, kept);
     }
     return true;
 }

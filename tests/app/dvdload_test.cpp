@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QRadioButton>
+#include <QStandardItemModel>
 #include <QTimer>
 #include <chrono>
 #include <filesystem>
@@ -170,6 +171,30 @@ TEST(DvdLoad, AFoldersTitlesFillTheListAndTheTrackBoxes) {
 
 // Clear takes the last disc's tracks with the list: the boxes are empty
 // and cannot be used.
+// A title's audio tracks are a checkable list too ("Disable" is no track):
+// the checked ones ride along in the locator, the chosen one first.
+TEST(DvdLoad, ATitlesCheckedAudioTracksGoIntoItsLocator) {
+    const dvdtest::TestDisc& disc = dvdtest::Disc();
+    DvdWindow w("checked_audio", kQuiet);
+    ASSERT_TRUE(w.started);
+    w.UseFolder(disc.root);
+    w.form->DVD_ButtonClick();
+    ASSERT_EQ(w.Count(), 3);
+    auto* model =
+        qobject_cast<QStandardItemModel*>(w.Child<QComboBox>("audiochannels_item")->model());
+    ASSERT_TRUE(model);
+    ASSERT_EQ(model->rowCount(), 3);
+    EXPECT_FALSE(model->item(0)->isCheckable()) << "Disable";
+    ASSERT_TRUE(model->item(1)->isCheckable());
+    EXPECT_EQ(model->item(1)->checkState(), Qt::Checked);
+    EXPECT_EQ(model->item(2)->checkState(), Qt::Unchecked);
+    model->item(2)->setCheckState(Qt::Checked);
+    ASSERT_TRUE(testsupport::RunUntil([&] { return w.Item(0).AudioStreams.size() == 2; }));
+    EXPECT_EQ(w.Item(0).AudioStreams, (std::vector<int32_t>{0x80, 0x81}));
+    EXPECT_EQ(w.Item(0).AudioID, 0x80);
+    EXPECT_NE(DvdLocator(disc.root, w.Item(0), 1).find(",MoreAudioIDs=129"), std::string::npos);
+}
+
 TEST(DvdLoad, EachTitleHasItsCardAndTheCardsGoWithTheTitles) {
     const dvdtest::TestDisc& disc = dvdtest::Disc();
     DvdWindow w("cards", kQuiet);

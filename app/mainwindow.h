@@ -340,6 +340,8 @@ private:
     void ShowTrackBoxes(const TrackBoxes& boxes);
     // The current item's track boxes, shown anew (its target may have changed).
     void RefreshTrackBoxes();
+    // The audio box's checks: which tracks the output keeps.
+    void ShowAudioChecks(const TrackBoxes& boxes);
     void SetVideoBoxesEnabled(bool on);
     void FillPanel(int profile, TDVDItem& item);
     // Whether a change of the panel's boxes goes into `item`: the items of

@@ -543,6 +543,7 @@ void TForm1::AfterImport(int current, bool keepChecks) {
         // Deinterlace keeps the state it had.
         FillTrackBox(panel_.subtitle, DvdSubtitleEntries(first), 0);
         FillTrackBox(panel_.audioTrack, DvdAudioEntries(first), 1);
+        ShowAudioChecks(TrackBoxesFor(first, true));
     } else {
         ShowTrackBoxes(TrackBoxesFor(first, false));
     }
@@ -598,13 +599,18 @@ void TForm1::ShowTrackBoxes(const TrackBoxes& boxes) {
         panel_.subtitle->setCurrentIndex(shown);  // an empty box would show the new entry
     }
     FillTrackBox(panel_.audioTrack, boxes.audio, boxes.audioIndex);
-    if (auto* model = qobject_cast<QStandardItemModel*>(panel_.audioTrack->model()))
-        for (int r = 0; r < model->rowCount() && size_t(r) < boxes.audioChecks.size(); ++r) {
-            QStandardItem* entry = model->item(r);
-            entry->setCheckable(true);
-            entry->setCheckState(boxes.audioChecks[size_t(r)] ? Qt::Checked : Qt::Unchecked);
-        }
+    ShowAudioChecks(boxes);
     ShowDeinterlaceBox(boxes);
+}
+
+void TForm1::ShowAudioChecks(const TrackBoxes& boxes) {
+    auto* model = qobject_cast<QStandardItemModel*>(panel_.audioTrack->model());
+    for (size_t k = 0; model && k < boxes.audioChecks.size(); ++k) {
+        QStandardItem* entry = model->item(boxes.audioChecksFrom + int(k));
+        if (!entry) break;
+        entry->setCheckable(true);
+        entry->setCheckState(boxes.audioChecks[k] ? Qt::Checked : Qt::Unchecked);
+    }
 }
 
 TDVDItem* TForm1::CurrentItem() {
@@ -658,10 +664,11 @@ void TForm1::audiochannels_itemChange(int index) {
 void TForm1::audiochannels_itemCheck() {
     TDVDItem* item = CurrentItem();
     auto* model = qobject_cast<QStandardItemModel*>(panel_.audioTrack->model());
-    if (panelFilling_ || !item || dvdMode_ || !model) return;
+    if (panelFilling_ || !item || !model) return;
     std::vector<bool> checks;
     for (int r = 0; r < model->rowCount(); ++r)
-        checks.push_back(model->item(r)->checkState() == Qt::Checked);
+        if (model->item(r)->isCheckable())
+            checks.push_back(model->item(r)->checkState() == Qt::Checked);
     if (ApplyAudioChecks(*item, checks)) RepaintList();
     // The box shows what the item keeps (unchecking the last track is refused).
     QTimer::singleShot(0, this, [this] { RefreshTrackBoxes(); });

@@ -54,10 +54,25 @@ TTrackPlan TrackPlan(const TDVDItem& item, const std::string& key, bool hasVideo
     TTrackPlan result;
     TOptionList& o = result.Options;
     if (dvdMode) {
-        // A title's one sound stream is the track of AudioID; the disc names its language.
-        for (const auto& t : item.AudioTracks)
-            if (t.Stream == item.AudioID && !LanguageTag(t.Language).empty())
-                o.Add("-metadata:s:a:0", {"language=" + LanguageTag(t.Language)});
+        // A title's sound stream is the track of AudioID; the disc names its language.
+        if (item.AudioStreams.size() < 2) {
+            for (const auto& t : item.AudioTracks)
+                if (t.Stream == item.AudioID && !LanguageTag(t.Language).empty())
+                    o.Add("-metadata:s:a:0", {"language=" + LanguageTag(t.Language)});
+        } else {
+            // Several: the reader hands them out in the locator's order, each
+            // mapped (where the title holds it) with its language; a merge
+            // keeps the chosen one, which comes first.
+            o.Add("-map", {"0:v:0"});
+            const std::vector<const TTrack*> kept = KeptAudioTracks(item);
+            for (size_t k = 0; k < (merged ? 1 : kept.size()); ++k) {
+                const std::string nth = std::to_string(k);
+                o.Add("-map", {"0:a:" + nth + "?"});
+                if (!LanguageTag(kept[k]->Language).empty())
+                    o.Add("-metadata:s:a:" + nth, {"language=" + LanguageTag(kept[k]->Language)});
+            }
+            if (DvdSubtitleKept(item)) o.Add("-map", {"0:s?"});
+        }
         // The reader hands the kept subtitle out as the disc has it.
         if (DvdSubtitleKept(item)) {
             o.Add("-c:s", {"copy"});

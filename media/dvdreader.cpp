@@ -112,7 +112,8 @@ private:
     void TakeStream(AVStream* st);
     CodecContextPtr OpenDecoder(const AVStream* st, AVDictionary** options);
     void DecodeVideo(const AVPacket* pkt);
-    void DecodeAudio(const AVPacket* pkt);
+    struct Lane;
+    void DecodeAudio(Lane& lane, const AVPacket* pkt);
     void DecodeSubtitle(AVPacket* pkt);
     void KeepSubtitle(const AVPacket* pkt);
     std::string SubtitleHeader() const;
@@ -120,8 +121,10 @@ private:
     void Deliver(AVFrame* frame, int64_t sourceUs);
     void Deinterlaced(AVFrame* frame);
     void EmitPicture(AVFrame* frame);
-    void AudioFrame(AVFrame* frame);
-    void EmitSamples(const uint8_t* const* data, int count);
+    void AudioFrame(Lane& lane, AVFrame* frame);
+    void EmitSamples(Lane& lane, const uint8_t* const* data, int count);
+    Lane* LaneOf(int programStream);
+    bool AllLanesFound() const;
     void Paint(AVFrame* frame, int64_t sourceUs);
     int64_t OutputUs(int64_t sourceUs);
     std::string PaletteOption() const;
@@ -146,26 +149,44 @@ private:
 
     AvioPtr avio_;
     InputFormatPtr ps_;
-    int videoIn_ = -1, audioIn_ = -1, subtitleIn_ = -1;
-    CodecContextPtr videoDec_, audioDec_;
+    int videoIn_ = -1, subtitleIn_ = -1;
+    CodecContextPtr videoDec_;
     std::unique_ptr<SubtitlePainter> painter_;  // the subtitle stream's, with its decoder
     int subtitleOut_ = -1;                      // the kept subtitles' stream
     std::deque<PacketPtr> earlySubtitles_;      // kept ones read before the first picture
     bool eof_ = false;
 
     // Output.
+    // One audio stream asked for (AudioID, then MoreAudioIDs): its decoder,
+    // its resampler to 16-bit PCM at 48 kHz in AudioChannels, its clock.
+    // Its packets go out as stream 1 + its place; Read renumbers them among
+    // the lanes that were found.
+    struct Lane {
+        int id = 0;
+        int in = -1;  // the program stream's stream
+        CodecContextPtr dec;
+        SwrPtr swr;
+        int swrRate = 0, swrFormat = -1;
+        AVChannelLayout swrLayout{};
+        AVChannelLayout outLayout{};
+        bool has = false;  // found while opening: the title has it
+        int outIndex = -1;
+        int64_t bitRate = 0;
+        int64_t nextSamples = 0;  // in 1/48000
+        bool started = false;
+        std::deque<FramePtr> early;
+        ~Lane() {
+            av_channel_layout_uninit(&swrLayout);
+            av_channel_layout_uninit(&outLayout);
+        }
+    };
+    std::deque<Lane> lanes_;
     bool wantAudio_ = false;
-    bool hasAudio_ = false;
     int width_ = 0, height_ = 0;
     AVPixelFormat pixFmt_ = AV_PIX_FMT_NONE;
     AVRational sar_{0, 1};
     AVRational rate_{25, 1};
-    int64_t audioBitRate_ = 0;
     std::optional<FilterGraph> deinterlace_;
-    SwrPtr swr_;
-    int swrRate_ = 0, swrFormat_ = -1;
-    AVChannelLayout swrLayout_{};
-    AVChannelLayout outLayout_{};
     std::deque<PacketPtr> out_;
     FramePtr frame_, filtered_;
     PacketPtr packet_;
@@ -183,13 +204,10 @@ private:
     int64_t dropBeforeUs_ = 0;  // after a seek: output before this is dropped
     bool waitKey_ = true;
     int64_t lastPicture_ = -1;              // in 1/rate
-    int64_t nextSamples_ = 0;               // in 1/48000
     int64_t expectedSourceUs_ = INT64_MIN;  // where the next picture should be; MIN: unknown
-    bool audioStarted_ = false;
-    int64_t endUs_ = INT64_MAX;  // the range's length
-    uint32_t tailLeft_ = 0;      // sectors still to read past the range
+    int64_t endUs_ = INT64_MAX;             // the range's length
+    uint32_t tailLeft_ = 0;                 // sectors still to read past the range
     bool inTail_ = false;
-    std::deque<FramePtr> earlyAudio_;
 };
 
 // ---------------------------------------------------------------- bytes
@@ -243,7 +261,8 @@ int TitleReader::ReadBytes(uint8_t* buf, int size) {
 bool TitleReader::OpenDemuxer(size_t cell, uint32_t sector) {
     ps_.reset();
     avio_.reset();
-    videoIn_ = audioIn_ = subtitleIn_ = -1;
+    videoIn_ = subtitleIn_ = -1;
+    for (Lane& lane : lanes_) lane.in = -1;
     eof_ = false;
     cell_ = cell;
     sector_ = sector;
@@ -271,6 +290,13 @@ bool TitleReader::OpenDemuxer(size_t cell, uint32_t sector) {
 bool TitleReader::Open(std::string& error) {
     if (loc_.audioChannels <= 0) loc_.audioId = kNoAudioId;
     wantAudio_ = loc_.audioId != kNoAudioId;
+    if (wantAudio_) {
+        lanes_.emplace_back().id = loc_.audioId;
+        for (int id : loc_.moreAudioIds)
+            if (id != kNoAudioId && std::none_of(lanes_.begin(), lanes_.end(),
+                                                 [id](const Lane& l) { return l.id == id; }))
+                lanes_.emplace_back().id = id;
+    }
     if (std::string problem = dvddec::DiscSourceProblem(loc_.path); !problem.empty()) {
         error = "dvd: " + loc_.path + " " + problem;
         return false;
@@ -320,14 +346,14 @@ bool TitleReader::Open(std::string& error) {
     while (openLastCell_ + 1 < play_.cells.size() &&
            play_.cells[openLastCell_ + 1].chapter == loc_.fromChapter)
         ++openLastCell_;
-    while (!eof_ && (width_ == 0 || (wantAudio_ && !hasAudio_))) {
+    while (!eof_ && (width_ == 0 || (wantAudio_ && !AllLanesFound()))) {
         int ret = Pump();
         if (ret == AVERROR_EXIT) {
             error = "dvd: stopped";
             return false;
         }
         if (ret < 0) break;
-        if (width_ > 0 && wantAudio_ && !hasAudio_ &&
+        if (width_ > 0 && wantAudio_ && !AllLanesFound() &&
             lastPicture_ >= av_rescale_q(1000000, AV_TIME_BASE_Q, av_inv_q(rate_)))
             break;  // a second of pictures without the audio stream: none
     }
@@ -337,8 +363,22 @@ bool TitleReader::Open(std::string& error) {
                 std::to_string(loc_.fromChapter) + ": no picture can be read";
         return false;
     }
-    if (!hasAudio_) wantAudio_ = false;
+    // The lanes found get the output's audio streams, in the order asked.
+    int next = 1;
+    for (Lane& lane : lanes_)
+        if (lane.has) lane.outIndex = next++;
+    if (next == 1) wantAudio_ = false;
     return true;
+}
+
+bool TitleReader::AllLanesFound() const {
+    return std::all_of(lanes_.begin(), lanes_.end(), [](const Lane& l) { return l.has; });
+}
+
+TitleReader::Lane* TitleReader::LaneOf(int programStream) {
+    for (Lane& lane : lanes_)
+        if (lane.in >= 0 && lane.in == programStream) return &lane;
+    return nullptr;
 }
 
 void TitleReader::DeclareStreams(AVFormatContext* s) {
@@ -367,7 +407,10 @@ void TitleReader::DeclareStreams(AVFormatContext* s) {
     vp->width = width_;
     vp->height = height_;
     vp->sample_aspect_ratio = sar_;
-    vp->bit_rate = std::max<int64_t>(0, bitRate - audioBitRate_);
+    int64_t audioBitRate = 0;
+    for (const Lane& lane : lanes_)
+        if (lane.has) audioBitRate += lane.bitRate;
+    vp->bit_rate = std::max<int64_t>(0, bitRate - audioBitRate);
     vp->field_order = AV_FIELD_PROGRESSIVE;
 
     // The range's chapters, numbered as on the disc, from the cells' times.
@@ -386,9 +429,10 @@ void TitleReader::DeclareStreams(AVFormatContext* s) {
         at += cell.seconds;
     }
 
-    if (wantAudio_) {
+    for (const Lane& lane : lanes_) {
+        if (!lane.has) continue;
         AVStream* a = avformat_new_stream(s, nullptr);
-        a->id = loc_.audioId;
+        a->id = lane.id;
         a->time_base = AVRational{1, kOutputRate};
         a->start_time = 0;
         a->duration = av_rescale_q(durationUs, AV_TIME_BASE_Q, a->time_base);
@@ -397,10 +441,10 @@ void TitleReader::DeclareStreams(AVFormatContext* s) {
         ap->codec_id = AV_CODEC_ID_PCM_S16LE;
         ap->format = AV_SAMPLE_FMT_S16;
         ap->sample_rate = kOutputRate;
-        av_channel_layout_copy(&ap->ch_layout, &outLayout_);
+        av_channel_layout_copy(&ap->ch_layout, &lane.outLayout);
         ap->bits_per_coded_sample = 16;
-        ap->block_align = 2 * outLayout_.nb_channels;
-        ap->bit_rate = audioBitRate_;
+        ap->block_align = 2 * lane.outLayout.nb_channels;
+        ap->bit_rate = lane.bitRate;
     }
 
     if (loc_.keepSubtitle && loc_.subtitleId != kNoSubtitleId) {
@@ -473,10 +517,12 @@ void TitleReader::TakeStream(AVStream* st) {
         av_dict_set(DictSlot(options), "threads", "auto", 0);
         videoDec_ = OpenDecoder(st, DictSlot(options));
         if (videoDec_) videoIn_ = index;
-    } else if (type == AVMEDIA_TYPE_AUDIO && audioIn_ < 0 && wantAudio_ &&
-               (st->id & 0xff) == loc_.audioId) {
-        audioDec_ = OpenDecoder(st, nullptr);
-        if (audioDec_) audioIn_ = index;
+    } else if (type == AVMEDIA_TYPE_AUDIO && wantAudio_) {
+        for (Lane& lane : lanes_) {
+            if (lane.in >= 0 || (st->id & 0xff) != lane.id) continue;
+            lane.dec = OpenDecoder(st, nullptr);
+            if (lane.dec) lane.in = index;
+        }
     } else if (type == AVMEDIA_TYPE_SUBTITLE && subtitleIn_ < 0 &&
                loc_.subtitleId != kNoSubtitleId && st->id == loc_.subtitleId) {
         if (loc_.keepSubtitle) {
@@ -505,7 +551,7 @@ int TitleReader::Pump() {
         return AVERROR_EOF;
     }
     AVStream* st = ps_->streams[packet_->stream_index];
-    if (packet_->stream_index != videoIn_ && packet_->stream_index != audioIn_ &&
+    if (packet_->stream_index != videoIn_ && !LaneOf(packet_->stream_index) &&
         packet_->stream_index != subtitleIn_)
         TakeStream(st);
     if (packet_->stream_index == videoIn_) {
@@ -513,10 +559,12 @@ int TitleReader::Pump() {
         // a little later; sound read meanwhile keeps its place).
         if (!anchored_ && packet_->pts != AV_NOPTS_VALUE) {
             OutputUs(av_rescale_q(packet_->pts, st->time_base, AV_TIME_BASE_Q));
-            while (!earlyAudio_.empty()) {
-                FramePtr early = std::move(earlyAudio_.front());
-                earlyAudio_.pop_front();
-                AudioFrame(early.get());
+            for (Lane& lane : lanes_) {
+                while (!lane.early.empty()) {
+                    FramePtr early = std::move(lane.early.front());
+                    lane.early.pop_front();
+                    AudioFrame(lane, early.get());
+                }
             }
             while (!earlySubtitles_.empty()) {
                 PacketPtr early = std::move(earlySubtitles_.front());
@@ -525,8 +573,8 @@ int TitleReader::Pump() {
             }
         }
         DecodeVideo(packet_.get());
-    } else if (packet_->stream_index == audioIn_)
-        DecodeAudio(packet_.get());
+    } else if (Lane* lane = LaneOf(packet_->stream_index))
+        DecodeAudio(*lane, packet_.get());
     else if (packet_->stream_index == subtitleIn_)
         DecodeSubtitle(packet_.get());
     av_packet_unref(packet_.get());
@@ -535,7 +583,8 @@ int TitleReader::Pump() {
 
 void TitleReader::Flush() {
     if (videoDec_) DecodeVideo(nullptr);
-    if (audioDec_) DecodeAudio(nullptr);
+    for (Lane& lane : lanes_)
+        if (lane.dec && lane.in >= 0) DecodeAudio(lane, nullptr);
     while (!held_.empty()) {
         Held h = std::move(held_.front());
         held_.pop_front();
@@ -550,15 +599,16 @@ void TitleReader::Flush() {
         }
         deinterlace_.reset();
     }
-    if (swr_) {
+    for (Lane& lane : lanes_) {
+        if (!lane.swr) continue;
         // What the resampler still holds.
         uint8_t* data[1] = {nullptr};
-        int room = swr_get_out_samples(swr_.get(), 0);
+        int room = swr_get_out_samples(lane.swr.get(), 0);
         if (room > 0) {
-            std::vector<uint8_t> buffer(size_t(room) * 2 * outLayout_.nb_channels);
+            std::vector<uint8_t> buffer(size_t(room) * 2 * lane.outLayout.nb_channels);
             data[0] = buffer.data();
-            int got = swr_convert(swr_.get(), data, room, nullptr, 0);
-            if (got > 0) EmitSamples(data, got);
+            int got = swr_convert(lane.swr.get(), data, room, nullptr, 0);
+            if (got > 0) EmitSamples(lane, data, got);
         }
     }
 }
@@ -571,12 +621,12 @@ void TitleReader::DecodeVideo(const AVPacket* pkt) {
     }
 }
 
-void TitleReader::DecodeAudio(const AVPacket* pkt) {
-    if (pkt && audioBitRate_ == 0) audioBitRate_ = ps_->streams[audioIn_]->codecpar->bit_rate;
-    if (avcodec_send_packet(audioDec_.get(), pkt) < 0 && pkt) return;
-    while (avcodec_receive_frame(audioDec_.get(), frame_.get()) >= 0) {
-        if (audioBitRate_ == 0) audioBitRate_ = audioDec_->bit_rate;
-        AudioFrame(frame_.get());
+void TitleReader::DecodeAudio(Lane& lane, const AVPacket* pkt) {
+    if (pkt && lane.bitRate == 0) lane.bitRate = ps_->streams[lane.in]->codecpar->bit_rate;
+    if (avcodec_send_packet(lane.dec.get(), pkt) < 0 && pkt) return;
+    while (avcodec_receive_frame(lane.dec.get(), frame_.get()) >= 0) {
+        if (lane.bitRate == 0) lane.bitRate = lane.dec->bit_rate;
+        AudioFrame(lane, frame_.get());
         av_frame_unref(frame_.get());
     }
 }
@@ -719,14 +769,16 @@ void TitleReader::EmitPicture(AVFrame* frame) {
     out_.push_back(std::move(pkt));
 }
 
-void TitleReader::AudioFrame(AVFrame* frame) {
+void TitleReader::AudioFrame(Lane& lane, AVFrame* frame) {
     if (!wantAudio_) return;
-    if (!hasAudio_) {
-        hasAudio_ = true;
-        av_channel_layout_default(&outLayout_, std::clamp(loc_.audioChannels, 1, 2));
+    if (!lane.has) {
+        // Found after the open: the title's streams are declared already.
+        if (!opening_) return;
+        lane.has = true;
+        av_channel_layout_default(&lane.outLayout, std::clamp(loc_.audioChannels, 1, 2));
     }
-    if (!swr_ || frame->sample_rate != swrRate_ || frame->format != swrFormat_ ||
-        av_channel_layout_compare(&frame->ch_layout, &swrLayout_) != 0) {
+    if (!lane.swr || frame->sample_rate != lane.swrRate || frame->format != lane.swrFormat ||
+        av_channel_layout_compare(&frame->ch_layout, &lane.swrLayout) != 0) {
         AVChannelLayout in{};
         if (frame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
             av_channel_layout_default(&in, frame->ch_layout.nb_channels);
@@ -734,50 +786,51 @@ void TitleReader::AudioFrame(AVFrame* frame) {
             av_channel_layout_copy(&in, &frame->ch_layout);
         SwrContext* raw = nullptr;
         int ret =
-            swr_alloc_set_opts2(&raw, &outLayout_, AV_SAMPLE_FMT_S16, kOutputRate, &in,
+            swr_alloc_set_opts2(&raw, &lane.outLayout, AV_SAMPLE_FMT_S16, kOutputRate, &in,
                                 AVSampleFormat(frame->format), frame->sample_rate, 0, nullptr);
         av_channel_layout_uninit(&in);
-        swr_.reset(raw);
-        if (ret < 0 || swr_init(swr_.get()) < 0) {
-            swr_.reset();
+        lane.swr.reset(raw);
+        if (ret < 0 || swr_init(lane.swr.get()) < 0) {
+            lane.swr.reset();
             return;
         }
-        swrRate_ = frame->sample_rate;
-        swrFormat_ = frame->format;
-        av_channel_layout_uninit(&swrLayout_);
-        av_channel_layout_copy(&swrLayout_, &frame->ch_layout);
+        lane.swrRate = frame->sample_rate;
+        lane.swrFormat = frame->format;
+        av_channel_layout_uninit(&lane.swrLayout);
+        av_channel_layout_copy(&lane.swrLayout, &frame->ch_layout);
     }
     // Audio keeps the pictures' clock; before the first picture it waits.
     if (!anchored_) {
-        if (earlyAudio_.size() < kEarlyAudio)
-            if (FramePtr early{av_frame_clone(frame)}) earlyAudio_.push_back(std::move(early));
+        if (lane.early.size() < kEarlyAudio)
+            if (FramePtr early{av_frame_clone(frame)}) lane.early.push_back(std::move(early));
         return;
     }
-    const AVRational tb = ps_->streams[audioIn_]->time_base;
+    const AVRational tb = ps_->streams[lane.in]->time_base;
     int64_t ts = frame->best_effort_timestamp;
     if (ts != AV_NOPTS_VALUE) {
         int64_t outUs = OutputUs(av_rescale_q(ts, tb, AV_TIME_BASE_Q));
         int64_t at = av_rescale_q(outUs, AV_TIME_BASE_Q, AVRational{1, kOutputRate});
         // Past the range only the sound that continues it counts.
-        if (inTail_ && audioStarted_ && std::llabs(at - nextSamples_) > kOutputRate / 10) return;
+        if (inTail_ && lane.started && std::llabs(at - lane.nextSamples) > kOutputRate / 10) return;
         // Within half a second the sound runs on without a gap; further
         // off (damage, a new clock) it follows the pictures.
-        if (!audioStarted_ || std::llabs(at - nextSamples_) > kOutputRate / 2) nextSamples_ = at;
-        audioStarted_ = true;
+        if (!lane.started || std::llabs(at - lane.nextSamples) > kOutputRate / 2)
+            lane.nextSamples = at;
+        lane.started = true;
     }
-    int room = swr_get_out_samples(swr_.get(), frame->nb_samples);
+    int room = swr_get_out_samples(lane.swr.get(), frame->nb_samples);
     if (room <= 0) return;
-    std::vector<uint8_t> buffer(size_t(room) * 2 * outLayout_.nb_channels);
+    std::vector<uint8_t> buffer(size_t(room) * 2 * lane.outLayout.nb_channels);
     uint8_t* data[1] = {buffer.data()};
-    int got = swr_convert(swr_.get(), data, room, const_cast<const uint8_t**>(frame->extended_data),
-                          frame->nb_samples);
-    if (got > 0) EmitSamples(data, got);
+    int got = swr_convert(lane.swr.get(), data, room,
+                          const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
+    if (got > 0) EmitSamples(lane, data, got);
 }
 
-void TitleReader::EmitSamples(const uint8_t* const* data, int count) {
-    const int bytesPerSample = 2 * outLayout_.nb_channels;
-    int64_t start = nextSamples_;
-    nextSamples_ += count;
+void TitleReader::EmitSamples(Lane& lane, const uint8_t* const* data, int count) {
+    const int bytesPerSample = 2 * lane.outLayout.nb_channels;
+    int64_t start = lane.nextSamples;
+    lane.nextSamples += count;
     // After a seek, the sound before the target is left out.
     int64_t first = av_rescale_q(dropBeforeUs_, AV_TIME_BASE_Q, AVRational{1, kOutputRate});
     int skip = int(std::clamp<int64_t>(first - start, 0, count));
@@ -790,7 +843,7 @@ void TitleReader::EmitSamples(const uint8_t* const* data, int count) {
     if (!pkt || av_new_packet(pkt.get(), (count - skip) * bytesPerSample) < 0) return;
     std::memcpy(pkt->data, data[0] + size_t(skip) * bytesPerSample,
                 size_t(count - skip) * bytesPerSample);
-    pkt->stream_index = 1;
+    pkt->stream_index = 1 + int(&lane - &lanes_.front());
     pkt->pts = pkt->dts = start + skip;
     pkt->duration = count - skip;
     pkt->flags |= AV_PKT_FLAG_KEY;
@@ -804,10 +857,14 @@ int TitleReader::Read(AVPacket* pkt) {
         while (!out_.empty()) {
             PacketPtr next = std::move(out_.front());
             out_.pop_front();
-            if (next->stream_index == 1 && !wantAudio_) continue;
             if (next->stream_index == kSubtitlePacket) {
                 if (subtitleOut_ < 0) continue;
                 next->stream_index = subtitleOut_;
+            } else if (next->stream_index >= 1) {
+                // A lane's samples as the stream of the lanes found.
+                const size_t lane = size_t(next->stream_index - 1);
+                if (!wantAudio_ || lane >= lanes_.size() || lanes_[lane].outIndex < 0) continue;
+                next->stream_index = lanes_[lane].outIndex;
             }
             av_packet_move_ref(pkt, next.get());
             return 0;
@@ -835,21 +892,24 @@ int TitleReader::Seek(int64_t targetUs) {
     }
     out_.clear();
     held_.clear();
-    earlyAudio_.clear();
     earlySubtitles_.clear();
     expectedSourceUs_ = INT64_MIN;
-    audioStarted_ = false;
     deinterlace_.reset();
-    swr_.reset();
     videoDec_.reset();
-    audioDec_.reset();
+    for (Lane& lane : lanes_) {
+        lane.early.clear();
+        lane.started = false;
+        lane.swr.reset();
+        lane.dec.reset();
+        lane.in = -1;
+        lane.nextSamples = 0;
+    }
     painter_.reset();
     anchored_ = false;
     waitKey_ = true;
     startOut_ = std::llround(landing * AV_TIME_BASE);
     dropBeforeUs_ = targetUs;
     lastPicture_ = av_rescale_q(targetUs, AV_TIME_BASE_Q, av_inv_q(rate_)) - 1;
-    nextSamples_ = 0;
     if (!OpenDemuxer(cell, sector)) return AVERROR(EIO);
     return 0;
 }
@@ -938,6 +998,22 @@ bool ParseDvdLocator(const std::string& text, DvdLocator& locator, std::string& 
     ReadNumber(fields, "SubtitleID", loc.subtitleId);
     ReadNumber(fields, "AudioChannels", loc.audioChannels);
     ReadNumber(fields, "Deinterlace", deinterlace);
+    // Further audio streams, "MoreAudioIDs=129+130", decoded alike.
+    if (size_t at = fields.find("MoreAudioIDs="); at != std::string::npos) {
+        std::string list = fields.substr(at + 13, fields.find(',', at) - at - 13);
+        for (size_t from = 0; from < list.size();) {
+            const size_t plus = std::min(list.find('+', from), list.size());
+            const std::string part = list.substr(from, plus - from);
+            char* end = nullptr;
+            const long id = std::strtol(part.c_str(), &end, 10);
+            if (part.empty() || *end || id <= 0 || id > 0xff) {
+                error = "dvd: the locator's MoreAudioIDs are no stream numbers";
+                return false;
+            }
+            loc.moreAudioIds.push_back(int(id));
+            from = plus + 1;
+        }
+    }
     loc.deinterlace = deinterlace == 1;
     int keepSubtitle = 0;
     ReadNumber(fields, "KeepSubtitle", keepSubtitle);

@@ -14,7 +14,7 @@
 // demux stage and TFFPlayer reach it through OpenInputSource, where it is
 // the source registered for "opendvd:".
 //
-// That demuxer gives at most two streams, already decoded:
+// That demuxer gives a picture stream and its sound, already decoded:
 //   - video: raw pictures of the title's MPEG-2 video, the subtitle stream
 //     S painted onto them (S = 0: none) by the subtitle painter the encoder
 //     tasks use (fftask_paint.h), deinterlaced when D = 1 (yadif, in a
@@ -23,7 +23,9 @@
 //     0xC0.. MPEG) as 16-bit PCM at 48 kHz, mixed down to C channels (1 or
 //     2). A = kNoAudioId (0), or C = 0, asks for no audio stream at all; an
 //     audio stream that the first moments of the range do not hold gives no
-//     audio stream either.
+//     audio stream either. An optional field ",MoreAudioIDs=129+130" asks
+//     for further audio streams, decoded alike and handed out after A's, in
+//     that order (those the range does not hold are left out).
 // The duration is that of the chapter range in the IFO tables, not an
 // estimate from the stream; the bit rate is the range's bytes over it.
 // Picture times follow the stream's clock from the start of the range
@@ -46,6 +48,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "media/avowners.h"
 
@@ -65,6 +68,7 @@ struct DvdLocator {
     bool deinterlace = false;
     // The subtitle stream handed out as it is (VobSub), instead of painted.
     bool keepSubtitle = false;
+    std::vector<int> moreAudioIds;  // MoreAudioIDs: further audio streams, output in this order
 };
 
 bool IsDvdLocator(const std::string& name);

@@ -195,7 +195,11 @@ std::string DvdLocator(const std::string& sourcePath, const TDVDItem& item, int 
         "|Title=%d,FromChapter=%d,ToChapter=%d,AudioID=%d,SubtitleID=%d,AudioChannels=%d,Deinterlace=%d",
         item.Title, fromChapter, item.ToChapter, item.AudioID, item.SubtitleID, item.AudioChannels,
         item.Deinterlace ? 1 : 0);
-    return "opendvd:" + sourcePath + numbers;
+    // Further kept audio streams, after the chosen one.
+    std::string more;
+    for (size_t k = 1; k < item.AudioStreams.size(); ++k)
+        more += (more.empty() ? ",MoreAudioIDs=" : "+") + std::to_string(item.AudioStreams[k]);
+    return "opendvd:" + sourcePath + numbers + more;
 }
 
 bool NeedsAudioProfile(const TDVDItem& item) {

@@ -235,6 +235,7 @@ bool ChooseAudioTrack(TDVDItem& item, const std::string& which, std::string& err
     }
     if (item.SourceFormat != "DVD") return ChooseFileAudio(item, int(t - item.AudioTracks.data()));
     item.AudioStream = t->Stream;
+    item.AudioStreams.clear();
     item.AudioID = t->Stream;
     item.AudioChannels = t->Channels < 3 ? t->Channels : 2;
     item.AudioIndex = int32_t(t - item.AudioTracks.data()) + 1;
@@ -322,7 +323,6 @@ bool AddChosenSubtitleFile(TDVDItem& item, const std::string& path, const std::s
 }
 
 bool ChooseAudioTracks(TDVDItem& item, const std::string& which, std::string& error) {
-    if (item.SourceFormat == "DVD") return ChooseAudioTrack(item, which, error);
     std::vector<int32_t> streams;
     if (which == "all") {
         for (const auto& t : item.AudioTracks) streams.push_back(t.Stream);
@@ -346,7 +346,11 @@ bool ChooseAudioTracks(TDVDItem& item, const std::string& which, std::string& er
         }
     }
     const TTrack* first = FindStream(item.AudioTracks, streams.front());
-    ChooseFileAudio(item, int(first - item.AudioTracks.data()));
+    // A title's first track is its AudioID; the others ride along in the locator.
+    if (item.SourceFormat == "DVD")
+        ChooseAudioTrack(item, std::to_string(first - item.AudioTracks.data() + 1), error);
+    else
+        ChooseFileAudio(item, int(first - item.AudioTracks.data()));
     item.AudioStreams = streams.size() > 1 ? streams : std::vector<int32_t>{};
     return true;
 }
@@ -579,7 +583,12 @@ bool ApplyAudioChecks(TDVDItem& item, const std::vector<bool>& checks) {
     size_t first = chosen ? size_t(chosen - item.AudioTracks.data()) : checks.size();
     if (first >= checks.size() || !checks[first])
         first = size_t(std::find(checks.begin(), checks.end(), true) - checks.begin());
-    ChooseFileAudio(item, int(first));
+    if (item.SourceFormat == "DVD") {
+        std::string error;
+        ChooseAudioTrack(item, std::to_string(first + 1), error);
+    } else {
+        ChooseFileAudio(item, int(first));
+    }
     std::vector<int32_t> streams{item.AudioTracks[first].Stream};
     for (size_t k = 0; k < checks.size(); ++k)
         if (checks[k] && k != first) streams.push_back(item.AudioTracks[k].Stream);
@@ -623,6 +632,10 @@ TrackBoxes TrackBoxesFor(const TDVDItem& item, bool dvdMode) {
     boxes.subtitles = DvdSubtitleEntries(item);
     boxes.audio = DvdAudioEntries(item);
     boxes.audioIndex = item.AudioIndex;
+    if (item.AudioTracks.size() > 1) {
+        boxes.audioChecks = KeptAudioChecks(item);
+        boxes.audioChecksFrom = 1;
+    }
     boxes.deinterlace = item.Deinterlace;
     boxes.deinterlaceState = item.Deinterlace ? 2 : 0;
     return boxes;
@@ -667,7 +680,10 @@ bool ApplyAudioChoice(TDVDItem& item, int k, bool dvdMode) {
     }
     const int n = ClampedCount(item.Info.AudioCount, DVD_MAX_AUDIO);
     if (k < 0 || k > n) return false;
+    std::vector<bool> kept = KeptAudioChecks(item);
+    const bool several = std::count(kept.begin(), kept.end(), true) > 1;
     item.AudioIndex = k;
+    item.AudioStreams.clear();
     if (k >= 1) {
         const TDVDAudioInfo& a = item.Info.Audio[k - 1];
         item.AudioID = a.ID;
@@ -675,6 +691,12 @@ bool ApplyAudioChoice(TDVDItem& item, int k, bool dvdMode) {
     } else {
         item.AudioID = kNoAudioID;
         item.AudioChannels = kNoAudioChannels;
+    }
+    item.AudioStream = FindStream(item.AudioTracks, item.AudioID) ? item.AudioID : -1;
+    // As for files: with several kept, the chosen track leads them.
+    if (several && k >= 1 && size_t(k - 1) < kept.size()) {
+        kept[size_t(k - 1)] = true;
+        ApplyAudioChecks(item, kept);
     }
     return true;
 }

@@ -168,8 +168,10 @@ struct TrackBoxes {
     int subtitleIndex = -1;
     std::vector<std::string> audio;
     int audioIndex = -1;
-    // A file's with several tracks: one per entry, checked when kept.
+    // With several tracks: one per track, checked when kept; the first
+    // track's row in the box (a title's box opens with "Disable").
     std::vector<bool> audioChecks;
+    int audioChecksFrom = 0;
     bool deinterlace = false;
     // The Deinterlace box: two states for a DVD title (its Deinterlace);
     // three for a file, in Qt's check-state numbers: 0 Off, 1 (partly

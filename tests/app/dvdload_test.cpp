@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QRadioButton>
+#include <QStandardItemModel>
 #include <QTimer>
 #include <chrono>
 #include <filesystem>
@@ -188,6 +189,30 @@ TEST(DvdLoad, ADiscsTitlesComeBackAtTheNextStart) {
     EXPECT_EQ(again.Thumbnails().Of(*again.JobList()[0]).size(), QSize(64, 49));
     EXPECT_EQ(again.CurrentLocator(), w.form->CurrentLocator());
     EXPECT_TRUE(dialogs.messages.empty());
+}
+
+// A title's audio tracks are a checkable list too ("Disable" is no track):
+// the checked ones ride along in the locator, the chosen one first.
+TEST(DvdLoad, ATitlesCheckedAudioTracksGoIntoItsLocator) {
+    const dvdtest::TestDisc& disc = dvdtest::Disc();
+    DvdWindow w("checked_audio", kQuiet);
+    ASSERT_TRUE(w.started);
+    w.UseFolder(disc.root);
+    w.form->DVD_ButtonClick();
+    ASSERT_EQ(w.Count(), 3);
+    auto* model =
+        qobject_cast<QStandardItemModel*>(w.Child<QComboBox>("audiochannels_item")->model());
+    ASSERT_TRUE(model);
+    ASSERT_EQ(model->rowCount(), 3);
+    EXPECT_FALSE(model->item(0)->isCheckable()) << "Disable";
+    ASSERT_TRUE(model->item(1)->isCheckable());
+    EXPECT_EQ(model->item(1)->checkState(), Qt::Checked);
+    EXPECT_EQ(model->item(2)->checkState(), Qt::Unchecked);
+    model->item(2)->setCheckState(Qt::Checked);
+    ASSERT_TRUE(testsupport::RunUntil([&] { return w.Item(0).AudioStreams.size() == 2; }));
+    EXPECT_EQ(w.Item(0).AudioStreams, (std::vector<int32_t>{0x80, 0x81}));
+    EXPECT_EQ(w.Item(0).AudioID, 0x80);
+    EXPECT_NE(DvdLocator(disc.root, w.Item(0), 1).find(",MoreAudioIDs=129"), std::string::npos);
 }
 
 TEST(DvdLoad, EachTitleHasItsCardAndTheCardsGoWithTheTitles) {

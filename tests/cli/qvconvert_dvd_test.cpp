@@ -179,6 +179,36 @@ TEST(QvconvertDvd, AnMkvKeepsTheChosenSubtitleAsVobSub) {
               2);
 }
 
+// Every audio track of a title, each with its language and its own sound.
+TEST(QvconvertDvd, EveryAudioTrackOfATitleIsKept) {
+    const dvdtest::TestDisc& disc = dvdtest::MovieDisc("PAL");
+    const std::string out = testsupport::FreshDir("qvconvert_dvd_all_audio");
+    CliRun r = Qvconvert(
+        "-p 0 --title 2 --audio all --out " + ShellQuote(out) + " --dvd " + ShellQuote(disc.root),
+        true);
+    ASSERT_EQ(r.status, 0) << r.out;
+    const auto names = testsupport::FileNames(out);
+    ASSERT_EQ(names.size(), 1u);
+    const std::string file = out + "/" + names[0];
+    auto converted = testsupport::Probe(file);
+    ASSERT_TRUE(converted);
+    std::vector<std::string> languages;
+    for (const auto& s : converted->streams)
+        if (s.codecType == "audio") languages.push_back(s.language);
+    EXPECT_EQ(languages, (std::vector<std::string>{"eng", "fre"}));
+    EXPECT_NEAR(converted->duration, 3.0, 0.3);
+    // English is a 440 Hz tone, French 660 Hz.
+    const double tones[] = {440, 660};
+    for (int k = 0; k < 2; ++k) {
+        const std::string track = out + "/track" + std::to_string(k) + ".mka";
+        ASSERT_EQ(testsupport::RunCommand("ffmpeg -nostdin -v error -i " + ShellQuote(file) +
+                                          " -map 0:a:" + std::to_string(k) + " -c copy -y " +
+                                          ShellQuote(track)),
+                  0);
+        EXPECT_NEAR(testsupport::ToneFrequency(track, 0.5, 2), tones[k], tones[k] * 0.03) << k;
+    }
+}
+
 TEST(QvconvertDvd, RefusesWhatIsNoDisc) {
     const dvdtest::TestDisc& disc = dvdtest::Disc();
     const std::string dir = testsupport::FreshDir("qvconvert_dvd_bad");

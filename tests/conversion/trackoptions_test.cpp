@@ -7,8 +7,10 @@
 #include "conversion/batchqueue.h"
 #include "conversion/optionbuilder.h"
 #include "conversion/trackoptions.h"
+#include "media/dvdreader.h"
 #include "profiles/panel.h"
 #include "sources/fileimport.h"
+#include "sources/itemrules.h"
 #include "sources/tracks.h"
 #include "tests/conversion/runtasks.h"
 #include "tests/support/testmedia.h"
@@ -331,6 +333,38 @@ TEST(TrackOptions, ASongWaitsForAnAudioProfile) {
     EXPECT_EQ(probe->Count("video"), 0);
     ASSERT_EQ(probe->Count("audio"), 1);
     EXPECT_EQ(probe->First("audio")->codecName, "mp3");
+}
+
+// A title's several audio tracks: the reader hands them out in the
+// locator's order (AudioID, then MoreAudioIDs), each mapped with its language.
+TEST(TrackOptions, ATitlesSeveralAudioTracks) {
+    TDVDItem title;
+    title.SourceFormat = "DVD";
+    title.Title = 1;
+    title.FromChapter = title.ToChapter = 1;
+    title.AudioTracks = {{0x80, "English", "ac3", "", 2}, {0x81, "French", "ac3", "", 6}};
+    title.AudioID = title.AudioStream = 0x81;
+    title.AudioChannels = 2;
+    EXPECT_EQ(TrackOptions(title, ".mkv", true, true).Options, " -metadata:s:a:0 language=fre");
+    EXPECT_EQ(DvdLocator("/disc", title, 1).find("MoreAudioIDs"), std::string::npos);
+    title.AudioStreams = {0x81, 0x80};
+    EXPECT_EQ(TrackOptions(title, ".mkv", true, true).Options,
+              " -map 0:v:0 -map 0:a:0? -metadata:s:a:0 language=fre -map 0:a:1?"
+              " -metadata:s:a:1 language=eng");
+    EXPECT_EQ(TrackOptions(title, ".mkv", true, true, true).Options,
+              " -map 0:v:0 -map 0:a:0? -metadata:s:a:0 language=fre");
+    EXPECT_EQ(DvdLocator("/disc", title, 1),
+              "opendvd:/disc|Title=1,FromChapter=1,ToChapter=1,AudioID=129,SubtitleID=0,"
+              "AudioChannels=2,Deinterlace=0,MoreAudioIDs=128");
+    std::string error;
+    media::DvdLocator parsed;
+    ASSERT_TRUE(media::ParseDvdLocator(DvdLocator("/disc", title, 1), parsed, error)) << error;
+    EXPECT_EQ(parsed.audioId, 0x81);
+    EXPECT_EQ(parsed.moreAudioIds, (std::vector<int>{0x80}));
+    EXPECT_FALSE(
+        media::ParseDvdLocator("opendvd:/d|Title=1,FromChapter=1,ToChapter=1,"
+                               "MoreAudioIDs=12x",
+                               parsed, error));
 }
 
 }  // namespace

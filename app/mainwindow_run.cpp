@@ -241,6 +241,8 @@ TBatchValues TForm1::BatchValues() const {
     batch.MergeEnabled = mergeEnabled_;
     batch.DvdMode = dvdMode_;
     batch.Processors = ProcessorCount();
+    // The boxes are the shown target's; items of another keep their own.
+    batch.PanelProfile = panelProfile_;
     return batch;
 }
 

@@ -143,7 +143,7 @@ std::string DvdProbeLine(const TDVDItem& i, const std::string& dvdPath) {
 }
 
 std::string OptionsLine(TDVDItem& item, const TBatchValues& batch) {
-    media::TOutputOptions out = BuildOutputOptions(item, batch);
+    media::TOutputOptions out = BuildOutputOptions(item, ItemBatchValues(batch, item));
     media::TInputOptions in = BuildInputOptions(item);
     JsonLine j;
     j.Text("input_file", in.FileName)

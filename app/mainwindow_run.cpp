@@ -248,6 +248,8 @@ TBatchValues TForm1::BatchValues() const {
     const int tasks = CheckedTaskCount(session_.JobList(), mergeEnabled_);
     batch.Processors =
         ProcessorsPerTask(ProcessorCount(), StartCount(batchCount, std::max(1, tasks)), tasks);
+    // The boxes are the shown target's; items of another keep their own.
+    batch.PanelProfile = panelProfile_;
     return batch;
 }
 

@@ -155,7 +155,7 @@ std::string DvdProbeLine(const TDVDItem& i, const std::string& dvdPath) {
 }
 
 std::string OptionsLine(TDVDItem& item, const TBatchValues& batch) {
-    TBuiltOutput built = BuildOutputPlan(item, batch);
+    TBuiltOutput built = BuildOutputPlan(item, ItemBatchValues(batch, item));
     media::TOutputOptions out = built.Output;
     out.Options = RenderOutput(built.Plan);
     media::TInputOptions in = BuildInputOptions(item);

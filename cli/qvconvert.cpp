@@ -394,7 +394,9 @@ int RunQueue(const Options& o, const std::string& programDir, EventQueue& events
     TFormat& profile = session.Catalogue()[(*first)->ProfileIndex];
     Options batchOptions = o;
     if (saved.State.DvdMode) batchOptions.dvd = dvdPath;
-    const TBatchValues batch = BatchValues(batchOptions, profile, **first);
+    TBatchValues batch = BatchValues(batchOptions, profile, **first);
+    // Each item to its own target: the values above are the first one's.
+    batch.PanelProfile = (*first)->ProfileIndex;
     if (saved.State.DvdMode) LocateTitles(session.Decoder(), dvdPath, list);
     if (o.probe) {
         PrintProbe(batchOptions, list, dvdPath);

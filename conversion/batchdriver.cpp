@@ -235,5 +235,7 @@ bool TBatchDriver::StartCapRound() {
     if (!queued) return false;
     AttachHooks();
     encoder_.Start(StartCount(batchCount_, encoder_.TasksCount()));
+    // A new round of a paused batch waits as the last one did.
+    if (paused_) encoder_.SetPaused(true);
     return true;
 }

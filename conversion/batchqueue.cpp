@@ -263,6 +263,14 @@ private:
 
 }  // namespace
 
+TBatchValues ItemBatchValues(const TBatchValues& batch, const TDVDItem& item) {
+    if (batch.PanelProfile < 0 || item.ProfileIndex == batch.PanelProfile) return batch;
+    TBatchValues own = batch;
+    own.NormIndex = item.Norm >= 0 && item.Norm <= 2 ? item.Norm : 0;
+    own.VbrChecked = false;
+    return own;
+}
+
 std::string MixedTargetsMessage(const TJobList& list) {
     std::vector<std::string> targets;
     for (const auto& item : list)
@@ -302,7 +310,8 @@ TQueueResult QueueCheckedItems(media::TFFEncoder& encoder, TJobList& list,
             result.RefusedItems.push_back({i, kNeedsAudioProfile});
             continue;
         }
-        TBuiltOutput built = BuildOutputPlan(item, batch);
+        // Each item to its own target: the panel's norm and VBR are its profile's.
+        TBuiltOutput built = BuildOutputPlan(item, ItemBatchValues(batch, item));
         TBuiltInput in = BuildInputPlan(item);
         if (!batch.MergeEnabled)
             QueueOwnTask(encoder, i, item, built, in, result);

@@ -32,7 +32,14 @@ struct TBatchValues {
     bool MergeEnabled = false;
     bool DvdMode = false;
     int Processors = 1;  // the CPUs each task's encoder may use (ProcessorsPerTask)
+    // The profile whose boxes (norm, VBR) the values above were read from;
+    // an item of another profile takes its own norm and no VBR. -1: every
+    // item takes the values above.
+    int PanelProfile = -1;
 };
+
+// The batch's values as they hold for `item` (see PanelProfile).
+TBatchValues ItemBatchValues(const TBatchValues& batch, const TDVDItem& item);
 
 // A task's records as built, their option text not yet written: the plan
 // holds the options until the task is handed to the encoder.

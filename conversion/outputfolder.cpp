@@ -39,5 +39,7 @@ std::string OutputFolderMessage(const std::string& folder, const std::string& re
 
 std::string NextOutputFileName(const TDVDItem& item, const TBatchValues& batch) {
     TDVDItem scratch = item;  // the builder writes resolved values back
-    return fs::path(BuildOutputPlan(scratch, batch).Output.FileName).filename().string();
+    return fs::path(BuildOutputPlan(scratch, ItemBatchValues(batch, item)).Output.FileName)
+        .filename()
+        .string();
 }

@@ -387,7 +387,7 @@ void TJobListView::PaintBox1MouseMove(QPoint at, bool leftHeld) {
 void TJobListView::PaintBox1MouseUp(Qt::MouseButton button, QPoint globalAt) {
     if (running_) return;
     const int n = static_cast<int>(list_.size());
-    if (dragging_ && button == Qt::LeftButton) {
+    if (dragging_ && button == Qt::LeftButton && n > 0) {
         const int to = std::clamp(RowAt(mapFromGlobal(globalAt).y(), ScrollPosition()), 0, n - 1);
         const int from = dragFrom_;
         dragging_ = false;
@@ -397,6 +397,7 @@ void TJobListView::PaintBox1MouseUp(Qt::MouseButton button, QPoint globalAt) {
         return;
     }
     dragFrom_ = -1;
+    dragging_ = false;
     if (current_ >= 0 && current_ < n && hand_) {
         list_[current_]->Checked = !list_[current_]->Checked;
         PaintBox1Paint();

@@ -367,4 +367,41 @@ TEST_F(BatchDriverTest, AMergeOfItemsForDifferentTargetsIsRefusedWithItsReason) 
     EXPECT_EQ(encoder.TasksCount(), 1);
 }
 
+// In a batch of mixed targets the panel's norm and VBR are its own
+// profile's; an item of another profile keeps its own norm.
+TEST_F(BatchDriverTest, AnItemOfAnotherTargetKeepsItsOwnNorm) {
+    const TCatalogue catalogue =
+        LoadCatalogue(std::string(QV_SOURCE_DIR) + "/assets/format.dat").formats;
+    int dvd = -1;
+    for (int i = 0; i < static_cast<int>(catalogue.size()) && dvd < 0; ++i)
+        if (catalogue[i].Extension == ".dvd") dvd = i;
+    ASSERT_GE(dvd, 0);
+    list.push_back(Item(Clip("driver_norm_0", 1), 1));
+    list.push_back(Item(Clip("driver_norm_1", 1), 2));
+    ApplyProfile(*list[1], catalogue[dvd], dvd);
+    list[1]->Norm = 2;  // NTSC, its profile's own
+    for (auto& item : list) item->Checked = true;
+    TBatchValues batch = Batch(testsupport::FreshDir("driver_norm"));
+    batch.NormIndex = 1;  // PAL in the box, shown for the first item's profile
+    batch.VbrChecked = true;
+    batch.PanelProfile = list[0]->ProfileIndex;
+
+    const TBatchValues own = ItemBatchValues(batch, *list[1]);
+    EXPECT_EQ(own.NormIndex, 2);
+    EXPECT_FALSE(own.VbrChecked);
+    EXPECT_EQ(ItemBatchValues(batch, *list[0]).NormIndex, 1);
+    EXPECT_TRUE(ItemBatchValues(batch, *list[0]).VbrChecked);
+
+    TBatchDriver driver(encoder, list, notes);
+    driver.Queue(batch);
+    ASSERT_EQ(encoder.TasksCount(), 2);
+    const std::string name = encoder.TaskOutputOptions(1).FileName;
+    EXPECT_NE(name.find("_ntsc_dvd.mpg"), std::string::npos) << name;
+    // One target for all, as before: the box's norm for every item.
+    batch.PanelProfile = -1;
+    driver.Queue(batch);
+    EXPECT_NE(encoder.TaskOutputOptions(1).FileName.find("_pal_dvd.mpg"), std::string::npos)
+        << encoder.TaskOutputOptions(1).FileName;
+}
+
 }  // namespace

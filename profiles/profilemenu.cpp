@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -230,6 +231,14 @@ void TProfileMenu::buildUi() {
     setPalette(pal);
     canvas_ = new TMenuCanvas(this, &menuBuffer_);
     canvas_->setGeometry(8, 8, kMenuSurfaceWidth, kMenuSurfaceHeight);
+    // Below the tiles, at the right: the strip the panel leaves free.
+    search_ = new QLineEdit(this);
+    search_->setObjectName(QStringLiteral("ProfileSearch"));
+    search_->setPlaceholderText(tr("Find a profile"));
+    search_->setAccessibleName(tr("Find a profile"));
+    search_->setClearButtonEnabled(true);
+    search_->setGeometry(8 + kMenuSurfaceWidth - 232, 8 + kMenuSurfaceHeight - 20, 230, 19);
+    connect(search_, &QLineEdit::textChanged, this, &TProfileMenu::Search);
     Ani.setInterval(1);
     connect(&Ani, &QTimer::timeout, this, &TProfileMenu::AniTimer);
     hide();
@@ -239,10 +248,29 @@ void TProfileMenu::Open() {
     move(7, 94);  // over the job list
     show();
     raise();
-    pages_[currentPage_].Engine->ResetAnimation();
+    Shown().ResetAnimation();
     PaintMenu();
     Ani.start();
     qApp->installEventFilter(this);
+    search_->setFocus(Qt::PopupFocusReason);
+}
+
+TSpriteEngine& TProfileMenu::Shown() {
+    return searchEngine_ ? *searchEngine_ : *pages_[currentPage_].Engine;
+}
+
+void TProfileMenu::Search(const QString& text) {
+    if (text.trimmed().isEmpty()) {
+        searchEngine_.reset();
+    } else {
+        std::vector<int> found = FindProfiles(catalogue_, text.toStdString());
+        searchFound_ = static_cast<int>(found.size());
+        if (found.size() > size_t(kPageTiles)) found.resize(kPageTiles);
+        searchEngine_ = BuildPageEngine(catalogue_, found, &menuBuffer_);
+    }
+    Shown().ResetAnimation();
+    PaintMenu();
+    if (isVisible()) Ani.start();
 }
 
 bool TProfileMenu::eventFilter(QObject* watched, QEvent* event) {
@@ -276,7 +304,7 @@ void TProfileMenu::RebuildRecent(const std::vector<int>& recent) {
 }
 
 void TProfileMenu::AniTimer() {
-    pages_[currentPage_].Engine->MoveAll();
+    Shown().MoveAll();
     PaintMenu();
 }
 
@@ -303,7 +331,17 @@ void TProfileMenu::PaintMenu() {
                        Qt::AlignHCenter | Qt::AlignTop, QString::fromStdString(page.Caption));
         }
         p.setBrush(kMenuFace);
-        pages_[currentPage_].Engine->DrawAll(p);
+        Shown().DrawAll(p);
+        if (searchEngine_) {
+            p.setPen(Qt::black);
+            const QString said = searchFound_ == 0 ? tr("No profile matches.")
+                                 : searchFound_ > kPageTiles
+                                     ? tr("%1 profiles match; the first %2 are shown.")
+                                           .arg(searchFound_)
+                                           .arg(kPageTiles)
+                                     : tr("%n profile(s) match.", nullptr, searchFound_);
+            p.drawText(QRect(8, h - 20, w - 250, 19), Qt::AlignLeft | Qt::AlignVCenter, said);
+        }
     }
     if (canvas_) canvas_->update();
 }
@@ -314,23 +352,29 @@ void TProfileMenu::Menu_CanvasMouseMove(int x, int y) {
         HoverTabs(pages_, x, y);
     } else {
         ClearTabHover(pages_);
-        pages_[currentPage_].Engine->HitTest(x, y, false);
+        Shown().HitTest(x, y, false);
     }
     PaintMenu();
 }
 
 void TProfileMenu::Menu_CanvasMouseDown(int x, int y) {
     int p = -1;
-    if (InTabRow(x, y))
+    if (InTabRow(x, y)) {
+        // A tab ends a search: the page shows.
+        if (TabAt(pages_, x, y) >= 0 && searchEngine_) search_->clear();
         currentPage_ = PressTab(pages_, currentPage_, x, y);
-    else
-        p = pages_[currentPage_].Engine->HitTest(x, y, true);
+    } else {
+        p = Shown().HitTest(x, y, true);
+    }
     if (p == -1) {
         PaintMenu();
         Ani.start();
         return;
     }
-    emit ProfileChosen(p, QString::fromStdString(pages_[currentPage_].Caption));
+    // A profile found by the search counts as chosen from its own page.
+    const std::string page =
+        searchEngine_ ? PageCaption(catalogue_[p].Category) : pages_[currentPage_].Caption;
+    emit ProfileChosen(p, QString::fromStdString(page));
 }
 
 void TProfileMenu::Menu_CanvasMouseUp() {

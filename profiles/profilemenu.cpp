@@ -339,7 +339,8 @@ void TProfileMenu::PaintMenu() {
                                      ? tr("%1 profiles match; the first %2 are shown.")
                                            .arg(searchFound_)
                                            .arg(kPageTiles)
-                                     : tr("%n profile(s) match.", nullptr, searchFound_);
+                                 : searchFound_ == 1 ? tr("1 profile matches.")
+                                                     : tr("%1 profiles match.").arg(searchFound_);
             p.drawText(QRect(8, h - 20, w - 250, 19), Qt::AlignLeft | Qt::AlignVCenter, said);
         }
     }

@@ -8,6 +8,7 @@
 
 #include "profiles/menupages.h"
 #include "widgets/accessible.h"
+#include "widgets/accessibleitems.h"
 #include "widgets/skin.h"
 
 TSprite::TSprite(QImage picture, int32_t x, int32_t y) : X(x), Y(y), Picture(std::move(picture)) {
@@ -230,6 +231,27 @@ void TProfileMenu::buildUi() {
     pal.setColor(QPalette::Window, kMenuFace);
     setPalette(pal);
     canvas_ = new TMenuCanvas(this, &menuBuffer_);
+    canvas_->setObjectName(QStringLiteral("Menu_Canvas"));
+    // Each tile as a reader's item: the profile's name, pressed as clicked.
+    SetAccessibleItems(canvas_, QAccessible::List, QAccessible::ListItem, [this] {
+        std::vector<TAccessibleItem> items;
+        if (!isVisible()) return items;
+        for (const auto& sprite : Shown().Sprites) {
+            TAccessibleItem item;
+            item.name = QString::fromStdString(sprite->Caption);
+            item.rect = QRect(sprite->X, sprite->Y, sprite->Width, sprite->Height);
+            item.selected = sprite->Hot;
+            const int profile = sprite->Value;
+            item.press = [this, profile] {
+                const std::string page = searchEngine_ ? PageCaption(catalogue_[profile].Category)
+                                                       : pages_[currentPage_].Caption;
+                emit ProfileChosen(profile, QString::fromStdString(page));
+            };
+            items.push_back(std::move(item));
+        }
+        return items;
+    });
+    canvas_->setAccessibleName(tr("Profiles"));
     canvas_->setGeometry(8, 8, kMenuSurfaceWidth, kMenuSurfaceHeight);
     // Below the tiles, at the right: the strip the panel leaves free.
     search_ = new QLineEdit(this);

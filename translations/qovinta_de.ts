@@ -325,5 +325,9 @@
         <source>%1 profiles match.</source>
         <translation>%1 Profile passen.</translation>
     </message>
+    <message>
+        <source>Profiles</source>
+        <translation>Profile</translation>
+    </message>
 </context>
 </TS>

@@ -6,11 +6,13 @@
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QMenu>
+#include <algorithm>
 
 #include "app/mainwindow.h"
 #include "profiles/profilemenu.h"
 #include "sources/listview.h"
 #include "widgets/accessible.h"
+#include "widgets/accessibleitems.h"
 #include "widgets/kuvbutton.h"
 
 namespace {
@@ -73,7 +75,35 @@ void TForm1::buildKeys() {
     }
     profileBar_->setAccessibleName(tr("Output Format"));
     profileBar_->setToolTip(tr("Output Format"));
-    SetAccessibleRole(listView_, QAccessible::List);  // before anything asks for it
+    // Each row as a reader's item (before anything asks for the list).
+    SetAccessibleItems(listView_, QAccessible::List, QAccessible::ListItem, [this] {
+        std::vector<TAccessibleItem> rows;
+        const TJobList& list = session_.JobList();
+        const int scroll = listView_->ScrollPosition();
+        for (int i = 0; i < static_cast<int>(list.size()); ++i) {
+            const TDVDItem& item = *list[i];
+            TAccessibleItem row;
+            row.name = QString::fromStdString(listview::ItemCaption(item, i, dvdMode_) + ": " +
+                                              listview::OutputFileNameText(item));
+            if (item.Progress > 0)
+                row.name += QStringLiteral(", %1 %").arg(std::min(item.Progress, 100));
+            row.rect = QRect(0, i * listview::kRowHeight - scroll, listview::kViewWidth,
+                             listview::kRowHeight);
+            row.selected = i == currentIndex_;
+            row.checkable = true;
+            row.checked = item.Checked;
+            row.press = [this, i] {
+                if (busy_ || listView_->Running() ||
+                    i >= static_cast<int>(session_.JobList().size()))
+                    return;
+                currentIndex_ = i;
+                listView_->PaintBox1Paint();
+                RowSelected(i);
+            };
+            rows.push_back(std::move(row));
+        }
+        return rows;
+    });
     listView_->setAccessibleName(tr("Job list"));
     edit1_->setAccessibleName(tr("Output Folder"));
 

@@ -8,6 +8,8 @@
 #include <QSlider>
 #include <QStyle>
 #include <QStyleOptionSlider>
+#include <QTimer>
+#include <algorithm>
 #include <stdexcept>
 #include <thread>
 
@@ -86,8 +88,22 @@ void TForm1::buildPreview() {
     picture_->setGeometry(display_->rect());
 
     auto* seekBar = findChild<QSlider*>("bsSkinTrackBar1");
-    seekBar->setFocusPolicy(Qt::NoFocus);
+    // Tab reaches it; the arrow keys step it by a fiftieth, Home and End.
+    seekBar->setFocusPolicy(Qt::TabFocus);
+    seekBar->setSingleStep(std::max(1, seekBar->maximum() / 50));
     seekBar->setPageStep(0);  // no paging: a click beside the thumb jumps there
+    connect(seekBar, &QAbstractSlider::actionTriggered, this, [this, seekBar](int action) {
+        if (seekBar->isSliderDown() || action == QAbstractSlider::SliderMove ||
+            action == QAbstractSlider::SliderNoAction)
+            return;
+        // The value is set after this signal: seek to it once it is.
+        QTimer::singleShot(0, this, [this, seekBar] {
+            if (!player_->IsOpen()) return;
+            holdPosition_ = true;
+            SeekFromBar(seekBar->value(), media::TFFPlayer::kSeekAnyFrame, false);
+            seekTimer_.start();
+        });
+    });
     seekBar->setValue(0);
     seekBar->installEventFilter(new JumpOnClick(seekBar));
     MakeGauge(this, "Gauge1", QRect(19, 294, 0, 3));

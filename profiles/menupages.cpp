@@ -1,5 +1,7 @@
 #include "profiles/menupages.h"
 
+#include <cctype>
+
 #include "profiles/tilebadge.h"
 #include "widgets/skin.h"
 
@@ -69,6 +71,50 @@ void RebuildRecentPage(std::vector<TMYPages>& pages, const TCatalogue& catalogue
                        const std::vector<int>& recent, QImage* surface) {
     if (pages.empty()) return;
     pages[0].Engine = BuildPageEngine(catalogue, recent, surface);
+}
+
+namespace {
+
+std::string Lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// What a profile can be found by, in lower case.
+std::string SearchText(const TFormat& f) {
+    std::string text = f.Name + ' ' + PageCaption(f.Category) + ' ' + f.Extension + ' ' +
+                       f.VideoEncoder + ' ' + f.AudioEncoder;
+    text = Lower(text);
+    const std::string codecs = Lower(f.VideoEncoder + ' ' + f.Name);
+    if (codecs.find("265") != std::string::npos || codecs.find("hevc") != std::string::npos)
+        text += " hevc h265 h.265";
+    if (codecs.find("264") != std::string::npos || codecs.find("avc") != std::string::npos)
+        text += " avc h264 h.264";
+    return text;
+}
+
+}  // namespace
+
+std::vector<int> FindProfiles(const TCatalogue& catalogue, const std::string& query) {
+    std::vector<std::string> words;
+    std::string word;
+    for (char c : Lower(query) + ' ') {
+        if (c == ' ' || c == '\t') {
+            if (!word.empty()) words.push_back(word);
+            word.clear();
+        } else {
+            word += c;
+        }
+    }
+    std::vector<int> found;
+    if (words.empty()) return found;
+    for (size_t p = 0; p < catalogue.size(); ++p) {
+        const std::string text = SearchText(catalogue[p]);
+        bool all = true;
+        for (const std::string& w : words) all = all && text.find(w) != std::string::npos;
+        if (all) found.push_back(static_cast<int>(p));
+    }
+    return found;
 }
 
 bool InTabRow(int x, int y) { return 0 < x && x < kMenuSurfaceWidth && 0 < y && y < 30; }

@@ -56,6 +56,15 @@ std::vector<TMYPages> BuildPages(const TCatalogue& catalogue, const std::vector<
 void RebuildRecentPage(std::vector<TMYPages>& pages, const TCatalogue& catalogue,
                        const std::vector<int>& recent, QImage* surface);
 
+// The profiles a typed search finds, in catalogue order: every word of
+// `query` (blanks between words, any case) appears in the profile's name,
+// its page's caption, its extension or its encoders' names, where an H.265
+// encoder also answers to "hevc" and "h265", an H.264 one to "avc" and "h264".
+// An empty query finds nothing.
+std::vector<int> FindProfiles(const TCatalogue& catalogue, const std::string& query);
+// How many tiles a page shows at most (two rows of eight).
+constexpr int kPageTiles = 16;
+
 // The tab row: 0 < x < 845 and 0 < y < 30.
 bool InTabRow(int x, int y);
 // The page whose tab holds the point strictly inside, or -1 (a boundary, outside).

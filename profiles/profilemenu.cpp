@@ -2,11 +2,13 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 
 #include "profiles/menupages.h"
 #include "widgets/accessible.h"
+#include "widgets/accessibleitems.h"
 #include "widgets/skin.h"
 
 TSprite::TSprite(QImage picture, int32_t x, int32_t y) : X(x), Y(y), Picture(std::move(picture)) {
@@ -232,7 +234,36 @@ void TProfileMenu::buildUi() {
     pal.setColor(QPalette::Window, kMenuFace);
     setPalette(pal);
     canvas_ = new TMenuCanvas(this, &menuBuffer_);
+    canvas_->setObjectName(QStringLiteral("Menu_Canvas"));
+    // Each tile as a reader's item: the profile's name, pressed as clicked.
+    SetAccessibleItems(canvas_, QAccessible::List, QAccessible::ListItem, [this] {
+        std::vector<TAccessibleItem> items;
+        if (!isVisible()) return items;
+        for (const auto& sprite : Shown().Sprites) {
+            TAccessibleItem item;
+            item.name = QString::fromStdString(sprite->Caption);
+            item.rect = QRect(sprite->X, sprite->Y, sprite->Width, sprite->Height);
+            item.selected = sprite->Hot;
+            const int profile = sprite->Value;
+            item.press = [this, profile] {
+                const std::string page = searchEngine_ ? PageCaption(catalogue_[profile].Category)
+                                                       : pages_[currentPage_].Caption;
+                emit ProfileChosen(profile, QString::fromStdString(page));
+            };
+            items.push_back(std::move(item));
+        }
+        return items;
+    });
+    canvas_->setAccessibleName(tr("Profiles"));
     canvas_->setGeometry(8, 8, kMenuSurfaceWidth, kMenuSurfaceHeight);
+    // Below the tiles, at the right: the strip the panel leaves free.
+    search_ = new QLineEdit(this);
+    search_->setObjectName(QStringLiteral("ProfileSearch"));
+    search_->setPlaceholderText(tr("Find a profile"));
+    search_->setAccessibleName(tr("Find a profile"));
+    search_->setClearButtonEnabled(true);
+    search_->setGeometry(8 + kMenuSurfaceWidth - 232, 8 + kMenuSurfaceHeight - 20, 230, 19);
+    connect(search_, &QLineEdit::textChanged, this, &TProfileMenu::Search);
     Ani.setInterval(1);
     connect(&Ani, &QTimer::timeout, this, &TProfileMenu::AniTimer);
     hide();
@@ -242,10 +273,29 @@ void TProfileMenu::Open() {
     move(7, 94);  // over the job list
     show();
     raise();
-    pages_[currentPage_].Engine->ResetAnimation();
+    Shown().ResetAnimation();
     PaintMenu();
     Ani.start();
     qApp->installEventFilter(this);
+    search_->setFocus(Qt::PopupFocusReason);
+}
+
+TSpriteEngine& TProfileMenu::Shown() {
+    return searchEngine_ ? *searchEngine_ : *pages_[currentPage_].Engine;
+}
+
+void TProfileMenu::Search(const QString& text) {
+    if (text.trimmed().isEmpty()) {
+        searchEngine_.reset();
+    } else {
+        std::vector<int> found = FindProfiles(catalogue_, text.toStdString());
+        searchFound_ = static_cast<int>(found.size());
+        if (found.size() > size_t(kPageTiles)) found.resize(kPageTiles);
+        searchEngine_ = BuildPageEngine(catalogue_, found, &menuBuffer_);
+    }
+    Shown().ResetAnimation();
+    PaintMenu();
+    if (isVisible()) Ani.start();
 }
 
 bool TProfileMenu::eventFilter(QObject* watched, QEvent* event) {
@@ -279,7 +329,7 @@ void TProfileMenu::RebuildRecent(const std::vector<int>& recent) {
 }
 
 void TProfileMenu::AniTimer() {
-    pages_[currentPage_].Engine->MoveAll();
+    Shown().MoveAll();
     PaintMenu();
 }
 
@@ -306,7 +356,18 @@ void TProfileMenu::PaintMenu() {
                        Qt::AlignHCenter | Qt::AlignTop, QString::fromStdString(page.Caption));
         }
         p.setBrush(kMenuFace);
-        pages_[currentPage_].Engine->DrawAll(p);
+        Shown().DrawAll(p);
+        if (searchEngine_) {
+            p.setPen(Qt::black);
+            const QString said = searchFound_ == 0 ? tr("No profile matches.")
+                                 : searchFound_ > kPageTiles
+                                     ? tr("%1 profiles match; the first %2 are shown.")
+                                           .arg(searchFound_)
+                                           .arg(kPageTiles)
+                                 : searchFound_ == 1 ? tr("1 profile matches.")
+                                                     : tr("%1 profiles match.").arg(searchFound_);
+            p.drawText(QRect(8, h - 20, w - 250, 19), Qt::AlignLeft | Qt::AlignVCenter, said);
+        }
     }
     if (canvas_) canvas_->update();
 }
@@ -317,23 +378,29 @@ void TProfileMenu::Menu_CanvasMouseMove(int x, int y) {
         HoverTabs(pages_, x, y);
     } else {
         ClearTabHover(pages_);
-        pages_[currentPage_].Engine->HitTest(x, y, false);
+        Shown().HitTest(x, y, false);
     }
     PaintMenu();
 }
 
 void TProfileMenu::Menu_CanvasMouseDown(int x, int y) {
     int p = -1;
-    if (InTabRow(x, y))
+    if (InTabRow(x, y)) {
+        // A tab ends a search: the page shows.
+        if (TabAt(pages_, x, y) >= 0 && searchEngine_) search_->clear();
         currentPage_ = PressTab(pages_, currentPage_, x, y);
-    else
-        p = pages_[currentPage_].Engine->HitTest(x, y, true);
+    } else {
+        p = Shown().HitTest(x, y, true);
+    }
     if (p == -1) {
         PaintMenu();
         Ani.start();
         return;
     }
-    emit ProfileChosen(p, QString::fromStdString(pages_[currentPage_].Caption));
+    // A profile found by the search counts as chosen from its own page.
+    const std::string page =
+        searchEngine_ ? PageCaption(catalogue_[p].Category) : pages_[currentPage_].Caption;
+    emit ProfileChosen(p, QString::fromStdString(page));
 }
 
 void TProfileMenu::Menu_CanvasMouseUp() {

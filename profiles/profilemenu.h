@@ -14,6 +14,7 @@
 #include "catalogue/catalogue.h"
 
 class QPainter;
+class QLineEdit;
 class TSpriteEngine;
 struct TMYPages;
 
@@ -155,6 +156,12 @@ public:
     void PRO_MENUMouseMove();
     void PaintMenu();
 
+    // The search field over the tiles: typing shows the profiles it finds
+    // (FindProfiles) in place of the page, the first 16; a tab ends it.
+    void Search(const QString& text);
+    QLineEdit* SearchField() const { return search_; }
+    bool Searching() const { return searchEngine_ != nullptr; }
+
     std::vector<TMYPages>& Pages() { return pages_; }
     int CurrentPage() const { return currentPage_; }
     bool MenuArmed() const { return menuArmed_; }
@@ -177,5 +184,9 @@ private:
     int currentPage_ = 1;
     bool menuArmed_ = false;
     QWidget* canvas_ = nullptr;  // Menu_Canvas, a child owned by Qt
+    QLineEdit* search_ = nullptr;
+    std::unique_ptr<TSpriteEngine> searchEngine_;  // while a search shows
+    int searchFound_ = 0;
+    TSpriteEngine& Shown();  // the search's tiles, else the current page's
     QTimer Ani;
 };

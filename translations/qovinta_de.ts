@@ -303,4 +303,31 @@
         <translation>Alle auswählen</translation>
     </message>
 </context>
+<context>
+    <name>TProfileMenu</name>
+    <message>
+        <source>Find a profile</source>
+        <translation>Profil suchen</translation>
+    </message>
+    <message>
+        <source>No profile matches.</source>
+        <translation>Kein Profil passt.</translation>
+    </message>
+    <message>
+        <source>%1 profiles match; the first %2 are shown.</source>
+        <translation>%1 Profile passen; die ersten %2 werden gezeigt.</translation>
+    </message>
+    <message>
+        <source>1 profile matches.</source>
+        <translation>1 Profil passt.</translation>
+    </message>
+    <message>
+        <source>%1 profiles match.</source>
+        <translation>%1 Profile passen.</translation>
+    </message>
+    <message>
+        <source>Profiles</source>
+        <translation>Profile</translation>
+    </message>
+</context>
 </TS>

@@ -19,6 +19,7 @@
 
 #include "app/mainwindow.h"
 #include "preview/previewdisplay.h"
+#include "profiles/profilemenu.h"
 #include "settings/settings.h"
 #include "sources/listview.h"
 #include "tests/app/shellfixture.h"
@@ -507,4 +508,61 @@ TEST(MainWindowHelp, NoBrowserGivesAMessageNamingTheHelpFile) {
     form.findChild<QAction*>("Key_Help")->trigger();
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0].toLocalFile().toStdString(), dir + "Help.html");
+}
+
+TEST(MainWindowAccess, TheJobListsRowsAndTheProfileTilesAreItemsAReaderCanPress) {
+    App();
+    RecordingDialogs dialogs;
+    TForm1 form(ProgramFolder("access_rows", true, true, true), dialogs);
+    ASSERT_TRUE(form.Startup());
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    for (const char* name : {"access_a.mp4", "access_b.mp4"})
+        dialogs.filesAnswer << QString::fromStdString(testsupport::MakeMedia(
+            name,
+            "-f lavfi -i testsrc=size=160x120:rate=25:duration=1 -pix_fmt yuv420p "
+            "-c:v libx264 -preset ultrafast"));
+    form.ADD_videoClick();
+    ASSERT_EQ(form.JobList().size(), 2u);
+
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(form.ListView());
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->role(), QAccessible::List);
+    EXPECT_EQ(list->text(QAccessible::Name), "Job list");
+    ASSERT_EQ(list->childCount(), 2);
+    for (int i = 0; i < 2; ++i) {
+        QAccessibleInterface* row = list->child(i);
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->role(), QAccessible::ListItem);
+        EXPECT_EQ(row->parent(), list);
+        EXPECT_EQ(list->indexOfChild(row), i);
+        EXPECT_TRUE(row->text(QAccessible::Name).startsWith(QStringLiteral("Item %1: ").arg(i + 1)))
+            << row->text(QAccessible::Name).toStdString();
+        EXPECT_TRUE(row->state().checkable);
+        EXPECT_EQ(bool(row->state().selected), i == form.CurrentIndex());
+    }
+    // The reader presses the second row: it becomes the current item.
+    QAccessibleInterface* second = list->child(1);
+    ASSERT_NE(second->actionInterface(), nullptr);
+    second->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(form.CurrentIndex(), 1);
+    EXPECT_TRUE(list->child(1)->state().selected);
+    EXPECT_FALSE(list->child(0)->state().selected);
+
+    // The profile menu's tiles, named after their profiles.
+    form.ProfileBarPressed();
+    ASSERT_TRUE(form.ProfileMenu()->isVisible());
+    QWidget* canvas = form.ProfileMenu()->findChild<QWidget*>("Menu_Canvas");
+    ASSERT_NE(canvas, nullptr);
+    QAccessibleInterface* tiles = QAccessible::queryAccessibleInterface(canvas);
+    ASSERT_NE(tiles, nullptr);
+    ASSERT_GT(tiles->childCount(), 0);
+    QAccessibleInterface* tile = tiles->child(tiles->childCount() - 1);
+    const QString name = tile->text(QAccessible::Name);
+    int profile = -1;
+    for (size_t p = 0; p < form.Catalogue().size(); ++p)
+        if (QString::fromStdString(form.Catalogue()[p].Name) == name) profile = int(p);
+    ASSERT_GE(profile, 0) << name.toStdString();
+    tile->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(form.CurrentProfile(), profile);
 }

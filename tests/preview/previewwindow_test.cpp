@@ -6,6 +6,7 @@
 
 #include <QFileInfo>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QSlider>
@@ -173,7 +174,8 @@ TEST(PreviewWindow, ControlsAtStart) {
     EXPECT_FALSE(w.Enabled("snap_button"));
     EXPECT_TRUE(w.Enabled("snot_button"));
     EXPECT_FALSE(w.SeekBar()->isEnabled());
-    EXPECT_EQ(w.SeekBar()->focusPolicy(), Qt::NoFocus);
+    // Reached by Tab, not taken by a click.
+    EXPECT_EQ(w.SeekBar()->focusPolicy(), Qt::TabFocus);
     EXPECT_EQ(w.Child<QFrame>("Gauge1")->width(), 0);
     EXPECT_EQ(w.Child<QFrame>("Gauge2")->width(), 45);
     EXPECT_TRUE(w.Visible("SOUND_button"));
@@ -631,4 +633,26 @@ TEST(PreviewWindow, TheFirstPictureShownIsPastABlackStart) {
         "-preset ultrafast");
     w.Add({black});
     EXPECT_EQ(w.form->JobList().size(), 2u);
+}
+
+TEST(PreviewWindow, TheSeekBarStepsFromTheKeyboard) {
+    Window w("preview_keys");
+    ASSERT_TRUE(w.started);
+    w.Add({Clip(5)});
+    w.form->Play_ButtonClick();
+    ASSERT_TRUE(w.Playing());
+    w.form->Pause_ButtonClick();
+    ASSERT_TRUE(w.Until([&] { return w.form->Player().PausedOrClosed(); }));
+    w.SeekBar()->setFocus(Qt::TabFocusReason);
+    w.SeekBar()->setValue(0);
+    // 25 steps of a fiftieth: 45 % of the five seconds.
+    for (int i = 0; i < 25; ++i) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+        QCoreApplication::sendEvent(w.SeekBar(), &press);
+    }
+    const int stepped = w.SeekBar()->value();
+    EXPECT_EQ(stepped, 25 * std::max(1, w.SeekBar()->maximum() / 50));
+    EXPECT_TRUE(w.Until([&] { return w.Child<QLabel>("Label8")->text() == "00:00:02"; }))
+        << w.Child<QLabel>("Label8")->text().toStdString();
+    EXPECT_TRUE(w.form->Player().PausedOrClosed()) << "a step keeps the pause";
 }

@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QPainter>
+#include <algorithm>
+#include <cctype>
+#include <string>
 
+#include "catalogue/catalogue.h"
 #include "tests/profiles/qtapp.h"
 #include "widgets/skin.h"
 
@@ -119,3 +123,43 @@ TEST(MenuPages, ABoundaryClickLeavesNoPageActiveAndTheCurrentPageShown) {
 }
 
 }  // namespace
+
+TEST(FindProfiles, NamesPagesAndCodecsOfTheShippedCatalogue) {
+    const CatalogueResult shipped = LoadCatalogue(std::string(QV_BIN_DIR) + "/format.dat");
+    ASSERT_TRUE(shipped.ok);
+    const TCatalogue& cat = shipped.formats;
+    const auto lower = [](std::string s) {
+        for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return s;
+    };
+    // "iph": the iPhone profiles and nothing else.
+    const std::vector<int> iphone = FindProfiles(cat, "iph");
+    ASSERT_FALSE(iphone.empty());
+    int named = 0;
+    for (size_t p = 0; p < cat.size(); ++p)
+        if (lower(cat[p].Name).find("iphone") != std::string::npos) ++named;
+    EXPECT_EQ(static_cast<int>(iphone.size()), named);
+    for (int p : iphone) EXPECT_NE(lower(cat[p].Name).find("iphone"), std::string::npos);
+    // "hevc": every profile that encodes H.265, each found.
+    const std::vector<int> hevc = FindProfiles(cat, "HEVC");
+    ASSERT_FALSE(hevc.empty());
+    for (size_t p = 0; p < cat.size(); ++p) {
+        const std::string codec = lower(cat[p].VideoEncoder + " " + cat[p].Name);
+        const bool h265 =
+            codec.find("265") != std::string::npos || codec.find("hevc") != std::string::npos;
+        const bool found = std::find(hevc.begin(), hevc.end(), int(p)) != hevc.end();
+        EXPECT_EQ(found, h265) << cat[p].Name << " / " << cat[p].VideoEncoder;
+    }
+    // Words narrow down; a page's name finds its profiles; nothing for noise.
+    const std::vector<int> both = FindProfiles(cat, "hevc  mp4");
+    EXPECT_LE(both.size(), hevc.size());
+    for (int p : both) EXPECT_NE(std::find(hevc.begin(), hevc.end(), p), hevc.end());
+    for (int page = 1; page < kMenuPageCount; ++page) {
+        const std::vector<int> found = FindProfiles(cat, PageCaption(page));
+        for (int p : CategoryProfiles(cat, page))
+            EXPECT_NE(std::find(found.begin(), found.end(), p), found.end())
+                << PageCaption(page) << ": " << cat[p].Name;
+    }
+    EXPECT_TRUE(FindProfiles(cat, "zzqx").empty());
+    EXPECT_TRUE(FindProfiles(cat, "   ").empty());
+}

@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
+#include <QTest>
 #include <utility>
 #include <vector>
 
@@ -231,3 +233,31 @@ TEST_F(ProfileMenuTest, TheBarShowsItsLookAndReportsPresses) {
 }
 
 }  // namespace
+
+TEST_F(ProfileMenuTest, TypingFindsProfilesAndATabEndsTheSearch) {
+    TProfileMenu menu(cat, {});
+    menu.Open();
+    Chosen chosen(&menu);
+    ASSERT_NE(menu.SearchField(), nullptr);
+    EXPECT_TRUE(menu.SearchField()->hasFocus() || !menu.isActiveWindow());
+    // "profile 1" finds Profile 1, 10 and 11, whatever their pages.
+    QTest::keyClicks(menu.SearchField(), "PROFILE 1");
+    EXPECT_TRUE(menu.Searching());
+    menu.grab().save(QStringLiteral(QV_TEST_OUTPUT_DIR "/profile_search.png"));
+    menu.Menu_CanvasMouseDown(20, 100);  // the first tile found
+    ASSERT_EQ(chosen.count(), 1);
+    EXPECT_EQ(chosen.got[0].first, 1);
+    EXPECT_EQ(chosen.got[0].second.toStdString(), PageCaption(cat[1].Category));
+    menu.Menu_CanvasMouseDown(111 + 40 + 95, 100);  // the third: Profile 11
+    ASSERT_EQ(chosen.count(), 2);
+    EXPECT_EQ(chosen.got[1].first, 11);
+    menu.Menu_CanvasMouseDown(111 + 40 + 95 * 3, 100);  // no fourth tile
+    EXPECT_EQ(chosen.count(), 2);
+    // A tab shows its page again and clears the field.
+    menu.Menu_CanvasMouseDown(150, 15);
+    EXPECT_FALSE(menu.Searching());
+    EXPECT_TRUE(menu.SearchField()->text().isEmpty());
+    menu.Menu_CanvasMouseDown(20, 100);
+    ASSERT_EQ(chosen.count(), 3);
+    EXPECT_EQ(cat[chosen.got[2].first].Category, 2) << "the page's own first tile";
+}

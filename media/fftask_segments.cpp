@@ -17,10 +17,12 @@ namespace fs = std::filesystem;
 
 // Threads one span's encoder works well with, where the encoder alone
 // keeps few cores busy (1080p to 720p on 15 cores: libvpx-vp9 4.9 busy,
-// x265 6.9, SVT-AV1 7.9, x264 9.7).
+// x265 6.9, x264 9.7). SVT-AV1 stays in one piece: its spans came out
+// slower than its own pools and, its rate control starting afresh in
+// each, a sixth larger.
 int ThreadsPerSpan(const std::string& encoder) {
     if (encoder == "libvpx-vp9") return 3;
-    if (encoder == "libx265" || encoder == "libsvtav1") return 5;
+    if (encoder == "libx265") return 5;
     if (encoder == "libx264") return 7;
     return 0;
 }
@@ -49,7 +51,9 @@ std::string WithParam(const std::string& text, const std::string& key, const std
     return merged + (merged.empty() ? "" : ":") + key + "=" + value;
 }
 
-constexpr int64_t kShortestSpanUs = 4 * int64_t{AV_TIME_BASE};
+// Each span opens with a key picture and a rate control that starts
+// afresh: at 4 s spans cost 5 % more size, at 8 s about half that.
+constexpr int64_t kShortestSpanUs = 8 * int64_t{AV_TIME_BASE};
 
 }  // namespace
 

@@ -1,6 +1,6 @@
 // Segments: one output's pictures encoded as spans side by side, for the
 // encoders that leave cores idle on a long picture stream (libvpx-vp9,
-// x265, SVT-AV1, and x264 with many threads). The task's source is cut at
+// x265, and x264 with many threads). The task's source is cut at
 // picture times into spans; each span is an ordinary task of its own
 // (pictures only, fewer threads, written to an MP4 file, which keeps the
 // encoder's timestamps as they are, in a folder beside
@@ -47,7 +47,7 @@ int SegmentsAtOnce(const TaskPlan& plan);
 
 // The spans `count` workers share for a source whose pictures (input time
 // from the file's start, µs, in order, one picture length `stepUs` apart)
-// are `times`: at most 3 per worker, none shorter than 4 s, cut where the
+// are `times`: at most 3 per worker, none shorter than 8 s, cut where the
 // picture count splits evenly. Fewer than two: none.
 std::vector<SegmentSpan> ChooseSpans(const std::vector<int64_t>& times, int64_t stepUs, int count);
 

@@ -18,19 +18,19 @@ using testsupport::ShellQuote;
 
 namespace {
 
-// 10 s of 25 fps moving pictures with a tone and three chapters, one key
+// 20 s of 25 fps moving pictures with a tone and three chapters, one key
 // picture in all, so the spans' own key pictures show in the output.
 std::string ChapteredClip() {
     const std::string chapters =
         testsupport::MediaText("segments_chapters.txt",
                                ";FFMETADATA1\ntitle=Segments\n"
-                               "[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=3000\ntitle=One\n"
-                               "[CHAPTER]\nTIMEBASE=1/1000\nSTART=3000\nEND=7000\ntitle=Two\n"
-                               "[CHAPTER]\nTIMEBASE=1/1000\nSTART=7000\nEND=10000\ntitle=Three\n");
+                               "[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=6000\ntitle=One\n"
+                               "[CHAPTER]\nTIMEBASE=1/1000\nSTART=6000\nEND=14000\ntitle=Two\n"
+                               "[CHAPTER]\nTIMEBASE=1/1000\nSTART=14000\nEND=20000\ntitle=Three\n");
     return testsupport::MakeMedia(
         "segments_source.mp4",
-        "-f lavfi -i testsrc2=size=320x180:rate=25:duration=10 -f lavfi -i "
-        "sine=frequency=500:duration=10 -i " +
+        "-f lavfi -i testsrc2=size=320x180:rate=25:duration=20 -f lavfi -i "
+        "sine=frequency=500:duration=20 -i " +
             ShellQuote(chapters) +
             " -map 0:v -map 1:a -map_metadata 2 -map_chapters 2 -pix_fmt yuv420p -c:v libx264 "
             "-g 1000 -preset ultrafast -c:a aac -ac 2");
@@ -109,13 +109,13 @@ struct Case {
     const char* file;
     const char* options;
     const char* input = "";
-    int frames = 250;  // the source's 10 s at 25 fps
+    int frames = 500;  // the source's 20 s at 25 fps
 };
 
 class SegmentedEncode : public ::testing::TestWithParam<Case> {};
 
 // Twelve threads ask for spans whatever the machine's cores; one key
-// picture per 300 lets the spans' own show.
+// picture per 600 lets the spans' own show.
 TEST_P(SegmentedEncode, EqualsTheSingleEncode) {
     const Case& c = GetParam();
     const std::string source = ChapteredClip();
@@ -168,21 +168,18 @@ INSTANTIATE_TEST_SUITE_P(
     Encoders, SegmentedEncode,
     ::testing::Values(
         Case{"vp9", "out.webm",
-             "-c:v libvpx-vp9 -g 300 -b:v 400k -deadline good -cpu-used 8 -row-mt 1 -threads 12 "
+             "-c:v libvpx-vp9 -g 600 -b:v 400k -deadline good -cpu-used 8 -row-mt 1 -threads 12 "
              "-c:a libopus"},
         Case{
             "x265", "out.mp4",
-            "-c:v libx265 -g 300 -b:v 400k -preset ultrafast -x265-params log-level=error:pools=12 "
+            "-c:v libx265 -g 600 -b:v 400k -preset ultrafast -x265-params log-level=error:pools=12 "
             "-tag:v hvc1 -threads 12 -c:a aac"},
-        Case{
-            "av1", "out.mkv",
-            "-c:v libsvtav1 -g 300 -b:v 400k -preset 12 -svtav1-params lp=12 -threads 12 -c:a aac"},
         Case{"x264", "out.mkv",
-             "-c:v libx264 -g 300 -crf 30 -preset ultrafast -threads 14 -c:a aac"},
-        // A trimmed span: 1.3 s to 9.3 s, pictures 33 to 232.
+             "-c:v libx264 -g 600 -crf 30 -preset ultrafast -threads 14 -c:a aac"},
+        // Trimmed: 1.3 s to 18.3 s, pictures 33 to 457.
         Case{"x264_trimmed", "out.mp4",
-             "-c:v libx264 -g 300 -crf 30 -preset ultrafast -threads 14 -c:a aac -t 8", "-ss 1.3",
-             200}),
+             "-c:v libx264 -g 600 -crf 30 -preset ultrafast -threads 14 -c:a aac -t 17", "-ss 1.3",
+             425}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 // Sound far longer than the pictures: the spans are through while the
@@ -190,22 +187,38 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(SegmentedEncode, SpansDoneBeforeTheSound) {
     const std::string source = testsupport::MakeMedia(
         "segments_long_sound.mkv",
-        "-f lavfi -i testsrc2=size=320x180:rate=25:duration=10 -f lavfi -i "
+        "-f lavfi -i testsrc2=size=320x180:rate=25:duration=20 -f lavfi -i "
         "sine=frequency=500:duration=120 -pix_fmt yuv420p -c:v libx264 -preset ultrafast "
         "-c:a flac");
     const std::string dir = testsupport::FreshDir("segments_long_sound");
     const Encoded joined = Encode(
         source, dir, "out.mkv",
-        "-c:v libvpx-vp9 -g 300 -deadline realtime -cpu-used 8 -threads 12 -c:a libopus", true);
+        "-c:v libvpx-vp9 -g 600 -deadline realtime -cpu-used 8 -threads 12 -c:a libopus", true);
     ASSERT_TRUE(joined.end.finished) << joined.end.error;
     int keys = 0;
     bool increasing = false;
     PictureTimes(joined.file, keys, increasing);
     EXPECT_GE(keys, 2) << "made of spans";
-    EXPECT_EQ(CountedFrames(joined.file), 250);
+    EXPECT_EQ(CountedFrames(joined.file), 500);
     auto probe = testsupport::Probe(joined.file);
     ASSERT_TRUE(probe);
     EXPECT_NEAR(probe->duration, 120, 0.1);
+}
+
+// SVT-AV1 keeps its cores busy itself: one piece, one key picture.
+TEST(SegmentedEncode, Av1StaysInOnePiece) {
+    const std::string source = ChapteredClip();
+    const std::string dir = testsupport::FreshDir("segments_av1");
+    const Encoded e = Encode(source, dir, "out.mkv",
+                             "-c:v libsvtav1 -g 600 -b:v 400k -preset 12 -svtav1-params lp=12 "
+                             "-threads 12 -c:a aac",
+                             true);
+    ASSERT_TRUE(e.end.finished) << e.end.error;
+    int keys = 0;
+    bool increasing = false;
+    PictureTimes(e.file, keys, increasing);
+    EXPECT_EQ(keys, 1);
+    EXPECT_EQ(CountedFrames(e.file), 500);
 }
 
 TEST(SegmentedEncode, StoppedLeavesNothing) {
@@ -282,7 +295,8 @@ TEST(SegmentSpans, CutWhereThePicturesSplitEvenly) {
         std::vector<int> firsts;
     };
     const Row rows[] = {
-        {250, 2, {0, 125}},                           // 10 s at 25: no span under 4 s
+        {500, 2, {0, 250}},                           // 20 s at 25: no span under 8 s
+        {250, 2, {}},                                 // 10 s: too short to share
         {3000, 2, {0, 500, 1000, 1500, 2000, 2500}},  // 2 min: three per worker
         {75, 4, {}},                                  // 3 s: nothing to share
         {3000, 1, {}},                                // one worker: one piece

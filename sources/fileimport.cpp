@@ -8,8 +8,8 @@
 #include <filesystem>
 
 #include "dvddec/sourcecheck.h"
-#include "media/unreadable.h"
 #include "media/encryption.h"
+#include "media/unreadable.h"
 #include "sources/itemrules.h"
 #include "sources/tracks.h"
 

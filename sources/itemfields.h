@@ -30,6 +30,7 @@ void VisitFacts(Facts& f, Visit&& visit) {
     visit("SourceChannels", f.SourceChannels);
     visit("SourceAspectText", f.SourceAspectText);
     visit("SourceVideoCodec", f.SourceVideoCodec);
+    visit("SourceVideoPlace", f.SourceVideoPlace);
     visit("SourceFieldOrder", f.SourceFieldOrder);
     visit("SourceColour", f.SourceColour);
     visit("SourceTelecined", f.SourceTelecined);

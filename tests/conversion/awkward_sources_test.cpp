@@ -270,8 +270,9 @@ TEST(MotionPhoto, ConvertsTheVideoTheItemDescribes) {
     EXPECT_NEAR(probe->duration, 2, 0.2);
     // The moving pictures, not the one still held.
     EXPECT_GT(probe->First("video")->frameCount, 40);
-    EXPECT_EQ(probe->First("video")->width * 3, probe->First("video")->height * 4)
-        << "the profile's 4:3 frame, padded as made for the video's 16:9";
+    // The profile follows the source: the video's own frame, not the still's.
+    EXPECT_EQ(probe->First("video")->width, 320);
+    EXPECT_EQ(probe->First("video")->height, 180);
 }
 
 TEST(ClockJump, ProgressNeverShowsMoreThanDone) {

@@ -53,6 +53,9 @@ constexpr size_t kPaintDelay = 32;
 constexpr uint32_t kTailSectors = 512;
 // Sound decoded before the first picture is read waits, up to this much.
 constexpr size_t kEarlyAudio = 256;
+// Film whose pictures show no repeated field flag among this many is
+// pulled down in its pictures (hard pulldown).
+constexpr size_t kPulldownWatch = 10;
 // Kept subtitles read before it, as many as this.
 constexpr size_t kEarlySubtitles = 64;
 // Kept subtitle packets carry this index until the streams are declared.
@@ -118,8 +121,11 @@ private:
     std::string SubtitleHeader() const;
     void VideoFrame(AVFrame* frame);
     void Deliver(AVFrame* frame, int64_t sourceUs);
+    void DecidePulldown();
+    void Restore(AVFrame* frame);
     void Deinterlaced(AVFrame* frame);
     void EmitPicture(AVFrame* frame);
+    void EmitAsIs(AVFrame* frame);
     void AudioFrame(AVFrame* frame);
     void EmitSamples(const uint8_t* const* data, int count);
     void Paint(AVFrame* frame, int64_t sourceUs);
@@ -159,7 +165,14 @@ private:
     int width_ = 0, height_ = 0;
     AVPixelFormat pixFmt_ = AV_PIX_FMT_NONE;
     AVRational sar_{0, 1};
-    AVRational rate_{25, 1};
+    AVRational rate_{25, 1};          // the MPEG-2 stream's pictures
+    AVRational outRate_{25, 1};       // the pictures handed out: 24000/1001 when film is restored
+    bool film_ = false;               // film frames restored from 3:2 pulldown
+    int64_t lastOut_ = -1;            // the last picture handed out, in 1/outRate_
+    bool filterFailed_ = false;       // the deinterlacer could not be made: pictures as they are
+    bool pulldownKnown_ = false;      // film: whether its pulldown is soft is known
+    bool softPulldown_ = false;       // film: pictures flagged to repeat a field
+    std::deque<FramePtr> undecided_;  // film: pictures read before that was known
     int64_t audioBitRate_ = 0;
     std::optional<FilterGraph> deinterlace_;
     SwrPtr swr_;
@@ -354,9 +367,9 @@ void TitleReader::DeclareStreams(AVFormatContext* s) {
 
     AVStream* v = avformat_new_stream(s, nullptr);
     v->id = 0x1e0;
-    v->time_base = av_inv_q(rate_);
-    v->avg_frame_rate = rate_;
-    v->r_frame_rate = rate_;
+    v->time_base = av_inv_q(outRate_);
+    v->avg_frame_rate = outRate_;
+    v->r_frame_rate = outRate_;
     v->sample_aspect_ratio = sar_;
     v->start_time = 0;
     v->duration = av_rescale_q(durationUs, AV_TIME_BASE_Q, v->time_base);
@@ -541,6 +554,7 @@ void TitleReader::Flush() {
         held_.pop_front();
         Deliver(h.frame.get(), h.sourceUs);
     }
+    if (!undecided_.empty()) DecidePulldown();
     if (deinterlace_) {
         try {
             deinterlace_->Close();
@@ -652,6 +666,9 @@ void TitleReader::VideoFrame(AVFrame* frame) {
             rate_ = videoDec_->framerate;
         else
             rate_ = height_ == 480 || height_ == 240 ? AVRational{30000, 1001} : AVRational{25, 1};
+        // Only NTSC video carries 3:2 pulled-down film.
+        film_ = loc_.detelecine && av_cmp_q(rate_, AVRational{30000, 1001}) == 0;
+        outRate_ = film_ ? AVRational{24000, 1001} : rate_;
     }
     if (frame->width != width_ || frame->height != height_ || frame->format != pixFmt_)
         return;  // a stray picture of another shape: the stream's shape is fixed
@@ -675,38 +692,89 @@ void TitleReader::VideoFrame(AVFrame* frame) {
 
 void TitleReader::Deliver(AVFrame* frame, int64_t sourceUs) {
     Paint(frame, sourceUs);
-    if (!loc_.deinterlace) {
-        EmitPicture(frame);
+    if (film_ && !pulldownKnown_) {
+        // Film coded as 23.976 fps pictures flagged to repeat a field (soft
+        // pulldown) decodes whole already: its pictures only need the
+        // film's times. Which kind it is shows within a cycle or two.
+        if (frame->repeat_pict > 0) softPulldown_ = true;
+        FramePtr held(av_frame_clone(frame));
+        if (held) {
+            undecided_.push_back(std::move(held));
+            if (softPulldown_ || undecided_.size() >= kPulldownWatch) DecidePulldown();
+            return;
+        }
+        DecidePulldown();  // out of memory: no more watching
+    }
+    Restore(frame);
+}
+
+// The pictures watched so far go on as the pulldown found asks.
+void TitleReader::DecidePulldown() {
+    pulldownKnown_ = true;
+    while (!undecided_.empty()) {
+        FramePtr f = std::move(undecided_.front());
+        undecided_.pop_front();
+        Restore(f.get());
+    }
+}
+
+void TitleReader::Restore(AVFrame* frame) {
+    if ((!loc_.deinterlace && !film_) || filterFailed_ || softPulldown_) {
+        EmitAsIs(frame);
         return;
     }
     try {
         if (!deinterlace_) {
             char args[256];
             std::snprintf(args, sizeof args,
-                          "video_size=%dx%d:pix_fmt=%d:time_base=%d/%d:pixel_aspect=%d/%d", width_,
-                          height_, int(pixFmt_), rate_.den, rate_.num, std::max(sar_.num, 0),
-                          std::max(sar_.den, 1));
-            deinterlace_.emplace(false, args, "yadif=mode=send_frame:parity=auto:deint=all", "", "",
-                                 "1");
+                          "video_size=%dx%d:pix_fmt=%d:time_base=%d/%d:frame_rate=%d/%d:"
+                          "pixel_aspect=%d/%d",
+                          width_, height_, int(pixFmt_), rate_.den, rate_.num, rate_.num, rate_.den,
+                          std::max(sar_.num, 0), std::max(sar_.den, 1));
+            // Field matching weaves each film frame together again, what it
+            // cannot match is deinterlaced, decimate drops the one picture
+            // of five that repeats.
+            const char* chain = film_ ? "fieldmatch=order=auto:combmatch=full,"
+                                        "yadif=mode=send_frame:parity=auto:deint=interlaced,"
+                                        "decimate"
+                                      : "yadif=mode=send_frame:parity=auto:deint=all";
+            deinterlace_.emplace(false, args, chain, "", "", "1");
         }
         deinterlace_->Push(frame, frame->pts + 1);
         while (deinterlace_->Pull(filtered_.get()) >= 0) Deinterlaced(filtered_.get());
     } catch (const TaskFailure& failure) {
         Log(LogLevel::Warning, "dvd: " + failure.text);
         deinterlace_.reset();
-        EmitPicture(frame);
+        filterFailed_ = true;  // not tried again for every picture
+        EmitAsIs(frame);
     }
 }
 
-// yadif counts in half pictures; back to pictures.
+// A picture that no filter changed; of restored film's pictures, those
+// that fall on a film frame already handed out are left out, so the
+// pictures keep their times.
+void TitleReader::EmitAsIs(AVFrame* frame) {
+    if (outRate_.num != rate_.num || outRate_.den != rate_.den) {
+        const int64_t index = av_rescale_q(frame->pts, av_inv_q(rate_), av_inv_q(outRate_));
+        if (index <= lastOut_) return;
+        frame->pts = index;
+    }
+    EmitPicture(frame);
+}
+
+// yadif counts in half pictures, decimate in the stream's; back to the
+// pictures handed out.
 void TitleReader::Deinterlaced(AVFrame* frame) {
-    frame->pts = av_rescale_q(frame->pts, deinterlace_->TimeBase(), av_inv_q(rate_));
+    int64_t index = av_rescale_q(frame->pts, deinterlace_->TimeBase(), av_inv_q(outRate_));
+    if (index <= lastOut_) index = lastOut_ + 1;
+    frame->pts = index;
     EmitPicture(frame);
     av_frame_unref(frame);
 }
 
 void TitleReader::EmitPicture(AVFrame* frame) {
     if (width_ == 0) return;
+    lastOut_ = frame->pts;
     int size = av_image_get_buffer_size(pixFmt_, width_, height_, 1);
     PacketPtr pkt = MakePacket();
     if (size <= 0 || !pkt || av_new_packet(pkt.get(), size) < 0) return;
@@ -835,6 +903,7 @@ int TitleReader::Seek(int64_t targetUs) {
     }
     out_.clear();
     held_.clear();
+    undecided_.clear();
     earlyAudio_.clear();
     earlySubtitles_.clear();
     expectedSourceUs_ = INT64_MIN;
@@ -849,6 +918,7 @@ int TitleReader::Seek(int64_t targetUs) {
     startOut_ = std::llround(landing * AV_TIME_BASE);
     dropBeforeUs_ = targetUs;
     lastPicture_ = av_rescale_q(targetUs, AV_TIME_BASE_Q, av_inv_q(rate_)) - 1;
+    lastOut_ = av_rescale_q(targetUs, AV_TIME_BASE_Q, av_inv_q(outRate_)) - 1;
     nextSamples_ = 0;
     if (!OpenDemuxer(cell, sector)) return AVERROR(EIO);
     return 0;
@@ -939,6 +1009,9 @@ bool ParseDvdLocator(const std::string& text, DvdLocator& locator, std::string& 
     ReadNumber(fields, "AudioChannels", loc.audioChannels);
     ReadNumber(fields, "Deinterlace", deinterlace);
     loc.deinterlace = deinterlace == 1;
+    int detelecine = 0;
+    ReadNumber(fields, "Detelecine", detelecine);
+    loc.detelecine = detelecine == 1;
     int keepSubtitle = 0;
     ReadNumber(fields, "KeepSubtitle", keepSubtitle);
     loc.keepSubtitle = keepSubtitle == 1;

@@ -269,6 +269,64 @@ TestDisc MakeMovieDisc(const std::string& normName) {
                                    [&](const fs::path& work) { AuthorMovie(n, work); }));
 }
 
+// ---------------------------------------------------------------- film disc
+
+const char kFilmFrames[] = "testsrc2=size=352x240:rate=24000/1001:duration=4,gblur=sigma=1.5";
+const char kFilmCoding[] =
+    " -target ntsc-dvd -s 352x240 -aspect 4:3 -pix_fmt yuv420p -b:v 3000k -maxrate 5000k"
+    " -flags +ildct+ilme -top 1 -c:a ac3 -b:a 64k -ac 2";
+
+const char kFilmXml[] = R"(<dvdauthor dest="disc">
+ <vmgm />
+ <titleset>
+  <titles>
+   <video format="ntsc" aspect="4:3"/>
+   <audio lang="en"/>
+   <pgc><vob file="title1.mpg" chapters="0,2"/></pgc>
+   <pgc><vob file="title2.mpg"/></pgc>
+  </titles>
+ </titleset>
+</dvdauthor>
+)";
+
+std::string FilmMaster() {
+    return MakeMedia("dvd-film-master.mkv", std::string("-f lavfi -i ") + kFilmFrames +
+                                                " -pix_fmt yuv420p -c:v libx264 -qp 0");
+}
+
+void AuthorFilm(const fs::path& work) {
+    fs::copy_file(MakeMedia("dvd-film-title1.mpg",
+                            "-i " + ShellQuote(FilmMaster()) +
+                                " -f lavfi -i sine=frequency=440:sample_rate=48000:duration=4"
+                                " -map 0:v -map 1:a -vf telecine=first_field=top:pattern=23" +
+                                kFilmCoding),
+                  work / "title1.mpg");
+    fs::copy_file(MakeMedia("dvd-film-title2.mpg",
+                            "-f lavfi -i testsrc2=size=176x120:rate=60000/1001:duration=3,"
+                            "scale=352:240,tinterlace=mode=interleave_top,setfield=tff"
+                            " -f lavfi -i sine=frequency=440:sample_rate=48000:duration=3"
+                            " -map 0:v -map 1:a" +
+                                std::string(kFilmCoding)),
+                  work / "title2.mpg");
+    WriteText(work / "disc.xml", kFilmXml);
+    std::string cd = "cd " + ShellQuote(work.string()) + " && ";
+    Run("dvdauthor", cd + "VIDEO_FORMAT=NTSC dvdauthor -x disc.xml");
+    Run("genisoimage", cd + "genisoimage -quiet -dvd-video -V " + kLabel + " -o disc.iso disc");
+}
+
+FilmTestDisc MakeFilmDisc() {
+    const std::string recipe = std::string(kFilmXml) + kFilmFrames + kFilmCoding + "interleave_top";
+    const fs::path dir = BuildOnce("dvd-film", recipe, "disc.iso", AuthorFilm);
+    FilmTestDisc disc;
+    static_cast<TestDisc&>(disc) = DiscAt(dir);
+    disc.titles = {
+        {(dir / "title1.mpg").string(), 2, 0, {{0x80, 2, "English"}}, {}, 4, {0, 2}},
+        {(dir / "title2.mpg").string(), 1, 0, {{0x80, 2, "English"}}, {}, 3, {0}},
+    };
+    disc.filmMaster = FilmMaster();
+    return disc;
+}
+
 // Overwrites `count` bytes of `path` at `offset` with `value`.
 void Overwrite(const fs::path& path, uintmax_t offset, uintmax_t count, char value) {
     std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
@@ -314,6 +372,11 @@ const TestDisc& MovieDisc(const std::string& norm) {
     }
     static const TestDisc pal = MakeMovieDisc("PAL");
     return pal;
+}
+
+const FilmTestDisc& FilmDisc() {
+    static const FilmTestDisc disc = MakeFilmDisc();
+    return disc;
 }
 
 const TestDisc& DamagedMovieDisc() {

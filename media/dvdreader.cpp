@@ -53,8 +53,8 @@ constexpr size_t kPaintDelay = 32;
 constexpr uint32_t kTailSectors = 512;
 // Sound decoded before the first picture is read waits, up to this much.
 constexpr size_t kEarlyAudio = 256;
-// Film whose pictures show no repeated field flag among this many is
-// pulled down in its pictures (hard pulldown).
+// NTSC pictures none of which among this many is flagged to repeat a field
+// carry no soft pulldown.
 constexpr size_t kPulldownWatch = 10;
 // Kept subtitles read before it, as many as this.
 constexpr size_t kEarlySubtitles = 64;
@@ -121,7 +121,8 @@ private:
     std::string SubtitleHeader() const;
     void VideoFrame(AVFrame* frame);
     void Deliver(AVFrame* frame, int64_t sourceUs);
-    void DecidePulldown();
+    void SettlePulldown();
+    void ReleaseUndecided();
     void Restore(AVFrame* frame);
     void Deinterlaced(AVFrame* frame);
     void EmitPicture(AVFrame* frame);
@@ -170,9 +171,10 @@ private:
     bool film_ = false;               // film frames restored from 3:2 pulldown
     int64_t lastOut_ = -1;            // the last picture handed out, in 1/outRate_
     bool filterFailed_ = false;       // the deinterlacer could not be made: pictures as they are
-    bool pulldownKnown_ = false;      // film: whether its pulldown is soft is known
-    bool softPulldown_ = false;       // film: pictures flagged to repeat a field
-    std::deque<FramePtr> undecided_;  // film: pictures read before that was known
+    bool pulldownKnown_ = false;      // NTSC: whether its pictures repeat fields is known
+    bool softPulldown_ = false;       // pictures flagged to repeat a field
+    int watched_ = 0;                 // pictures watched for the flag
+    std::deque<FramePtr> undecided_;  // pictures read before that was known
     int64_t audioBitRate_ = 0;
     std::optional<FilterGraph> deinterlace_;
     SwrPtr swr_;
@@ -333,17 +335,20 @@ bool TitleReader::Open(std::string& error) {
     while (openLastCell_ + 1 < play_.cells.size() &&
            play_.cells[openLastCell_ + 1].chapter == loc_.fromChapter)
         ++openLastCell_;
-    while (!eof_ && (width_ == 0 || (wantAudio_ && !hasAudio_))) {
+    // The stream's rate is known once NTSC pictures show whether they repeat
+    // fields.
+    while (!eof_ && (width_ == 0 || !pulldownKnown_ || (wantAudio_ && !hasAudio_))) {
         int ret = Pump();
         if (ret == AVERROR_EXIT) {
             error = "dvd: stopped";
             return false;
         }
         if (ret < 0) break;
-        if (width_ > 0 && wantAudio_ && !hasAudio_ &&
+        if (width_ > 0 && pulldownKnown_ && wantAudio_ && !hasAudio_ &&
             lastPicture_ >= av_rescale_q(1000000, AV_TIME_BASE_Q, av_inv_q(rate_)))
             break;  // a second of pictures without the audio stream: none
     }
+    if (width_ > 0 && !pulldownKnown_) SettlePulldown();
     opening_ = false;
     if (width_ == 0) {
         error = "dvd: title " + std::to_string(loc_.title) + ", chapter " +
@@ -554,7 +559,8 @@ void TitleReader::Flush() {
         held_.pop_front();
         Deliver(h.frame.get(), h.sourceUs);
     }
-    if (!undecided_.empty()) DecidePulldown();
+    if (!pulldownKnown_ && width_ > 0) SettlePulldown();
+    ReleaseUndecided();
     if (deinterlace_) {
         try {
             deinterlace_->Close();
@@ -653,7 +659,8 @@ void TitleReader::VideoFrame(AVFrame* frame) {
         anchorSource_ = sourceUs;
         anchorOut_ = av_rescale_q(lastPicture_ + 1, av_inv_q(rate_), AV_TIME_BASE_Q);
     }
-    expectedSourceUs_ = sourceUs + frameUs;
+    // A picture that repeats a field lasts half a picture longer.
+    expectedSourceUs_ = sourceUs + frameUs + frameUs * std::max(frame->repeat_pict, 0) / 2;
     int64_t outUs = OutputUs(sourceUs);
     if (outUs + frameUs / 2 < dropBeforeUs_) return;
     if (inTail_ && outUs + frameUs / 2 > endUs_) return;
@@ -667,11 +674,20 @@ void TitleReader::VideoFrame(AVFrame* frame) {
         else
             rate_ = height_ == 480 || height_ == 240 ? AVRational{30000, 1001} : AVRational{25, 1};
         // Only NTSC video carries 3:2 pulled-down film.
-        film_ = loc_.detelecine && av_cmp_q(rate_, AVRational{30000, 1001}) == 0;
-        outRate_ = film_ ? AVRational{24000, 1001} : rate_;
+        const bool ntsc = av_cmp_q(rate_, AVRational{30000, 1001}) == 0;
+        film_ = loc_.detelecine && ntsc;
+        outRate_ = rate_;
+        pulldownKnown_ = !ntsc;
     }
     if (frame->width != width_ || frame->height != height_ || frame->format != pixFmt_)
         return;  // a stray picture of another shape: the stream's shape is fixed
+    if (!pulldownKnown_) {
+        // Film coded as 23.976 fps pictures flagged to repeat a field (soft
+        // pulldown) decodes whole already: its pictures only need the
+        // film's times, never a repeated picture. It shows within a cycle.
+        if (frame->repeat_pict > 0) softPulldown_ = true;
+        if (softPulldown_ || ++watched_ >= kPulldownWatch) SettlePulldown();
+    }
     int64_t index = av_rescale_q(outUs, AV_TIME_BASE_Q, av_inv_q(rate_));
     if (index <= lastPicture_) index = lastPicture_ + 1;
     frame->pts = index;
@@ -692,25 +708,23 @@ void TitleReader::VideoFrame(AVFrame* frame) {
 
 void TitleReader::Deliver(AVFrame* frame, int64_t sourceUs) {
     Paint(frame, sourceUs);
-    if (film_ && !pulldownKnown_) {
-        // Film coded as 23.976 fps pictures flagged to repeat a field (soft
-        // pulldown) decodes whole already: its pictures only need the
-        // film's times. Which kind it is shows within a cycle or two.
-        if (frame->repeat_pict > 0) softPulldown_ = true;
-        FramePtr held(av_frame_clone(frame));
-        if (held) {
-            undecided_.push_back(std::move(held));
-            if (softPulldown_ || undecided_.size() >= kPulldownWatch) DecidePulldown();
-            return;
-        }
-        DecidePulldown();  // out of memory: no more watching
+    if (!pulldownKnown_) {
+        // Their rate is not known yet: they wait (out of memory: lost).
+        if (FramePtr held{av_frame_clone(frame)}) undecided_.push_back(std::move(held));
+        return;
     }
+    ReleaseUndecided();
     Restore(frame);
 }
 
-// The pictures watched so far go on as the pulldown found asks.
-void TitleReader::DecidePulldown() {
+// Soft pulldown, or film restored from hard pulldown, gives the film's rate.
+void TitleReader::SettlePulldown() {
     pulldownKnown_ = true;
+    outRate_ = softPulldown_ || film_ ? AVRational{24000, 1001} : rate_;
+}
+
+// The pictures that waited go on as the pulldown found asks.
+void TitleReader::ReleaseUndecided() {
     while (!undecided_.empty()) {
         FramePtr f = std::move(undecided_.front());
         undecided_.pop_front();
@@ -719,6 +733,7 @@ void TitleReader::DecidePulldown() {
 }
 
 void TitleReader::Restore(AVFrame* frame) {
+    // Softly pulled-down film is whole already.
     if ((!loc_.deinterlace && !film_) || filterFailed_ || softPulldown_) {
         EmitAsIs(frame);
         return;
@@ -750,13 +765,16 @@ void TitleReader::Restore(AVFrame* frame) {
     }
 }
 
-// A picture that no filter changed; of restored film's pictures, those
-// that fall on a film frame already handed out are left out, so the
-// pictures keep their times.
+// A picture that no filter changed, at the rate handed out. Of pictures
+// of hard pulldown that no filter restores, those that fall on a film
+// frame already handed out are left out, so the pictures keep their times.
 void TitleReader::EmitAsIs(AVFrame* frame) {
     if (outRate_.num != rate_.num || outRate_.den != rate_.den) {
-        const int64_t index = av_rescale_q(frame->pts, av_inv_q(rate_), av_inv_q(outRate_));
-        if (index <= lastOut_) return;
+        int64_t index = av_rescale_q(frame->pts, av_inv_q(rate_), av_inv_q(outRate_));
+        if (index <= lastOut_) {
+            if (!softPulldown_) return;
+            index = lastOut_ + 1;  // each of soft film's pictures is a film frame
+        }
         frame->pts = index;
     }
     EmitPicture(frame);

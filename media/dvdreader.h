@@ -21,7 +21,10 @@
 //     FilterGraph of its own); with Detelecine=1 the film frames of 3:2
 //     pulled-down video are put together again instead (fieldmatch, what
 //     stays combed deinterlaced, decimate) and the stream runs at
-//     24000/1001;
+//     24000/1001. NTSC film coded with soft pulldown (its pictures flagged
+//     to repeat a field) is whole already: it always runs at 24000/1001,
+//     each picture at its film time, none repeated; the open watches the
+//     first pictures for those flags before it declares the stream;
 //   - audio: the audio stream A (0x80.. AC-3, 0x88.. DTS, 0xA0.. LPCM,
 //     0xC0.. MPEG) as 16-bit PCM at 48 kHz, mixed down to C channels (1 or
 //     2). A = kNoAudioId (0), or C = 0, asks for no audio stream at all; an

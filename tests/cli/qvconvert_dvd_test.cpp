@@ -267,6 +267,15 @@ int CombedPictures(const std::string& file) {
     return tff + bff;
 }
 
+// Where ffprobe says the stream `which` ("a:0") starts, seconds.
+double StartTime(const std::string& file, const std::string& which) {
+    std::string out;
+    testsupport::RunCommand("ffprobe -v error -select_streams " + which +
+                                " -show_entries stream=start_time -of csv=p=0 " + ShellQuote(file),
+                            &out);
+    return out.empty() ? -1 : std::atof(out.c_str());
+}
+
 // The pictures ffprobe decodes from the first video stream.
 int DecodedPictures(const std::string& file) {
     std::string out;
@@ -301,15 +310,19 @@ double Difference(const std::string& a, const std::string& b) {
 }
 
 // Title 1 of the film disc: 96 film frames pulled down to 120 pictures of
-// interlaced video; title 2: interlaced video.
+// interlaced video; title 2: interlaced video; title 3: the film's 96
+// pictures flagged to repeat fields.
 TEST(QvconvertDvd, PulledDownFilmIsFoundAndItsFramesRestored) {
     const dvdtest::FilmTestDisc& disc = dvdtest::FilmDisc();
     CliRun probe = Qvconvert("-p 0 --probe --dvd " + ShellQuote(disc.iso));
     ASSERT_EQ(probe.status, 0) << probe.out;
     std::vector<QJsonObject> items = JsonLines(probe.out);
-    ASSERT_EQ(items.size(), 2u);
+    ASSERT_EQ(items.size(), 3u);
     EXPECT_TRUE(items[0]["SourceTelecined"].toBool()) << "film";
     EXPECT_FALSE(items[1]["SourceTelecined"].toBool()) << "video";
+    // Soft pulldown reads as the film it is: nothing to restore.
+    EXPECT_FALSE(items[2]["SourceTelecined"].toBool());
+    EXPECT_NEAR(items[2]["SourceFrameRate"].toDouble(), 24000.0 / 1001, 0.001);
     // The source is what it should be: 29.97 fps video, combed throughout.
     ASSERT_GT(CombedPictures(disc.titles[0].clip), 60);
 
@@ -321,6 +334,7 @@ TEST(QvconvertDvd, PulledDownFilmIsFoundAndItsFramesRestored) {
     } cases[] = {
         {1, "24000/1001", 96, ""},
         {2, "30000/1001", 90, "--deinterlace on "},
+        {3, "24000/1001", 96, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
@@ -338,11 +352,13 @@ TEST(QvconvertDvd, PulledDownFilmIsFoundAndItsFramesRestored) {
         ASSERT_TRUE(video && audio);
         EXPECT_EQ(video->avgFrameRate, c.rate);
         EXPECT_NEAR(DecodedPictures(file), c.pictures, 1);
-        // The sound lasts as long as the pictures: they kept their times.
+        // The sound starts with the pictures and lasts as long: they kept
+        // their times.
+        EXPECT_NEAR(StartTime(file, "a:0"), StartTime(file, "v:0"), 0.05);
         EXPECT_NEAR(video->duration, audio->duration, 0.1);
-        EXPECT_NEAR(video->duration, c.pictures * (c.title == 1 ? 1001.0 / 24000 : 1001.0 / 30000),
+        EXPECT_NEAR(video->duration, c.pictures * (c.title == 2 ? 1001.0 / 30000 : 1001.0 / 24000),
                     1001.0 / 24000 + 0.001);
-        if (c.title != 1) continue;
+        if (c.title == 2) continue;
         // Picture i is film frame i again: a picture woven from two frames
         // differs from both by 1.5 levels and more, the next frame by 2.2,
         // coding alone by 0.5.

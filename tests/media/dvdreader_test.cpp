@@ -329,6 +329,27 @@ TEST(DvdReader, PulledDownFilmComesBackAsItsFrames) {
     EXPECT_GT(CombedPictures(disc.titles[0].clip), 60);
     EXPECT_LT(CombedPictures(dir + "/film.mkv"), 10);
 
+    // Film with soft pulldown decodes whole: its pictures at the film's
+    // times, none repeated, none dropped, whether restoring is asked or not.
+    for (const std::string& ask : {std::string(), std::string(",Detelecine=1")}) {
+        SCOPED_TRACE(ask);
+        Choice soft{3, 1, 1, 0x80};
+        outcome =
+            Convert(Locator(disc.iso, soft) + ask, dir + "/soft.mkv", " -c:v ffv1 -c:a pcm_s16le");
+        ASSERT_TRUE(outcome.finished) << outcome.error;
+        auto softProbe = Probe(dir + "/soft.mkv");
+        ASSERT_TRUE(softProbe && softProbe->First("video") && softProbe->First("audio"));
+        EXPECT_EQ(softProbe->First("video")->avgFrameRate, "24000/1001");
+        EXPECT_NEAR(softProbe->First("video")->duration, softProbe->First("audio")->duration, 0.1);
+        EXPECT_TRUE(Decoded(dir + "/soft.mkv", "-an -f rawvideo") ==
+                    Decoded(disc.titles[2].clip, "-an -fps_mode passthrough -f rawvideo"));
+        std::string times;
+        RunCommand("ffprobe -v error -select_streams v -show_entries frame=pts_time -of csv=p=0 " +
+                       ShellQuote(dir + "/soft.mkv"),
+                   &times);
+        EXPECT_EQ(std::count(times.begin(), times.end(), '\n'), 96) << times;
+    }
+
     // A PAL title has no pulldown: it keeps its 25 fps.
     const auto& pal = dvdtest::MovieDisc("PAL");
     Choice short2{2, 1, 1, 0x80};

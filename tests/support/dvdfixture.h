@@ -56,6 +56,9 @@ const TestDisc& MovieDisc(const std::string& norm);
 //          frames) 3:2 pulled down and coded as interlaced MPEG-2, as a
 //          film disc holds it; `filmMaster` is the film itself.
 // Title 2: 3 s, one chapter: interlaced video (59.94 fields a second).
+// Title 3: 4 s, one chapter: the same film coded as its 96 pictures, each
+//          flagged to repeat a field or not in the 3:2 pattern (soft
+//          pulldown: the stream says 29.97 fps).
 struct FilmTestDisc : TestDisc {
     std::string filmMaster;  // lossless, 24000/1001
 };

@@ -40,13 +40,13 @@ std::string Locator(const std::string& path, const Choice& c) {
 }
 
 media::TaskOutcome Convert(const std::string& locator, const std::string& output,
-                           const std::string& options) {
+                           const std::string& options, const std::string& inputOptions = "") {
     media::TaskPlan plan;
     media::InputPlan input;
     std::string error;
     media::TaskOutcome refused;
     refused.failed = true;
-    if (!media::PlanInput(locator, "", input, error)) {
+    if (!media::PlanInput(locator, inputOptions, input, error)) {
         refused.error = error;
         return refused;
     }
@@ -349,6 +349,22 @@ TEST(DvdReader, PulledDownFilmComesBackAsItsFrames) {
                    &times);
         EXPECT_EQ(std::count(times.begin(), times.end(), '\n'), 96) << times;
     }
+
+    // From a point in the title on (a trim): the film frames from there,
+    // at their times.
+    outcome = Convert(film, dir + "/from1.mkv", " -c:v ffv1 -an", "-ss 1");
+    ASSERT_TRUE(outcome.finished) << outcome.error;
+    const size_t picture = 352 * 240 * 3 / 2;
+    const std::vector<uint8_t> from1 = Decoded(dir + "/from1.mkv", "-f rawvideo");
+    ASSERT_GE(from1.size(), picture);
+    EXPECT_NEAR(double(from1.size()) / picture, 96 - 24, 1);
+    // Its first picture is the film frame shown at 1 s (frame 24), or one
+    // beside it.
+    bool found = false;
+    for (size_t frame = 23; frame <= 25 && (frame + 1) * picture <= tool.size(); ++frame)
+        found = found ||
+                std::equal(from1.begin(), from1.begin() + picture, tool.begin() + frame * picture);
+    EXPECT_TRUE(found);
 
     // A PAL title has no pulldown: it keeps its 25 fps.
     const auto& pal = dvdtest::MovieDisc("PAL");

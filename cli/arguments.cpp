@@ -55,7 +55,7 @@ const char* const kUsage =
     "                            auto cuts the black bars every part of the file shows\n"
     "  --rotate 90|180|270       turn the picture clockwise\n"
     "  --detelecine              restore film frames from 3:2 pulled-down video (23.976 fps;\n"
-    "                            found by itself in files that need it)\n"
+    "                            found by itself in files and disc titles that need it)\n"
     "  --denoise light|medium|strong  smooth out noise\n"
     "  --deblock                 smooth out the blocks of heavily compressed video\n"
     "  --grayscale               black and white\n"

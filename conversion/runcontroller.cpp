@@ -54,7 +54,7 @@ void TRunController::ProbeDvdItems(const std::string& sourcePath) {
         // A title whose first chapters can't be read converts from the first
         // one that can; when none can, the last locator tried stays.
         for (int k = 1; k <= item.Info.ChapterCount; ++k) {
-            item.SourceFile = DvdLocator(sourcePath, item, k);
+            item.SourceFile = DvdConversionLocator(sourcePath, item, k);
             host_.ProcessMessages();
             if (probe_(item.SourceFile)) break;
         }

@@ -6,6 +6,7 @@
 #include "conversion/codecoptions.h"
 #include "media/optiontext.h"
 #include "media/sdrpicture.h"
+#include "sources/itemrules.h"
 
 std::string SdrFilters(const TDVDItem& item) {
     if (KeepsHdr(item)) return {};
@@ -14,11 +15,7 @@ std::string SdrFilters(const TDVDItem& item) {
 
 bool CodecCarriesFields(const std::string& videoCodec) { return videoCodec == "mpeg2video"; }
 
-bool RestoresFilm(const TDVDItem& item, bool dvdMode) {
-    if (dvdMode) return false;
-    return item.DetelecineMode == TDetelecine::On ||
-           (item.DetelecineMode == TDetelecine::Auto && item.SourceTelecined);
-}
+bool RestoresFilm(const TDVDItem& item, bool /*dvdMode*/) { return FilmRestored(item); }
 
 std::string TurnFilter(const TDVDItem& item) {
     switch (item.Rotation) {

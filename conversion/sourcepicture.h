@@ -34,7 +34,8 @@ TFieldPlan PlanFields(const TDVDItem& item, bool dvdMode, bool codecCarriesField
 
 // True when the item's film frames are restored from 3:2 pulled-down video
 // (On, or Auto and the import found the pulldown); such an item's automatic
-// frame rate is the film's 24000/1001. File items only.
+// frame rate is the film's 24000/1001. A disc title's film is restored by
+// the DVD reader (DvdConversionLocator), a file's by PlanFields' filters.
 bool RestoresFilm(const TDVDItem& item, bool dvdMode);
 
 // The filter that turns the picture clockwise by the item's Rotation

@@ -53,6 +53,9 @@ constexpr size_t kPaintDelay = 32;
 constexpr uint32_t kTailSectors = 512;
 // Sound decoded before the first picture is read waits, up to this much.
 constexpr size_t kEarlyAudio = 256;
+// NTSC pictures none of which among this many is flagged to repeat a field
+// carry no soft pulldown.
+constexpr size_t kPulldownWatch = 10;
 // Kept subtitles read before it, as many as this.
 constexpr size_t kEarlySubtitles = 64;
 // Kept subtitle packets carry this index until the streams are declared.
@@ -119,8 +122,12 @@ private:
     std::string SubtitleHeader() const;
     void VideoFrame(AVFrame* frame);
     void Deliver(AVFrame* frame, int64_t sourceUs);
+    void SettlePulldown();
+    void ReleaseUndecided();
+    void Restore(AVFrame* frame);
     void Deinterlaced(AVFrame* frame);
     void EmitPicture(AVFrame* frame);
+    void EmitAsIs(AVFrame* frame);
     void AudioFrame(Lane& lane, AVFrame* frame);
     void EmitSamples(Lane& lane, const uint8_t* const* data, int count);
     Lane* LaneOf(int programStream);
@@ -185,7 +192,16 @@ private:
     int width_ = 0, height_ = 0;
     AVPixelFormat pixFmt_ = AV_PIX_FMT_NONE;
     AVRational sar_{0, 1};
-    AVRational rate_{25, 1};
+    AVRational rate_{25, 1};          // the MPEG-2 stream's pictures
+    AVRational outRate_{25, 1};       // the pictures handed out: 24000/1001 when film is restored
+    bool film_ = false;               // film frames restored from 3:2 pulldown
+    int64_t lastOut_ = -1;            // the last picture handed out, in 1/outRate_
+    bool filterFailed_ = false;       // the deinterlacer could not be made: pictures as they are
+    bool pulldownKnown_ = false;      // NTSC: whether its pictures repeat fields is known
+    bool softPulldown_ = false;       // pictures flagged to repeat a field
+    int watched_ = 0;                 // pictures watched for the flag
+    std::deque<FramePtr> undecided_;  // pictures read before that was known
+    int64_t audioBitRate_ = 0;
     std::optional<FilterGraph> deinterlace_;
     std::deque<PacketPtr> out_;
     FramePtr frame_, filtered_;
@@ -346,17 +362,18 @@ bool TitleReader::Open(std::string& error) {
     while (openLastCell_ + 1 < play_.cells.size() &&
            play_.cells[openLastCell_ + 1].chapter == loc_.fromChapter)
         ++openLastCell_;
-    while (!eof_ && (width_ == 0 || (wantAudio_ && !AllLanesFound()))) {
+    while (!eof_ && (width_ == 0 || !pulldownKnown_ || (wantAudio_ && !AllLanesFound()))) {
         int ret = Pump();
         if (ret == AVERROR_EXIT) {
             error = "dvd: stopped";
             return false;
         }
         if (ret < 0) break;
-        if (width_ > 0 && wantAudio_ && !AllLanesFound() &&
+        if (width_ > 0 && pulldownKnown_ && wantAudio_ && !AllLanesFound() &&
             lastPicture_ >= av_rescale_q(1000000, AV_TIME_BASE_Q, av_inv_q(rate_)))
             break;  // a second of pictures without the audio stream: none
     }
+    if (width_ > 0 && !pulldownKnown_) SettlePulldown();
     opening_ = false;
     if (width_ == 0) {
         error = "dvd: title " + std::to_string(loc_.title) + ", chapter " +
@@ -394,9 +411,9 @@ void TitleReader::DeclareStreams(AVFormatContext* s) {
 
     AVStream* v = avformat_new_stream(s, nullptr);
     v->id = 0x1e0;
-    v->time_base = av_inv_q(rate_);
-    v->avg_frame_rate = rate_;
-    v->r_frame_rate = rate_;
+    v->time_base = av_inv_q(outRate_);
+    v->avg_frame_rate = outRate_;
+    v->r_frame_rate = outRate_;
     v->sample_aspect_ratio = sar_;
     v->start_time = 0;
     v->duration = av_rescale_q(durationUs, AV_TIME_BASE_Q, v->time_base);
@@ -590,6 +607,8 @@ void TitleReader::Flush() {
         held_.pop_front();
         Deliver(h.frame.get(), h.sourceUs);
     }
+    if (!pulldownKnown_ && width_ > 0) SettlePulldown();
+    ReleaseUndecided();
     if (deinterlace_) {
         try {
             deinterlace_->Close();
@@ -689,7 +708,8 @@ void TitleReader::VideoFrame(AVFrame* frame) {
         anchorSource_ = sourceUs;
         anchorOut_ = av_rescale_q(lastPicture_ + 1, av_inv_q(rate_), AV_TIME_BASE_Q);
     }
-    expectedSourceUs_ = sourceUs + frameUs;
+    // A picture that repeats a field lasts half a picture longer.
+    expectedSourceUs_ = sourceUs + frameUs + frameUs * std::max(frame->repeat_pict, 0) / 2;
     int64_t outUs = OutputUs(sourceUs);
     if (outUs + frameUs / 2 < dropBeforeUs_) return;
     if (inTail_ && outUs + frameUs / 2 > endUs_) return;
@@ -702,9 +722,21 @@ void TitleReader::VideoFrame(AVFrame* frame) {
             rate_ = videoDec_->framerate;
         else
             rate_ = height_ == 480 || height_ == 240 ? AVRational{30000, 1001} : AVRational{25, 1};
+        // Only NTSC video carries 3:2 pulled-down film.
+        const bool ntsc = av_cmp_q(rate_, AVRational{30000, 1001}) == 0;
+        film_ = loc_.detelecine && ntsc;
+        outRate_ = rate_;
+        pulldownKnown_ = !ntsc;
     }
     if (frame->width != width_ || frame->height != height_ || frame->format != pixFmt_)
         return;  // a stray picture of another shape: the stream's shape is fixed
+    if (!pulldownKnown_) {
+        // Film coded as 23.976 fps pictures flagged to repeat a field (soft
+        // pulldown) decodes whole already: its pictures only need the
+        // film's times, never a repeated picture. It shows within a cycle.
+        if (frame->repeat_pict > 0) softPulldown_ = true;
+        if (softPulldown_ || ++watched_ >= kPulldownWatch) SettlePulldown();
+    }
     int64_t index = av_rescale_q(outUs, AV_TIME_BASE_Q, av_inv_q(rate_));
     if (index <= lastPicture_) index = lastPicture_ + 1;
     frame->pts = index;
@@ -725,38 +757,91 @@ void TitleReader::VideoFrame(AVFrame* frame) {
 
 void TitleReader::Deliver(AVFrame* frame, int64_t sourceUs) {
     Paint(frame, sourceUs);
-    if (!loc_.deinterlace) {
-        EmitPicture(frame);
+    if (!pulldownKnown_) {
+        // Their rate is not known yet: they wait (out of memory: lost).
+        if (FramePtr held{av_frame_clone(frame)}) undecided_.push_back(std::move(held));
+        return;
+    }
+    ReleaseUndecided();
+    Restore(frame);
+}
+
+// Soft pulldown, or film restored from hard pulldown, gives the film's rate.
+void TitleReader::SettlePulldown() {
+    pulldownKnown_ = true;
+    outRate_ = softPulldown_ || film_ ? AVRational{24000, 1001} : rate_;
+}
+
+// The pictures that waited go on as the pulldown found asks.
+void TitleReader::ReleaseUndecided() {
+    while (!undecided_.empty()) {
+        FramePtr f = std::move(undecided_.front());
+        undecided_.pop_front();
+        Restore(f.get());
+    }
+}
+
+void TitleReader::Restore(AVFrame* frame) {
+    // Softly pulled-down film is whole already.
+    if ((!loc_.deinterlace && !film_) || filterFailed_ || softPulldown_) {
+        EmitAsIs(frame);
         return;
     }
     try {
         if (!deinterlace_) {
             char args[256];
             std::snprintf(args, sizeof args,
-                          "video_size=%dx%d:pix_fmt=%d:time_base=%d/%d:pixel_aspect=%d/%d", width_,
-                          height_, int(pixFmt_), rate_.den, rate_.num, std::max(sar_.num, 0),
-                          std::max(sar_.den, 1));
-            deinterlace_.emplace(false, args, "yadif=mode=send_frame:parity=auto:deint=all", "", "",
-                                 "1");
+                          "video_size=%dx%d:pix_fmt=%d:time_base=%d/%d:frame_rate=%d/%d:"
+                          "pixel_aspect=%d/%d",
+                          width_, height_, int(pixFmt_), rate_.den, rate_.num, rate_.num, rate_.den,
+                          std::max(sar_.num, 0), std::max(sar_.den, 1));
+            // Field matching weaves each film frame together again, what it
+            // cannot match is deinterlaced, decimate drops the one picture
+            // of five that repeats.
+            const char* chain = film_ ? "fieldmatch=order=auto:combmatch=full,"
+                                        "yadif=mode=send_frame:parity=auto:deint=interlaced,"
+                                        "decimate"
+                                      : "yadif=mode=send_frame:parity=auto:deint=all";
+            deinterlace_.emplace(false, args, chain, "", "", "1");
         }
         deinterlace_->Push(frame, frame->pts + 1);
         while (deinterlace_->Pull(filtered_.get()) >= 0) Deinterlaced(filtered_.get());
     } catch (const TaskFailure& failure) {
         Log(LogLevel::Warning, "dvd: " + failure.text);
         deinterlace_.reset();
-        EmitPicture(frame);
+        filterFailed_ = true;  // not tried again for every picture
+        EmitAsIs(frame);
     }
 }
 
-// yadif counts in half pictures; back to pictures.
+// A picture that no filter changed, at the rate handed out. Of pictures
+// of hard pulldown that no filter restores, those that fall on a film
+// frame already handed out are left out, so the pictures keep their times.
+void TitleReader::EmitAsIs(AVFrame* frame) {
+    if (outRate_.num != rate_.num || outRate_.den != rate_.den) {
+        int64_t index = av_rescale_q(frame->pts, av_inv_q(rate_), av_inv_q(outRate_));
+        if (index <= lastOut_) {
+            if (!softPulldown_) return;
+            index = lastOut_ + 1;  // each of soft film's pictures is a film frame
+        }
+        frame->pts = index;
+    }
+    EmitPicture(frame);
+}
+
+// yadif counts in half pictures, decimate in the stream's; back to the
+// pictures handed out.
 void TitleReader::Deinterlaced(AVFrame* frame) {
-    frame->pts = av_rescale_q(frame->pts, deinterlace_->TimeBase(), av_inv_q(rate_));
+    int64_t index = av_rescale_q(frame->pts, deinterlace_->TimeBase(), av_inv_q(outRate_));
+    if (index <= lastOut_) index = lastOut_ + 1;
+    frame->pts = index;
     EmitPicture(frame);
     av_frame_unref(frame);
 }
 
 void TitleReader::EmitPicture(AVFrame* frame) {
     if (width_ == 0) return;
+    lastOut_ = frame->pts;
     int size = av_image_get_buffer_size(pixFmt_, width_, height_, 1);
     PacketPtr pkt = MakePacket();
     if (size <= 0 || !pkt || av_new_packet(pkt.get(), size) < 0) return;
@@ -892,6 +977,7 @@ int TitleReader::Seek(int64_t targetUs) {
     }
     out_.clear();
     held_.clear();
+    undecided_.clear();
     earlySubtitles_.clear();
     expectedSourceUs_ = INT64_MIN;
     deinterlace_.reset();
@@ -910,6 +996,7 @@ int TitleReader::Seek(int64_t targetUs) {
     startOut_ = std::llround(landing * AV_TIME_BASE);
     dropBeforeUs_ = targetUs;
     lastPicture_ = av_rescale_q(targetUs, AV_TIME_BASE_Q, av_inv_q(rate_)) - 1;
+    lastOut_ = av_rescale_q(targetUs, AV_TIME_BASE_Q, av_inv_q(outRate_)) - 1;
     if (!OpenDemuxer(cell, sector)) return AVERROR(EIO);
     return 0;
 }
@@ -1015,6 +1102,9 @@ bool ParseDvdLocator(const std::string& text, DvdLocator& locator, std::string& 
         }
     }
     loc.deinterlace = deinterlace == 1;
+    int detelecine = 0;
+    ReadNumber(fields, "Detelecine", detelecine);
+    loc.detelecine = detelecine == 1;
     int keepSubtitle = 0;
     ReadNumber(fields, "KeepSubtitle", keepSubtitle);
     loc.keepSubtitle = keepSubtitle == 1;

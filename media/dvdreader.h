@@ -2,7 +2,7 @@
 // if it were a media file.
 //
 //   opendvd:PATH|Title=T,FromChapter=F,ToChapter=L,AudioID=A,SubtitleID=S,
-//               AudioChannels=C,Deinterlace=D
+//               AudioChannels=C,Deinterlace=D[,Detelecine=1]
 //
 // PATH is a disc device, a VIDEO_TS folder (or its parent) or an ISO image.
 // libdvdread reads the title's IFO and VOB files; the cells of chapters F..L
@@ -18,7 +18,13 @@
 //   - video: raw pictures of the title's MPEG-2 video, the subtitle stream
 //     S painted onto them (S = 0: none) by the subtitle painter the encoder
 //     tasks use (fftask_paint.h), deinterlaced when D = 1 (yadif, in a
-//     FilterGraph of its own);
+//     FilterGraph of its own); with Detelecine=1 the film frames of 3:2
+//     pulled-down video are put together again instead (fieldmatch, what
+//     stays combed deinterlaced, decimate) and the stream runs at
+//     24000/1001. NTSC film coded with soft pulldown (its pictures flagged
+//     to repeat a field) is whole already: it always runs at 24000/1001,
+//     each picture at its film time, none repeated; the open watches the
+//     first pictures for those flags before it declares the stream;
 //   - audio: the audio stream A (0x80.. AC-3, 0x88.. DTS, 0xA0.. LPCM,
 //     0xC0.. MPEG) as 16-bit PCM at 48 kHz, mixed down to C channels (1 or
 //     2). A = kNoAudioId (0), or C = 0, asks for no audio stream at all; an
@@ -66,6 +72,8 @@ struct DvdLocator {
     int subtitleId = kNoSubtitleId;
     int audioChannels = 2;
     bool deinterlace = false;
+    // Film frames restored from 3:2 pulldown; wins over `deinterlace`.
+    bool detelecine = false;
     // The subtitle stream handed out as it is (VobSub), instead of painted.
     bool keepSubtitle = false;
     std::vector<int> moreAudioIds;  // MoreAudioIDs: further audio streams, output in this order

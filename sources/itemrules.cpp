@@ -202,6 +202,16 @@ std::string DvdLocator(const std::string& sourcePath, const TDVDItem& item, int 
     return "opendvd:" + sourcePath + numbers + more;
 }
 
+bool FilmRestored(const TDVDItem& item) {
+    return item.DetelecineMode == TDetelecine::On ||
+           (item.DetelecineMode == TDetelecine::Auto && item.SourceTelecined);
+}
+
+std::string DvdConversionLocator(const std::string& sourcePath, const TDVDItem& item,
+                                 int fromChapter) {
+    return DvdLocator(sourcePath, item, fromChapter) + (FilmRestored(item) ? ",Detelecine=1" : "");
+}
+
 bool NeedsAudioProfile(const TDVDItem& item) {
     return item.AudioOnly && (item.OutputWidth != 0 || item.OutputHeight != 0);
 }

@@ -68,6 +68,13 @@ std::string DecimalText(double value);
 // The opendvd: locator of a DVD item read from `sourcePath` (a drive, a
 // folder or an ISO file), starting at chapter `fromChapter`.
 std::string DvdLocator(const std::string& sourcePath, const TDVDItem& item, int fromChapter);
+// True when the item's film frames are restored from 3:2 pulled-down video:
+// its DetelecineMode is On, or Auto and the import found the pulldown.
+bool FilmRestored(const TDVDItem& item);
+// The locator a DVD item converts from: DvdLocator, and ",Detelecine=1"
+// when its film is restored (the reader does it; previews show the video).
+std::string DvdConversionLocator(const std::string& sourcePath, const TDVDItem& item,
+                                 int fromChapter);
 
 // A file of sound only whose profile writes pictures: it converts once an
 // audio profile (no picture size) is chosen; the reason a run gives.

@@ -12,6 +12,10 @@
 #include "sources/tracks.h"
 
 namespace dvd {
+namespace {
+// Pictures watched for the pattern of pulled-down film: ten of its cycles.
+constexpr int kFilmPictures = 50;
+}  // namespace
 
 bool PluginTitleSource::GetTitle(int titleIndex, TDVDTitleInfo& info) {
     return plugin_.GetTitle(titleIndex, info);
@@ -28,6 +32,11 @@ TitleFacts DecoderTitleProbe::Probe(const std::string& locator) {
     facts.InfoText = decoder_.FileInfoText();
     facts.Video = decoder_.VideoStreamInfo();
     facts.Audio = decoder_.AudioStreamInfo();
+    // Film on an NTSC disc is 29.97 fps video: hard pulldown weaves two of
+    // every five pictures from two film frames, which the field watch sees.
+    const bool ntscRate = facts.Video.FrameRateDen > 0 &&
+                          facts.Video.FrameRateNum * 1001 == facts.Video.FrameRateDen * 30000;
+    if (facts.Decoded && ntscRate) facts.Telecined = decoder_.WatchFields(kFilmPictures).Telecined;
     return facts;
 }
 
@@ -94,7 +103,7 @@ TitleFacts ProbeChapters(ITitleProbe& probe, const std::string& sourcePath, cons
     TitleFacts facts;
     locator.clear();
     for (int k = 1; k <= item.Info.ChapterCount; ++k) {
-        locator = DvdLocator(sourcePath, item, k);
+        locator = DvdConversionLocator(sourcePath, item, k);
         progress.ProcessMessages();
         facts = probe.Probe(locator);
         if (facts.Decoded) break;
@@ -188,6 +197,7 @@ std::unique_ptr<TDVDItem> TDvdImport::MakeItem(const ImportRequest& request, int
     item->SourceSampleRate = facts.Audio.SampleRate;
     item->SourceChannels = facts.Audio.Channels;
     item->SourceAudioBitrate = facts.Audio.Channels < 3 ? 128000 : 384000;
+    item->SourceTelecined = facts.Telecined;
     if (facts.Video.DisplayAspect > 0)
         item->SourceAspectText = DecimalText(facts.Video.DisplayAspect);
     else if (info.AspectCode == 0 || info.AspectCode == 1)

@@ -58,6 +58,8 @@ struct TitleFacts {
     std::string InfoText;
     media::TFFVideoStreamInfo Video;
     media::TFFAudioStreamInfo Audio;
+    // NTSC video whose pictures show the 3:2 pattern of pulled-down film.
+    bool Telecined = false;
 };
 
 // Opens a locator, decodes one picture, reports and closes again.

@@ -6,6 +6,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -277,6 +280,141 @@ TEST(QvconvertDvd, AHalfImageSaysWhatItLost) {
                                  " --dvd " + ShellQuote(half),
                              true);
         EXPECT_EQ(r.status, 1) << "title " << title << ": " << r.out;
+    }
+}
+
+// The pictures the tool's interlace detector calls interlaced, judging each
+// with those around it (idet's multi-frame count); -1 when it says nothing.
+int CombedPictures(const std::string& file) {
+    std::string log;
+    testsupport::RunCommand("ffmpeg -nostdin -hide_banner -i " + ShellQuote(file) +
+                                " -vf idet -an -f null - 2>&1 | grep 'Multi frame'",
+                            &log);
+    int tff = -1, bff = -1;
+    const size_t at = log.find("TFF:");
+    if (at == std::string::npos) return -1;
+    std::sscanf(log.c_str() + at, "TFF: %d BFF: %d", &tff, &bff);
+    return tff + bff;
+}
+
+// Where ffprobe says the stream `which` ("a:0") starts, seconds.
+double StartTime(const std::string& file, const std::string& which) {
+    std::string out;
+    testsupport::RunCommand("ffprobe -v error -select_streams " + which +
+                                " -show_entries stream=start_time -of csv=p=0 " + ShellQuote(file),
+                            &out);
+    return out.empty() ? -1 : std::atof(out.c_str());
+}
+
+// The pictures ffprobe decodes from the first video stream.
+int DecodedPictures(const std::string& file) {
+    std::string out;
+    testsupport::RunCommand(
+        "ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+        "stream=nb_read_frames -of csv=p=0 " +
+            ShellQuote(file),
+        &out);
+    return std::atoi(out.c_str());
+}
+
+// The grey pictures the tool decodes from `file`, one string per picture.
+std::vector<std::string> GreyPictures(const std::string& file, int width, int height) {
+    std::string raw;
+    testsupport::RunCommand(
+        "ffmpeg -nostdin -v error -i " + ShellQuote(file) + " -an -pix_fmt gray -f rawvideo -",
+        &raw);
+    std::vector<std::string> pictures;
+    const size_t size = size_t(width) * height;
+    for (size_t at = 0; at + size <= raw.size(); at += size)
+        pictures.push_back(raw.substr(at, size));
+    return pictures;
+}
+
+// Mean difference of two grey pictures, in levels.
+double Difference(const std::string& a, const std::string& b) {
+    double sum = 0;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+        sum +=
+            std::abs(int(static_cast<unsigned char>(a[i])) - int(static_cast<unsigned char>(b[i])));
+    return a.empty() ? 1e9 : sum / a.size();
+}
+
+// Title 1 of the film disc: 96 film frames pulled down to 120 pictures of
+// interlaced video; title 2: interlaced video; title 3: the film's 96
+// pictures flagged to repeat fields.
+TEST(QvconvertDvd, PulledDownFilmIsFoundAndItsFramesRestored) {
+    const dvdtest::FilmTestDisc& disc = dvdtest::FilmDisc();
+    CliRun probe = Qvconvert("-p 0 --probe --dvd " + ShellQuote(disc.iso));
+    ASSERT_EQ(probe.status, 0) << probe.out;
+    std::vector<QJsonObject> items = JsonLines(probe.out);
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_TRUE(items[0]["SourceTelecined"].toBool()) << "film";
+    EXPECT_FALSE(items[1]["SourceTelecined"].toBool()) << "video";
+    // Soft pulldown reads as the film it is: nothing to restore.
+    EXPECT_FALSE(items[2]["SourceTelecined"].toBool());
+    EXPECT_NEAR(items[2]["SourceFrameRate"].toDouble(), 24000.0 / 1001, 0.001);
+    // The source is what it should be: 29.97 fps video, combed throughout.
+    ASSERT_GT(CombedPictures(disc.titles[0].clip), 60);
+
+    struct Case {
+        int title;
+        std::string rate;
+        int pictures;  // of 4 s (3 s) of film (video)
+        std::string flags;
+    } cases[] = {
+        {1, "24000/1001", 96, ""},
+        {2, "30000/1001", 90, "--deinterlace on "},
+        {3, "24000/1001", 96, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        const std::string out =
+            testsupport::FreshDir("qvconvert_dvd_film" + std::to_string(c.title));
+        CliRun r = Qvconvert("-p 0 --title " + std::to_string(c.title) + " " + c.flags + "--out " +
+                                 ShellQuote(out) + " --dvd " + ShellQuote(disc.iso),
+                             true);
+        ASSERT_EQ(r.status, 0) << r.out;
+        const std::string file = out + "/_Title" + std::to_string(c.title) + ".mp4";
+        auto converted = testsupport::Probe(file);
+        ASSERT_TRUE(converted) << r.out;
+        const testsupport::ProbeStream* video = converted->First("video");
+        const testsupport::ProbeStream* audio = converted->First("audio");
+        ASSERT_TRUE(video && audio);
+        EXPECT_EQ(video->avgFrameRate, c.rate);
+        EXPECT_NEAR(DecodedPictures(file), c.pictures, 1);
+        // The sound starts with the pictures and lasts as long: they kept
+        // their times.
+        EXPECT_NEAR(StartTime(file, "a:0"), StartTime(file, "v:0"), 0.05);
+        EXPECT_NEAR(video->duration, audio->duration, 0.1);
+        EXPECT_NEAR(video->duration, c.pictures * (c.title == 2 ? 1001.0 / 30000 : 1001.0 / 24000),
+                    1001.0 / 24000 + 0.001);
+        if (c.title == 2) continue;
+        // Picture i is film frame i again: a picture woven from two frames
+        // differs from both by 1.5 levels and more, the next frame by 2.2,
+        // coding alone by 0.5.
+        const std::vector<std::string> ours = GreyPictures(file, 352, 240);
+        const std::vector<std::string> film = GreyPictures(disc.filmMaster, 352, 240);
+        ASSERT_EQ(film.size(), 96u);
+        ASSERT_EQ(ours.size(), film.size());
+        double worst = 0;
+        for (size_t i = 0; i < ours.size(); ++i)
+            worst = std::max(worst, Difference(ours[i], film[i]));
+        EXPECT_LT(worst, 1.0);
+        // The tool's detector agrees (on this content it calls a few whole
+        // pictures combed, the tool's own film filters' pictures too).
+        EXPECT_LT(CombedPictures(file), 10);
+    }
+
+    // --detelecine asks for it whatever the import found; without it a
+    // title found to be video converts as video.
+    for (bool asked : {false, true}) {
+        CliRun r = Qvconvert(std::string("-p 0 --title 2 --print-options ") +
+                             (asked ? "--detelecine " : "") + "--dvd " + ShellQuote(disc.iso));
+        ASSERT_EQ(r.status, 0) << r.out;
+        std::vector<QJsonObject> tasks = JsonLines(r.out);
+        ASSERT_EQ(tasks.size(), 1u);
+        const QString input = tasks[0]["input_file"].toString();
+        EXPECT_EQ(input.endsWith(",Detelecine=1"), asked) << input.toStdString();
     }
 }
 

@@ -1176,6 +1176,13 @@ TEST_F(OptionBuilderTest, PulledDownFilmIsRestoredAtTheFilmsRate) {
     title.DetelecineMode = TDetelecine::On;
     batch.DvdMode = true;
     EXPECT_EQ(Build(title).Options.find("fieldmatch"), std::string::npos);
+    // ... and restore its film frames: the output runs at the film's rate.
+    title.SourceFrameRate = 30000.0 / 1001;
+    title.FrameRate = 0;
+    title.SourceFieldOrder = media::TFieldOrder::Progressive;
+    EXPECT_TRUE(Has(Build(title).Options, "-r 24000/1001")) << Build(title).Options;
+    title.DetelecineMode = TDetelecine::Off;
+    EXPECT_TRUE(Has(Build(title).Options, "-r 29.97")) << Build(title).Options;
 }
 
 TEST_F(OptionBuilderTest, EffectsOnTheOutputLeaveItsBordersAlone) {

@@ -439,6 +439,7 @@ TEST_F(RunFixture, DvdProbeTakesTheFirstChapterThatDecodes) {
         item->SubtitleID = 0;
         item->AudioChannels = 2;
         item->Deinterlace = number == 2;
+        item->SourceTelecined = number == 1;  // film: read with its frames restored
         item->Info.ChapterCount = chapters;
         item->SourceFile = "before";
         ApplyProfile(*item, Mp4Profile(), 0);
@@ -461,10 +462,11 @@ TEST_F(RunFixture, DvdProbeTakesTheFirstChapterThatDecodes) {
     controller->Run(request);
 
     const std::string tail = ",AudioID=128,SubtitleID=0,AudioChannels=2,Deinterlace=";
+    const std::string film = "0,Detelecine=1";
     EXPECT_EQ(tried, (std::vector<std::string>{
-                         "opendvd:/media/disc|Title=1,FromChapter=1,ToChapter=5" + tail + "0",
-                         "opendvd:/media/disc|Title=1,FromChapter=2,ToChapter=5" + tail + "0",
-                         "opendvd:/media/disc|Title=1,FromChapter=3,ToChapter=5" + tail + "0",
+                         "opendvd:/media/disc|Title=1,FromChapter=1,ToChapter=5" + tail + film,
+                         "opendvd:/media/disc|Title=1,FromChapter=2,ToChapter=5" + tail + film,
+                         "opendvd:/media/disc|Title=1,FromChapter=3,ToChapter=5" + tail + film,
                          "opendvd:/media/disc|Title=2,FromChapter=1,ToChapter=2" + tail + "1",
                          "opendvd:/media/disc|Title=2,FromChapter=2,ToChapter=2" + tail + "1",
                      }));

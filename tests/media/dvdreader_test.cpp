@@ -40,13 +40,13 @@ std::string Locator(const std::string& path, const Choice& c) {
 }
 
 media::TaskOutcome Convert(const std::string& locator, const std::string& output,
-                           const std::string& options) {
+                           const std::string& options, const std::string& inputOptions = "") {
     media::TaskPlan plan;
     media::InputPlan input;
     std::string error;
     media::TaskOutcome refused;
     refused.failed = true;
-    if (!media::PlanInput(locator, "", input, error)) {
+    if (!media::PlanInput(locator, inputOptions, input, error)) {
         refused.error = error;
         return refused;
     }
@@ -288,6 +288,94 @@ TEST(DvdReader, DeinterlacedTitleConverts) {
     ASSERT_TRUE(probe && probe->First("video"));
     EXPECT_NEAR(probe->duration, 3, 0.15);
     EXPECT_NEAR(testsupport::RateValue(probe->First("video")->avgFrameRate), 30000.0 / 1001, 0.01);
+}
+
+// The pictures the tool's interlace detector calls interlaced, judging each
+// with those around it (idet's multi-frame count); -1 when it says nothing.
+int CombedPictures(const std::string& file) {
+    std::string log;
+    RunCommand("ffmpeg -nostdin -hide_banner -i " + ShellQuote(file) +
+                   " -vf idet -an -f null - 2>&1 | grep 'Multi frame'",
+               &log);
+    int tff = -1, bff = -1;
+    const size_t at = log.find("TFF:");
+    if (at == std::string::npos) return -1;
+    std::sscanf(log.c_str() + at, "TFF: %d BFF: %d", &tff, &bff);
+    return tff + bff;
+}
+
+TEST(DvdReader, PulledDownFilmComesBackAsItsFrames) {
+    // 96 film frames, 3:2 pulled down to 120 interlaced pictures.
+    const auto& disc = dvdtest::FilmDisc();
+    const std::string dir = testsupport::FreshDir("dvd_detelecine");
+    Choice choice{1, 1, 2, 0x80};
+    const std::string film = Locator(disc.iso, choice) + ",Detelecine=1";
+    auto outcome = Convert(film, dir + "/film.mkv", " -c:v ffv1 -c:a pcm_s16le");
+    ASSERT_TRUE(outcome.finished) << outcome.error;
+    auto probe = Probe(dir + "/film.mkv");
+    ASSERT_TRUE(probe && probe->First("video") && probe->First("audio"));
+    EXPECT_EQ(probe->First("video")->avgFrameRate, "24000/1001");
+    EXPECT_NEAR(probe->First("video")->duration, probe->First("audio")->duration, 0.1);
+    // Picture for picture what the tool's film filters make of the clip the
+    // title was authored from: one picture per film frame, none combed.
+    const std::string filters =
+        "-vf fieldmatch=order=auto:combmatch=full,"
+        "yadif=mode=send_frame:parity=auto:deint=interlaced,decimate -an -f rawvideo";
+    const std::vector<uint8_t> ours = Decoded(dir + "/film.mkv", "-an -f rawvideo");
+    const std::vector<uint8_t> tool = Decoded(disc.titles[0].clip, filters);
+    EXPECT_EQ(ours.size(), 96u * 352 * 240 * 3 / 2);
+    EXPECT_TRUE(ours == tool) << ours.size() << " bytes against " << tool.size();
+    // Plain pictures of the clip are combed, the film frames are not.
+    EXPECT_GT(CombedPictures(disc.titles[0].clip), 60);
+    EXPECT_LT(CombedPictures(dir + "/film.mkv"), 10);
+
+    // Film with soft pulldown decodes whole: its pictures at the film's
+    // times, none repeated, none dropped, whether restoring is asked or not.
+    for (const std::string& ask : {std::string(), std::string(",Detelecine=1")}) {
+        SCOPED_TRACE(ask);
+        Choice soft{3, 1, 1, 0x80};
+        outcome =
+            Convert(Locator(disc.iso, soft) + ask, dir + "/soft.mkv", " -c:v ffv1 -c:a pcm_s16le");
+        ASSERT_TRUE(outcome.finished) << outcome.error;
+        auto softProbe = Probe(dir + "/soft.mkv");
+        ASSERT_TRUE(softProbe && softProbe->First("video") && softProbe->First("audio"));
+        EXPECT_EQ(softProbe->First("video")->avgFrameRate, "24000/1001");
+        EXPECT_NEAR(softProbe->First("video")->duration, softProbe->First("audio")->duration, 0.1);
+        EXPECT_TRUE(Decoded(dir + "/soft.mkv", "-an -f rawvideo") ==
+                    Decoded(disc.titles[2].clip, "-an -fps_mode passthrough -f rawvideo"));
+        std::string times;
+        RunCommand("ffprobe -v error -select_streams v -show_entries frame=pts_time -of csv=p=0 " +
+                       ShellQuote(dir + "/soft.mkv"),
+                   &times);
+        EXPECT_EQ(std::count(times.begin(), times.end(), '\n'), 96) << times;
+    }
+
+    // From a point in the title on (a trim): the film frames from there,
+    // at their times.
+    outcome = Convert(film, dir + "/from1.mkv", " -c:v ffv1 -an", "-ss 1");
+    ASSERT_TRUE(outcome.finished) << outcome.error;
+    const size_t picture = 352 * 240 * 3 / 2;
+    const std::vector<uint8_t> from1 = Decoded(dir + "/from1.mkv", "-f rawvideo");
+    ASSERT_GE(from1.size(), picture);
+    EXPECT_NEAR(double(from1.size()) / picture, 96 - 24, 1);
+    // Its first picture is the film frame shown at 1 s (frame 24), or one
+    // beside it.
+    bool found = false;
+    for (size_t frame = 23; frame <= 25 && (frame + 1) * picture <= tool.size(); ++frame)
+        found = found ||
+                std::equal(from1.begin(), from1.begin() + picture, tool.begin() + frame * picture);
+    EXPECT_TRUE(found);
+
+    // A PAL title has no pulldown: it keeps its 25 fps.
+    const auto& pal = dvdtest::MovieDisc("PAL");
+    Choice short2{2, 1, 1, 0x80};
+    outcome = Convert(Locator(pal.videoTs, short2) + ",Detelecine=1", dir + "/pal.mkv",
+                      " -c:v ffv1 -c:a pcm_s16le");
+    ASSERT_TRUE(outcome.finished) << outcome.error;
+    auto palProbe = Probe(dir + "/pal.mkv");
+    ASSERT_TRUE(palProbe && palProbe->First("video"));
+    EXPECT_EQ(palProbe->First("video")->avgFrameRate, "25/1");
+    EXPECT_NEAR(palProbe->duration, 3, 0.15);
 }
 
 // ---------------------------------------------------------------- damage

@@ -195,3 +195,35 @@ TEST(ItemParts, ForgettingTheLastRunKeepsTheSourceAndTheChoices) {
     EXPECT_EQ(item.OutputName, "clip_Output_1");
     EXPECT_EQ(item.Duration, 5'000'000);
 }
+
+TEST(DvdLocators, ATitleConvertsAsFilmWhenItsFilmIsRestored) {
+    struct Case {
+        const char* what;
+        bool telecined;
+        TDetelecine mode;
+        bool restored;
+    } cases[] = {
+        {"found", true, TDetelecine::Auto, true},
+        {"found but off", true, TDetelecine::Off, false},
+        {"asked for", false, TDetelecine::On, true},
+        {"video", false, TDetelecine::Auto, false},
+    };
+    const std::string plain =
+        "opendvd:/media/disc/|Title=2,FromChapter=3,ToChapter=4,AudioID=128,SubtitleID=0,"
+        "AudioChannels=2,Deinterlace=0";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TDVDItem item;
+        item.Title = 2;
+        item.ToChapter = 4;
+        item.AudioID = 0x80;
+        item.AudioChannels = 2;
+        item.SourceTelecined = c.telecined;
+        item.DetelecineMode = c.mode;
+        EXPECT_EQ(FilmRestored(item), c.restored);
+        EXPECT_EQ(DvdConversionLocator("/media/disc/", item, 3),
+                  plain + (c.restored ? ",Detelecine=1" : ""));
+        // What is previewed stays the video as it is.
+        EXPECT_EQ(DvdLocator("/media/disc/", item, 3), plain);
+    }
+}

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <regex>
 #include <sstream>
 #include <stdexcept>
@@ -269,6 +270,107 @@ TestDisc MakeMovieDisc(const std::string& normName) {
                                    [&](const fs::path& work) { AuthorMovie(n, work); }));
 }
 
+// ---------------------------------------------------------------- film disc
+
+const char kFilmFrames[] = "testsrc2=size=352x240:rate=24000/1001:duration=4,gblur=sigma=1.5";
+const char kFilmCoding[] =
+    " -target ntsc-dvd -s 352x240 -aspect 4:3 -pix_fmt yuv420p -b:v 3000k -maxrate 5000k"
+    " -flags +ildct+ilme -top 1 -c:a ac3 -b:a 64k -ac 2";
+
+const char kFilmXml[] = R"(<dvdauthor dest="disc">
+ <vmgm />
+ <titleset>
+  <titles>
+   <video format="ntsc" aspect="4:3"/>
+   <audio lang="en"/>
+   <pgc><vob file="title1.mpg" chapters="0,2"/></pgc>
+   <pgc><vob file="title2.mpg"/></pgc>
+   <pgc><vob file="title3.mpg"/></pgc>
+  </titles>
+ </titleset>
+</dvdauthor>
+)";
+
+// The film as 23.976 fps MPEG-2 pictures without B pictures (so coded
+// order is display order), its sequence said to be 29.97 fps video.
+const char kSoftCoding[] =
+    " -c:v mpeg2video -b:v 3000k -bf 0 -g 12 -aspect 4:3 -pix_fmt yuv420p -f mpeg2video"
+    " -bsf:v mpeg2_metadata=frame_rate=30000/1001";
+
+// Soft pulldown written into an MPEG-2 stream: the sequence is marked
+// interlaced, each picture progressive with top-field-first and
+// repeat-first-field flags cycling (1,1) (0,0) (0,1) (1,0): 3, 2, 3, 2
+// fields per picture.
+std::string SoftPulldown(std::string stream) {
+    const int pattern[4][2] = {{1, 1}, {0, 0}, {0, 1}, {1, 0}};
+    size_t pictures = 0;
+    for (size_t at = stream.find("\x00\x00\x01\xb5", 0, 4);
+         at != std::string::npos && at + 9 < stream.size();
+         at = stream.find("\x00\x00\x01\xb5", at + 4, 4)) {
+        const int id = static_cast<unsigned char>(stream[at + 4]) >> 4;
+        if (id == 1) {  // sequence extension: progressive_sequence = 0
+            stream[at + 5] = char(stream[at + 5] & ~0x08);
+        } else if (id == 8) {  // picture coding extension
+            const int* p = pattern[pictures++ % 4];
+            int flags = static_cast<unsigned char>(stream[at + 7]) & ~0x82;
+            stream[at + 7] = char(flags | (p[0] ? 0x80 : 0) | (p[1] ? 0x02 : 0));
+            stream[at + 8] = char(stream[at + 8] | 0x80);  // progressive_frame
+        }
+    }
+    if (pictures != 96) throw std::runtime_error("soft pulldown: " + std::to_string(pictures));
+    return stream;
+}
+
+std::string FilmMaster() {
+    return MakeMedia("dvd-film-master.mkv", std::string("-f lavfi -i ") + kFilmFrames +
+                                                " -pix_fmt yuv420p -c:v libx264 -qp 0");
+}
+
+void AuthorFilm(const fs::path& work) {
+    fs::copy_file(MakeMedia("dvd-film-title1.mpg",
+                            "-i " + ShellQuote(FilmMaster()) +
+                                " -f lavfi -i sine=frequency=440:sample_rate=48000:duration=4"
+                                " -map 0:v -map 1:a -vf telecine=first_field=top:pattern=23" +
+                                kFilmCoding),
+                  work / "title1.mpg");
+    fs::copy_file(MakeMedia("dvd-film-title2.mpg",
+                            "-f lavfi -i testsrc2=size=176x120:rate=60000/1001:duration=3,"
+                            "scale=352:240,tinterlace=mode=interleave_top,setfield=tff"
+                            " -f lavfi -i sine=frequency=440:sample_rate=48000:duration=3"
+                            " -map 0:v -map 1:a" +
+                                std::string(kFilmCoding)),
+                  work / "title2.mpg");
+    {
+        std::ifstream in(
+            MakeMedia("dvd-film-soft.m2v", "-i " + ShellQuote(FilmMaster()) + " -an" + kSoftCoding),
+            std::ios::binary);
+        WriteText(work / "soft.m2v", SoftPulldown({std::istreambuf_iterator<char>(in),
+                                                   std::istreambuf_iterator<char>()}));
+    }
+    std::string cd = "cd " + ShellQuote(work.string()) + " && ";
+    Run("ffmpeg", cd + "ffmpeg -nostdin -v error -y -fflags +genpts -i soft.m2v -f lavfi -i "
+                       "sine=frequency=440:sample_rate=48000:duration=4 -map 0:v -map 1:a "
+                       "-c:v copy -c:a ac3 -b:a 64k -ac 2 -f dvd title3.mpg");
+    WriteText(work / "disc.xml", kFilmXml);
+    Run("dvdauthor", cd + "VIDEO_FORMAT=NTSC dvdauthor -x disc.xml");
+    Run("genisoimage", cd + "genisoimage -quiet -dvd-video -V " + kLabel + " -o disc.iso disc");
+}
+
+FilmTestDisc MakeFilmDisc() {
+    const std::string recipe = std::string(kFilmXml) + kFilmFrames + kFilmCoding +
+                               "interleave_top" + kSoftCoding + "genpts";
+    const fs::path dir = BuildOnce("dvd-film", recipe, "disc.iso", AuthorFilm);
+    FilmTestDisc disc;
+    static_cast<TestDisc&>(disc) = DiscAt(dir);
+    disc.titles = {
+        {(dir / "title1.mpg").string(), 2, 0, {{0x80, 2, "English"}}, {}, 4, {0, 2}},
+        {(dir / "title2.mpg").string(), 1, 0, {{0x80, 2, "English"}}, {}, 3, {0}},
+        {(dir / "title3.mpg").string(), 1, 0, {{0x80, 2, "English"}}, {}, 4, {0}},
+    };
+    disc.filmMaster = FilmMaster();
+    return disc;
+}
+
 // Overwrites `count` bytes of `path` at `offset` with `value`.
 void Overwrite(const fs::path& path, uintmax_t offset, uintmax_t count, char value) {
     std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
@@ -314,6 +416,11 @@ const TestDisc& MovieDisc(const std::string& norm) {
     }
     static const TestDisc pal = MakeMovieDisc("PAL");
     return pal;
+}
+
+const FilmTestDisc& FilmDisc() {
+    static const FilmTestDisc disc = MakeFilmDisc();
+    return disc;
 }
 
 const TestDisc& DamagedMovieDisc() {

@@ -51,6 +51,19 @@ const TestDisc& Disc();
 // Pictures are testsrc (moving), so every picture differs from the last.
 const TestDisc& MovieDisc(const std::string& norm);
 
+// An NTSC disc of 352x240 pictures at 29.97 fps, AC-3 stereo "en" (440 Hz):
+// Title 1: 4 s, chapters at 0 and 2 s: film (testsrc2 at 24000/1001, 96
+//          frames) 3:2 pulled down and coded as interlaced MPEG-2, as a
+//          film disc holds it; `filmMaster` is the film itself.
+// Title 2: 3 s, one chapter: interlaced video (59.94 fields a second).
+// Title 3: 4 s, one chapter: the same film coded as its 96 pictures, each
+//          flagged to repeat a field or not in the 3:2 pattern (soft
+//          pulldown: the stream says 29.97 fps).
+struct FilmTestDisc : TestDisc {
+    std::string filmMaster;  // lossless, 24000/1001
+};
+const FilmTestDisc& FilmDisc();
+
 // Where the subtitle of MovieDisc's title 1 stands: x, y, width, height.
 inline constexpr int kSubtitleBox[4] = {40, 200, 120, 30};
 

@@ -198,9 +198,11 @@ void TBatchDriver::OutputEnded(const TOutputEnd& end, bool finished, bool failed
     if (finished) {
         ++converted_;
         lastOutputFile_ = end.File;
+        // A track left out is said on the row of the output it is missing from.
+        const std::string leftOut = end.Info ? end.Info->LeftOut : std::string();
         if (item) {
             item->Progress = 100;
-            item->ProgressText.clear();
+            item->ProgressText = leftOut.empty() ? std::string() : "Done: " + leftOut;
             item->WrittenFile = lastOutputFile_;
         }
         for (int index : joined) {

@@ -121,6 +121,28 @@ TEST_F(BatchDriverTest, OneTaskAtATimeEachEndBeforeTheNextAndTheBatchOnce) {
     EXPECT_EQ(FileNames(out).size(), 2u);
 }
 
+// A sound track that cannot be decoded: the pictures are converted and the
+// row says what was left out.
+TEST_F(BatchDriverTest, ATrackLeftOutIsSaidOnItsRow) {
+    list.push_back(Item(testsupport::MakeUndecodableSoundClip(), 1));
+    list.push_back(Item(Clip("driver_left_out_whole", 1), 2));
+    const std::string out = testsupport::FreshDir("driver_left_out");
+    TBatchDriver driver(encoder, list, notes);
+    ASSERT_TRUE(driver.Queue(Batch(out)).Messages.empty());
+    driver.ResetItems();
+    driver.Start("2");
+    ASSERT_TRUE(RunToEnd());
+    EXPECT_EQ(driver.Converted(), 2);
+    EXPECT_EQ(list[0]->Progress, 100);
+    EXPECT_EQ(list[0]->ProgressText,
+              "Done: the sound (stream 1, of an unknown kind) was left out: it cannot be decoded");
+    EXPECT_EQ(list[1]->ProgressText, "");
+    auto probe = testsupport::Probe(list[0]->WrittenFile);
+    ASSERT_TRUE(probe);
+    EXPECT_EQ(probe->Count("video"), 1);
+    EXPECT_NEAR(probe->duration, 2, 0.2);
+}
+
 // An item that cannot be queued is the caller's to tell; the driver's reset
 // marks its row, and the others convert.
 TEST_F(BatchDriverTest, ARefusedItemIsMarkedAndTheOthersConvert) {

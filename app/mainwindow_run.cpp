@@ -172,8 +172,15 @@ void TForm1::buildRun() {
     connect(&timer1_, &QTimer::timeout, this, [this] { run_->Tick(); });
     connect(findChild<TKuvButton*>("RUN_Button"), &TKuvButton::Click, this,
             &TForm1::RUN_ButtonClick);
-    connect(findChild<TKuvButton*>("cancel_Button"), &TKuvButton::Click, this,
-            &TForm1::cancel_ButtonClick);
+    // The user is asked first; a stop signal cancels without a word.
+    connect(findChild<TKuvButton*>("cancel_Button"), &TKuvButton::Click, this, [this] {
+        if (!run_->Running()) return;
+        if (!dialogs_.AskOkCancel(this,
+                                  tr("Stop the conversion? Files not yet finished are removed."),
+                                  QApplication::applicationName()))
+            return;
+        cancel_ButtonClick();
+    });
     connect(findChild<TKuvButton*>("KuvButton1"), &TKuvButton::Click, this,
             &TForm1::KuvButton1Click);
     connect(findChild<TKuvButton*>("KuvButton2"), &TKuvButton::Click, this,
@@ -271,7 +278,19 @@ void TForm1::RUN_ButtonClick() {
     run_->Run(request);
 }
 
-void TForm1::cancel_ButtonClick() { run_->Cancel(); }
+void TForm1::cancel_ButtonClick() {
+    if (!run_->Running()) return;
+    // The items the batch was to convert and did not finish say so.
+    std::vector<TDVDItem*> unfinished;
+    for (auto& item : session_.JobList())
+        if (item->Checked && item->Progress < 100 && !item->Failed && !item->Incomplete)
+            unfinished.push_back(item.get());
+    run_->Cancel();
+    for (TDVDItem* item : unfinished)
+        if (item->Progress == 0 && !item->Failed && !item->Incomplete)
+            item->ProgressText = tr("Cancelled").toStdString();
+    RepaintList();
+}
 
 void TForm1::Join_checkClick() {
     mergeEnabled_ = panel_.join->isChecked();

@@ -302,6 +302,14 @@
         <source>Select All</source>
         <translation>Alle auswählen</translation>
     </message>
+    <message>
+        <source>Stop the conversion? Files not yet finished are removed.</source>
+        <translation>Die Konvertierung anhalten? Noch nicht fertige Dateien werden entfernt.</translation>
+    </message>
+    <message>
+        <source>Cancelled</source>
+        <translation>Abgebrochen</translation>
+    </message>
 </context>
 <context>
     <name>TProfileMenu</name>

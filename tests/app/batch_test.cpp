@@ -410,12 +410,23 @@ TEST(Batch, CancelStopsTheRunningTasksAndRunsNoCompletion) {
     for (const char* box : {"Subtitle_item", "audiochannels_item", "Audio_Volume"})
         EXPECT_FALSE(w.form->findChild<QWidget*>(box)->isEnabled()) << box;
 
-    w.form->cancel_ButtonClick();
+    // The button asks first; "Cancel" in the question keeps the batch going.
+    w.dialogs.okAnswer = false;
+    w.Button("cancel_Button")->Activate();
+    ASSERT_EQ(w.dialogs.questions.size(), 1u);
+    EXPECT_TRUE(w.dialogs.questions[0].endsWith(
+        ": Stop the conversion? Files not yet finished are removed."))
+        << w.dialogs.questions[0].toStdString();
+    EXPECT_TRUE(w.form->Batch().Running());
+    w.dialogs.okAnswer = true;
+    w.Button("cancel_Button")->Activate();
+    EXPECT_EQ(w.dialogs.questions.size(), 2u);
     ASSERT_TRUE(RunUntil([&] { return w.Finished(); }));
     QCoreApplication::processEvents();
+    // Every item of the stopped batch says it was cancelled.
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(w.Item(i).Progress, 0) << i;
-        EXPECT_TRUE(w.Item(i).ProgressText.empty()) << i;
+        EXPECT_EQ(w.Item(i).ProgressText, "Cancelled") << i;
     }
     EXPECT_TRUE(FilesIn(w.out).empty()) << "no partial output";
     EXPECT_TRUE(w.files.calls.empty());

@@ -796,7 +796,7 @@ TaskOutcome RunTask(const TaskPlan& plan, int taskIndex, const std::atomic<bool>
         const int atOnce = SegmentsAtOnce(plan);
         if (atOnce > 1) {
             const std::vector<int64_t> times = EvenPictureTimes(plan, stepUs);
-            spans = ChooseSpans(times, stepUs, atOnce);
+            spans = ChooseSpans(times, stepUs, atOnce, ShortestSpanUs(plan));
         }
         std::optional<SegmentFolder> folder;
         std::optional<SegmentJoin> join;

@@ -17,14 +17,19 @@ namespace fs = std::filesystem;
 
 // Threads one span's encoder works well with, where the encoder alone
 // keeps few cores busy (1080p to 720p on 15 cores: libvpx-vp9 4.9 busy,
-// x265 6.9, x264 9.7). SVT-AV1 stays in one piece: its spans came out
-// slower than its own pools and, its rate control starting afresh in
-// each, a sixth larger.
-int ThreadsPerSpan(const std::string& encoder) {
-    if (encoder == "libvpx-vp9") return 3;
-    if (encoder == "libx265") return 5;
-    if (encoder == "libx264") return 7;
-    return 0;
+// x265 6.9), and the shortest span that keeps the user's rate: each span
+// opens with a key picture and a rate control that starts afresh (a 20 s
+// 1080p clip to 720p in two spans: VP9 0.9996 of the single encode's size,
+// x265 1.068, x264 1.041 and no faster). SVT-AV1 and x264 stay in one
+// piece: their spans came out no faster than their own threads, and larger.
+struct SpanFit {
+    int threads = 0;  // 0: never in spans
+    int64_t shortestUs = 0;
+};
+SpanFit FitFor(const std::string& encoder) {
+    if (encoder == "libvpx-vp9") return {3, 8 * int64_t{AV_TIME_BASE}};
+    if (encoder == "libx265") return {5, 30 * int64_t{AV_TIME_BASE}};
+    return {};
 }
 
 int PlanThreads(const TaskPlan& plan) {
@@ -51,10 +56,6 @@ std::string WithParam(const std::string& text, const std::string& key, const std
     return merged + (merged.empty() ? "" : ":") + key + "=" + value;
 }
 
-// Each span opens with a key picture and a rate control that starts
-// afresh: at 4 s spans cost 5 % more size, at 8 s about half that.
-constexpr int64_t kShortestSpanUs = 8 * int64_t{AV_TIME_BASE};
-
 }  // namespace
 
 int SegmentsAtOnce(const TaskPlan& plan) {
@@ -65,7 +66,7 @@ int SegmentsAtOnce(const TaskPlan& plan) {
     if (plan.inputs[0].locator.rfind("opendvd:", 0) == 0) return 1;
     // The spans' codec headers must be the stream's, not each packet's.
     if (!out.format || !(out.format->flags & AVFMT_GLOBALHEADER)) return 1;
-    const int per = ThreadsPerSpan(out.videoCodec->name);
+    const int per = FitFor(out.videoCodec->name).threads;
     if (per == 0) return 1;
     return std::max(1, PlanThreads(plan) / per);
 }
@@ -74,12 +75,17 @@ int SpanThreads(const TaskPlan& plan, int atOnce) {
     return std::max(1, PlanThreads(plan) / std::max(1, atOnce));
 }
 
-std::vector<SegmentSpan> ChooseSpans(const std::vector<int64_t>& times, int64_t stepUs, int count) {
+int64_t ShortestSpanUs(const TaskPlan& plan) {
+    return plan.output.videoCodec ? FitFor(plan.output.videoCodec->name).shortestUs : 0;
+}
+
+std::vector<SegmentSpan> ChooseSpans(const std::vector<int64_t>& times, int64_t stepUs, int count,
+                                     int64_t shortestUs) {
     std::vector<SegmentSpan> spans;
     const int frames = static_cast<int>(times.size());
     if (count < 2 || frames < 2 || stepUs <= 0) return spans;
     const int64_t whole = int64_t(frames) * stepUs;
-    const int64_t most = std::max<int64_t>(1, whole / kShortestSpanUs);
+    const int64_t most = std::max<int64_t>(1, whole / std::max<int64_t>(1, shortestUs));
     const int n = static_cast<int>(std::min<int64_t>(3 * int64_t(count), most));
     if (n < 2) return spans;
     for (int i = 0; i < n; ++i) {

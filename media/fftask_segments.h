@@ -1,6 +1,6 @@
 // Segments: one output's pictures encoded as spans side by side, for the
-// encoders that leave cores idle on a long picture stream (libvpx-vp9,
-// x265, and x264 with many threads). The task's source is cut at
+// encoders that leave cores idle on a long picture stream (libvpx-vp9 and
+// x265 given many threads). The task's source is cut at
 // picture times into spans; each span is an ordinary task of its own
 // (pictures only, fewer threads, written to an MP4 file, which keeps the
 // encoder's timestamps as they are, in a folder beside
@@ -47,9 +47,12 @@ int SegmentsAtOnce(const TaskPlan& plan);
 
 // The spans `count` workers share for a source whose pictures (input time
 // from the file's start, µs, in order, one picture length `stepUs` apart)
-// are `times`: at most 3 per worker, none shorter than 8 s, cut where the
-// picture count splits evenly. Fewer than two: none.
-std::vector<SegmentSpan> ChooseSpans(const std::vector<int64_t>& times, int64_t stepUs, int count);
+// are `times`: at most 3 per worker, none shorter than `shortestUs`, cut
+// where the picture count splits evenly. Fewer than two: none.
+std::vector<SegmentSpan> ChooseSpans(const std::vector<int64_t>& times, int64_t stepUs, int count,
+                                     int64_t shortestUs);
+// The shortest span that keeps the output's rate (8 s for VP9, 30 s for x265).
+int64_t ShortestSpanUs(const TaskPlan& plan);
 
 // The picture times of the task's only input within what the output takes
 // (input time from the file's start, µs, in order), and the picture

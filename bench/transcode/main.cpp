@@ -650,8 +650,10 @@ int main(int argc, char** argv) {
     // "--pinned ...": the same cases on the first two usable CPUs.
     if (argc > 1 && std::string(argv[1]) == "--pinned") {
         PinToTwoCpus();
+        char* self = argv[0];
         --argc;
         ++argv;
+        argv[0] = self;
     }
     std::string arg = argc > 1 ? argv[1] : "";
     if (arg == "--segments") {

@@ -18,22 +18,24 @@ using testsupport::ShellQuote;
 
 namespace {
 
-// 20 s of 25 fps moving pictures with a tone and three chapters, one key
-// picture in all, so the spans' own key pictures show in the output.
-std::string ChapteredClip() {
-    const std::string chapters =
-        testsupport::MediaText("segments_chapters.txt",
-                               ";FFMETADATA1\ntitle=Segments\n"
-                               "[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=6000\ntitle=One\n"
-                               "[CHAPTER]\nTIMEBASE=1/1000\nSTART=6000\nEND=14000\ntitle=Two\n"
-                               "[CHAPTER]\nTIMEBASE=1/1000\nSTART=14000\nEND=20000\ntitle=Three\n");
+// `seconds` of 25 fps moving pictures with a tone and three chapters, one
+// key picture in all, so the spans' own key pictures show in the output.
+std::string ChapteredClip(int seconds = 20) {
+    const int ms = seconds * 1000;
+    const std::string chapters = testsupport::MediaText(
+        "segments_chapters_" + std::to_string(seconds) + ".txt",
+        ";FFMETADATA1\ntitle=Segments\n[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=" +
+            std::to_string(ms * 3 / 10) + "\ntitle=One\n[CHAPTER]\nTIMEBASE=1/1000\nSTART=" +
+            std::to_string(ms * 3 / 10) + "\nEND=" + std::to_string(ms * 7 / 10) +
+            "\ntitle=Two\n[CHAPTER]\nTIMEBASE=1/1000\nSTART=" + std::to_string(ms * 7 / 10) +
+            "\nEND=" + std::to_string(ms) + "\ntitle=Three\n");
+    const std::string d = std::to_string(seconds);
     return testsupport::MakeMedia(
-        "segments_source.mp4",
-        "-f lavfi -i testsrc2=size=320x180:rate=25:duration=20 -f lavfi -i "
-        "sine=frequency=500:duration=20 -i " +
-            ShellQuote(chapters) +
+        "segments_source_" + d + ".mp4",
+        "-f lavfi -i testsrc2=size=320x180:rate=25:duration=" + d +
+            " -f lavfi -i sine=frequency=500:duration=" + d + " -i " + ShellQuote(chapters) +
             " -map 0:v -map 1:a -map_metadata 2 -map_chapters 2 -pix_fmt yuv420p -c:v libx264 "
-            "-g 1000 -preset ultrafast -c:a aac -ac 2");
+            "-g 5000 -preset ultrafast -c:a aac -ac 2");
 }
 
 struct Encoded {
@@ -110,6 +112,7 @@ struct Case {
     const char* options;
     const char* input = "";
     int frames = 500;  // the source's 20 s at 25 fps
+    int seconds = 20;  // the source's length
 };
 
 class SegmentedEncode : public ::testing::TestWithParam<Case> {};
@@ -118,7 +121,7 @@ class SegmentedEncode : public ::testing::TestWithParam<Case> {};
 // picture per 600 lets the spans' own show.
 TEST_P(SegmentedEncode, EqualsTheSingleEncode) {
     const Case& c = GetParam();
-    const std::string source = ChapteredClip();
+    const std::string source = ChapteredClip(c.seconds);
     const std::string dir = testsupport::FreshDir(std::string("segments_") + c.name);
     const Encoded single =
         Encode(source, dir, std::string("single_") + c.file, c.options, false, c.input);
@@ -170,16 +173,16 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"vp9", "out.webm",
              "-c:v libvpx-vp9 -g 600 -b:v 400k -deadline good -cpu-used 8 -row-mt 1 -threads 12 "
              "-c:a libopus"},
-        Case{
-            "x265", "out.mp4",
-            "-c:v libx265 -g 600 -b:v 400k -preset ultrafast -x265-params log-level=error:pools=12 "
-            "-tag:v hvc1 -threads 12 -c:a aac"},
-        Case{"x264", "out.mkv",
-             "-c:v libx264 -g 600 -crf 30 -preset ultrafast -threads 14 -c:a aac"},
+        // x265's spans are at least 30 s long: 64 s in two.
+        Case{"x265", "out.mp4",
+             "-c:v libx265 -g 5000 -b:v 400k -preset ultrafast "
+             "-x265-params log-level=error:pools=12 -tag:v hvc1 -threads 12 -c:a aac",
+             "", 1600, 64},
         // Trimmed: 1.3 s to 18.3 s, pictures 33 to 457.
-        Case{"x264_trimmed", "out.mp4",
-             "-c:v libx264 -g 600 -crf 30 -preset ultrafast -threads 14 -c:a aac -t 17", "-ss 1.3",
-             425}),
+        Case{"vp9_trimmed", "out.webm",
+             "-c:v libvpx-vp9 -g 600 -b:v 400k -deadline realtime -cpu-used 8 -threads 12 "
+             "-c:a libopus -t 17",
+             "-ss 1.3", 425}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 // Sound far longer than the pictures: the spans are through while the
@@ -205,20 +208,23 @@ TEST(SegmentedEncode, SpansDoneBeforeTheSound) {
     EXPECT_NEAR(probe->duration, 120, 0.1);
 }
 
-// SVT-AV1 keeps its cores busy itself: one piece, one key picture.
-TEST(SegmentedEncode, Av1StaysInOnePiece) {
-    const std::string source = ChapteredClip();
-    const std::string dir = testsupport::FreshDir("segments_av1");
-    const Encoded e = Encode(source, dir, "out.mkv",
-                             "-c:v libsvtav1 -g 600 -b:v 400k -preset 12 -svtav1-params lp=12 "
-                             "-threads 12 -c:a aac",
-                             true);
-    ASSERT_TRUE(e.end.finished) << e.end.error;
-    int keys = 0;
-    bool increasing = false;
-    PictureTimes(e.file, keys, increasing);
-    EXPECT_EQ(keys, 1);
-    EXPECT_EQ(CountedFrames(e.file), 500);
+// SVT-AV1 and x264 keep their cores busy themselves: one piece, one key
+// picture, however many threads.
+TEST(SegmentedEncode, Av1AndX264StayInOnePiece) {
+    const std::string source = ChapteredClip(64);
+    for (const std::string options :
+         {"-c:v libsvtav1 -g 5000 -b:v 400k -preset 12 -svtav1-params lp=15 -threads 15",
+          "-c:v libx264 -g 5000 -crf 30 -preset ultrafast -threads 15"}) {
+        SCOPED_TRACE(options);
+        const std::string dir = testsupport::FreshDir("segments_one_piece");
+        const Encoded e = Encode(source, dir, "out.mkv", options + " -c:a aac", true);
+        ASSERT_TRUE(e.end.finished) << e.end.error;
+        int keys = 0;
+        bool increasing = false;
+        PictureTimes(e.file, keys, increasing);
+        EXPECT_EQ(keys, 1);
+        EXPECT_EQ(CountedFrames(e.file), 1600);
+    }
 }
 
 TEST(SegmentedEncode, StoppedLeavesNothing) {
@@ -302,7 +308,7 @@ TEST(SegmentSpans, CutWhereThePicturesSplitEvenly) {
         {3000, 1, {}},                                // one worker: one piece
     };
     for (const Row& r : rows) {
-        const auto spans = media::ChooseSpans(times(r.frames, 40000), 40000, r.count);
+        const auto spans = media::ChooseSpans(times(r.frames, 40000), 40000, r.count, 8000000);
         std::vector<int> firsts;
         int frames = 0;
         for (const auto& s : spans) {

@@ -437,9 +437,12 @@ void OutputSteps::SourceValues() {
     // The source's own shape, turned with the picture.
     if (turned && aspect == item.SourceAspectText && AspectValue(aspect) > 0)
         aspect = DecimalText(1 / AspectValue(aspect));
-    // Restored film runs at the film's rate.
-    if (hasVideo && item.FrameRate <= 0 && RestoresFilm(item, batch.DvdMode))
+    // Restored film runs at the film's rate, also where the rate follows the source.
+    if (hasVideo && (item.FrameRate <= 0 || item.RateAsSource) &&
+        RestoresFilm(item, batch.DvdMode)) {
         frameRate = "24000/1001";
+        keepFrameTimes = false;
+    }
 }
 
 // Video bitrate (or quality) and audio bitrate; the encoder names normalised.

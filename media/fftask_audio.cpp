@@ -76,18 +76,7 @@ void AudioStage::BuildGraph(const AVFrame* in) {
     sampleFormat_ = in->format;
     av_channel_layout_uninit(&layout_.layout);
     av_channel_layout_copy(&layout_.layout, &in->ch_layout);
-    char layout[128] = "";
-    AVChannelLayout described{};
-    if (in->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
-        av_channel_layout_default(&described, in->ch_layout.nb_channels);
-    else
-        av_channel_layout_copy(&described, &in->ch_layout);
-    av_channel_layout_describe(&described, layout, sizeof layout);
-    av_channel_layout_uninit(&described);
-    std::string sourceArgs = "time_base=1/" + std::to_string(in->sample_rate) +
-                             ":sample_rate=" + std::to_string(in->sample_rate) +
-                             ":sample_fmt=" + av_get_sample_fmt_name(AVSampleFormat(in->format)) +
-                             ":channel_layout=" + layout;
+    const std::string sourceArgs = AudioSourceArgs(in);
     std::string chain = "atrim=start=0";
     if (in_.limitUs != INT64_MAX) chain += ":end=" + std::to_string(in_.limitUs) + "us";
     if (out_.options.audioVolume != 256) {

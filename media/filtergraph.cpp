@@ -5,10 +5,26 @@
 extern "C" {
 #include <libavfilter/buffersink.h>
 #include <libavfilter/buffersrc.h>
+#include <libavutil/channel_layout.h>
 #include <libavutil/opt.h>
 }
 
 namespace media {
+
+std::string AudioSourceArgs(const AVFrame* frame) {
+    char layout[128] = "";
+    AVChannelLayout described{};
+    if (frame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
+        av_channel_layout_default(&described, frame->ch_layout.nb_channels);
+    else
+        av_channel_layout_copy(&described, &frame->ch_layout);
+    av_channel_layout_describe(&described, layout, sizeof layout);
+    av_channel_layout_uninit(&described);
+    return "time_base=1/" + std::to_string(frame->sample_rate) +
+           ":sample_rate=" + std::to_string(frame->sample_rate) +
+           ":sample_fmt=" + av_get_sample_fmt_name(AVSampleFormat(frame->format)) +
+           ":channel_layout=" + layout;
+}
 
 FilterGraph::FilterGraph(bool audio, const std::string& sourceArgs, const std::string& chain,
                          const std::string& scaleOptions, const std::string& resampleOptions,

@@ -32,6 +32,10 @@ inline std::string OptionString(const OptionMap& m, char sep) {
     return s;
 }
 
+// The buffer source's arguments for sound frames like `frame` (a layout
+// that names no channels reads as the default one of its count).
+std::string AudioSourceArgs(const AVFrame* frame);
+
 class FilterGraph {
 public:
     // With `overlayArgs`, the graph has a second picture source, "sub", which

@@ -105,19 +105,7 @@ std::optional<LoudnessReading> MeasureLoudness(const InputPlan& input, const Out
     };
     auto take = [&](AVFrame* f) {
         if (!graph) {
-            char layout[128] = "";
-            AVChannelLayout described{};
-            if (f->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
-                av_channel_layout_default(&described, f->ch_layout.nb_channels);
-            else
-                av_channel_layout_copy(&described, &f->ch_layout);
-            av_channel_layout_describe(&described, layout, sizeof layout);
-            av_channel_layout_uninit(&described);
-            const std::string args =
-                "time_base=1/" + std::to_string(f->sample_rate) +
-                ":sample_rate=" + std::to_string(f->sample_rate) +
-                ":sample_fmt=" + av_get_sample_fmt_name(AVSampleFormat(f->format)) +
-                ":channel_layout=" + layout;
+            const std::string args = AudioSourceArgs(f);
             std::string chain = "atrim=start=0";
             if (demux.LimitUs() != INT64_MAX)
                 chain += ":end=" + std::to_string(demux.LimitUs()) + "us";

@@ -43,7 +43,7 @@ TForm_about::TForm_about(IShell& shell, QWidget* parent)
       shell_(shell),
       background_(Skin::Picture("TForm_about.MAIN_BACK")) {
     setObjectName("Form_about");
-    setWindowTitle("About Qovinta");
+    setWindowTitle(tr("About Qovinta"));
     setFixedSize(kWidth, kHeight);
     RoundOutline(*this);
     buildUi();
@@ -52,7 +52,7 @@ TForm_about::TForm_about(IShell& shell, QWidget* parent)
 TKuvImage* TForm_about::addLink(const char* name, const char* title, const QString& address,
                                 int y) {
     const Skin::Colours& colours = Skin::Palette();
-    auto* caption = new QLabel(QString::fromUtf8(title), this);
+    auto* caption = new QLabel(tr(title), this);
     caption->setFont(Skin::Font(11));
     caption->setStyleSheet(
         QString("color: %1; background: transparent;").arg(colours.textDim.name()));
@@ -82,8 +82,9 @@ void TForm_about::buildUi() {
     closeButton_->move(kWidth - closeButton_->width() - 4, 3);
     connect(closeButton_, &TKuvButton::Click, this, &QDialog::close);
 
-    homePage_ = addLink("Label_home", "Home page", QStringLiteral(QV_HOME_PAGE), 208);
-    productPage_ = addLink("Label_product", "Product page", QStringLiteral(QV_PRODUCT_PAGE), 232);
+    homePage_ = addLink("Label_home", QT_TR_NOOP("Home page"), QStringLiteral(QV_HOME_PAGE), 208);
+    productPage_ =
+        addLink("Label_product", QT_TR_NOOP("Product page"), QStringLiteral(QV_PRODUCT_PAGE), 232);
 }
 
 void TForm_about::LinkClick(const TKuvImage& label) { shell_.OpenUrl(QUrl(label.text())); }

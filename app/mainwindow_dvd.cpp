@@ -58,7 +58,7 @@ void TForm1::DVD_ButtonClick() {
     }
     // A list of DVD titles is replaced without asking.
     if (!session_.JobList().empty() && !dvdMode_ &&
-        !dialogs_.AskOkCancel(this, dvd::kReplaceQuestion, "Tip"))
+        !dialogs_.AskOkCancel(this, tr(dvd::kReplaceQuestion), tr("Tip")))
         return;
 
     dvd::PluginTitleSource titles(session_.DvdPlugin());
@@ -129,7 +129,8 @@ void TForm1::DVD_ButtonClick() {
     progressWindow->hide();
 
     if (noTitles) {
-        dialogs_.ShowMessage(this, dvd::kNoTitlesMessage, "Message", Dialogs::Icon::Information);
+        dialogs_.ShowMessage(this, tr(dvd::kNoTitlesMessage), tr("Message"),
+                             Dialogs::Icon::Information);
         return;
     }
     if (!failure.isEmpty()) dialogs_.ShowMessage(this, failure, {}, Dialogs::Icon::Error);
@@ -158,5 +159,5 @@ void TForm1::ReopenDvdPreview() {
         }
     }
     // The new choice stays with the item either way.
-    if (!opened) dialogs_.ShowMessage(this, "Open DVD Error! Code=003");
+    if (!opened) dialogs_.ShowMessage(this, tr("Open DVD Error! Code=003"));
 }

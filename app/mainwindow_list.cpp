@@ -151,22 +151,23 @@ TForm1::BusyLock::Pause::~Pause() {
 void TForm1::buildListMenu() {
     listMenu_ = new QMenu(this);
     listMenu_->setObjectName("PopupMenu_list");
-    edit2_ = listMenu_->addAction("Edit");
+    edit2_ = listMenu_->addAction(tr("Edit"));
     edit2_->setObjectName("Edit2");
-    delete1_ = listMenu_->addAction("Delete", this, &TForm1::Delete1Click);
+    delete1_ = listMenu_->addAction(tr("Delete"), this, &TForm1::Delete1Click);
     delete1_->setObjectName("Delete1");
-    selectAll1_ = listMenu_->addAction("Select All", this, &TForm1::SelectAll1Click);
+    selectAll1_ = listMenu_->addAction(tr("Select All"), this, &TForm1::SelectAll1Click);
     selectAll1_->setObjectName("SelectAll1");
-    clearAllSelect1_ = listMenu_->addAction("Deselect All", this, &TForm1::ClearAllSelect1Click);
+    clearAllSelect1_ =
+        listMenu_->addAction(tr("Deselect All"), this, &TForm1::ClearAllSelect1Click);
     clearAllSelect1_->setObjectName("ClearAllSelect1");
-    clear1_ = listMenu_->addAction("Clear", this, &TForm1::Clear_buttonClick);
+    clear1_ = listMenu_->addAction(tr("Clear"), this, &TForm1::Clear_buttonClick);
     clear1_->setObjectName("Clear1");
     listMenu_->addSeparator();
-    moveUp1_ = listMenu_->addAction("Move Up", this, &TForm1::MoveUp1Click);
+    moveUp1_ = listMenu_->addAction(tr("Move Up"), this, &TForm1::MoveUp1Click);
     moveUp1_->setObjectName("MoveUp1");
-    moveDown1_ = listMenu_->addAction("Move Down", this, &TForm1::MoveDown1Click);
+    moveDown1_ = listMenu_->addAction(tr("Move Down"), this, &TForm1::MoveDown1Click);
     moveDown1_->setObjectName("MoveDown1");
-    undo1_ = listMenu_->addAction("Undo", this, &TForm1::Undo1Click);
+    undo1_ = listMenu_->addAction(tr("Undo"), this, &TForm1::Undo1Click);
     undo1_->setObjectName("Undo1");
     SetListActionsEnabled(false);
     SetUndoEnabled();
@@ -251,9 +252,9 @@ void TForm1::Clear_buttonClick() {
     TJobList& list = session_.JobList();
     if (list.empty() || listView_->Running()) return;
     const QString text = list.size() == 1
-                             ? QString("Remove the item from the list?")
-                             : QString("Remove all %1 items from the list?").arg(list.size());
-    if (!dialogs_.AskOkCancel(this, text + "\n(\"Undo\" in the list's menu brings them back.)",
+                             ? tr("Remove the item from the list?")
+                             : tr("Remove all %1 items from the list?").arg(list.size());
+    if (!dialogs_.AskOkCancel(this, text + tr("\n(\"Undo\" in the list's menu brings them back.)"),
                               "Clear"))
         return;
     std::vector<int> all(list.size());
@@ -323,17 +324,17 @@ void TForm1::buildQueueControls() {
     batchLeft_ = addLabel("BatchLeft", "", 318, 384);
     batchLeft_->setFixedWidth(270);
     batchLeft_->hide();
-    pauseBatch_ = new QPushButton("Pause", this);
+    pauseBatch_ = new QPushButton(tr("Pause"), this);
     pauseBatch_->setObjectName("Pause_batch");
     pauseBatch_->setGeometry(596, 379, 66, 22);
     pauseBatch_->setFocusPolicy(Qt::NoFocus);
     pauseBatch_->hide();
     connect(pauseBatch_, &QPushButton::clicked, this, &TForm1::Pause_batchClick);
-    skipItem_ = new QPushButton("Skip", this);
+    skipItem_ = new QPushButton(tr("Skip"), this);
     skipItem_->setObjectName("Skip_item");
     skipItem_->setGeometry(666, 379, 66, 22);
     skipItem_->setFocusPolicy(Qt::NoFocus);
-    skipItem_->setToolTip("Stop one item of the batch; the others go on");
+    skipItem_->setToolTip(tr("Stop one item of the batch; the others go on"));
     skipItem_->hide();
     skipMenu_ = new QMenu(this);
     skipMenu_->setObjectName("PopupMenu_skip");
@@ -345,7 +346,7 @@ void TForm1::buildQueueControls() {
 
 void TForm1::ShowQueueControls(bool running) {
     if (!pauseBatch_) return;
-    pauseBatch_->setText("Pause");
+    pauseBatch_->setText(tr("Pause"));
     for (QWidget* w : std::initializer_list<QWidget*>{pauseBatch_, skipItem_, batchLeft_}) {
         w->setVisible(running);
         w->setEnabled(running);
@@ -357,7 +358,7 @@ void TForm1::ShowQueueControls(bool running) {
 void TForm1::Pause_batchClick() {
     if (!run_ || !run_->Running()) return;
     run_->SetPaused(!run_->Paused());
-    pauseBatch_->setText(run_->Paused() ? "Resume" : "Pause");
+    pauseBatch_->setText(run_->Paused() ? tr("Resume") : tr("Pause"));
     RepaintList();
 }
 
@@ -372,22 +373,22 @@ void TForm1::FillSkipMenu() {
             listview::ItemCaption(item, index, dvdMode_) + ": " + item.OutputName + item.OutputExt);
         skipMenu_->addAction(caption, this, [this, index] { SkipItemChosen(index); });
     }
-    if (skipMenu_->isEmpty()) skipMenu_->addAction("Nothing left to skip")->setEnabled(false);
+    if (skipMenu_->isEmpty()) skipMenu_->addAction(tr("Nothing left to skip"))->setEnabled(false);
 }
 
 void TForm1::SkipItemChosen(int item) {
     if (!run_ || !run_->Running()) return;
     if (!run_->SkipItem(item))
         dialogs_.ShowMessage(this,
-                             "This item cannot be skipped alone: it is a part of the merged "
-                             "file, or it has ended.");
+                             tr("This item cannot be skipped alone: it is a part of the merged "
+                                "file, or it has ended."));
     RepaintList();
 }
 
 void TForm1::ShowBatchTimeLeft() {
     if (!batchLeft_ || !run_ || !run_->Running()) return;
     const int64_t left = run_->TimeLeft();
-    QString text = "Batch time left: " +
+    QString text = tr("Batch time left: ") +
                    (left < 0 ? QString("??:??:??") : QString::fromStdString(FormatDuration(left)));
     if (run_->Paused()) text += "  (paused)";
     batchLeft_->setText(text);
@@ -442,7 +443,7 @@ void TForm1::SettleTrackBoxes() {
 bool TForm1::AskToReplaceDvdTitles() {
     if (session_.JobList().empty() || !dvdMode_) return true;
     return dialogs_.AskOkCancel(
-        this, "Video: After loading video(s), current DVD items will be removed.", "Tip");
+        this, tr("Video: After loading video(s), current DVD items will be removed."), tr("Tip"));
 }
 
 void TForm1::ADD_videoClick() {
@@ -474,8 +475,7 @@ void TForm1::LoadVideoFiles(const QStringList& files) {
         firstAdded = static_cast<int>(session_.JobList().size());
         const TFormat& profile = session_.Catalogue()[currentProfile_];
         for (int n = 0; n < files.size(); ++n) {
-            if (wait_)
-                wait_->SetProgressText(QString("Loading %1 of %2").arg(n + 1).arg(files.size()));
+            if (wait_) wait_->SetProgressText(tr("Loading %1 of %2").arg(n + 1).arg(files.size()));
             QCoreApplication::processEvents();
             const std::string path = files[n].toStdString();
             if (ListHasSource(session_.JobList(), path)) {
@@ -641,8 +641,8 @@ void TForm1::Subtitle_itemChange(int index) {
 }
 
 void TForm1::AddSubtitleFileClick(TDVDItem& item) {
-    const QString file =
-        dialogs_.PickOpenFile(this, "Add subtitle file", "Subtitles (*.srt *.ass *.ssa *.vtt)");
+    const QString file = dialogs_.PickOpenFile(this, tr("Add subtitle file"),
+                                               tr("Subtitles (*.srt *.ass *.ssa *.vtt)"));
     std::string error;
     if (!file.isEmpty() && !AddChosenSubtitleFile(item, file.toStdString(), "", error))
         dialogs_.ShowMessage(this, QString::fromStdString(error));
@@ -684,7 +684,7 @@ void TForm1::ShowDeinterlaceBox(const TrackBoxes& boxes) {
     box->setTristate(boxes.deinterlaceThreeStates);
     box->setCheckState(Qt::CheckState(boxes.deinterlaceState));
     box->setToolTip(boxes.deinterlaceThreeStates
-                        ? "Partly checked: deinterlace when the video is interlaced"
+                        ? tr("Partly checked: deinterlace when the video is interlaced")
                         : QString());
     if (boxes.deinterlaceThreeStates) box->setEnabled(true);
 }
@@ -723,7 +723,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
     }
     // A running batch ends only when the user says so; its partial files go.
     if (run_ && run_->Running()) {
-        if (!dialogs_.AskOkCancel(this, "A conversion is running. Stop it and exit?",
+        if (!dialogs_.AskOkCancel(this, tr("A conversion is running. Stop it and exit?"),
                                   QApplication::applicationName())) {
             event->ignore();
             return;

@@ -23,8 +23,8 @@ void TForm1::SaveJobList() {
     saveFailureShown_ = true;
     dialogs_.ShowMessage(
         this,
-        QString::fromStdString("Unable to write to " + jobListFile_->Path() +
-                               "\nThe job list is not saved until it can be written."),
+        tr("Unable to write to %1\nThe job list is not saved until it can be written.")
+            .arg(QString::fromStdString(jobListFile_->Path())),
         {}, Dialogs::Icon::Warning);
 }
 
@@ -75,7 +75,8 @@ void TForm1::RestoreJobList() {
 
     QString notes;
     if (!loaded.Missing.empty()) {
-        notes += "These sources are gone since the list was saved; their items stay, unchecked:";
+        notes +=
+            tr("These sources are gone since the list was saved; their items stay, unchecked:");
         for (const std::string& path : loaded.Missing) notes += "\n" + QString::fromStdString(path);
     }
     if (!lost.empty()) {

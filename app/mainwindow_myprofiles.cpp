@@ -10,6 +10,7 @@
 #include "profiles/myprofiles.h"
 #include "profiles/profilemenu.h"
 #include "sources/listview.h"
+#include "widgets/plaintext.h"
 
 namespace {
 const QStringList kProfileFiles{"Profiles (*.json)"};
@@ -20,13 +21,13 @@ myprofiles::TMyProfiles& TForm1::MyProfiles() {
         myProfiles_ =
             std::make_unique<myprofiles::TMyProfiles>(myprofiles::MyProfilesPath(programDir_));
         if (std::string message = myProfiles_->Load(); !message.empty())
-            dialogs_.ShowMessage(this, QString::fromStdString(message), {}, Dialogs::Icon::Warning);
+            dialogs_.ShowMessage(this, ShownText(message), {}, Dialogs::Icon::Warning);
     }
     return *myProfiles_;
 }
 
 void TForm1::buildMyProfilesMenu() {
-    myProfilesMenu_ = new QMenu("My profiles", this);
+    myProfilesMenu_ = new QMenu(tr("My profiles"), this);
     myProfilesMenu_->setObjectName("MyProfiles1");
     listMenu_->addSeparator();
     listMenu_->addMenu(myProfilesMenu_);
@@ -35,7 +36,7 @@ void TForm1::buildMyProfilesMenu() {
 
 void TForm1::ConnectMyProfilesToBar() {
     // The bar's right button opens them too, beside the profile menu.
-    profileBar_->setToolTip("Right button: My profiles");
+    profileBar_->setToolTip(tr("Right button: My profiles"));
     connect(profileBar_, &TProfileBar::RightClicked, this, [this](QPoint at) {
         if (busy_ || listView_->Running()) return;
         myProfilesMenu_->popup(at);
@@ -46,7 +47,7 @@ void TForm1::FillMyProfilesMenu() {
     QMenu* menu = myProfilesMenu_;
     menu->clear();
     const bool listed = !session_.JobList().empty() && !listView_->Running() && !busy_;
-    QAction* save = menu->addAction("Save as my profile...", this, &TForm1::SaveMyProfileClick);
+    QAction* save = menu->addAction(tr("Save as my profile..."), this, &TForm1::SaveMyProfileClick);
     save->setObjectName("SaveMyProfile");
     save->setEnabled(listed && panelProfile_ >= 0);
     const auto& all = MyProfiles().All();
@@ -58,8 +59,8 @@ void TForm1::FillMyProfilesMenu() {
         use->setEnabled(listed);
     }
     menu->addSeparator();
-    QMenu* rename = menu->addMenu("Rename");
-    QMenu* remove = menu->addMenu("Delete");
+    QMenu* rename = menu->addMenu(tr("Rename"));
+    QMenu* remove = menu->addMenu(tr("Delete"));
     for (const auto& p : all) {
         const std::string name = p.Name;
         rename->addAction(QString::fromStdString(name), this,
@@ -69,13 +70,13 @@ void TForm1::FillMyProfilesMenu() {
     }
     rename->setEnabled(!all.empty());
     remove->setEnabled(!all.empty());
-    menu->addAction("Export...", this, &TForm1::ExportMyProfilesClick)->setEnabled(!all.empty());
-    menu->addAction("Import...", this, &TForm1::ImportMyProfilesClick);
+    menu->addAction(tr("Export..."), this, &TForm1::ExportMyProfilesClick)
+        ->setEnabled(!all.empty());
+    menu->addAction(tr("Import..."), this, &TForm1::ImportMyProfilesClick);
 }
 
 void TForm1::ShowMyProfileError(const std::string& error) {
-    if (!error.empty())
-        dialogs_.ShowMessage(this, QString::fromStdString(error), {}, Dialogs::Icon::Warning);
+    if (!error.empty()) dialogs_.ShowMessage(this, ShownText(error), {}, Dialogs::Icon::Warning);
 }
 
 void TForm1::SaveMyProfileClick() {
@@ -155,5 +156,5 @@ void TForm1::ImportMyProfilesClick() {
         ShowMyProfileError(error);
         return;
     }
-    dialogs_.ShowMessage(this, QString("%1 profile(s) added to My profiles.").arg(added));
+    dialogs_.ShowMessage(this, tr("%1 profile(s) added to My profiles.").arg(added));
 }

@@ -73,20 +73,20 @@ void TForm1::buildPanel() {
         int x, y, w;
     };
     static const Box kBoxes[] = {
-        {&PanelBoxes::size, "Video_size1", "Resolution:", 112, 538, 97},
-        {&PanelBoxes::videoEncoder, "Video_Encoder", "Encoder:", 264, 538, 97},
-        {&PanelBoxes::videoBitrate, "video_quality1", "Bit Rate:", 416, 538, 81},
-        {&PanelBoxes::frameRate, "Video_FrameRate", "Frame Rate:", 619, 538, 86},
-        {&PanelBoxes::aspect, "AspectRatio", "Aspect Ratio:", 782, 538, 72},
-        {&PanelBoxes::channels, "Channels", "Channels:", 111, 589, 122},
-        {&PanelBoxes::audioEncoder, "Audio_Encoder", "Encoder:", 290, 589, 95},
-        {&PanelBoxes::audioBitrate, "audio_quality1", "Bit Rate:", 439, 589, 75},
-        {&PanelBoxes::sampleRate, "Audio_SampleRate", "Sample Rate:", 586, 589, 76},
-        {&PanelBoxes::volume, "Audio_Volume", "Volume:", 708, 589, 90},
-        {&PanelBoxes::norm, "Norm", "Norm:", 110, 638, 64},
-        {&PanelBoxes::subtitle, "Subtitle_item", "Subtitle:", 230, 638, 100},
-        {&PanelBoxes::audioTrack, "audiochannels_item", "Language:", 394, 638, 100},
-        {&PanelBoxes::fitInto, "Fit_into", "Fit into:", 548, 638, 92},
+        {&PanelBoxes::size, "Video_size1", QT_TR_NOOP("Resolution:"), 112, 538, 97},
+        {&PanelBoxes::videoEncoder, "Video_Encoder", QT_TR_NOOP("Encoder:"), 264, 538, 97},
+        {&PanelBoxes::videoBitrate, "video_quality1", QT_TR_NOOP("Bit Rate:"), 416, 538, 81},
+        {&PanelBoxes::frameRate, "Video_FrameRate", QT_TR_NOOP("Frame Rate:"), 619, 538, 86},
+        {&PanelBoxes::aspect, "AspectRatio", QT_TR_NOOP("Aspect Ratio:"), 782, 538, 72},
+        {&PanelBoxes::channels, "Channels", QT_TR_NOOP("Channels:"), 111, 589, 122},
+        {&PanelBoxes::audioEncoder, "Audio_Encoder", QT_TR_NOOP("Encoder:"), 290, 589, 95},
+        {&PanelBoxes::audioBitrate, "audio_quality1", QT_TR_NOOP("Bit Rate:"), 439, 589, 75},
+        {&PanelBoxes::sampleRate, "Audio_SampleRate", QT_TR_NOOP("Sample Rate:"), 586, 589, 76},
+        {&PanelBoxes::volume, "Audio_Volume", QT_TR_NOOP("Volume:"), 708, 589, 90},
+        {&PanelBoxes::norm, "Norm", QT_TR_NOOP("Norm:"), 110, 638, 64},
+        {&PanelBoxes::subtitle, "Subtitle_item", QT_TR_NOOP("Subtitle:"), 230, 638, 100},
+        {&PanelBoxes::audioTrack, "audiochannels_item", QT_TR_NOOP("Language:"), 394, 638, 100},
+        {&PanelBoxes::fitInto, "Fit_into", QT_TR_NOOP("Fit into:"), 548, 638, 92},
     };
     for (const Box& b : kBoxes) {
         auto* box = new QComboBox(this);
@@ -94,7 +94,7 @@ void TForm1::buildPanel() {
         box->setGeometry(b.x, b.y, b.w, 20);
         box->setFont(Skin::Font(10));
         box->setEnabled(false);
-        QLabel* label = addLabel("", b.label, 0, 0);
+        QLabel* label = addLabel("", tr(b.label), 0, 0);
         label->move(b.x - label->width() - 4, b.y + 3);
         panel_.*b.slot = box;
     }
@@ -131,8 +131,8 @@ void TForm1::buildPanel() {
     panel_.vbrValue->setEnabled(false);
     panel_.vbrValue->hide();
 
-    panel_.deinterlace = addCheckBox("Deinterlace_check", "Deinterlace", 648, 640);
-    panel_.join = addCheckBox("Join_check", "Merge into one file", 742, 640);
+    panel_.deinterlace = addCheckBox("Deinterlace_check", tr("Deinterlace"), 648, 640);
+    panel_.join = addCheckBox("Join_check", tr("Merge into one file"), 742, 640);
 
     // Only the user's choices count: what the program selects itself never
     // reaches the handlers.
@@ -245,7 +245,7 @@ void TForm1::VBR_CHECKClick() {
 void TForm1::ProfileBarPressed() {
     if (wait_ && wait_->isVisible()) return;
     if (session_.JobList().empty()) {
-        dialogs_.ShowMessage(this, "Please click \"Load DVD or Load Video\" to start.");
+        dialogs_.ShowMessage(this, tr("Please click \"Load DVD or Load Video\" to start."));
         return;
     }
     if (proMenu_) proMenu_->Open();

@@ -26,17 +26,23 @@
 #include "profiles/profilemenu.h"
 #include "sources/listview.h"
 #include "widgets/kuvbutton.h"
+#include "widgets/plaintext.h"
 
 namespace {
 
 constexpr const char* kCompletionCaptions[] = {
-    "No Action",        "Exit",     "Open Destination Folder", "Exit and Open Destinaltion Folder",
-    "Restart Computer", "Shut Down"};
+    QT_TRANSLATE_NOOP("TForm1", "No Action"),
+    QT_TRANSLATE_NOOP("TForm1", "Exit"),
+    QT_TRANSLATE_NOOP("TForm1", "Open Destination Folder"),
+    QT_TRANSLATE_NOOP("TForm1", "Exit and Open Destinaltion Folder"),
+    QT_TRANSLATE_NOOP("TForm1", "Restart Computer"),
+    QT_TRANSLATE_NOOP("TForm1", "Shut Down")};
 
-constexpr const char* kMergeTip =
+constexpr const char* kMergeTip = QT_TRANSLATE_NOOP(
+    "TForm1",
     "1.After activate the \"Merge into one file\", all of selected items \r  will be merged to one "
     "video file. "
-    "\r2.If you have used video cutting, this function will be disabled.";
+    "\r2.If you have used video cutting, this function will be disabled.");
 
 }  // namespace
 
@@ -97,12 +103,12 @@ public:
     }
     void ShowMessage(const std::string& text) override {
         Told told(*this);
-        form_.dialogs_.ShowMessage(&form_, QString::fromStdString(text));
+        form_.dialogs_.ShowMessage(&form_, ShownText(text));
     }
     void ShowWarning(const std::string& text) override {
         Told told(*this);
-        form_.dialogs_.ShowMessage(&form_, QString::fromStdString(text),
-                                   QApplication::applicationName(), Dialogs::Icon::Warning);
+        form_.dialogs_.ShowMessage(&form_, ShownText(text), QApplication::applicationName(),
+                                   Dialogs::Icon::Warning);
     }
     bool SoundOn() override {
         return form_.options_ ? form_.options_->SoundOn() : form_.settings_.Sound();
@@ -192,7 +198,7 @@ void TForm1::buildRun() {
     auto* group = new QActionGroup(doneMenu_);
     group->setExclusive(true);
     for (int action = 0; action < 6; ++action) {
-        QAction* item = doneMenu_->addAction(kCompletionCaptions[action], this,
+        QAction* item = doneMenu_->addAction(tr(kCompletionCaptions[action]), this,
                                              [this, action] { SetCompletionAction(action); });
         item->setCheckable(true);
         group->addAction(item);
@@ -296,7 +302,7 @@ void TForm1::Join_checkClick() {
     mergeEnabled_ = panel_.join->isChecked();
     if (!mergeEnabled_ || settings_.MergeTip() != "0") return;
     // The tip's line breaks are carriage returns; here a line feed breaks a line.
-    dialogs_.ShowMessage(this, QString(kMergeTip).replace('\r', '\n'));
+    dialogs_.ShowMessage(this, tr(kMergeTip).replace('\r', '\n'));
     try {
         settings_.SetMergeTip("1");
     } catch (const IniWriteError& error) {
@@ -306,7 +312,7 @@ void TForm1::Join_checkClick() {
 
 void TForm1::KuvButton1Click() {
     std::string folder = settings_.OutputDir();
-    if (!BrowseForFolder("Select Output Folder", folder)) return;
+    if (!BrowseForFolder(tr("Select Output Folder"), folder)) return;
     edit1_->setText(QString::fromStdString(folder));
     try {
         settings_.SetOutputDir(folder);
@@ -319,7 +325,7 @@ void TForm1::KuvButton2Click() {
     if (!services_.Files) return;
     const std::string folder = settings_.OutputDir();
     if (!OpenOutputFolder(*services_.Files, folder, run_->LastOutputFile()))
-        dialogs_.ShowMessage(this, QString::fromStdString(FolderNotShownMessage(folder)));
+        dialogs_.ShowMessage(this, ShownText(FolderNotShownMessage(folder)));
 }
 
 // A batch still running stops (its controller waits for the encoder's

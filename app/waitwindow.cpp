@@ -59,7 +59,7 @@ void TForm_wait::LoadPicture(const std::string& path, Dialogs& dialogs) {
                                                        : movie->lastErrorString();
     }
     if (!movie_)
-        dialogs.ShowMessage(nullptr, QString("Cannot open file \"%1\". %2").arg(name, error), {},
+        dialogs.ShowMessage(nullptr, tr("Cannot open file \"%1\". %2").arg(name, error), {},
                             Dialogs::Icon::Error);
 }
 

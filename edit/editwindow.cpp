@@ -28,8 +28,9 @@
 #include "widgets/skin.h"
 
 namespace {
-constexpr const char* kShortTitle = "The title less than 1 second, can not be edit and play.";
-constexpr const char* kLoadFailed = "Title loading failed.";
+constexpr const char* kShortTitle =
+    QT_TRANSLATE_NOOP("TForm_EDIT", "The title less than 1 second, can not be edit and play.");
+constexpr const char* kLoadFailed = QT_TRANSLATE_NOOP("TForm_EDIT", "Title loading failed.");
 constexpr int kStripCell = 74;
 
 QImage ImageOf(const effects::TFastBMP& bmp) {
@@ -51,7 +52,7 @@ TForm_EDIT::TForm_EDIT(IEditHost& host, Dialogs& dialogs, effects::TRendererStat
       state_(state),
       programDir_(std::move(programDir)) {
     setObjectName("Form_EDIT");
-    setWindowTitle("Edit");
+    setWindowTitle(tr("Edit"));
     setFixedSize(kWidth, kHeight);
     timer1_.setInterval(33);
     connect(&timer1_, &QTimer::timeout, this, &TForm_EDIT::Timer1Timer);
@@ -189,8 +190,8 @@ void TForm_EDIT::buildUi() {
         b->setIconSize(QSize(25, 26));
         (x == 543 ? speed1_ : speed2_) = b;
     }
-    speed1_->setToolTip("Flip vertical");
-    speed2_->setToolTip("Mirror horizontal");
+    speed1_->setToolTip(tr("Flip vertical"));
+    speed2_->setToolTip(tr("Mirror horizontal"));
     connect(speed1_, &QToolButton::clicked, this, &TForm_EDIT::SpeedButton1Click);
     connect(speed2_, &QToolButton::clicked, this, &TForm_EDIT::SpeedButton2Click);
     rotateButton_ = new QToolButton(this);
@@ -198,7 +199,7 @@ void TForm_EDIT::buildUi() {
     rotateButton_->setGeometry(615, 425, 25, 26);
     rotateButton_->setAutoRaise(true);
     rotateButton_->setText(QString::fromUtf8("\u21bb"));
-    rotateButton_->setToolTip("Rotate 90\u00b0 clockwise");
+    rotateButton_->setToolTip(tr("Rotate 90\u00b0 clockwise"));
     connect(rotateButton_, &QToolButton::clicked, this, &TForm_EDIT::RotateButtonClick);
     ShowPageLooks();
 }
@@ -239,9 +240,9 @@ void TForm_EDIT::buildTimeline() {
     label8_ = addLabel("Label8", "00:00:00", 200, 430);
     addLabel("Label9", "/", 262, 430);
     label7_ = addLabel("Label7", "00:00:00", 272, 430);
-    addLabel("Label1", "Start time：", 362, 404);
-    addLabel("Label2", "End time：", 362, 432);
-    addLabel("Label4", "Cutted time：", 200, 404);
+    addLabel("Label1", tr("Start time："), 362, 404);
+    addLabel("Label2", tr("End time："), 362, 432);
+    addLabel("Label4", tr("Cutted time："), 200, 404);
     label3_ = addLabel("Label3", "00:00:00", 290, 404);
     label3_->setStyleSheet("color: grey; background: transparent;");
     for (QLabel* l : {label8_, label7_, label3_}) l->setFixedWidth(60);
@@ -292,7 +293,7 @@ bool TForm_EDIT::FormCreate() {
     image32_->SetBandInteractive(false);
     const std::string data = programDir_ + "Data";
     if (!media::TFFDecoder::LibrariesLoaded() && !decoder_.LoadLibraries(data)) {
-        dialogs_.ShowMessage(this, "Initialization failed, please reinstall! Code=004");
+        dialogs_.ShowMessage(this, tr("Initialization failed, please reinstall! Code=004"));
         return false;
     }
     // The old-film clip (FAVProbe) lives in the renderer state, which the
@@ -300,7 +301,7 @@ bool TForm_EDIT::FormCreate() {
     if (!state_.Clip) {
         auto clip = std::make_unique<effects::TDecoderFilmClip>();
         if (!clip->Open(effects::FilmClipPath(programDir_))) {
-            dialogs_.ShowMessage(this, "Initialization failed, please reinstall! Code=005");
+            dialogs_.ShowMessage(this, tr("Initialization failed, please reinstall! Code=005"));
             return false;
         }
         state_.Clip = std::move(clip);
@@ -479,7 +480,7 @@ bool TForm_EDIT::OpenAtWorkStart(const TDVDItem& item, bool& shown) {
     startButton_->SetEnabled(false);
     endButton_->SetEnabled(false);
     if (WholeSeconds(editDuration_) <= 0) {
-        dialogs_.ShowMessage(this, kShortTitle);
+        dialogs_.ShowMessage(this, tr(kShortTitle));
         return false;
     }
     bool opened = false;
@@ -488,7 +489,7 @@ bool TForm_EDIT::OpenAtWorkStart(const TDVDItem& item, bool& shown) {
         opened = OpenItem(item);
     }
     if (!opened) {
-        dialogs_.ShowMessage(this, kLoadFailed);
+        dialogs_.ShowMessage(this, tr(kLoadFailed));
         return false;
     }
     SeekToWorkStart();
@@ -551,7 +552,7 @@ void TForm_EDIT::ShowWorkingFrame() {
 
 void TForm_EDIT::ShowSeeking() {
     for (edit::TPictureView* view : {static_cast<edit::TPictureView*>(image32_), image_})
-        view->SetNotice("Seeking please wait...");
+        view->SetNotice(tr("Seeking please wait..."));
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
@@ -810,7 +811,7 @@ void TForm_EDIT::SwitchToItem(int index) {
                                  : item.Duration;
     host_.SetCurrentDuration(duration);
     if (WholeSeconds(duration) <= 0) {
-        dialogs_.ShowMessage(this, kShortTitle);
+        dialogs_.ShowMessage(this, tr(kShortTitle));
         host_.SetCurrentIndex(previous);
         if (TDVDItem* back = Item())
             host_.SetCurrentDuration(
@@ -828,7 +829,7 @@ void TForm_EDIT::SwitchToItem(int index) {
         opened = OpenItem(item) && decoder_.Decode();
     }
     if (!opened) {
-        dialogs_.ShowMessage(this, kLoadFailed);
+        dialogs_.ShowMessage(this, tr(kLoadFailed));
         return;
     }
     editDuration_ = duration;

@@ -23,12 +23,12 @@ void TForm_EDIT::buildCropPage() {
         int x;
         TCropField which;
     };
-    const Field fields[] = {{"NEdit1", "Left:", 229, TCropField::Left},
-                            {"NEdit3", "Top:", 325, TCropField::Top},
-                            {"NEdit2", "Right:", 429, TCropField::Right},
-                            {"NEdit4", "Bottom:", 541, TCropField::Bottom}};
+    const Field fields[] = {{"NEdit1", QT_TR_NOOP("Left:"), 229, TCropField::Left},
+                            {"NEdit3", QT_TR_NOOP("Top:"), 325, TCropField::Top},
+                            {"NEdit2", QT_TR_NOOP("Right:"), 429, TCropField::Right},
+                            {"NEdit4", QT_TR_NOOP("Bottom:"), 541, TCropField::Bottom}};
     auto add = [this](const char* name, const char* caption, int x, int y) {
-        auto* label = new QLabel(caption, cropPage_);
+        auto* label = new QLabel(tr(caption), cropPage_);
         label->setFont(Skin::Font(11));
         label->setStyleSheet(
             QString("color: %1; background: transparent;").arg(Skin::Palette().text.name()));
@@ -47,19 +47,19 @@ void TForm_EDIT::buildCropPage() {
         const TCropField which = f.which;
         connect(field, &edit::TNumberField::Typed, this, [this, which] { NEditChange(which); });
     }
-    neditX_ = add("nedit_x", "Width:", 229, 505);
-    neditY_ = add("nedit_y", "Height:", 325, 505);
+    neditX_ = add("nedit_x", QT_TR_NOOP("Width:"), 229, 505);
+    neditY_ = add("nedit_y", QT_TR_NOOP("Height:"), 325, 505);
     connect(neditX_, &edit::TNumberField::Typed, this, [this] { SizeFieldChange(true); });
     connect(neditY_, &edit::TNumberField::Typed, this, [this] { SizeFieldChange(false); });
-    auto* restore = new QPushButton("Restore", cropPage_);
+    auto* restore = new QPushButton(tr("Restore"), cropPage_);
     restore->setObjectName("bsSkinButton6");
     restore->setAutoDefault(false);  // Enter in a field must not throw the crop away
     restore->setGeometry(541 - 111, 503 - 465, 70, 24);
     connect(restore, &QPushButton::clicked, this, &TForm_EDIT::bsSkinButton6Click);
-    auto* autoCrop = new QPushButton("Auto", cropPage_);
+    auto* autoCrop = new QPushButton(tr("Auto"), cropPage_);
     autoCrop->setObjectName("AutoCropButton");
     autoCrop->setAutoDefault(false);
-    autoCrop->setToolTip("Cut the black bars");
+    autoCrop->setToolTip(tr("Cut the black bars"));
     autoCrop->setGeometry(541 - 111 + 78, 503 - 465, 60, 24);
     connect(autoCrop, &QPushButton::clicked, this, &TForm_EDIT::AutoCropClick);
     cropPage_->hide();

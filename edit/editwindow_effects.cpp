@@ -12,6 +12,24 @@
 #include "edit/editwindow.h"
 #include "widgets/skin.h"
 
+namespace {
+// The effect rows' captions (edit/effectsliders.cpp), for the translations.
+[[maybe_unused]] constexpr const char* kRowCaptions[] = {
+    QT_TRANSLATE_NOOP("TForm_EDIT", "Brightness"), QT_TRANSLATE_NOOP("TForm_EDIT", "Brightness："),
+    QT_TRANSLATE_NOOP("TForm_EDIT", "Contrast"),   QT_TRANSLATE_NOOP("TForm_EDIT", "Contrast："),
+    QT_TRANSLATE_NOOP("TForm_EDIT", "Saturation"), QT_TRANSLATE_NOOP("TForm_EDIT", "Saturation："),
+    QT_TRANSLATE_NOOP("TForm_EDIT", "Mosaic"),     QT_TRANSLATE_NOOP("TForm_EDIT", "Mosaic："),
+    QT_TRANSLATE_NOOP("TForm_EDIT", "Blur"),       QT_TRANSLATE_NOOP("TForm_EDIT", "Blur："),
+    QT_TRANSLATE_NOOP("TForm_EDIT", "Sharpen"),    QT_TRANSLATE_NOOP("TForm_EDIT", "Sharpen："),
+    QT_TRANSLATE_NOOP("TForm_EDIT", "Emboss"),     QT_TRANSLATE_NOOP("TForm_EDIT", "Emboss："),
+    QT_TRANSLATE_NOOP("TForm_EDIT", "Noise"),      QT_TRANSLATE_NOOP("TForm_EDIT", "Noise："),
+    QT_TRANSLATE_NOOP("TForm_EDIT", "Old Film"),   QT_TRANSLATE_NOOP("TForm_EDIT", "Old Film："),
+    QT_TRANSLATE_NOOP("TForm_EDIT", "Red"),        QT_TRANSLATE_NOOP("TForm_EDIT", "Red："),
+    QT_TRANSLATE_NOOP("TForm_EDIT", "Green"),      QT_TRANSLATE_NOOP("TForm_EDIT", "Green："),
+    QT_TRANSLATE_NOOP("TForm_EDIT", "Blue"),       QT_TRANSLATE_NOOP("TForm_EDIT", "Blue："),
+};
+}  // namespace
+
 void TForm_EDIT::buildEffectPage() {
     effectPage_ = new QTabWidget(this);
     effectPage_->setObjectName("EFFECT_PAGE");
@@ -22,7 +40,7 @@ void TForm_EDIT::buildEffectPage() {
         const edit::TEffectRow& r = rows[row];
         auto* tab = new QWidget;
         auto* label = new QLabel(tab);
-        label->setText(Skin::Drawable(QString::fromUtf8(r.Label), effectPage_->font()));
+        label->setText(Skin::Drawable(tr(r.Label), effectPage_->font()));
         label->setGeometry(8, 14, 90, 20);
         auto* field = new edit::TNumberField(edit::kFieldMin, edit::kFieldMax, tab);
         field->setObjectName(r.Field);
@@ -34,11 +52,11 @@ void TForm_EDIT::buildEffectPage() {
         slider->setSingleStep(r.Step);
         slider->setPageStep(r.Step);
         slider->setValue(0);
-        auto* restore = new QPushButton("Restore", tab);
+        auto* restore = new QPushButton(tr("Restore"), tab);
         restore->setAutoDefault(false);
         restore->setObjectName(r.Restore);
         restore->setGeometry(530, 12, 70, 24);
-        effectPage_->addTab(tab, r.Tab);
+        effectPage_->addTab(tab, tr(r.Tab));
         sliders_[row] = slider;
         fields_[row] = field;
         // A slider reports only real changes, as the row's handler expects.
@@ -105,29 +123,29 @@ void TForm_EDIT::RotateButtonClick() {
 
 void TForm_EDIT::buildFilmTab() {
     auto* tab = new QWidget;
-    auto label = [tab](const char* text, int x) {
+    auto label = [tab](const QString& text, int x) {
         auto* l = new QLabel(text, tab);
         l->setGeometry(x, 14, 70, 20);
         l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     };
-    label("Detelecine:", 0);
+    label(tr("Detelecine:"), 0);
     detelecineBox_ = new QComboBox(tab);
     detelecineBox_->setObjectName("DetelecineBox");
-    detelecineBox_->addItems({"Auto", "On", "Off"});
-    detelecineBox_->setToolTip("Restore film frames from 3:2 pulled-down video");
+    detelecineBox_->addItems({tr("Auto"), tr("On"), tr("Off")});
+    detelecineBox_->setToolTip(tr("Restore film frames from 3:2 pulled-down video"));
     detelecineBox_->setGeometry(74, 12, 70, 24);
-    label("Denoise:", 150);
+    label(tr("Denoise:"), 150);
     denoiseBox_ = new QComboBox(tab);
     denoiseBox_->setObjectName("DenoiseBox");
-    denoiseBox_->addItems({"Off", "Light", "Medium", "Strong"});
+    denoiseBox_->addItems({tr("Off"), tr("Light"), tr("Medium"), tr("Strong")});
     denoiseBox_->setGeometry(224, 12, 80, 24);
-    deblockCheck_ = new QCheckBox("Deblock", tab);
+    deblockCheck_ = new QCheckBox(tr("Deblock"), tab);
     deblockCheck_->setObjectName("DeblockCheck");
     deblockCheck_->setGeometry(320, 12, 90, 24);
-    grayscaleCheck_ = new QCheckBox("Grayscale", tab);
+    grayscaleCheck_ = new QCheckBox(tr("Grayscale"), tab);
     grayscaleCheck_->setObjectName("GrayscaleCheck");
     grayscaleCheck_->setGeometry(420, 12, 100, 24);
-    effectPage_->addTab(tab, "Film");
+    effectPage_->addTab(tab, tr("Film"));
     for (QComboBox* box : {detelecineBox_, denoiseBox_})
         connect(box, &QComboBox::currentIndexChanged, this, &TForm_EDIT::FilmChoiceChange);
     for (QCheckBox* check : {deblockCheck_, grayscaleCheck_})

@@ -27,15 +27,24 @@
 
 namespace {
 
-constexpr const char* kPriorityNames[] = {"Idle", "Lowest", "Lower", "Normal", "Higher", "Highest"};
+constexpr const char* kPriorityNames[] = {
+    QT_TRANSLATE_NOOP("TForm_option", "Idle"),   QT_TRANSLATE_NOOP("TForm_option", "Lowest"),
+    QT_TRANSLATE_NOOP("TForm_option", "Lower"),  QT_TRANSLATE_NOOP("TForm_option", "Normal"),
+    QT_TRANSLATE_NOOP("TForm_option", "Higher"), QT_TRANSLATE_NOOP("TForm_option", "Highest")};
 constexpr int kPriorityCount = 6;
 constexpr int kNormalPriority = 3;
-constexpr const char* kFrequencyNames[] = {"Every Day", "Every Week", "Every Month"};
+constexpr const char* kFrequencyNames[] = {QT_TRANSLATE_NOOP("TForm_option", "Every Day"),
+                                           QT_TRANSLATE_NOOP("TForm_option", "Every Week"),
+                                           QT_TRANSLATE_NOOP("TForm_option", "Every Month")};
 constexpr int kFrequencyCount = 3;
 constexpr int kEveryWeek = 1;
 constexpr const char* kActionNames[] = {
-    "No Action",        "Exit",     "Open Destination Folder", "Exit and Open Destinaltion Folder",
-    "Restart Computer", "Shut Down"};
+    QT_TRANSLATE_NOOP("TForm_option", "No Action"),
+    QT_TRANSLATE_NOOP("TForm_option", "Exit"),
+    QT_TRANSLATE_NOOP("TForm_option", "Open Destination Folder"),
+    QT_TRANSLATE_NOOP("TForm_option", "Exit and Open Destinaltion Folder"),
+    QT_TRANSLATE_NOOP("TForm_option", "Restart Computer"),
+    QT_TRANSLATE_NOOP("TForm_option", "Shut Down")};
 constexpr const char* kDefaultBatch = "5";
 
 // The batch count's digits: 1 to 10; a box left empty shows the stored
@@ -98,7 +107,7 @@ TForm_option::TForm_option(Settings& settings, Dialogs& dialogs, QWidget* parent
       settings_(settings),
       dialogs_(dialogs) {
     setObjectName("Form_option");
-    setWindowTitle("Option");
+    setWindowTitle(tr("Option"));
     setFixedSize(kWidth, kHeight);
     setModal(true);
     buildUi();
@@ -118,7 +127,7 @@ void TForm_option::buildUi() {
     mainBack_->setPixmap(QPixmap::fromImage(Skin::Picture("TForm_option.MAIN_BACK")));
 
     const auto group = [this](const char* name, const char* title, int y, int h) {
-        auto* box = new QGroupBox(QString::fromLatin1(title), this);
+        auto* box = new QGroupBox(tr(title), this);
         box->setObjectName(name);
         box->setGeometry(10, y, kWidth - 20, h);
         box->setStyleSheet(GroupStyle());
@@ -126,11 +135,11 @@ void TForm_option::buildUi() {
     };
 
     // CPU priority: six columns.
-    grpPriority_ = group("grpPriority", "CPU Priority", 34, 56);
+    grpPriority_ = group("grpPriority", QT_TR_NOOP("CPU Priority"), 34, 56);
     priorityButtons_ = new QButtonGroup(this);
     int textWidths = 0;
     for (int i = 0; i < kPriorityCount; ++i) {
-        auto* radio = new QRadioButton(QString::fromLatin1(kPriorityNames[i]), grpPriority_);
+        auto* radio = new QRadioButton(tr(kPriorityNames[i]), grpPriority_);
         radio->setObjectName(QStringLiteral("grpPriority_%1").arg(i));
         radio->resize(radio->sizeHint().width(), 22);
         textWidths += radio->width();
@@ -149,8 +158,8 @@ void TForm_option::buildUi() {
 
     // Batch conversion: a count from 1 to 10, typed or stepped with the
     // arrows (also the Up and Down keys).
-    QGroupBox* batch = group("GroupBox2", "Batch Conversion", 98, 56);
-    auto* label = new QLabel("The maximum number of batch conversion (1-10) :", batch);
+    QGroupBox* batch = group("GroupBox2", QT_TR_NOOP("Batch Conversion"), 98, 56);
+    auto* label = new QLabel(tr("The maximum number of batch conversion (1-10) :"), batch);
     label->setObjectName("Label1");
     label->setGeometry(12, 24, label->sizeHint().width(), 24);
     edit1_ = new QLineEdit(QString::fromLatin1(kDefaultBatch), batch);
@@ -173,8 +182,8 @@ void TForm_option::buildUi() {
             [this](bool up) { UpDown1Click(up ? UpDownButton::Up : UpDownButton::Down); });
 
     // Sound after each finished conversion.
-    QGroupBox* sound = group("GroupBox3", "Sound", 162, 86);
-    soundComplete_ = new QCheckBox("Play sound when the converting process finished.", sound);
+    QGroupBox* sound = group("GroupBox3", QT_TR_NOOP("Sound"), 162, 86);
+    soundComplete_ = new QCheckBox(tr("Play sound when the converting process finished."), sound);
     soundComplete_->setObjectName("Sound_complete");
     soundComplete_->setGeometry(12, 22, 390, 22);
     soundComplete_->setChecked(true);
@@ -190,19 +199,19 @@ void TForm_option::buildUi() {
     connect(openFolderButton_, &TKuvButton::Click, this, [this] { openfolderbuttonClick(); });
 
     // Automatic update: stored only.
-    QGroupBox* update = group("GroupBox4", "Update", 256, 52);
-    updateCheck_ = new QCheckBox("Check for updates automatically:", update);
+    QGroupBox* update = group("GroupBox4", QT_TR_NOOP("Update"), 256, 52);
+    updateCheck_ = new QCheckBox(tr("Check for updates automatically:"), update);
     updateCheck_->setObjectName("update_check");
     updateCheck_->setGeometry(12, 22, 220, 22);
     updateCheck_->setChecked(true);
     connect(updateCheck_, &QCheckBox::clicked, this, [this] { update_checkClick(); });
     comboBox3_ = new QComboBox(update);
     comboBox3_->setObjectName("ComboBox3");
-    for (const char* name : kFrequencyNames) comboBox3_->addItem(QString::fromLatin1(name));
+    for (const char* name : kFrequencyNames) comboBox3_->addItem(tr(name));
     comboBox3_->setCurrentIndex(kEveryWeek);
     comboBox3_->setGeometry(236, 21, 128, 24);
     connect(comboBox3_, &QComboBox::activated, this, [this] { ComboBox3Change(); });
-    buttonNow_ = new QPushButton("Check Now", update);
+    buttonNow_ = new QPushButton(tr("Check Now"), update);
     buttonNow_->setObjectName("Button_now");
     buttonNow_->setGeometry(300, 21, 90, 24);
     buttonNow_->hide();
@@ -210,22 +219,22 @@ void TForm_option::buildUi() {
     // The completion action: chosen from the main window's menu, never shown here.
     comboBox1_ = new QComboBox(this);
     comboBox1_->setObjectName("ComboBox1");
-    for (const char* name : kActionNames) comboBox1_->addItem(QString::fromLatin1(name));
+    for (const char* name : kActionNames) comboBox1_->addItem(tr(name));
     comboBox1_->setCurrentIndex(kOpenDestinationFolder);
     comboBox1_->hide();
     connect(comboBox1_, &QComboBox::activated, this, [this] { ComboBox1Change(); });
 
     const auto button = [this](const char* name, const char* text, int x, int w) {
-        auto* b = new QPushButton(QString::fromLatin1(text), this);
+        auto* b = new QPushButton(tr(text), this);
         b->setObjectName(name);
         b->setGeometry(x, kHeight - 35, w, 25);
         b->setAutoDefault(false);
         return b;
     };
-    resetAll_ = button("RESETALL_BUTTON", "Default", 10, 84);
-    ok_ = button("OK_BUTTON", "OK", kWidth - 10 - 84 - 8 - 84, 84);
+    resetAll_ = button("RESETALL_BUTTON", QT_TR_NOOP("Default"), 10, 84);
+    ok_ = button("OK_BUTTON", QT_TR_NOOP("OK"), kWidth - 10 - 84 - 8 - 84, 84);
     ok_->setDefault(true);
-    cancel_ = button("CANCEL_BUTTON", "Cancel", kWidth - 10 - 84, 84);
+    cancel_ = button("CANCEL_BUTTON", QT_TR_NOOP("Cancel"), kWidth - 10 - 84, 84);
     connect(resetAll_, &QPushButton::clicked, this, [this] { RESETALL_BUTTONClick(); });
     connect(ok_, &QPushButton::clicked, this, [this] { OK_BUTTONClick(); });
     connect(cancel_, &QPushButton::clicked, this, [this] { CANCEL_BUTTONClick(); });

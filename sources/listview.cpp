@@ -1,5 +1,6 @@
 #include "sources/listview.h"
 
+#include <QCoreApplication>
 #include <QCursor>
 #include <QFont>
 #include <QFontMetrics>
@@ -15,6 +16,7 @@
 
 #include "sources/itemrules.h"
 #include "sources/tracks.h"
+#include "widgets/plaintext.h"
 #include "widgets/skin.h"
 
 namespace listview {
@@ -187,24 +189,31 @@ void PaintRow(QPainter& p, const TDVDItem& item, int i, bool current, bool dvdMo
 
     p.setFont(ListFont(kSmall, true));
     TextInBox(p, QRect(QPoint(86, y + 36), QPoint(258 - 1, y + 52 - 1)),
-              QStringLiteral("Source File"));
+              QCoreApplication::translate("TListView", "Source File"));
     TextInBox(p, QRect(QPoint(328, y + 36), QPoint(500 - 1, y + 52 - 1)),
               Q(DestinationHeading(item)));
 
     p.setFont(SmallFont());
-    TextOut(p, 86, y + 58, "Size:" + Q(item.SourceSizeText));
+    TextOut(p, 86, y + 58,
+            QCoreApplication::translate("TListView", "Size:") + Q(item.SourceSizeText));
     TextOut(p, DurationTextX(item.SourceSizeText, 86, 160), y + 58,
-            "Duration:" + Q(item.DurationText));
-    TextOut(p, 86, y + 75, "Format:" + Q(item.SourceFormat));
+            QCoreApplication::translate("TListView", "Duration:") + Q(item.DurationText));
+    TextOut(p, 86, y + 75,
+            QCoreApplication::translate("TListView", "Format:") + Q(item.SourceFormat));
     if (const std::string resolution = SourceResolutionText(item); !resolution.empty())
-        TextOut(p, 160, y + 75, "Resolution:" + Q(resolution));
+        TextOut(p, 160, y + 75,
+                QCoreApplication::translate("TListView", "Resolution:") + Q(resolution));
 
-    TextOut(p, 328, y + 58, "Size:" + Q(item.OutputSizeText));
+    TextOut(p, 328, y + 58,
+            QCoreApplication::translate("TListView", "Size:") + Q(item.OutputSizeText));
     TextOut(p, DurationTextX(item.OutputSizeText, 328, 402), y + 58,
-            "Duration:" + Q(OutputDurationText(item)));
-    TextOut(p, 328, y + 75, "Format:" + Q(OutputFormatText(item.OutputExt)));
+            QCoreApplication::translate("TListView", "Duration:") + Q(OutputDurationText(item)));
+    TextOut(
+        p, 328, y + 75,
+        QCoreApplication::translate("TListView", "Format:") + Q(OutputFormatText(item.OutputExt)));
     if (const std::string resolution = OutputResolutionText(item); !resolution.empty())
-        TextOut(p, 402, y + 75, "Resolution:" + Q(resolution));
+        TextOut(p, 402, y + 75,
+                QCoreApplication::translate("TListView", "Resolution:") + Q(resolution));
 
     const Marks marks = MarkPlaces(item);
     const QImage strip = Skin::Picture(QStringLiteral("ImageList2"));
@@ -227,7 +236,7 @@ void PaintRow(QPainter& p, const TDVDItem& item, int i, bool current, bool dvdMo
         TextOut(p, 278, y + 55, QString::number(std::min(item.Progress, 100)) + "%");
 
     p.setPen(Qt::white);
-    ProgressTextOut(p, y, Q(item.ProgressText));
+    ProgressTextOut(p, y, ShownText(item.ProgressText));
 }
 
 }  // namespace

@@ -2,6 +2,81 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de_DE">
 <context>
+    <name>Messages</name>
+    <message>
+        <source>Title %1 can not be convert, click &apos;Ok&apos; button continue.</source>
+        <translation>Titel %1 kann nicht konvertiert werden; mit &quot;OK&quot; geht es weiter.</translation>
+    </message>
+    <message>
+        <source>Cannot open the folder &quot;%1&quot;: no file manager answered</source>
+        <translation>Der Ordner &quot;%1&quot; kann nicht geöffnet werden: kein Dateimanager hat geantwortet</translation>
+    </message>
+    <message>
+        <source>Failed: %1</source>
+        <translation>Fehlgeschlagen: %1</translation>
+    </message>
+    <message>
+        <source>Incomplete: %1</source>
+        <translation>Unvollständig: %1</translation>
+    </message>
+    <message>
+        <source>Done: %1</source>
+        <translation>Fertig: %1</translation>
+    </message>
+    <message>
+        <source>Stopped at %1 %</source>
+        <translation>Angehalten bei %1 %</translation>
+    </message>
+    <message>
+        <source>Please select the files you want to rip!</source>
+        <translation>Bitte wählen Sie die Dateien aus, die konvertiert werden sollen!</translation>
+    </message>
+    <message>
+        <source>Skipped</source>
+        <translation>Übersprungen</translation>
+    </message>
+    <message>
+        <source>Source file not found</source>
+        <translation>Quelldatei nicht gefunden</translation>
+    </message>
+    <message>
+        <source>Waiting...</source>
+        <translation>Warten...</translation>
+    </message>
+    <message>
+        <source>Cannot write into the output folder &quot;%1&quot;: %2</source>
+        <translation>In den Ausgabeordner &quot;%1&quot; kann nicht geschrieben werden: %2</translation>
+    </message>
+    <message>
+        <source>Elapsed time: %1   Remaining time: %2</source>
+        <translation>Verstrichene Zeit: %1   Restzeit: %2</translation>
+    </message>
+    <message>
+        <source>Your profiles in %1 cannot be read (%2).</source>
+        <translation>Ihre Profile in %1 können nicht gelesen werden (%2).</translation>
+    </message>
+    <message>
+        <source>You have a profile named &quot;%1&quot; already.</source>
+        <translation>Sie haben schon ein Profil namens &quot;%1&quot;.</translation>
+    </message>
+    <message>
+        <source>There is no profile named &quot;%1&quot;.</source>
+        <translation>Es gibt kein Profil namens &quot;%1&quot;.</translation>
+    </message>
+    <message>
+        <source>Unable to write to %1</source>
+        <translation>In %1 kann nicht geschrieben werden</translation>
+    </message>
+    <message>
+        <source>Cannot read %1.</source>
+        <translation>%1 kann nicht gelesen werden.</translation>
+    </message>
+    <message>
+        <source>A profile needs a name.</source>
+        <translation>Ein Profil braucht einen Namen.</translation>
+    </message>
+</context>
+<context>
     <name>Skin</name>
     <message>
         <source>Load DVD</source>
@@ -309,6 +384,643 @@
     <message>
         <source>Cancelled</source>
         <translation>Abgebrochen</translation>
+    </message>
+    <message>
+        <source>Tip</source>
+        <translation>Hinweis</translation>
+    </message>
+    <message>
+        <source>Message</source>
+        <translation>Meldung</translation>
+    </message>
+    <message>
+        <source>Open DVD Error! Code=003</source>
+        <translation>Fehler beim Öffnen der DVD! Code=003</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Löschen</translation>
+    </message>
+    <message>
+        <source>Deselect All</source>
+        <translation>Auswahl aufheben</translation>
+    </message>
+    <message>
+        <source>Move Up</source>
+        <translation>Nach oben</translation>
+    </message>
+    <message>
+        <source>Move Down</source>
+        <translation>Nach unten</translation>
+    </message>
+    <message>
+        <source>Undo</source>
+        <translation>Rückgängig</translation>
+    </message>
+    <message>
+        <source>Remove the item from the list?</source>
+        <translation>Den Eintrag aus der Liste entfernen?</translation>
+    </message>
+    <message>
+        <source>Remove all %1 items from the list?</source>
+        <translation>Alle %1 Einträge aus der Liste entfernen?</translation>
+    </message>
+    <message>
+        <source>
+(&quot;Undo&quot; in the list&apos;s menu brings them back.)</source>
+        <translation>
+(„Rückgängig“ im Menü der Liste holt sie zurück.)</translation>
+    </message>
+    <message>
+        <source>Skip</source>
+        <translation>Überspringen</translation>
+    </message>
+    <message>
+        <source>Stop one item of the batch; the others go on</source>
+        <translation>Einen Eintrag des Stapels anhalten; die anderen laufen weiter</translation>
+    </message>
+    <message>
+        <source>Resume</source>
+        <translation>Fortsetzen</translation>
+    </message>
+    <message>
+        <source>Nothing left to skip</source>
+        <translation>Nichts mehr zu überspringen</translation>
+    </message>
+    <message>
+        <source>This item cannot be skipped alone: it is a part of the merged file, or it has ended.</source>
+        <translation>Dieser Eintrag kann nicht allein übersprungen werden: Er ist Teil der zusammengefügten Datei oder schon beendet.</translation>
+    </message>
+    <message>
+        <source>Batch time left: </source>
+        <translation>Restzeit des Stapels: </translation>
+    </message>
+    <message>
+        <source>Video: After loading video(s), current DVD items will be removed.</source>
+        <translation>Video: Nach dem Laden von Videos werden die aktuellen DVD-Einträge entfernt.</translation>
+    </message>
+    <message>
+        <source>Loading %1 of %2</source>
+        <translation>Lade %1 von %2</translation>
+    </message>
+    <message>
+        <source>Add subtitle file</source>
+        <translation>Untertiteldatei hinzufügen</translation>
+    </message>
+    <message>
+        <source>Subtitles (*.srt *.ass *.ssa *.vtt)</source>
+        <translation>Untertitel (*.srt *.ass *.ssa *.vtt)</translation>
+    </message>
+    <message>
+        <source>Partly checked: deinterlace when the video is interlaced</source>
+        <translation>Teilweise angekreuzt: Deinterlacing, wenn das Video im Zeilensprung vorliegt</translation>
+    </message>
+    <message>
+        <source>A conversion is running. Stop it and exit?</source>
+        <translation>Eine Konvertierung läuft. Anhalten und beenden?</translation>
+    </message>
+    <message>
+        <source>Unable to write to %1
+The job list is not saved until it can be written.</source>
+        <translation>In %1 kann nicht geschrieben werden.
+Die Auftragsliste wird erst gespeichert, wenn das wieder möglich ist.</translation>
+    </message>
+    <message>
+        <source>These sources are gone since the list was saved; their items stay, unchecked:</source>
+        <translation>Diese Quellen fehlen seit dem Speichern der Liste; ihre Einträge bleiben, nicht angekreuzt:</translation>
+    </message>
+    <message>
+        <source>My profiles</source>
+        <translation>Meine Profile</translation>
+    </message>
+    <message>
+        <source>Right button: My profiles</source>
+        <translation>Rechte Maustaste: Meine Profile</translation>
+    </message>
+    <message>
+        <source>Save as my profile...</source>
+        <translation>Als eigenes Profil speichern...</translation>
+    </message>
+    <message>
+        <source>Rename</source>
+        <translation>Umbenennen</translation>
+    </message>
+    <message>
+        <source>Export...</source>
+        <translation>Exportieren...</translation>
+    </message>
+    <message>
+        <source>Import...</source>
+        <translation>Importieren...</translation>
+    </message>
+    <message>
+        <source>%1 profile(s) added to My profiles.</source>
+        <translation>%1 Profil(e) zu „Meine Profile“ hinzugefügt.</translation>
+    </message>
+    <message>
+        <source>Resolution:</source>
+        <translation>Auflösung:</translation>
+    </message>
+    <message>
+        <source>Encoder:</source>
+        <translation>Encoder:</translation>
+    </message>
+    <message>
+        <source>Bit Rate:</source>
+        <translation>Bitrate:</translation>
+    </message>
+    <message>
+        <source>Frame Rate:</source>
+        <translation>Bildrate:</translation>
+    </message>
+    <message>
+        <source>Aspect Ratio:</source>
+        <translation>Seitenverhältnis:</translation>
+    </message>
+    <message>
+        <source>Channels:</source>
+        <translation>Kanäle:</translation>
+    </message>
+    <message>
+        <source>Sample Rate:</source>
+        <translation>Abtastrate:</translation>
+    </message>
+    <message>
+        <source>Volume:</source>
+        <translation>Lautstärke:</translation>
+    </message>
+    <message>
+        <source>Norm:</source>
+        <translation>Norm:</translation>
+    </message>
+    <message>
+        <source>Subtitle:</source>
+        <translation>Untertitel:</translation>
+    </message>
+    <message>
+        <source>Language:</source>
+        <translation>Sprache:</translation>
+    </message>
+    <message>
+        <source>Fit into:</source>
+        <translation>Einpassen:</translation>
+    </message>
+    <message>
+        <source>Deinterlace</source>
+        <translation>Deinterlacing</translation>
+    </message>
+    <message>
+        <source>Merge into one file</source>
+        <translation>In eine Datei zusammenfügen</translation>
+    </message>
+    <message>
+        <source>Please click &quot;Load DVD or Load Video&quot; to start.</source>
+        <translation>Bitte klicken Sie auf &quot;DVD laden oder Video laden&quot;, um zu beginnen.</translation>
+    </message>
+    <message>
+        <source>No Action</source>
+        <translation>Nichts tun</translation>
+    </message>
+    <message>
+        <source>Exit</source>
+        <translation>Beenden</translation>
+    </message>
+    <message>
+        <source>Open Destination Folder</source>
+        <translation>Zielordner öffnen</translation>
+    </message>
+    <message>
+        <source>Exit and Open Destinaltion Folder</source>
+        <translation>Beenden und Zielordner öffnen</translation>
+    </message>
+    <message>
+        <source>Restart Computer</source>
+        <translation>Computer neu starten</translation>
+    </message>
+    <message>
+        <source>Shut Down</source>
+        <translation>Herunterfahren</translation>
+    </message>
+    <message>
+        <source>1.After activate the &quot;Merge into one file&quot;, all of selected items <byte value="xd"/>  will be merged to one video file. <byte value="xd"/>2.If you have used video cutting, this function will be disabled.</source>
+        <translation>1. Ist „In eine Datei zusammenfügen“ aktiviert, werden alle ausgewählten Einträge <byte value="xd"/>  zu einer Videodatei zusammengefügt. <byte value="xd"/>2. Wurde ein Video geschnitten, ist diese Funktion abgeschaltet.</translation>
+    </message>
+    <message>
+        <source>Select Output Folder</source>
+        <translation>Ausgabeordner wählen</translation>
+    </message>
+</context>
+<context>
+    <name>TForm_EDIT</name>
+    <message>
+        <source>The title less than 1 second, can not be edit and play.</source>
+        <translation>Der Titel ist kürzer als 1 Sekunde und kann nicht bearbeitet und abgespielt werden.</translation>
+    </message>
+    <message>
+        <source>Title loading failed.</source>
+        <translation>Der Titel konnte nicht geladen werden.</translation>
+    </message>
+    <message>
+        <source>Edit</source>
+        <translation>Bearbeiten</translation>
+    </message>
+    <message>
+        <source>Flip vertical</source>
+        <translation>Vertikal spiegeln</translation>
+    </message>
+    <message>
+        <source>Mirror horizontal</source>
+        <translation>Horizontal spiegeln</translation>
+    </message>
+    <message>
+        <source>Rotate 90° clockwise</source>
+        <translation>Um 90° im Uhrzeigersinn drehen</translation>
+    </message>
+    <message>
+        <source>Start time：</source>
+        <translation>Startzeit：</translation>
+    </message>
+    <message>
+        <source>End time：</source>
+        <translation>Endzeit：</translation>
+    </message>
+    <message>
+        <source>Cutted time：</source>
+        <translation>Schnittlänge：</translation>
+    </message>
+    <message>
+        <source>Initialization failed, please reinstall! Code=004</source>
+        <translation>Initialisierung fehlgeschlagen, bitte neu installieren! Code=004</translation>
+    </message>
+    <message>
+        <source>Initialization failed, please reinstall! Code=005</source>
+        <translation>Initialisierung fehlgeschlagen, bitte neu installieren! Code=005</translation>
+    </message>
+    <message>
+        <source>Seeking please wait...</source>
+        <translation>Suche, bitte warten...</translation>
+    </message>
+    <message>
+        <source>Left:</source>
+        <translation>Links:</translation>
+    </message>
+    <message>
+        <source>Top:</source>
+        <translation>Oben:</translation>
+    </message>
+    <message>
+        <source>Right:</source>
+        <translation>Rechts:</translation>
+    </message>
+    <message>
+        <source>Bottom:</source>
+        <translation>Unten:</translation>
+    </message>
+    <message>
+        <source>Width:</source>
+        <translation>Breite:</translation>
+    </message>
+    <message>
+        <source>Height:</source>
+        <translation>Höhe:</translation>
+    </message>
+    <message>
+        <source>Restore</source>
+        <translation>Wiederherstellen</translation>
+    </message>
+    <message>
+        <source>Auto</source>
+        <translation>Auto</translation>
+    </message>
+    <message>
+        <source>Cut the black bars</source>
+        <translation>Schwarze Balken abschneiden</translation>
+    </message>
+    <message>
+        <source>Brightness</source>
+        <translation>Helligkeit</translation>
+    </message>
+    <message>
+        <source>Brightness：</source>
+        <translation>Helligkeit：</translation>
+    </message>
+    <message>
+        <source>Contrast</source>
+        <translation>Kontrast</translation>
+    </message>
+    <message>
+        <source>Contrast：</source>
+        <translation>Kontrast：</translation>
+    </message>
+    <message>
+        <source>Saturation</source>
+        <translation>Sättigung</translation>
+    </message>
+    <message>
+        <source>Saturation：</source>
+        <translation>Sättigung：</translation>
+    </message>
+    <message>
+        <source>Mosaic</source>
+        <translation>Mosaik</translation>
+    </message>
+    <message>
+        <source>Mosaic：</source>
+        <translation>Mosaik：</translation>
+    </message>
+    <message>
+        <source>Blur</source>
+        <translation>Weichzeichnen</translation>
+    </message>
+    <message>
+        <source>Blur：</source>
+        <translation>Weichzeichnen：</translation>
+    </message>
+    <message>
+        <source>Sharpen</source>
+        <translation>Schärfen</translation>
+    </message>
+    <message>
+        <source>Sharpen：</source>
+        <translation>Schärfen：</translation>
+    </message>
+    <message>
+        <source>Emboss</source>
+        <translation>Relief</translation>
+    </message>
+    <message>
+        <source>Emboss：</source>
+        <translation>Relief：</translation>
+    </message>
+    <message>
+        <source>Noise</source>
+        <translation>Rauschen</translation>
+    </message>
+    <message>
+        <source>Noise：</source>
+        <translation>Rauschen：</translation>
+    </message>
+    <message>
+        <source>Old Film</source>
+        <translation>Alter Film</translation>
+    </message>
+    <message>
+        <source>Old Film：</source>
+        <translation>Alter Film：</translation>
+    </message>
+    <message>
+        <source>Red</source>
+        <translation>Rot</translation>
+    </message>
+    <message>
+        <source>Red：</source>
+        <translation>Rot：</translation>
+    </message>
+    <message>
+        <source>Green</source>
+        <translation>Grün</translation>
+    </message>
+    <message>
+        <source>Green：</source>
+        <translation>Grün：</translation>
+    </message>
+    <message>
+        <source>Blue</source>
+        <translation>Blau</translation>
+    </message>
+    <message>
+        <source>Blue：</source>
+        <translation>Blau：</translation>
+    </message>
+    <message>
+        <source>Detelecine:</source>
+        <translation>Detelecine:</translation>
+    </message>
+    <message>
+        <source>On</source>
+        <translation>Ein</translation>
+    </message>
+    <message>
+        <source>Off</source>
+        <translation>Aus</translation>
+    </message>
+    <message>
+        <source>Restore film frames from 3:2 pulled-down video</source>
+        <translation>Filmbilder aus 3:2-Pulldown-Video wiederherstellen</translation>
+    </message>
+    <message>
+        <source>Denoise:</source>
+        <translation>Entrauschen:</translation>
+    </message>
+    <message>
+        <source>Light</source>
+        <translation>Leicht</translation>
+    </message>
+    <message>
+        <source>Medium</source>
+        <translation>Mittel</translation>
+    </message>
+    <message>
+        <source>Strong</source>
+        <translation>Stark</translation>
+    </message>
+    <message>
+        <source>Deblock</source>
+        <translation>Entblocken</translation>
+    </message>
+    <message>
+        <source>Grayscale</source>
+        <translation>Graustufen</translation>
+    </message>
+    <message>
+        <source>Film</source>
+        <translation>Film</translation>
+    </message>
+</context>
+<context>
+    <name>TForm_about</name>
+    <message>
+        <source>About Qovinta</source>
+        <translation>Über Qovinta</translation>
+    </message>
+    <message>
+        <source>Home page</source>
+        <translation>Startseite</translation>
+    </message>
+    <message>
+        <source>Product page</source>
+        <translation>Produktseite</translation>
+    </message>
+</context>
+<context>
+    <name>TForm_loaddvd</name>
+    <message>
+        <source>Load DVD</source>
+        <translation>DVD laden</translation>
+    </message>
+    <message>
+        <source>Main Movie</source>
+        <translation>Hauptfilm</translation>
+    </message>
+    <message>
+        <source>All Movies</source>
+        <translation>Alle Filme</translation>
+    </message>
+    <message>
+        <source>Don&apos;t Show it Again</source>
+        <translation>Nicht mehr anzeigen</translation>
+    </message>
+</context>
+<context>
+    <name>TForm_loaddvdprogress</name>
+    <message>
+        <source>Loading DVD</source>
+        <translation>DVD wird geladen</translation>
+    </message>
+    <message>
+        <source>Add:</source>
+        <translation>Hinzufügen:</translation>
+    </message>
+</context>
+<context>
+    <name>TForm_option</name>
+    <message>
+        <source>Idle</source>
+        <translation>Leerlauf</translation>
+    </message>
+    <message>
+        <source>Lowest</source>
+        <translation>Niedrigste</translation>
+    </message>
+    <message>
+        <source>Lower</source>
+        <translation>Niedriger</translation>
+    </message>
+    <message>
+        <source>Normal</source>
+        <translation>Normal</translation>
+    </message>
+    <message>
+        <source>Higher</source>
+        <translation>Höher</translation>
+    </message>
+    <message>
+        <source>Highest</source>
+        <translation>Höchste</translation>
+    </message>
+    <message>
+        <source>Every Day</source>
+        <translation>Täglich</translation>
+    </message>
+    <message>
+        <source>Every Week</source>
+        <translation>Wöchentlich</translation>
+    </message>
+    <message>
+        <source>Every Month</source>
+        <translation>Monatlich</translation>
+    </message>
+    <message>
+        <source>No Action</source>
+        <translation>Nichts tun</translation>
+    </message>
+    <message>
+        <source>Exit</source>
+        <translation>Beenden</translation>
+    </message>
+    <message>
+        <source>Open Destination Folder</source>
+        <translation>Zielordner öffnen</translation>
+    </message>
+    <message>
+        <source>Exit and Open Destinaltion Folder</source>
+        <translation>Beenden und Zielordner öffnen</translation>
+    </message>
+    <message>
+        <source>Restart Computer</source>
+        <translation>Computer neu starten</translation>
+    </message>
+    <message>
+        <source>Shut Down</source>
+        <translation>Herunterfahren</translation>
+    </message>
+    <message>
+        <source>Option</source>
+        <translation>Optionen</translation>
+    </message>
+    <message>
+        <source>CPU Priority</source>
+        <translation>CPU-Priorität</translation>
+    </message>
+    <message>
+        <source>Batch Conversion</source>
+        <translation>Stapelkonvertierung</translation>
+    </message>
+    <message>
+        <source>The maximum number of batch conversion (1-10) :</source>
+        <translation>Höchstzahl gleichzeitiger Konvertierungen (1-10):</translation>
+    </message>
+    <message>
+        <source>Sound</source>
+        <translation>Ton</translation>
+    </message>
+    <message>
+        <source>Play sound when the converting process finished.</source>
+        <translation>Einen Ton abspielen, wenn die Konvertierung fertig ist.</translation>
+    </message>
+    <message>
+        <source>Update</source>
+        <translation>Aktualisierung</translation>
+    </message>
+    <message>
+        <source>Check for updates automatically:</source>
+        <translation>Automatisch nach Updates suchen:</translation>
+    </message>
+    <message>
+        <source>Check Now</source>
+        <translation>Jetzt suchen</translation>
+    </message>
+    <message>
+        <source>Default</source>
+        <translation>Standard</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+</context>
+<context>
+    <name>TForm_wait</name>
+    <message>
+        <source>Cannot open file &quot;%1&quot;. %2</source>
+        <translation>Die Datei &quot;%1&quot; kann nicht geöffnet werden. %2</translation>
+    </message>
+</context>
+<context>
+    <name>TListView</name>
+    <message>
+        <source>Source File</source>
+        <translation>Quelldatei</translation>
+    </message>
+    <message>
+        <source>Size:</source>
+        <translation>Größe:</translation>
+    </message>
+    <message>
+        <source>Duration:</source>
+        <translation>Dauer:</translation>
+    </message>
+    <message>
+        <source>Format:</source>
+        <translation>Format:</translation>
+    </message>
+    <message>
+        <source>Resolution:</source>
+        <translation>Auflösung:</translation>
     </message>
 </context>
 <context>

@@ -113,7 +113,7 @@ void TDvdPictureDialog::resizeEvent(QResizeEvent* event) {
 
 TForm_loaddvd::TForm_loaddvd(bool allMovies, QWidget* parent)
     : TDvdPictureDialog("TForm_loaddvd", parent) {
-    setWindowTitle("Load DVD");
+    setWindowTitle(tr("Load DVD"));
     auto addRadio = [this](const char* name, const QString& caption, int y) {
         auto* radio = new QRadioButton(caption, this);
         radio->setObjectName(name);
@@ -122,10 +122,10 @@ TForm_loaddvd::TForm_loaddvd(bool allMovies, QWidget* parent)
         radio->setGeometry(kLeft, y, 200, 20);
         return radio;
     };
-    mainMovie_ = addRadio("RadioButton1", "Main Movie", 40);
-    allMovies_ = addRadio("RadioButton2", "All Movies", 64);
+    mainMovie_ = addRadio("RadioButton1", tr("Main Movie"), 40);
+    allMovies_ = addRadio("RadioButton2", tr("All Movies"), 64);
     (allMovies ? allMovies_ : mainMovie_)->setChecked(true);
-    dontShow_ = new QCheckBox("Don't Show it Again", this);
+    dontShow_ = new QCheckBox(tr("Don't Show it Again"), this);
     dontShow_->setObjectName("CheckBox1");
     dontShow_->setFont(Skin::Font(11));
     LightIndicatorText(dontShow_);
@@ -154,9 +154,9 @@ void TForm_loaddvd::showEvent(QShowEvent* event) {
 
 TForm_loaddvdprogress::TForm_loaddvdprogress(QWidget* parent)
     : TDvdPictureDialog("TForm_loaddvdprogress", parent) {
-    setWindowTitle("Loading DVD");
+    setWindowTitle(tr("Loading DVD"));
     setWindowFlag(Qt::WindowStaysOnTopHint);
-    label_ = addLabel("Label1", "Add:", kLeft, 44);
+    label_ = addLabel("Label1", tr("Add:"), kLeft, 44);
     bar_ = new QProgressBar(this);
     bar_->setObjectName("ProgressBar1");
     bar_->setGeometry(kLeft, 70, kWidth - 2 * kLeft, 16);

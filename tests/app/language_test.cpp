@@ -4,15 +4,24 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCheckBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
 #include <QTranslator>
 #include <iostream>
 
 #include "app/language.h"
 #include "app/mainwindow.h"
+#include "edit/editwindow.h"
+#include "options/optionsdialog.h"
+#include "settings/settings.h"
 #include "tests/app/shellfixture.h"
 #include "widgets/kuvbutton.h"
+#include "widgets/plaintext.h"
 #include "widgets/skin.h"
 
 using namespace shelltest;
@@ -25,6 +34,48 @@ QStringList HelpEntries(TForm1& form) {
     QStringList texts;
     for (QAction* a : form.HelpMenu()->actions()) texts << a->text();
     return texts;
+}
+
+// The German translation for one test, whatever the desktop speaks.
+struct GermanTexts {
+    GermanTexts() {
+        loaded = translator.load(QLocale(QLocale::German, QLocale::Germany), "qovinta", "_",
+                                 QString::fromStdString(kProgram + "translations"));
+        if (loaded) QCoreApplication::installTranslator(&translator);
+    }
+    ~GermanTexts() { QCoreApplication::removeTranslator(&translator); }
+    QTranslator translator;
+    bool loaded = false;
+};
+
+struct Captions {
+    QString optionTitle, priorityGroup, idle, batchLabel, okButton, cancelButton;
+    QString editTitle, firstEffectTab, restoreCrop, deblock, refusal;
+};
+
+// What the options dialog, the edit window and a refusal of the main window say.
+Captions Shown(const std::string& dir) {
+    Captions c;
+    RecordingDialogs dialogs;
+    TForm1 form(dir, dialogs);
+    EXPECT_TRUE(form.Startup());
+    Settings settings(dir);
+    TForm_option options(settings, dialogs);
+    c.optionTitle = options.windowTitle();
+    c.priorityGroup = options.findChild<QGroupBox*>("grpPriority")->title();
+    c.idle = options.findChild<QRadioButton*>("grpPriority_0")->text();
+    c.batchLabel = options.findChild<QLabel*>("Label1")->text();
+    c.okButton = options.findChild<QPushButton*>("OK_BUTTON")->text();
+    c.cancelButton = options.findChild<QPushButton*>("CANCEL_BUTTON")->text();
+    TForm_EDIT edit(form.EditHost(), dialogs, form.EffectState(), dir);
+    c.editTitle = edit.windowTitle();
+    c.firstEffectTab = edit.findChild<QTabWidget*>("EFFECT_PAGE")->tabText(0);
+    c.restoreCrop = edit.findChild<QPushButton*>("bsSkinButton6")->text();
+    c.deblock = edit.findChild<QCheckBox*>("DeblockCheck")->text();
+    // The profile bar pressed over an empty list is refused.
+    form.ProfileBarPressed();
+    if (!dialogs.messages.empty()) c.refusal = dialogs.messages.back();
+    return c;
 }
 
 }  // namespace
@@ -76,4 +127,60 @@ TEST(Language, AGermanTranslationIsShipped) {
     // No English locale loads one.
     EXPECT_FALSE(
         LoadTranslation(App(), kProgram, QLocale(QLocale::English, QLocale::UnitedStates)));
+}
+
+TEST(Language, DialogsAndMessagesSpeakTheTranslation) {
+    App();
+    const std::string dir = ProgramFolder("language_dialogs", true, true, true);
+    {
+        GermanTexts german;
+        ASSERT_TRUE(german.loaded);
+        const Captions c = Shown(dir);
+        EXPECT_EQ(c.optionTitle, "Optionen");
+        EXPECT_EQ(c.priorityGroup, QString::fromUtf8("CPU-Priorität"));
+        EXPECT_EQ(c.idle, "Leerlauf");
+        EXPECT_EQ(c.batchLabel,
+                  QString::fromUtf8("Höchstzahl gleichzeitiger Konvertierungen (1-10):"));
+        EXPECT_EQ(c.okButton, "OK");
+        EXPECT_EQ(c.cancelButton, "Abbrechen");
+        EXPECT_EQ(c.editTitle, "Bearbeiten");
+        EXPECT_EQ(c.firstEffectTab, "Helligkeit");
+        EXPECT_EQ(c.restoreCrop, "Wiederherstellen");
+        EXPECT_EQ(c.deblock, "Entblocken");
+        EXPECT_EQ(c.refusal,
+                  QString::fromUtf8("Bitte klicken Sie auf \"DVD laden oder Video laden\", um "
+                                    "zu beginnen."));
+        // Texts made without Qt: whole, or a known frame around a name.
+        EXPECT_EQ(ShownText("Please select the files you want to rip!"),
+                  QString::fromUtf8("Bitte wählen Sie die Dateien aus, die konvertiert werden "
+                                    "sollen!"));
+        EXPECT_EQ(ShownText("Failed: no video stream"), "Fehlgeschlagen: no video stream");
+        EXPECT_EQ(ShownText("Stopped at 42 %"), "Angehalten bei 42 %");
+        EXPECT_EQ(ShownText("Elapsed time: 00:00:05   Remaining time: 00:01:10"),
+                  "Verstrichene Zeit: 00:00:05   Restzeit: 00:01:10");
+        EXPECT_EQ(ShownText("Cannot write into the output folder \"/x/y\": Permission denied"),
+                  QString::fromUtf8("In den Ausgabeordner \"/x/y\" kann nicht geschrieben "
+                                    "werden: Permission denied"));
+        EXPECT_EQ(ShownText("Title 3 can not be convert, click 'Ok' button continue."),
+                  QString::fromUtf8("Titel 3 kann nicht konvertiert werden; mit \"OK\" geht "
+                                    "es weiter."));
+        EXPECT_EQ(ShownText("Failed: "), "Failed: ") << "a frame with nothing in it is no match";
+        EXPECT_EQ(ShownText("Not a known text"), "Not a known text");
+    }
+    // The desktop's own translation stays installed on a German desktop.
+    if (QLocale::system().language() == QLocale::German) return;
+    const Captions c = Shown(dir);
+    EXPECT_EQ(c.optionTitle, "Option");
+    EXPECT_EQ(c.priorityGroup, "CPU Priority");
+    EXPECT_EQ(c.idle, "Idle");
+    EXPECT_EQ(c.batchLabel, "The maximum number of batch conversion (1-10) :");
+    EXPECT_EQ(c.cancelButton, "Cancel");
+    EXPECT_EQ(c.editTitle, "Edit");
+    EXPECT_EQ(c.firstEffectTab, "Brightness");
+    EXPECT_EQ(c.restoreCrop, "Restore");
+    EXPECT_EQ(c.deblock, "Deblock");
+    EXPECT_EQ(c.refusal, "Please click \"Load DVD or Load Video\" to start.");
+    EXPECT_EQ(ShownText("Failed: no video stream"), "Failed: no video stream");
+    EXPECT_EQ(ShownText("Please select the files you want to rip!"),
+              "Please select the files you want to rip!");
 }

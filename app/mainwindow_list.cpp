@@ -24,6 +24,7 @@
 #include "sources/listview.h"
 #include "sources/tracks.h"
 #include "widgets/kuvbutton.h"
+#include "widgets/plaintext.h"
 
 namespace {
 
@@ -73,7 +74,7 @@ QString QtFilter(const FileFilter& filter) {
 // A track box holding `entries`, showing entry `selected` (none when there
 // is no such entry).
 // The subtitle box's last entry for a file item: a file of one's own.
-const QString kAddSubtitleFile = QString::fromUtf8("Add subtitle file\u2026");
+QString AddSubtitleFileText() { return TForm1::tr("Add subtitle file\u2026"); }
 
 void FillTrackBox(QComboBox* box, const std::vector<std::string>& entries, int selected) {
     box->clear();
@@ -502,8 +503,7 @@ void TForm1::LoadVideoFiles(const QStringList& files) {
         }
     }
     // The files stay out, but not without a word: one message for them all.
-    if (!leftOut.empty())
-        dialogs_.ShowMessage(this, QString::fromStdString(LeftOutMessage(leftOut)));
+    if (!leftOut.empty()) dialogs_.ShowMessage(this, ShownText(LeftOutMessage(leftOut)));
     if (session_.JobList().empty()) {
         ApplyEmptyListState();
         RepaintList();
@@ -595,7 +595,7 @@ void TForm1::ShowTrackBoxes(const TrackBoxes& boxes) {
     FillTrackBox(panel_.subtitle, boxes.subtitles, boxes.subtitleIndex);
     if (!dvdMode_ && CurrentItem()) {
         const int shown = panel_.subtitle->currentIndex();
-        panel_.subtitle->addItem(kAddSubtitleFile);
+        panel_.subtitle->addItem(AddSubtitleFileText());
         panel_.subtitle->setCurrentIndex(shown);  // an empty box would show the new entry
     }
     FillTrackBox(panel_.audioTrack, boxes.audio, boxes.audioIndex);
@@ -631,7 +631,7 @@ void TForm1::ShowPlayButton() {
 void TForm1::Subtitle_itemChange(int index) {
     TDVDItem* item = CurrentItem();
     if (panelFilling_ || !item) return;
-    if (!dvdMode_ && panel_.subtitle->itemText(index) == kAddSubtitleFile) {
+    if (!dvdMode_ && panel_.subtitle->itemText(index) == AddSubtitleFileText()) {
         AddSubtitleFileClick(*item);
         return;
     }
@@ -645,7 +645,7 @@ void TForm1::AddSubtitleFileClick(TDVDItem& item) {
                                                tr("Subtitles (*.srt *.ass *.ssa *.vtt)"));
     std::string error;
     if (!file.isEmpty() && !AddChosenSubtitleFile(item, file.toStdString(), "", error))
-        dialogs_.ShowMessage(this, QString::fromStdString(error));
+        dialogs_.ShowMessage(this, ShownText(error));
     // The box shows the item's choice again, the new file among its tracks.
     panelFilling_ = true;
     ShowTrackBoxes(TrackBoxesFor(item, false));

@@ -6,6 +6,7 @@
 #include "sources/dvd/dvdimport.h"
 #include "sources/fileimport.h"
 #include "sources/joblistfile.h"
+#include "widgets/plaintext.h"
 
 std::string TForm1::JobListPath() const {
     return jobListFile_ ? jobListFile_->Path() : joblist::JobListPath(programDir_);
@@ -32,8 +33,7 @@ void TForm1::RestoreJobList() {
     jobListFile_ = std::make_unique<joblist::TJobListFile>(joblist::JobListPath(programDir_));
     joblist::TLoaded loaded = jobListFile_->Load();
     if (!loaded.Message.empty())
-        dialogs_.ShowMessage(this, QString::fromStdString(loaded.Message), {},
-                             Dialogs::Icon::Warning);
+        dialogs_.ShowMessage(this, ShownText(loaded.Message), {}, Dialogs::Icon::Warning);
     if (!saveTimer_) {
         saveTimer_ = new QTimer(this);
         saveTimer_->setObjectName("SaveTimer");

@@ -81,8 +81,8 @@ void TForm1::ShowMyProfileError(const std::string& error) {
 
 void TForm1::SaveMyProfileClick() {
     if (panelProfile_ < 0 || panelProfile_ >= static_cast<int>(session_.Catalogue().size())) return;
-    const QString name =
-        dialogs_.AskText(this, "Save as my profile", "A name for the panel's settings:", QString());
+    const QString name = dialogs_.AskText(this, tr("Save as my profile"),
+                                          tr("A name for the panel's settings:"), QString());
     if (name.trimmed().isEmpty()) return;
     myprofiles::TMyProfile p;
     p.Name = name.toStdString();
@@ -125,16 +125,16 @@ void TForm1::ApplyMyProfileClick(const std::string& name) {
 }
 
 void TForm1::RenameMyProfileClick(const std::string& name) {
-    const QString to =
-        dialogs_.AskText(this, "Rename my profile", "The new name:", QString::fromStdString(name));
+    const QString to = dialogs_.AskText(this, tr("Rename my profile"), tr("The new name:"),
+                                        QString::fromStdString(name));
     if (to.trimmed().isEmpty()) return;
     ShowMyProfileError(MyProfiles().Rename(name, to.toStdString()));
 }
 
 void TForm1::DeleteMyProfileClick(const std::string& name) {
-    if (!dialogs_.AskOkCancel(
-            this, QString("Delete your profile \"%1\"?").arg(QString::fromStdString(name)),
-            "My profiles"))
+    if (!dialogs_.AskOkCancel(this,
+                              tr("Delete your profile \"%1\"?").arg(QString::fromStdString(name)),
+                              tr("My profiles")))
         return;
     ShowMyProfileError(MyProfiles().Remove(name));
 }
@@ -148,7 +148,7 @@ void TForm1::ExportMyProfilesClick() {
 }
 
 void TForm1::ImportMyProfilesClick() {
-    const QString path = dialogs_.PickOpenFile(this, "Import profiles", kProfileFiles.front());
+    const QString path = dialogs_.PickOpenFile(this, tr("Import profiles"), kProfileFiles.front());
     if (path.isEmpty()) return;
     int added = 0;
     const std::string error = MyProfiles().Import(path.toStdString(), &added);

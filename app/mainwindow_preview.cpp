@@ -24,7 +24,8 @@
 
 namespace {
 
-constexpr const char* kSnapshotError = "Error, picture has not been saved.";
+constexpr const char* kSnapshotError =
+    QT_TRANSLATE_NOOP("TForm1", "Error, picture has not been saved.");
 
 // A click on a bar's groove puts the thumb where the click was, as a drag
 // there and back would: the bar is down while it moves. A disabled bar
@@ -138,9 +139,9 @@ void TForm1::buildPreview() {
     snapPng_->setObjectName("Png1");
     connect(snapPng_, &QAction::triggered, this, &TForm1::Png1Click);
     snapMenu_->setObjectName("snap_menu");
-    snapMenu_->addAction("Select output folder", this, &TForm1::Selectoutputfolder1Click)
+    snapMenu_->addAction(tr("Select output folder"), this, &TForm1::Selectoutputfolder1Click)
         ->setObjectName("Selectoutputfolder1");
-    snapMenu_->addAction("Open output folder", this, &TForm1::Openoutputfolder1Click)
+    snapMenu_->addAction(tr("Open output folder"), this, &TForm1::Openoutputfolder1Click)
         ->setObjectName("Openoutputfolder1");
 }
 
@@ -198,7 +199,7 @@ void TForm1::Play_ButtonClick() {
             opened = player_->Open(currentLocator_, picture_, false);
         }
     }
-    if (dvdMode_ && !opened) dialogs_.ShowMessage(this, "Open DVD Error! Code=003");
+    if (dvdMode_ && !opened) dialogs_.ShowMessage(this, tr("Open DVD Error! Code=003"));
 }
 
 void TForm1::Pause_ButtonClick() { player_->Pause(); }
@@ -368,7 +369,7 @@ void TForm1::snap_buttonClick() {
         try {
             SaveSnapshotOf(frame);
         } catch (const std::exception&) {
-            dialogs_.ShowMessage(this, kSnapshotError, "Tips");
+            dialogs_.ShowMessage(this, tr(kSnapshotError), tr("Tips"));
         }
     }
     if (resumeAfterSeek_) {
@@ -428,7 +429,7 @@ void TForm1::Selectoutputfolder1Click() {
     std::string folder = settings_.SnapDir();
     if (folder.empty()) folder = settings_.FolderDefault("OutputPicture");
     const std::string old = folder;
-    if (!BrowseForFolder("Select output folder", folder)) folder = old;
+    if (!BrowseForFolder(tr("Select output folder"), folder)) folder = old;
     try {
         settings_.SetSnapDir(folder);
     } catch (const IniWriteError& error) {

@@ -3,6 +3,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -174,8 +175,11 @@ SingleInstance::THandOver SingleInstance::Deliver(const QStringList& files,
 }
 
 QString UndeliveredText(const QStringList& files) {
-    QString text = "Qovinta is running but did not answer.";
-    if (!files.isEmpty()) text += " These files were not opened:\n" + files.join('\n');
+    QString text =
+        QCoreApplication::translate("SingleInstance", "Qovinta is running but did not answer.");
+    if (!files.isEmpty())
+        text += QCoreApplication::translate("SingleInstance", " These files were not opened:\n") +
+                files.join('\n');
     return text;
 }
 

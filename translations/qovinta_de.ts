@@ -75,6 +75,43 @@
         <source>A profile needs a name.</source>
         <translation>Ein Profil braucht einen Namen.</translation>
     </message>
+    <message>
+        <source>The saved job list could not be read (%1).
+It stays as %2; the list starts empty.</source>
+        <translation>Die gespeicherte Auftragsliste konnte nicht gelesen werden (%1).
+Sie bleibt als %2; die Liste beginnt leer.</translation>
+    </message>
+    <message>
+        <source>The saved job list could not be read (%1).
+It was kept as %2; the list starts empty.</source>
+        <translation>Die gespeicherte Auftragsliste konnte nicht gelesen werden (%1).
+Sie wurde als %2 aufbewahrt; die Liste beginnt leer.</translation>
+    </message>
+    <message>
+        <source>This file was left out:
+%1</source>
+        <translation>Diese Datei wurde ausgelassen:
+%1</translation>
+    </message>
+    <message>
+        <source>These files were left out:
+%1</source>
+        <translation>Diese Dateien wurden ausgelassen:
+%1</translation>
+    </message>
+</context>
+<context>
+    <name>SingleInstance</name>
+    <message>
+        <source>Qovinta is running but did not answer.</source>
+        <translation>Qovinta läuft, hat aber nicht geantwortet.</translation>
+    </message>
+    <message>
+        <source> These files were not opened:
+</source>
+        <translation> Diese Dateien wurden nicht geöffnet:
+</translation>
+    </message>
 </context>
 <context>
     <name>Skin</name>
@@ -608,6 +645,50 @@ Die Auftragsliste wird erst gespeichert, wenn das wieder möglich ist.</translat
     <message>
         <source>Select Output Folder</source>
         <translation>Ausgabeordner wählen</translation>
+    </message>
+    <message>
+        <source>Add subtitle file…</source>
+        <translation>Untertiteldatei hinzufügen…</translation>
+    </message>
+    <message>
+        <source>Save as my profile</source>
+        <translation>Als eigenes Profil speichern</translation>
+    </message>
+    <message>
+        <source>A name for the panel&apos;s settings:</source>
+        <translation>Ein Name für die Einstellungen des Bereichs:</translation>
+    </message>
+    <message>
+        <source>Rename my profile</source>
+        <translation>Eigenes Profil umbenennen</translation>
+    </message>
+    <message>
+        <source>The new name:</source>
+        <translation>Der neue Name:</translation>
+    </message>
+    <message>
+        <source>Delete your profile &quot;%1&quot;?</source>
+        <translation>Ihr Profil &quot;%1&quot; löschen?</translation>
+    </message>
+    <message>
+        <source>Import profiles</source>
+        <translation>Profile importieren</translation>
+    </message>
+    <message>
+        <source>Error, picture has not been saved.</source>
+        <translation>Fehler, das Bild wurde nicht gespeichert.</translation>
+    </message>
+    <message>
+        <source>Select output folder</source>
+        <translation>Ausgabeordner wählen</translation>
+    </message>
+    <message>
+        <source>Open output folder</source>
+        <translation>Ausgabeordner öffnen</translation>
+    </message>
+    <message>
+        <source>Tips</source>
+        <translation>Hinweise</translation>
     </message>
 </context>
 <context>

@@ -14,6 +14,14 @@ constexpr const char* kFrames[] = {
     QT_TRANSLATE_NOOP("Messages", "Cannot open the folder \"%1\": no file manager answered"),
     QT_TRANSLATE_NOOP("Messages", "Cannot write into the output folder \"%1\": %2"),
     QT_TRANSLATE_NOOP("Messages", "Elapsed time: %1   Remaining time: %2"),
+    QT_TRANSLATE_NOOP("Messages",
+                      "The saved job list could not be read (%1).\nIt stays as %2; the list "
+                      "starts empty."),
+    QT_TRANSLATE_NOOP("Messages",
+                      "The saved job list could not be read (%1).\nIt was kept as %2; the list "
+                      "starts empty."),
+    QT_TRANSLATE_NOOP("Messages", "This file was left out:\n%1"),
+    QT_TRANSLATE_NOOP("Messages", "These files were left out:\n%1"),
     QT_TRANSLATE_NOOP("Messages", "Your profiles in %1 cannot be read (%2)."),
     QT_TRANSLATE_NOOP("Messages", "You have a profile named \"%1\" already."),
     QT_TRANSLATE_NOOP("Messages", "There is no profile named \"%1\"."),
@@ -60,8 +68,7 @@ QString ShownText(const std::string& english) {
         }
         pattern += QRegularExpression::escape(f.mid(from)) + QStringLiteral("$");
         const QRegularExpressionMatch m =
-            QRegularExpression(pattern, QRegularExpression::DotMatchesEverythingOption)
-                .match(text);
+            QRegularExpression(pattern, QRegularExpression::DotMatchesEverythingOption).match(text);
         if (!m.hasMatch()) continue;
         QString parts[2];
         for (int i = 0; i < order.size(); ++i) parts[order[i] - 1] = m.captured(i + 1);

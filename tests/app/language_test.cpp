@@ -164,6 +164,8 @@ TEST(Language, DialogsAndMessagesSpeakTheTranslation) {
         EXPECT_EQ(ShownText("Title 3 can not be convert, click 'Ok' button continue."),
                   QString::fromUtf8("Titel 3 kann nicht konvertiert werden; mit \"OK\" geht "
                                     "es weiter."));
+        EXPECT_EQ(ShownText("These files were left out:\n/a.mp4: no video\n/b: a folder"),
+                  "Diese Dateien wurden ausgelassen:\n/a.mp4: no video\n/b: a folder");
         EXPECT_EQ(ShownText("Failed: "), "Failed: ") << "a frame with nothing in it is no match";
         EXPECT_EQ(ShownText("Not a known text"), "Not a known text");
     }

@@ -572,7 +572,7 @@ Die Auftragsliste wird erst gespeichert, wenn das wieder möglich ist.</translat
     </message>
     <message>
         <source>Aspect Ratio:</source>
-        <translation>Seitenverhältnis:</translation>
+        <translation>Bildformat:</translation>
     </message>
     <message>
         <source>Channels:</source>
@@ -584,7 +584,7 @@ Die Auftragsliste wird erst gespeichert, wenn das wieder möglich ist.</translat
     </message>
     <message>
         <source>Volume:</source>
-        <translation>Lautstärke:</translation>
+        <translation>Lautst.:</translation>
     </message>
     <message>
         <source>Norm:</source>
@@ -600,7 +600,7 @@ Die Auftragsliste wird erst gespeichert, wenn das wieder möglich ist.</translat
     </message>
     <message>
         <source>Fit into:</source>
-        <translation>Einpassen:</translation>
+        <translation>Grenze:</translation>
     </message>
     <message>
         <source>Deinterlace</source>
@@ -967,15 +967,15 @@ Die Auftragsliste wird erst gespeichert, wenn das wieder möglich ist.</translat
     <name>TForm_option</name>
     <message>
         <source>Idle</source>
-        <translation>Leerlauf</translation>
+        <translation>Ruhe</translation>
     </message>
     <message>
         <source>Lowest</source>
-        <translation>Niedrigste</translation>
+        <translation>Minimal</translation>
     </message>
     <message>
         <source>Lower</source>
-        <translation>Niedriger</translation>
+        <translation>Niedrig</translation>
     </message>
     <message>
         <source>Normal</source>
@@ -983,11 +983,11 @@ Die Auftragsliste wird erst gespeichert, wenn das wieder möglich ist.</translat
     </message>
     <message>
         <source>Higher</source>
-        <translation>Höher</translation>
+        <translation>Hoch</translation>
     </message>
     <message>
         <source>Highest</source>
-        <translation>Höchste</translation>
+        <translation>Maximal</translation>
     </message>
     <message>
         <source>Every Day</source>

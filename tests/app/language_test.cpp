@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
@@ -51,6 +52,7 @@ struct GermanTexts {
 struct Captions {
     QString optionTitle, priorityGroup, idle, batchLabel, okButton, cancelButton;
     QString editTitle, firstEffectTab, restoreCrop, deblock, refusal;
+    QStringList overlaps;
 };
 
 // What the options dialog, the edit window and a refusal of the main window say.
@@ -67,11 +69,26 @@ Captions Shown(const std::string& dir) {
     c.batchLabel = options.findChild<QLabel*>("Label1")->text();
     c.okButton = options.findChild<QPushButton*>("OK_BUTTON")->text();
     c.cancelButton = options.findChild<QPushButton*>("CANCEL_BUTTON")->text();
+    // Every control of a group lies inside it, whatever its caption's length.
+    for (auto* group : options.findChildren<QGroupBox*>())
+        for (auto* child : group->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            if (!child->isHidden() && !group->rect().contains(child->geometry()))
+                c.overlaps << child->objectName() + " / " + group->objectName();
     TForm_EDIT edit(form.EditHost(), dialogs, form.EffectState(), dir);
     c.editTitle = edit.windowTitle();
+    // No caption of the edit window cut short.
+    for (auto* label : edit.findChildren<QLabel*>())
+        if (!label->text().isEmpty() && label->pixmap().isNull() &&
+            label->sizeHint().width() > label->width())
+            c.overlaps << label->text() + " cut";
     c.firstEffectTab = edit.findChild<QTabWidget*>("EFFECT_PAGE")->tabText(0);
     c.restoreCrop = edit.findChild<QPushButton*>("bsSkinButton6")->text();
     c.deblock = edit.findChild<QCheckBox*>("DeblockCheck")->text();
+    // The panel's captions, however long, stay clear of the boxes beside them.
+    for (auto* label : form.findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly))
+        for (auto* box : form.findChildren<QComboBox*>(QString(), Qt::FindDirectChildrenOnly))
+            if (!label->text().isEmpty() && label->geometry().intersects(box->geometry()))
+                c.overlaps << label->text() + " / " + box->objectName();
     // The profile bar pressed over an empty list is refused.
     form.ProfileBarPressed();
     if (!dialogs.messages.empty()) c.refusal = dialogs.messages.back();
@@ -138,10 +155,11 @@ TEST(Language, DialogsAndMessagesSpeakTheTranslation) {
         const Captions c = Shown(dir);
         EXPECT_EQ(c.optionTitle, "Optionen");
         EXPECT_EQ(c.priorityGroup, QString::fromUtf8("CPU-Priorität"));
-        EXPECT_EQ(c.idle, "Leerlauf");
+        EXPECT_EQ(c.idle, "Ruhe");
         EXPECT_EQ(c.batchLabel,
                   QString::fromUtf8("Höchstzahl gleichzeitiger Konvertierungen (1-10):"));
         EXPECT_EQ(c.okButton, "OK");
+        EXPECT_TRUE(c.overlaps.isEmpty()) << c.overlaps.join(", ").toStdString();
         EXPECT_EQ(c.cancelButton, "Abbrechen");
         EXPECT_EQ(c.editTitle, "Bearbeiten");
         EXPECT_EQ(c.firstEffectTab, "Helligkeit");
@@ -173,6 +191,7 @@ TEST(Language, DialogsAndMessagesSpeakTheTranslation) {
     if (QLocale::system().language() == QLocale::German) return;
     const Captions c = Shown(dir);
     EXPECT_EQ(c.optionTitle, "Option");
+    EXPECT_TRUE(c.overlaps.isEmpty()) << c.overlaps.join(", ").toStdString();
     EXPECT_EQ(c.priorityGroup, "CPU Priority");
     EXPECT_EQ(c.idle, "Idle");
     EXPECT_EQ(c.batchLabel, "The maximum number of batch conversion (1-10) :");

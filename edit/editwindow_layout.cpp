@@ -33,8 +33,7 @@ void TForm_EDIT::Relayout() {
         if (child == mainBack_)
             place = rect();
         else if (child == image32_)
-            place = QRect(design.left(), design.top(), design.width() + half,
-                          design.height() + dy);
+            place = QRect(design.left(), design.top(), design.width() + half, design.height() + dy);
         else if (child == image_)
             place = QRect(design.left() + half, design.top(), design.width() + dx - half,
                           design.height() + dy);

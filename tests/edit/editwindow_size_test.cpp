@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QTest>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -110,9 +111,9 @@ std::string Names(const std::set<std::pair<QString, QString>>& pairs) {
 TRectInts CropAtFractions(SizeFixture& w, double left, double top, double right, double bottom) {
     const edit::TPictureFit& fit = w.edit->Fit();
     const double fw = fit.Right - fit.Left, fh = fit.Bottom - fit.Top;
-    w.edit->CropBandDragged({fit.Left + left * fw, fit.Top + top * fh, fit.Left + right * fw,
-                             fit.Top + bottom * fh},
-                            false, false, false);
+    w.edit->CropBandDragged(
+        {fit.Left + left * fw, fit.Top + top * fh, fit.Left + right * fw, fit.Top + bottom * fh},
+        false, false, false);
     w.edit->FlushPreview();
     return w.Item().CropView;
 }
@@ -306,8 +307,8 @@ TEST(EditWindowSize, TheTitleBarMaximisesAndRestores) {
     // A double click on the title bar maximises and restores; below it, nothing.
     const auto doubleClick = [&w](int y) {
         const QPointF at(400, y);
-        QMouseEvent event(QEvent::MouseButtonDblClick, at, w.edit->mapToGlobal(at),
-                          Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent event(QEvent::MouseButtonDblClick, at, w.edit->mapToGlobal(at), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(w.edit.get(), &event);
         QCoreApplication::processEvents();
     };
@@ -317,4 +318,30 @@ TEST(EditWindowSize, TheTitleBarMaximisesAndRestores) {
     EXPECT_FALSE(w.edit->windowState() & Qt::WindowMaximized);
     doubleClick(60);
     EXPECT_FALSE(w.edit->windowState() & Qt::WindowMaximized);
+}
+
+// The window's corner drags it larger, as a window manager's border would;
+// a tap there leaves it as it was.
+TEST(EditWindowSize, TheBorderResizesTheWindow) {
+    SizeFixture w("border");
+    ASSERT_TRUE(w.started && w.created);
+    w.edit->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.edit.get()));
+    const QPoint corner(TForm_EDIT::kWidth - 2, TForm_EDIT::kHeight - 2);
+    QWidget* under = w.edit->childAt(corner);
+    ASSERT_NE(under, nullptr);
+    const QPoint at = under->mapFrom(w.edit.get(), corner);
+    QTest::mousePress(under, Qt::LeftButton, Qt::NoModifier, at, 0);
+    QTest::mouseRelease(under, Qt::LeftButton, Qt::NoModifier, at, 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.edit->size(), QSize(TForm_EDIT::kWidth, TForm_EDIT::kHeight));
+    QTest::mousePress(under, Qt::LeftButton, Qt::NoModifier, at, 0);
+    const QPoint to = at + QPoint(150, 100);
+    QMouseEvent move(QEvent::MouseMove, QPointF(to), QPointF(under->mapToGlobal(to)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(under, &move);
+    QTest::mouseRelease(under, Qt::LeftButton, Qt::NoModifier, to, 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.edit->size(), QSize(TForm_EDIT::kWidth + 150, TForm_EDIT::kHeight + 100));
+    EXPECT_GT(w.Child("Image")->width(), 365);
 }

@@ -20,6 +20,7 @@ constexpr int kTitleRight = 600;   // the title bar's buttons from here
 }  // namespace
 
 void TForm_EDIT::Relayout() {
+    if (!image_) return;  // a resize before the controls are made
     const int dx = std::max(0, width() - kWidth), dy = std::max(0, height() - kHeight);
     const int half = dx / 2;
     for (QObject* object : children()) {

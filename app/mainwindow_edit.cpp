@@ -21,6 +21,18 @@ public:
     void SetCurrentDuration(int64_t duration) override { form_.currentDuration_ = duration; }
     void SetCurrentLocator(const std::string& locator) override { form_.currentLocator_ = locator; }
     QWidget* WaitWindow() override { return form_.wait_; }
+    TWindowPlace EditWindowPlace() const override {
+        const Settings::WindowPlace p = form_.settings_.EditWindowPlace();
+        return {p.known, p.left, p.top, p.width, p.height, p.maximized};
+    }
+    void SetEditWindowPlace(const TWindowPlace& place) override {
+        try {
+            form_.settings_.SetEditWindowPlace(
+                {place.known, place.left, place.top, place.width, place.height, place.maximized});
+        } catch (const IniWriteError&) {
+            // Where nothing can be written the window opens centred next time.
+        }
+    }
 
 private:
     TForm1& form_;

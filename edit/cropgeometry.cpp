@@ -124,6 +124,11 @@ bool HasStoredCrop(const TDVDItem& item) {
 TRealRect RectFor(const TDVDItem& item, const TPictureFit& fit) {
     if (!HasStoredCrop(item))
         return {double(fit.Left), double(fit.Top), double(fit.Right), double(fit.Bottom)};
+    // The band was stored in the view pixels of its own fit; a view of
+    // another size (the window resized) places the same source crop.
+    if (std::abs(item.CropScaleX - fit.ScaleX) > 1e-9 ||
+        std::abs(item.CropScaleY - fit.ScaleY) > 1e-9)
+        return KeepInside(RectFromFields(item.CropView, fit), fit);
     const TRectInts& b = item.CropBand;
     return KeepInside({double(b.Left), double(b.Top), double(b.Right), double(b.Bottom)}, fit);
 }

@@ -61,7 +61,8 @@ void StoreCrop(TDVDItem& item, const TCrop& computed, const TCropFields& fields,
 // True when the item has a crop stored (CropView not empty).
 bool HasStoredCrop(const TDVDItem& item);
 // Where the rectangle goes for an item: its CropBand, or the whole picture
-// when it has none; inside the picture either way.
+// when it has none; inside the picture either way. A band stored at another
+// scale (another view size) is placed from the crop in source pixels.
 TRealRect RectFor(const TDVDItem& item, const TPictureFit& fit);
 
 // Which field the user typed into.

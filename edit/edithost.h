@@ -24,4 +24,14 @@ public:
     virtual void SetCurrentLocator(const std::string& locator) = 0;
     // Shown during long work; null when there is none.
     virtual QWidget* WaitWindow() = 0;
+    // Where the user left the edit window: its normal place and whether it
+    // was maximised; `known` false when never stored. Hosts without
+    // settings keep nothing.
+    struct TWindowPlace {
+        bool known = false;
+        int left = 0, top = 0, width = 0, height = 0;
+        bool maximized = false;
+    };
+    virtual TWindowPlace EditWindowPlace() const { return {}; }
+    virtual void SetEditWindowPlace(const TWindowPlace&) {}
 };

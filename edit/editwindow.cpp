@@ -53,10 +53,14 @@ TForm_EDIT::TForm_EDIT(IEditHost& host, Dialogs& dialogs, effects::TRendererStat
       programDir_(std::move(programDir)) {
     setObjectName("Form_EDIT");
     setWindowTitle(tr("Edit"));
-    setFixedSize(kWidth, kHeight);
+    setMinimumSize(kWidth, kHeight);
+    resize(kWidth, kHeight);
+    drag_.SetResizeBorder(kResizeBorder);
+    setMouseTracking(true);  // the resize pointer over the border
     timer1_.setInterval(33);
     connect(&timer1_, &QTimer::timeout, this, &TForm_EDIT::Timer1Timer);
     buildUi();
+    Relayout();
     ApplyOutline();
 }
 
@@ -278,6 +282,20 @@ void TForm_EDIT::mousePressEvent(QMouseEvent* event) {
 }
 
 void TForm_EDIT::mouseMoveEvent(QMouseEvent* event) {
+    if (event->buttons() == Qt::NoButton) {
+        // Over the border the pointer shows that the window resizes there.
+        const Qt::Edges edges = drag_.EdgesAt(event->position().toPoint());
+        if (edges == (Qt::LeftEdge | Qt::TopEdge) || edges == (Qt::RightEdge | Qt::BottomEdge))
+            setCursor(Qt::SizeFDiagCursor);
+        else if (edges == (Qt::RightEdge | Qt::TopEdge) || edges == (Qt::LeftEdge | Qt::BottomEdge))
+            setCursor(Qt::SizeBDiagCursor);
+        else if (edges & (Qt::LeftEdge | Qt::RightEdge))
+            setCursor(Qt::SizeHorCursor);
+        else if (edges)
+            setCursor(Qt::SizeVerCursor);
+        else
+            unsetCursor();
+    }
     if (!drag_.Move(event)) QDialog::mouseMoveEvent(event);
 }
 
@@ -314,11 +332,8 @@ bool TForm_EDIT::FormCreate() {
 
 void TForm_EDIT::Open() {
     editClosed_ = false;
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->geometry();
-        move(area.x() + area.width() / 2 - width() / 2,
-             area.y() + area.height() / 2 - height() / 2);
-    }
+    // Where the user left it, else centred.
+    PlaceOnScreen();
     exec();
 }
 
@@ -326,10 +341,11 @@ void TForm_EDIT::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (!renderer_) {
         renderer_ = std::make_unique<edit::TPreviewRenderer>(
-            state_, [this, view = image_->size()](effects::TFastBMP&& picture, uint64_t serial,
-                                                  double pixelAspect) {
+            state_, [this](effects::TFastBMP&& picture, uint64_t serial, double pixelAspect) {
                 // Resampled here, off the window's thread: the view only
                 // copies it to the screen.
+                const uint64_t packed = previewView_.load();
+                const QSize view(int(packed >> 32), int(packed & 0xffffffffu));
                 const QSize size(picture.Width, picture.Height);
                 QImage image = edit::FittedForView(ImageOf(picture), view, pixelAspect);
                 QMetaObject::invokeMethod(
@@ -456,7 +472,7 @@ void TForm_EDIT::RedrawBar() {
 }
 
 void TForm_EDIT::SetPlayBar(int width, bool visible) {
-    imagePlay_->setGeometry(markerStart_->x() + 11, 392, std::max(width, 0), 1);
+    imagePlay_->setGeometry(markerStart_->x() + 11, imageClip_->y() + 12, std::max(width, 0), 1);
     imagePlay_->setVisible(visible);
 }
 

@@ -19,6 +19,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -64,6 +65,8 @@ class TForm_EDIT : public QDialog {
 public:
     static constexpr int kWidth = 750;
     static constexpr int kHeight = 608;
+    static constexpr int kResizeBorder = 5;     // presses this close to an edge resize
+    static constexpr int kTitleBarHeight = 26;  // a double click here maximises
 
     // `programDir` ends with '/'. Nothing here is owned; `state` is the
     // renderer state the conversion hooks use too (lines, flips, clip).
@@ -154,8 +157,17 @@ public:
     edit::TEffectValues SliderValues() const;
     const effects::TRendererState& RendererState() const { return state_; }
 
+    void ToggleMaximised();
+    // Where Open shows the window: where the user left it, else centred;
+    // RememberPlace (on hiding) stores where it is now.
+    void PlaceOnScreen();
+    void RememberPlace();
+
 protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void done(int result) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -179,6 +191,14 @@ private:
     };
 
     void buildUi();
+    // The window at any size (editwindow_layout.cpp): the designed places are
+    // the layout at 750 x 608; the two pictures share the extra width and
+    // take the extra height, the player row and the pages move down.
+    void Relayout();
+    void PaintBackground();
+    // The crop rectangle and the fit after the left view changed size: the
+    // same source crop, placed in the new view.
+    void RefitCrop();
     void buildTimeline();
     void buildCropPage();
     void buildEffectPage();
@@ -283,6 +303,10 @@ private:
     // reaches the right.
     QImage pairedLeft_;
     uint64_t pairedSerial_ = 0;
+    // The right view's size as the preview worker fits its pictures to it
+    // (width << 32 | height); written on this thread, read on the worker.
+    std::atomic<uint64_t> previewView_{0};
+    QPoint centredAt_;  // where Open put the window last
 
     // Controls.
     QLabel* mainBack_ = nullptr;

@@ -12,6 +12,7 @@ constexpr const char* kSetup = "Setup";
 constexpr const char* kProfiles = "ProFiles";
 constexpr const char* kLastClick = "LastClick";
 constexpr const char* kWindow = "Window";
+constexpr const char* kEditWindow = "EditWindow";
 constexpr const char* kConfigFolder = "Qovinta";
 
 std::string UserConfigFolder() {
@@ -121,30 +122,44 @@ void Settings::SetRecentName(int slot, const std::string& name) {
     ini_.WriteString(kProfiles, "RecentName_" + std::to_string(slot), name);
 }
 
-Settings::WindowPlace Settings::MainWindowPlace() const {
-    WindowPlace place;
-    place.width = ini_.ReadInteger(kWindow, "Width", 0);
-    place.height = ini_.ReadInteger(kWindow, "Height", 0);
-    place.left = ini_.ReadInteger(kWindow, "Left", 0);
-    place.top = ini_.ReadInteger(kWindow, "Top", 0);
-    place.maximized = ini_.ReadBool(kWindow, "Maximized", false);
+namespace {
+
+Settings::WindowPlace ReadPlace(const IniFile& ini, const char* section) {
+    Settings::WindowPlace place;
+    place.width = ini.ReadInteger(section, "Width", 0);
+    place.height = ini.ReadInteger(section, "Height", 0);
+    place.left = ini.ReadInteger(section, "Left", 0);
+    place.top = ini.ReadInteger(section, "Top", 0);
+    place.maximized = ini.ReadBool(section, "Maximized", false);
     place.known = place.width > 0 && place.height > 0;
     return place;
 }
 
-void Settings::SetMainWindowPlace(const WindowPlace& place) {
-    ini_.HoldWrites();
+void WritePlace(IniFile& ini, const char* section, const Settings::WindowPlace& place) {
+    ini.HoldWrites();
     try {
-        ini_.WriteInteger(kWindow, "Left", place.left);
-        ini_.WriteInteger(kWindow, "Top", place.top);
-        ini_.WriteInteger(kWindow, "Width", place.width);
-        ini_.WriteInteger(kWindow, "Height", place.height);
-        ini_.WriteBool(kWindow, "Maximized", place.maximized);
+        ini.WriteInteger(section, "Left", place.left);
+        ini.WriteInteger(section, "Top", place.top);
+        ini.WriteInteger(section, "Width", place.width);
+        ini.WriteInteger(section, "Height", place.height);
+        ini.WriteBool(section, "Maximized", place.maximized);
     } catch (...) {
-        ini_.ReleaseWrites();
+        ini.ReleaseWrites();
         throw;
     }
-    ini_.ReleaseWrites();
+    ini.ReleaseWrites();
+}
+
+}  // namespace
+
+Settings::WindowPlace Settings::MainWindowPlace() const { return ReadPlace(ini_, kWindow); }
+
+void Settings::SetMainWindowPlace(const WindowPlace& place) { WritePlace(ini_, kWindow, place); }
+
+Settings::WindowPlace Settings::EditWindowPlace() const { return ReadPlace(ini_, kEditWindow); }
+
+void Settings::SetEditWindowPlace(const WindowPlace& place) {
+    WritePlace(ini_, kEditWindow, place);
 }
 
 void Settings::SetLastClick(const std::string& root, int subitem) {

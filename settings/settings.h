@@ -78,6 +78,9 @@ public:
     };
     WindowPlace MainWindowPlace() const;
     void SetMainWindowPlace(const WindowPlace& place);
+    // [EditWindow] the same for the edit window.
+    WindowPlace EditWindowPlace() const;
+    void SetEditWindowPlace(const WindowPlace& place);
 
     // [LastClick]
     void SetLastClick(const std::string& root, int subitem);

@@ -109,7 +109,7 @@ std::vector<Entry> BuildTable() {
                                         skin::colour::kAccentDark);
               }),
         // Edit window.
-        Fixed("TForm_EDIT.MAIN_BACK", {750, 608}, skin::EditBackground),
+        Fixed("TForm_EDIT.MAIN_BACK", {750, 608}, [] { return skin::EditBackground(); }),
         Button("TForm_EDIT.Play_Button", {37, 36, ButtonStyle::RoundAccent, Glyph::Play, {}}),
         Button("TForm_EDIT.pause_button", {37, 36, ButtonStyle::RoundAccent, Glyph::Pause, {}}),
         Button("TForm_EDIT.stop_button", {37, 36, ButtonStyle::Round, Glyph::Stop, {}}),
@@ -252,6 +252,11 @@ QImage Skin::Picture(const QString& name, double devicePixelRatio) {
 QImage Skin::MainBackground(QSize size, bool tall, double devicePixelRatio) {
     skin::ScaleScope scale(devicePixelRatio);
     return skin::MainBackground(size.width(), size.height(), tall);
+}
+
+QImage Skin::EditBackground(QSize size, double devicePixelRatio) {
+    skin::ScaleScope scale(devicePixelRatio);
+    return skin::EditBackground(size.width(), size.height());
 }
 
 QSize Skin::PictureSize(const QString& name) {

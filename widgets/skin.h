@@ -56,6 +56,8 @@ public:
     // The main window's background at a size past the designed one (not
     // kept); at the designed size it is MAIN_DUAN or MAIN_BACK.
     static QImage MainBackground(QSize size, bool tall, double devicePixelRatio = 1.0);
+    // The edit window's background at a size past its designed 750 x 608.
+    static QImage EditBackground(QSize size, double devicePixelRatio = 1.0);
     // The picture drawn for a screen of this device pixel ratio (1, 1.25, 1.5,
     // 2, ...): the same logical size, ratio times the pixels, the image's
     // devicePixelRatio set; ratio 1 is Picture(name).

@@ -332,8 +332,15 @@ QImage DialogBackground(int w, int h, Glyph glyph, const QString& title) {
     return img;
 }
 
-QImage EditBackground() {
-    const int w = 750, h = 608;
+QImage EditBackground() { return EditBackground(750, 608); }
+
+QImage EditBackground(int width, int height) {
+    // Designed at 750 x 608; more room goes to the two pictures (half the
+    // width each, all the height), and the player row and the tool pages
+    // move down with the window's bottom.
+    const int w = std::max(width, 750), h = std::max(height, 608);
+    const double dx = w - 750, dy = h - 608;
+    const double half = std::floor(dx / 2);
     QImage img = NewImage(w, h, colour::kWindowBottom);
     QPainter p(&img);
     Prepare(p);
@@ -341,22 +348,22 @@ QImage EditBackground() {
     DrawText(p, QRectF(8, 29, 300, 16), Caption(QT_TRANSLATE_NOOP("Skin", "ITEMS")),
              UiFont(9.5, true), colour::kTextDim, Qt::AlignLeft | Qt::AlignVCenter);
     Recess(p, QRectF(8, 46, 733, 53), QColor(0, 0, 0));
-    Card(p, QRectF(6, 110, 738, 300));
+    Card(p, QRectF(6, 110, 738 + dx, 300 + dy));
     DrawText(p, QRectF(14, 118, 200, 16), Caption(QT_TRANSLATE_NOOP("Skin", "ORIGINAL")),
              UiFont(9.5, true), colour::kTextDim, Qt::AlignLeft | Qt::AlignVCenter);
-    DrawText(p, QRectF(379, 118, 200, 16), Caption(QT_TRANSLATE_NOOP("Skin", "PREVIEW")),
+    DrawText(p, QRectF(379 + half, 118, 200, 16), Caption(QT_TRANSLATE_NOOP("Skin", "PREVIEW")),
              UiFont(9.5, true), colour::kTextDim, Qt::AlignLeft | Qt::AlignVCenter);
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(0, 0, 0));
-    p.drawRect(QRectF(12, 138, 362, 227));
-    p.drawRect(QRectF(377, 138, 365, 227));
+    p.drawRect(QRectF(12, 138, 362 + half, 227 + dy));
+    p.drawRect(QRectF(377 + half, 138, 365 + dx - half, 227 + dy));
     // Timeline groove under the kept-span bar.
     p.setBrush(QColor(0x14, 0x17, 0x1d));
-    p.drawRoundedRect(QRectF(19, 378, 707, 9), 4, 4);
+    p.drawRoundedRect(QRectF(19, 378 + dy, 707, 9), 4, 4);
     // Player row above the tool pages, one card with a divider between.
-    Card(p, QRectF(6, 416, 738, 143));
+    Card(p, QRectF(6, 416 + dy, 738, 143));
     p.setPen(QPen(colour::kPanelBorder, 1));
-    p.drawLine(QPointF(7, 463.5), QPointF(743, 463.5));
+    p.drawLine(QPointF(7, 463.5 + dy), QPointF(743, 463.5 + dy));
     return img;
 }
 

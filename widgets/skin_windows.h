@@ -17,6 +17,7 @@ QImage AboutBackground();  // 431 x 280
 QImage WaitBackground();   // 353 x 93
 QImage DialogBackground(int w, int h, Glyph glyph, const QString& title);
 QImage EditBackground();                         // 750 x 608
+QImage EditBackground(int width, int height);    // at least 750 x 608
 QImage ProfileBarStrip();                        // 2488 x 21
 QImage ListRow(bool current);                    // 528 x 118
 QImage CheckBox(bool checked, bool currentRow);  // 36 x 36

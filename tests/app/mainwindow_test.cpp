@@ -23,6 +23,7 @@
 #include "settings/settings.h"
 #include "sources/listview.h"
 #include "tests/app/shellfixture.h"
+#include "tests/support/screenratio.h"
 #include "widgets/kuvbutton.h"
 
 using namespace shelltest;
@@ -110,7 +111,7 @@ int ListRows(TForm1& form) { return form.ListView()->height() / listview::kRowHe
 TEST(MainWindowSize, ALargerWindowShowsMoreOfTheListAndALargerPreview) {
     App();
     RecordingDialogs dialogs;
-    TForm1 form(ProgramFolder("sizes", true, true, true), dialogs);
+    TForm1 form(ProgramFolder("sizes" + testsupport::ScaleTag(), true, true, true), dialogs);
     ASSERT_TRUE(form.Startup()) << form.StartupFailure().toStdString();
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
@@ -436,13 +437,15 @@ TEST(MainWindowKeys, TabReachesThePictureButtonsWithAVisibleFocus) {
 TEST(MainWindowScale, EveryPictureIsDrawnAtTheScreensPixels) {
     App();
     RecordingDialogs dialogs;
-    TForm1 form(ProgramFolder("scale", true, true, true), dialogs);
+    TForm1 form(ProgramFolder("scale" + testsupport::ScaleTag(), true, true, true), dialogs);
     ASSERT_TRUE(form.Startup());
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     const double ratio = form.devicePixelRatioF();
     const char* scale = std::getenv("QT_SCALE_FACTOR");
-    if (scale && std::string(scale) == "2") EXPECT_DOUBLE_EQ(ratio, 2.0);
+    if (scale && std::string(scale) == "2") {
+        EXPECT_DOUBLE_EQ(ratio, 2.0);
+    }
     for (TKuvButton* b : form.findChildren<TKuvButton*>()) {
         const std::string what = b->objectName().toStdString();
         EXPECT_DOUBLE_EQ(b->Picture().devicePixelRatio(), ratio) << what;

@@ -14,7 +14,9 @@ constexpr const char* kSkinName = "qvSkinPicture";
 class TPixelRatioWatch : public QObject {
 public:
     TPixelRatioWatch(QWidget* window, std::function<void()> redraw)
-        : QObject(window), window_(window), redraw_(std::move(redraw)),
+        : QObject(window),
+          window_(window),
+          redraw_(std::move(redraw)),
           ratio_(window->devicePixelRatioF()) {
         window->installEventFilter(this);
     }

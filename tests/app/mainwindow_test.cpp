@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QTest>
 #include <QUrl>
 #include <cmath>
@@ -467,6 +468,41 @@ TEST(MainWindowScale, EveryPictureIsDrawnAtTheScreensPixels) {
     EXPECT_EQ(back->pixmap().width(), int(std::ceil(1280 * ratio)));
     form.grab().save(QString::fromStdString(
         testsupport::FreshDir("mainwindow_scale_" + std::to_string(int(ratio))) + "/window.png"));
+}
+
+// Runs with two offscreen screens of ratios 1 and 2 (the ctest entry
+// MainWindowScale.OnTwoScreens); skipped on one screen.
+TEST(MainWindowScale, AMoveToAScreenOfAnotherRatioDrawsItAgain) {
+    App();
+    QScreen* plain = nullptr;
+    QScreen* dense = nullptr;
+    for (QScreen* screen : QGuiApplication::screens())
+        (screen->devicePixelRatio() == 1.0 ? plain : dense) = screen;
+    if (!plain || !dense) GTEST_SKIP() << "needs a plain and a dense screen";
+    RecordingDialogs dialogs;
+    TForm1 form(ProgramFolder("twoscreens", true, true, true), dialogs);
+    ASSERT_TRUE(form.Startup());
+    auto* menu = form.findChild<TProfileMenu*>();
+    ASSERT_NE(menu, nullptr);
+    const QPoint inside(40, 40);
+    for (QScreen* screen : {plain, dense, plain}) {
+        const double ratio = screen->devicePixelRatio();
+        SCOPED_TRACE(ratio);
+        form.move(screen->geometry().topLeft() + inside);
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form.devicePixelRatioF() == ratio; }, 10000));
+        QCoreApplication::processEvents();
+        testsupport::ExpectPicturesAt(form, ratio);
+        auto* back = form.findChild<QLabel*>("MAIN_DUAN");
+        EXPECT_DOUBLE_EQ(back->pixmap().devicePixelRatio(), ratio);
+        EXPECT_EQ(back->pixmap().width(), testsupport::Pixels(form.width(), ratio));
+        // The profile menu follows when it opens.
+        menu->Open();
+        EXPECT_DOUBLE_EQ(menu->PixelRatio(), ratio);
+        EXPECT_DOUBLE_EQ(menu->MenuBuffer().devicePixelRatio(), ratio);
+        menu->CloseMenu();
+    }
 }
 
 TEST(MainWindowHelp, NoBrowserGivesAMessageNamingTheHelpFile) {

@@ -50,6 +50,8 @@ inline void ExpectPicturesAt(const QWidget& window, double ratio) {
     for (QLabel* label : window.findChildren<QLabel*>()) {
         const QPixmap picture = label->pixmap();
         if (picture.isNull()) continue;
+        // A hidden picture the window draws itself is drawn when it shows.
+        if (label->isHidden() && label->property("qvSkinPicture").toString().isEmpty()) continue;
         const std::string what = label->objectName().toStdString();
         EXPECT_DOUBLE_EQ(picture.devicePixelRatio(), ratio) << what;
         if (!label->hasScaledContents()) {

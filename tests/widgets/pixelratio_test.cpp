@@ -21,8 +21,9 @@ void ExpectDrawnAt(const TKuvButton& button, const QLabel& label, double ratio) 
     EXPECT_EQ(button.Picture(), Skin::Picture("ADD_video", ratio));
     EXPECT_EQ(button.Look(0).width(), int(std::ceil(button.width() * ratio)));
     EXPECT_DOUBLE_EQ(label.pixmap().devicePixelRatio(), ratio);
-    EXPECT_EQ(label.pixmap().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied),
-              Skin::Picture("LOGO_panel", ratio).convertToFormat(QImage::Format_ARGB32_Premultiplied));
+    EXPECT_EQ(
+        label.pixmap().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied),
+        Skin::Picture("LOGO_panel", ratio).convertToFormat(QImage::Format_ARGB32_Premultiplied));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "app/shell.h"
 #include "widgets/kuvbutton.h"
 #include "widgets/kuvimage.h"
+#include "widgets/pixelratio.h"
 #include "widgets/skin.h"
 
 #ifndef QV_HOME_PAGE
@@ -41,12 +42,13 @@ constexpr int kRowHeight = 20;
 TForm_about::TForm_about(IShell& shell, QWidget* parent)
     : QDialog(parent, Qt::FramelessWindowHint | Qt::Dialog),
       shell_(shell),
-      background_(Skin::Picture("TForm_about.MAIN_BACK")) {
+      background_(Skin::Picture("TForm_about.MAIN_BACK", devicePixelRatioF())) {
     setObjectName("Form_about");
     setWindowTitle(tr("About Qovinta"));
     setFixedSize(kWidth, kHeight);
     RoundOutline(*this);
     buildUi();
+    WatchPixelRatio(this, [this] { RedrawSkinPictures(this); });
 }
 
 TKuvImage* TForm_about::addLink(const char* name, const char* title, const QString& address,
@@ -78,7 +80,7 @@ TKuvImage* TForm_about::addLink(const char* name, const char* title, const QStri
 void TForm_about::buildUi() {
     closeButton_ = new TKuvButton(this);
     closeButton_->setObjectName("sys_max");
-    closeButton_->SetPicture(Skin::Picture("TForm_about.sys_max"));
+    ShowSkinPicture(closeButton_, "TForm_about.sys_max");
     closeButton_->move(kWidth - closeButton_->width() - 4, 3);
     connect(closeButton_, &TKuvButton::Click, this, &QDialog::close);
 
@@ -90,6 +92,10 @@ void TForm_about::buildUi() {
 void TForm_about::LinkClick(const TKuvImage& label) { shell_.OpenUrl(QUrl(label.text())); }
 
 void TForm_about::paintEvent(QPaintEvent*) {
+    // Drawn again for a screen of another pixel ratio.
+    const double ratio = devicePixelRatioF();
+    if (background_.devicePixelRatio() != ratio)
+        background_ = Skin::Picture("TForm_about.MAIN_BACK", ratio);
     QPainter painter(this);
     painter.drawImage(0, 0, background_);
 }

@@ -29,6 +29,9 @@ public:
     // A click on a link opens its own caption.
     void LinkClick(const TKuvImage& label);
 
+    // The background as last drawn, at the screen's pixels.
+    const QImage& Background() const { return background_; }
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;

@@ -25,6 +25,7 @@
 #include "profiles/recent.h"
 #include "sources/listview.h"
 #include "widgets/kuvbutton.h"
+#include "widgets/pixelratio.h"
 #include "widgets/skin.h"
 
 #ifndef QV_SUPPORT_MAIL
@@ -62,6 +63,12 @@ TForm1::TForm1(std::string programDir, Dialogs& dialogs, QWidget* parent)
     buildRun();
     buildPreview();
     buildKeys();
+    WatchPixelRatio(this, [this] {
+        RedrawSkinPictures(this);
+        mainBack_->setProperty("qvDrawnFor", QVariant());
+        mainDuan_->setProperty("qvDrawnFor", QVariant());
+        PaintBackground();
+    });
     // Created in its place: a window moved only once it is being mapped may
     // leave Qt believing it sits at the screen's corner under a window
     // manager, and the menus it opens then pop up there.
@@ -71,7 +78,7 @@ TForm1::TForm1(std::string programDir, Dialogs& dialogs, QWidget* parent)
 TKuvButton* TForm1::addButton(const char* name, const char* picture, int x, int y, bool enabled) {
     auto* button = new TKuvButton(this);
     button->setObjectName(name);
-    button->SetPicture(Skin::Picture(picture, devicePixelRatioF()));
+    ShowSkinPicture(button, picture);
     button->move(x, y);
     button->SetEnabled(enabled);
     return button;
@@ -144,7 +151,7 @@ void TForm1::buildUi() {
 
     logoPanel_ = new QLabel(this);
     logoPanel_->setObjectName("LOGO_panel");
-    logoPanel_->setPixmap(QPixmap::fromImage(Skin::Picture("LOGO_panel", devicePixelRatioF())));
+    ShowSkinPicture(logoPanel_, "LOGO_panel");
     logoPanel_->hide();
 
     // Both captions end where their fields start.
@@ -351,8 +358,7 @@ void TForm1::KuvButton5Click() {
     if (!isMaximized() && !isFullScreen()) resize(width(), newHeight);
     mainBack_->setVisible(!tall);
     mainDuan_->setVisible(tall);
-    kuvButton5_->SetPicture(
-        Skin::Picture(tall ? "KuvButton5" : "KuvButton5_collapse", devicePixelRatioF()));
+    ShowSkinPicture(kuvButton5_, tall ? "KuvButton5" : "KuvButton5_collapse");
     kuvButton5_->SetAni(false);
     const QString strip = tall_ ? tr("Fewer settings") : tr("More settings");
     kuvButton5_->setAccessibleName(strip);

@@ -8,7 +8,7 @@
 
 TLOGO_FLASH::TLOGO_FLASH(QWidget* parent)
     : QDialog(parent, Qt::FramelessWindowHint | Qt::Dialog),
-      picture_(Skin::Picture("TLOGO_FLASH.MAIN_BACK")) {
+      picture_(Skin::Picture("TLOGO_FLASH.MAIN_BACK", devicePixelRatioF())) {
     setObjectName("LOGO_FLASH");
     setFixedSize(kWidth, kHeight);
     fadeTimer_.setInterval(kFadeIntervalMs);
@@ -57,6 +57,10 @@ void TLOGO_FLASH::MAIN_BACKMouseDown() {
 }
 
 void TLOGO_FLASH::paintEvent(QPaintEvent*) {
+    // Drawn again for a screen of another pixel ratio.
+    const double ratio = devicePixelRatioF();
+    if (picture_.devicePixelRatio() != ratio)
+        picture_ = Skin::Picture("TLOGO_FLASH.MAIN_BACK", ratio);
     QPainter painter(this);
     painter.drawImage(0, 0, picture_);
 }

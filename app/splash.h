@@ -34,6 +34,9 @@ public:
     const QTimer& FadeTimer() const { return fadeTimer_; }
     const QTimer& HoldTimer() const { return holdTimer_; }
 
+    // The background as last drawn, at the screen's pixels.
+    const QImage& Background() const { return picture_; }
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;

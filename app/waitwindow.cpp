@@ -27,7 +27,7 @@ void RoundOutline(QWidget& window) {
 TForm_wait::TForm_wait(const std::string& programDir, Dialogs& dialogs, QWidget* mainWindow,
                        QWidget* editWindow, QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
-      background_(Skin::Picture("TForm_wait.MAIN_BACK")),
+      background_(Skin::Picture("TForm_wait.MAIN_BACK", devicePixelRatioF())),
       mainWindow_(mainWindow),
       editWindow_(editWindow) {
     setObjectName("Form_wait");
@@ -75,6 +75,10 @@ void TForm_wait::Timer1Timer() {
 }
 
 void TForm_wait::paintEvent(QPaintEvent*) {
+    // Drawn again for a screen of another pixel ratio.
+    const double ratio = devicePixelRatioF();
+    if (background_.devicePixelRatio() != ratio)
+        background_ = Skin::Picture("TForm_wait.MAIN_BACK", ratio);
     QPainter painter(this);
     painter.drawImage(0, 0, background_);
     if (!progressText_.isEmpty()) {

@@ -52,6 +52,9 @@ public:
     // that is showing; showing the window does this.
     void CentreOnOwners();
 
+    // The background as last drawn, at the screen's pixels.
+    const QImage& Background() const { return background_; }
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QBitmap>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -25,6 +26,7 @@
 #include "sources/itemrules.h"
 #include "widgets/kuvbutton.h"
 #include "widgets/kuvimage.h"
+#include "widgets/pixelratio.h"
 #include "widgets/skin.h"
 
 namespace {
@@ -62,6 +64,10 @@ TForm_EDIT::TForm_EDIT(IEditHost& host, Dialogs& dialogs, effects::TRendererStat
     buildUi();
     Relayout();
     ApplyOutline();
+    WatchPixelRatio(this, [this] {
+        RedrawSkinPictures(this);
+        ShowPageLooks();
+    });
 }
 
 TForm_EDIT::~TForm_EDIT() { renderer_.reset(); }
@@ -71,7 +77,7 @@ TForm_EDIT::~TForm_EDIT() { renderer_.reset(); }
 TKuvButton* TForm_EDIT::addButton(const char* name, int x, int y) {
     auto* button = new TKuvButton(this);
     button->setObjectName(name);
-    button->SetPicture(Skin::Picture(QString("TForm_EDIT.") + name));
+    ShowSkinPicture(button, QString("TForm_EDIT.") + name);
     button->move(x, y);
     return button;
 }
@@ -92,7 +98,7 @@ void TForm_EDIT::buildUi() {
     mainBack_ = new QLabel(this);
     mainBack_->setObjectName("MAIN_BACK");
     mainBack_->setGeometry(0, 0, kWidth, kHeight);
-    mainBack_->setPixmap(QPixmap::fromImage(Skin::Picture("TForm_EDIT.MAIN_BACK")));
+    ShowSkinPicture(mainBack_, "TForm_EDIT.MAIN_BACK");
 
     image32_ = new edit::TCropView(this);
     image32_->setObjectName("Image32");
@@ -157,8 +163,8 @@ void TForm_EDIT::buildUi() {
     connect(cropButton_, &TKuvImage::MouseDown, this, [this] { Crop_buttonMouseDown(); });
     connect(effectButton_, &TKuvImage::MouseDown, this, [this] { Effect_buttonMouseDown(); });
     // Pointing at a page button that is not selected shows its pointed look.
-    auto look = [](TKuvImage* button, const char* strip, int k) {
-        button->SetPicture(Skin::Picture(QString("TForm_EDIT.") + strip).copy(99 * k, 0, 99, 46));
+    auto look = [this](TKuvImage* button, const char* strip, int k) {
+        button->SetPicture(PageLook(strip, k));
     };
     connect(cropButton_, &TKuvImage::MouseEnter, this, [this, look] {
         if (!cropPageActive_) look(cropButton_, "Image1", 1);
@@ -189,8 +195,16 @@ void TForm_EDIT::buildUi() {
         b->setGeometry(x, 425, 25, 26);
         b->setCheckable(true);
         b->setAutoRaise(true);
-        const QImage strip = Skin::Picture(QString("TForm_EDIT.") + name);
-        if (!strip.isNull()) b->setIcon(QPixmap::fromImage(strip.copy(0, 0, 25, 26)));
+        // Sharp on this screen and on a plain one it may move to.
+        QIcon icon;
+        for (const double r : {1.0, devicePixelRatioF()}) {
+            const QImage strip = Skin::Picture(QString("TForm_EDIT.") + name, r);
+            if (strip.isNull()) continue;
+            QImage face = strip.copy(0, 0, std::lround(25 * r), std::lround(26 * r));
+            face.setDevicePixelRatio(strip.devicePixelRatio());
+            icon.addPixmap(QPixmap::fromImage(face));
+        }
+        if (!icon.isNull()) b->setIcon(icon);
         b->setIconSize(QSize(25, 26));
         (x == 543 ? speed1_ : speed2_) = b;
     }
@@ -212,12 +226,12 @@ void TForm_EDIT::buildTimeline() {
     imageClip_ = new QLabel(this);
     imageClip_->setObjectName("Image_clip");
     imageClip_->setScaledContents(true);
-    imageClip_->setPixmap(QPixmap::fromImage(Skin::Picture("TForm_EDIT.Image_clip")));
+    ShowSkinPicture(imageClip_, "TForm_EDIT.Image_clip");
     imageClip_->setGeometry(21, 380, 703, 5);
     imagePlay_ = new QLabel(this);
     imagePlay_->setObjectName("Image_play");
     imagePlay_->setScaledContents(true);
-    imagePlay_->setPixmap(QPixmap::fromImage(Skin::Picture("TForm_EDIT.Image_play")));
+    ShowSkinPicture(imagePlay_, "TForm_EDIT.Image_play");
     imagePlay_->setGeometry(22, 392, 0, 1);
     markerStart_ = addButton("KuvButton_start", 11, 386);
     markerEnd_ = addButton("KuvButoon_end", 722, 386);

@@ -256,6 +256,8 @@ private:
     void RenderPreview();
     void PreviewDone(QImage picture, QSize frameSize, uint64_t serial);
     void ShowPageLooks();
+    // Look k of a page button's strip, at the window's pixels.
+    QImage PageLook(const char* strip, int k) const;
     void SwitchToItem(int index);
     void PaintStrip();
 

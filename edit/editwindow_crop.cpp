@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QToolButton>
+#include <cmath>
 
 #include "edit/editviews.h"
 #include "edit/editwindow.h"
@@ -65,9 +66,18 @@ void TForm_EDIT::buildCropPage() {
     cropPage_->hide();
 }
 
+QImage TForm_EDIT::PageLook(const char* strip, int k) const {
+    const double r = devicePixelRatioF();
+    const QImage picture = Skin::Picture(QString("TForm_EDIT.") + strip, r);
+    QImage look =
+        picture.copy(std::lround(99 * k * r), 0, std::lround(99 * r), std::lround(46 * r));
+    look.setDevicePixelRatio(picture.devicePixelRatio());
+    return look;
+}
+
 void TForm_EDIT::ShowPageLooks() {
-    auto look = [](TKuvImage* button, const char* strip, int k) {
-        button->SetPicture(Skin::Picture(QString("TForm_EDIT.") + strip).copy(99 * k, 0, 99, 46));
+    auto look = [this](TKuvImage* button, const char* strip, int k) {
+        button->SetPicture(PageLook(strip, k));
     };
     look(cropButton_, "Image1", cropPageActive_ ? 2 : 0);
     look(effectButton_, "Image2", effectPageActive_ ? 2 : 0);

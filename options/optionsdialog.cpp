@@ -23,6 +23,7 @@
 
 #include "settings/inifile.h"
 #include "widgets/kuvbutton.h"
+#include "widgets/pixelratio.h"
 #include "widgets/skin.h"
 
 namespace {
@@ -112,6 +113,7 @@ TForm_option::TForm_option(Settings& settings, Dialogs& dialogs, QWidget* parent
     setModal(true);
     buildUi();
     ApplyOutline();
+    WatchPixelRatio(this, [this] { RedrawSkinPictures(this); });
     FormCreate();
 }
 
@@ -124,7 +126,7 @@ void TForm_option::buildUi() {
     mainBack_ = new QLabel(this);
     mainBack_->setObjectName("MAIN_BACK");
     mainBack_->setGeometry(0, 0, kWidth, kHeight);
-    mainBack_->setPixmap(QPixmap::fromImage(Skin::Picture("TForm_option.MAIN_BACK")));
+    ShowSkinPicture(mainBack_, "TForm_option.MAIN_BACK");
 
     const auto group = [this](const char* name, const char* title, int y, int h) {
         auto* box = new QGroupBox(tr(title), this);
@@ -194,7 +196,7 @@ void TForm_option::buildUi() {
     edit3_->setGeometry(12, 50, 352, 25);
     openFolderButton_ = new TKuvButton(sound);
     openFolderButton_->setObjectName("openfolderbutton");
-    openFolderButton_->SetPicture(Skin::Picture("TForm_option.openfolderbutton"));
+    ShowSkinPicture(openFolderButton_, "TForm_option.openfolderbutton");
     openFolderButton_->move(370, 50);
     connect(openFolderButton_, &TKuvButton::Click, this, [this] { openfolderbuttonClick(); });
 

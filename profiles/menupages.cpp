@@ -36,15 +36,17 @@ std::vector<int> CategoryProfiles(const TCatalogue& catalogue, int page) {
 }
 
 std::unique_ptr<TSpriteEngine> BuildPageEngine(const TCatalogue& catalogue,
-                                               const std::vector<int>& profiles, QImage* surface) {
+                                               const std::vector<int>& profiles, QImage* surface,
+                                               double devicePixelRatio) {
     auto engine = std::make_unique<TSpriteEngine>(surface);
     int i = 0;
     for (int p : profiles) {
         if (p < 0 || p >= static_cast<int>(catalogue.size())) continue;
         const TFormat& f = catalogue[p];
         TGridCell cell = GridCell(i++);
-        const QImage icon = Skin::ProfileIcon(QString::fromStdString(f.IconName),
-                                              QString::fromStdString(TileBadge(catalogue, p)));
+        const QImage icon =
+            Skin::ProfileIcon(QString::fromStdString(f.IconName),
+                              QString::fromStdString(TileBadge(catalogue, p)), devicePixelRatio);
         engine->Add(std::make_unique<TPlayer>(icon, f.Name, p, cell.Y, cell.X));
     }
     engine->SetSurface(surface);
@@ -52,7 +54,7 @@ std::unique_ptr<TSpriteEngine> BuildPageEngine(const TCatalogue& catalogue,
 }
 
 std::vector<TMYPages> BuildPages(const TCatalogue& catalogue, const std::vector<int>& recent,
-                                 QImage* surface) {
+                                 QImage* surface, double devicePixelRatio) {
     std::vector<TMYPages> pages(kMenuPageCount);
     for (int i = 0; i < kMenuPageCount; ++i) {
         TMYPages& page = pages[i];
@@ -61,16 +63,16 @@ std::vector<TMYPages> BuildPages(const TCatalogue& catalogue, const std::vector<
         std::vector<int> shown = i == 0 ? recent : std::vector<int>{};
         std::vector<int> own = CategoryProfiles(catalogue, i);
         shown.insert(shown.end(), own.begin(), own.end());
-        page.Engine = BuildPageEngine(catalogue, shown, surface);
+        page.Engine = BuildPageEngine(catalogue, shown, surface, devicePixelRatio);
     }
     pages[1].Active = true;
     return pages;
 }
 
 void RebuildRecentPage(std::vector<TMYPages>& pages, const TCatalogue& catalogue,
-                       const std::vector<int>& recent, QImage* surface) {
+                       const std::vector<int>& recent, QImage* surface, double devicePixelRatio) {
     if (pages.empty()) return;
-    pages[0].Engine = BuildPageEngine(catalogue, recent, surface);
+    pages[0].Engine = BuildPageEngine(catalogue, recent, surface, devicePixelRatio);
 }
 
 namespace {

@@ -43,18 +43,20 @@ TGridCell GridCell(int i);
 std::vector<int> CategoryProfiles(const TCatalogue& catalogue, int page);
 
 // An engine on `surface` with one sprite per profile, on the grid. Profiles
-// outside the catalogue are skipped.
+// outside the catalogue are skipped. The tiles are drawn at `devicePixelRatio`.
 std::unique_ptr<TSpriteEngine> BuildPageEngine(const TCatalogue& catalogue,
-                                               const std::vector<int>& profiles, QImage* surface);
+                                               const std::vector<int>& profiles, QImage* surface,
+                                               double devicePixelRatio = 1.0);
 
 // All 13 pages: page 0 from `recent` (catalogue indexes, already cleaned) and
 // then its category's profiles, every other page from its category. Page 1 is Active.
 std::vector<TMYPages> BuildPages(const TCatalogue& catalogue, const std::vector<int>& recent,
-                                 QImage* surface);
+                                 QImage* surface, double devicePixelRatio = 1.0);
 
 // Replaces page 0's engine by one showing `recent`.
 void RebuildRecentPage(std::vector<TMYPages>& pages, const TCatalogue& catalogue,
-                       const std::vector<int>& recent, QImage* surface);
+                       const std::vector<int>& recent, QImage* surface,
+                       double devicePixelRatio = 1.0);
 
 // The profiles a typed search finds, in catalogue order: every word of
 // `query` (blanks between words, any case) appears in the profile's name,

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <cmath>
 
 #include "profiles/menupages.h"
 #include "widgets/accessible.h"
@@ -12,8 +13,9 @@
 #include "widgets/skin.h"
 
 TSprite::TSprite(QImage picture, int32_t x, int32_t y) : X(x), Y(y), Picture(std::move(picture)) {
-    Width = Picture.isNull() ? 0 : Picture.width();
-    Height = Picture.isNull() ? 0 : Picture.height();
+    // In points: a picture drawn for a denser screen holds more pixels.
+    Width = Picture.isNull() ? 0 : qRound(Picture.deviceIndependentSize().width());
+    Height = Picture.isNull() ? 0 : qRound(Picture.deviceIndependentSize().height());
     SourceRect = {0, 0, Width, Height};
     DrawRect = {X + Width / 2, Y, X + Width / 2, Y + Height};
 }
@@ -21,14 +23,17 @@ TSprite::TSprite(QImage picture, int32_t x, int32_t y) : X(x), Y(y), Picture(std
 void TSprite::Draw(QPainter& painter) {
     if (Picture.isNull() || DrawRect.Width() <= 0 || DrawRect.Height() <= 0) return;
     QRect dst(DrawRect.Left, DrawRect.Top, DrawRect.Width(), DrawRect.Height());
+    const double r = Picture.devicePixelRatio();
     if (Hot) {
         // The enlarged icon is resampled bilinearly rather than stretched.
-        painter.drawImage(dst.topLeft(), Picture.scaled(dst.size(), Qt::IgnoreAspectRatio,
-                                                        Qt::SmoothTransformation));
+        QImage big =
+            Picture.scaled(dst.size() * r, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        big.setDevicePixelRatio(r);
+        painter.drawImage(dst.topLeft(), big);
     } else {
-        painter.drawImage(
-            dst, Picture,
-            QRect(SourceRect.Left, SourceRect.Top, SourceRect.Width(), SourceRect.Height()));
+        painter.drawImage(QRectF(dst), Picture,
+                          QRectF(SourceRect.Left * r, SourceRect.Top * r, SourceRect.Width() * r,
+                                 SourceRect.Height() * r));
     }
 }
 
@@ -191,7 +196,7 @@ void TProfileBar::paintEvent(QPaintEvent*) {
     p.drawText(
         text, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
         p.fontMetrics().elidedText(QString::fromStdString(name_), Qt::ElideRight, text.width()));
-    p.drawImage(QPoint(5, 2), Skin::CategoryIcon(category_));
+    p.drawImage(QPoint(5, 2), Skin::CategoryIcon(category_, devicePixelRatioF()));
     if (hasFocus()) {
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(QPen(Skin::Palette().accent, 2));
@@ -218,8 +223,9 @@ TProfileMenu::TProfileMenu(const TCatalogue& catalogue, const std::vector<int>& 
                            QWidget* parent)
     : QWidget(parent),
       catalogue_(catalogue),
-      menuBuffer_(kMenuSurfaceWidth, kMenuSurfaceHeight, QImage::Format_RGB32) {
-    pages_ = BuildPages(catalogue_, recent, &menuBuffer_);
+      ratio_(devicePixelRatioF()),
+      menuBuffer_(NewBuffer(ratio_)) {
+    pages_ = BuildPages(catalogue_, recent, &menuBuffer_, ratio_);
     buildUi();
     PaintMenu();
 }
@@ -269,7 +275,32 @@ void TProfileMenu::buildUi() {
     hide();
 }
 
+QImage TProfileMenu::NewBuffer(double ratio) {
+    QImage buffer(int(std::ceil(kMenuSurfaceWidth * ratio)),
+                  int(std::ceil(kMenuSurfaceHeight * ratio)), QImage::Format_RGB32);
+    buffer.setDevicePixelRatio(ratio);
+    return buffer;
+}
+
+void TProfileMenu::SetPixelRatio(double ratio) {
+    if (ratio <= 0 || ratio == ratio_) return;
+    ratio_ = ratio;
+    // The same object, so the engines keep pointing at it.
+    menuBuffer_ = NewBuffer(ratio_);
+    const auto again = [this](std::unique_ptr<TSpriteEngine>& engine) {
+        if (!engine) return;
+        std::vector<int> shown;
+        for (const auto& sprite : engine->Sprites) shown.push_back(sprite->Value);
+        engine = BuildPageEngine(catalogue_, shown, &menuBuffer_, ratio_);
+    };
+    for (TMYPages& page : pages_) again(page.Engine);
+    again(searchEngine_);
+    PaintMenu();
+}
+
 void TProfileMenu::Open() {
+    // The window may have moved to a screen of another pixel ratio.
+    SetPixelRatio(devicePixelRatioF());
     move(7, 94);  // over the job list
     show();
     raise();
@@ -291,7 +322,7 @@ void TProfileMenu::Search(const QString& text) {
         std::vector<int> found = FindProfiles(catalogue_, text.toStdString());
         searchFound_ = static_cast<int>(found.size());
         if (found.size() > size_t(kPageTiles)) found.resize(kPageTiles);
-        searchEngine_ = BuildPageEngine(catalogue_, found, &menuBuffer_);
+        searchEngine_ = BuildPageEngine(catalogue_, found, &menuBuffer_, ratio_);
     }
     Shown().ResetAnimation();
     PaintMenu();
@@ -325,7 +356,7 @@ void TProfileMenu::CloseMenu() {
 }
 
 void TProfileMenu::RebuildRecent(const std::vector<int>& recent) {
-    RebuildRecentPage(pages_, catalogue_, recent, &menuBuffer_);
+    RebuildRecentPage(pages_, catalogue_, recent, &menuBuffer_, ratio_);
 }
 
 void TProfileMenu::AniTimer() {
@@ -334,8 +365,8 @@ void TProfileMenu::AniTimer() {
 }
 
 void TProfileMenu::PaintMenu() {
-    const int w = menuBuffer_.width();
-    const int h = menuBuffer_.height();
+    const int w = kMenuSurfaceWidth;
+    const int h = kMenuSurfaceHeight;
     {
         QPainter p(&menuBuffer_);
         p.setRenderHint(QPainter::Antialiasing, false);

@@ -167,6 +167,9 @@ public:
     bool MenuArmed() const { return menuArmed_; }
     bool Animating() const { return Ani.isActive(); }
     const QImage& MenuBuffer() const { return menuBuffer_; }
+    // Draws the buffer and the tiles again for a screen of `ratio` pixels a point.
+    void SetPixelRatio(double ratio);
+    double PixelRatio() const { return ratio_; }
 
 signals:
     void ProfileChosen(int profile, const QString& pageCaption);
@@ -178,7 +181,10 @@ protected:
 private:
     void buildUi();
 
+    static QImage NewBuffer(double ratio);
+
     const TCatalogue& catalogue_;
+    double ratio_ = 1.0;  // pixels a point of the buffer and the tiles
     QImage menuBuffer_;
     std::vector<TMYPages> pages_;
     int currentPage_ = 1;

@@ -178,14 +178,16 @@ void ProgressTextOut(QPainter& p, int y, const QString& text) {
     TextOut(p, x, y + 97, shown);
 }
 
-void PaintRow(QPainter& p, const TDVDItem& item, int i, bool current, bool dvdMode, int y) {
-    p.drawImage(0, y, Skin::Picture(current ? QStringLiteral("list_2") : QStringLiteral("list_1")));
+void PaintRow(QPainter& p, const TDVDItem& item, int i, bool current, bool dvdMode, int y,
+              double ratio) {
+    p.drawImage(
+        0, y, Skin::Picture(current ? QStringLiteral("list_2") : QStringLiteral("list_1"), ratio));
     const QColor ink = current ? QColor(Qt::black) : kGrey;
     p.setPen(ink);
 
     const char* check = item.Checked ? (current ? "check_yes_true" : "check_true")
                                      : (current ? "check_yes_false" : "check_false");
-    p.drawImage(16, y + 38, Skin::Picture(QString::fromLatin1(check)));
+    p.drawImage(16, y + 38, Skin::Picture(QString::fromLatin1(check), ratio));
 
     p.setFont(ListFont(kSmall, true));
     TextInBox(p, QRect(QPoint(86, y + 36), QPoint(258 - 1, y + 52 - 1)),
@@ -216,8 +218,11 @@ void PaintRow(QPainter& p, const TDVDItem& item, int i, bool current, bool dvdMo
                 QCoreApplication::translate("TListView", "Resolution:") + Q(resolution));
 
     const Marks marks = MarkPlaces(item);
-    const QImage strip = Skin::Picture(QStringLiteral("ImageList2"));
-    const auto mark = [&](int k, int x) { p.drawImage(x, y + 2, strip.copy(k * 24, 0, 24, 29)); };
+    const QImage strip = Skin::Picture(QStringLiteral("ImageList2"), ratio);
+    const double r = strip.devicePixelRatio();
+    const auto mark = [&](int k, int x) {
+        p.drawImage(QRectF(x, y + 2, 24, 29), strip, QRectF(k * 24 * r, 0, 24 * r, 29 * r));
+    };
     if (marks.effectsX >= 0) mark(current ? 0 : 1, marks.effectsX);
     if (marks.cropX >= 0) mark(current ? 2 : 3, marks.cropX);
     const bool marked = marks.effectsX >= 0 || marks.cropX >= 0;
@@ -231,7 +236,8 @@ void PaintRow(QPainter& p, const TDVDItem& item, int i, bool current, bool dvdMo
     const QRect bar = ProgressRect(item.Progress, y);
     if (bar.width() > 0)
         p.drawImage(bar, Skin::Picture(item.Progress > 99 ? QStringLiteral("Progress_ok_image")
-                                                          : QStringLiteral("Progress_image")));
+                                                          : QStringLiteral("Progress_image"),
+                                       ratio));
     if (item.Progress > 0)
         TextOut(p, 278, y + 55, QString::number(std::min(item.Progress, 100)) + "%");
 
@@ -247,8 +253,11 @@ std::string DestinationHeading(const TDVDItem& item) {
 }
 
 QImage RenderList(const TJobList& list, int current, bool dvdMode, int scrollPos, int viewHeight,
-                  const std::set<TItemId>* selected) {
-    QImage img(kBitmapWidth, std::max(1, viewHeight), QImage::Format_RGB32);
+                  const std::set<TItemId>* selected, double devicePixelRatio) {
+    const double ratio = devicePixelRatio > 0 ? devicePixelRatio : 1.0;
+    QImage img(int(std::ceil(kBitmapWidth * ratio)),
+               int(std::ceil(std::max(1, viewHeight) * ratio)), QImage::Format_RGB32);
+    img.setDevicePixelRatio(ratio);
     img.fill(Qt::white);
     const int n = static_cast<int>(list.size());
     if (n == 0) return img;
@@ -259,7 +268,7 @@ QImage RenderList(const TJobList& list, int current, bool dvdMode, int scrollPos
     const int rows = std::max(kRowsPerPaint, viewHeight / kRowHeight + 2);
     for (int i = first.index, drawn = 0; i < n && drawn < rows; ++i, ++drawn) {
         const bool picked = selected && selected->count(list[i]->Id) > 0;
-        PaintRow(p, *list[i], i, i == current || picked, dvdMode, y);
+        PaintRow(p, *list[i], i, i == current || picked, dvdMode, y, ratio);
         y += kRowHeight;
     }
     return img;
@@ -336,7 +345,8 @@ void TJobListView::paintEvent(QPaintEvent*) {
     UpdateScrollBar();
     QPainter p(this);
     p.drawImage(0, 0,
-                RenderList(list_, current_, dvdMode_, ScrollPosition(), height(), &selected_));
+                RenderList(list_, current_, dvdMode_, ScrollPosition(), height(), &selected_,
+                           devicePixelRatioF()));
 }
 
 void TJobListView::resizeEvent(QResizeEvent* event) {

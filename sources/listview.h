@@ -82,8 +82,11 @@ int DurationTextX(const std::string& sizeText, int sizeX, int designX);
 
 // Draws the rows into a 555 x `viewHeight` picture, white where nothing is
 // drawn; the current row and the `selected` ones (when given) in the current look.
+// At a `devicePixelRatio` above 1 the picture holds that many pixels per
+// point, with the skin's pictures drawn at that ratio.
 QImage RenderList(const TJobList& list, int current, bool dvdMode, int scrollPos,
-                  int viewHeight = kViewHeight, const std::set<TItemId>* selected = nullptr);
+                  int viewHeight = kViewHeight, const std::set<TItemId>* selected = nullptr,
+                  double devicePixelRatio = 1.0);
 
 // The destination column's heading: the item's target.
 std::string DestinationHeading(const TDVDItem& item);

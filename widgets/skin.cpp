@@ -272,8 +272,10 @@ QStringList Skin::PictureNames() {
 
 QImage Skin::ProfileIcon(const QString& iconName) {
     if (!skin::HasProfileCard(iconName)) return {};
-    return Cached(QStringLiteral("i:") + iconName.trimmed().toUpper(),
-                  [&] { return skin::ProfileCard(iconName); });
+    return Cached(QStringLiteral("i:") + iconName.trimmed().toUpper(), [&] {
+        skin::ScaleScope scale(1.0);
+        return skin::ProfileCard(iconName);
+    });
 }
 
 QImage Skin::ProfileIcon(const QString& iconName, const QString& badge) {
@@ -286,11 +288,34 @@ QImage Skin::ProfileIcon(const QString& iconName, const QString& badge) {
                   });
 }
 
+QImage Skin::ProfileIcon(const QString& iconName, const QString& badge, double devicePixelRatio) {
+    if (devicePixelRatio <= 0 || devicePixelRatio == 1.0) return ProfileIcon(iconName, badge);
+    if (!skin::HasProfileCard(iconName)) return {};
+    return Cached(QStringLiteral("i%1:").arg(devicePixelRatio) + iconName.trimmed().toUpper() +
+                      QLatin1Char('|') + badge,
+                  [&] {
+                      skin::ScaleScope scale(devicePixelRatio);
+                      QImage card = skin::ProfileCard(iconName);
+                      skin::StampCodecBadge(card, iconName, badge);
+                      return card;
+                  });
+}
+
 QStringList Skin::ProfileIconNames() { return skin::ProfileCardNames(); }
 
 QImage Skin::CategoryIcon(int page) {
     if (page < 0 || page >= skin::kCategoryCount) return {};
     return Cached(QStringLiteral("c:%1").arg(page), [page] { return skin::CategoryGlyph(page); });
+}
+
+QImage Skin::CategoryIcon(int page, double devicePixelRatio) {
+    if (devicePixelRatio <= 0 || devicePixelRatio == 1.0) return CategoryIcon(page);
+    if (page < 0 || page >= skin::kCategoryCount) return {};
+    return Cached(QStringLiteral("c%1:%2").arg(devicePixelRatio).arg(page),
+                  [page, devicePixelRatio] {
+                      skin::ScaleScope scale(devicePixelRatio);
+                      return skin::CategoryGlyph(page);
+                  });
 }
 
 const Skin::Colours& Skin::Palette() {

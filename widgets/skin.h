@@ -68,11 +68,15 @@ public:
     // The icon with a codec badge, for profiles that share their icon with
     // others; an empty badge gives the plain icon.
     static QImage ProfileIcon(const QString& iconName, const QString& badge);
+    // The same at a screen's pixel ratio (its devicePixelRatio set).
+    static QImage ProfileIcon(const QString& iconName, const QString& badge,
+                              double devicePixelRatio);
     static QStringList ProfileIconNames();
     static QSize ProfileIconSize() { return {82, 107}; }
 
     // Category icons of the profile bar (ROOTPRO): 16 x 16, pages 0..12.
     static QImage CategoryIcon(int page);
+    static QImage CategoryIcon(int page, double devicePixelRatio);
 
     // Colours and font for the controls the windows put on these pictures.
     struct Colours {

@@ -591,8 +591,7 @@ QImage ProfileCard(const QString& iconName) {
     const CardInfo* c = Find(iconName);
     if (!c) return {};
     const int w = kProfileIconWidth, h = kProfileIconHeight;
-    QImage img(w, h, QImage::Format_ARGB32_Premultiplied);
-    img.fill(colour::kMenu);
+    QImage img = NewImage(w, h, colour::kMenu);
     QPainter p(&img);
     Prepare(p);
     const QColor hue = Hue(c->category);

@@ -13,6 +13,7 @@
 #include <algorithm>
 
 #include "widgets/kuvbutton.h"
+#include "widgets/pixelratio.h"
 #include "widgets/skin.h"
 
 namespace {
@@ -48,15 +49,16 @@ void LightIndicatorText(QWidget* button) {
 TDvdPictureDialog::TDvdPictureDialog(const char* formName, QWidget* parent)
     : QDialog(parent, Qt::FramelessWindowHint | Qt::Dialog),
       formName_(formName),
-      background_(Skin::Picture(formName_ + ".MAIN_BACK")) {
+      background_(Skin::Picture(formName_ + ".MAIN_BACK", devicePixelRatioF())) {
     setObjectName(formName_.mid(1));  // "Form_loaddvd"
     setFixedSize(kWidth, kHeight);
+    WatchPixelRatio(this, [this] { RedrawSkinPictures(this); });
 }
 
 TKuvButton* TDvdPictureDialog::addButton(const char* name, int x, int y) {
     auto* button = new TKuvButton(this);
     button->setObjectName(name);
-    button->SetPicture(Skin::Picture(formName_ + "." + name));
+    ShowSkinPicture(button, formName_ + "." + name);
     button->move(x, y);
     return button;
 }
@@ -79,6 +81,10 @@ void TDvdPictureDialog::CentreOnScreen() {
 }
 
 void TDvdPictureDialog::paintEvent(QPaintEvent*) {
+    // Drawn again for a screen of another pixel ratio.
+    const double ratio = devicePixelRatioF();
+    if (background_.devicePixelRatio() != ratio)
+        background_ = Skin::Picture(formName_ + ".MAIN_BACK", ratio);
     QPainter painter(this);
     painter.drawImage(0, 0, background_);
 }

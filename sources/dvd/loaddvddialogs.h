@@ -26,6 +26,9 @@ public:
     // Puts the window in the middle of its screen (integer halves).
     void CentreOnScreen();
 
+    // The background as last drawn, at the screen's pixels.
+    const QImage& Background() const { return background_; }
+
 protected:
     TDvdPictureDialog(const char* formName, QWidget* parent);
     // The form's picture of `name` as a button at (x, y).

@@ -7,6 +7,7 @@
 
 #include "app/shell.h"
 #include "tests/app/windowtest.h"
+#include "tests/support/screenratio.h"
 #include "widgets/kuvbutton.h"
 #include "widgets/kuvimage.h"
 
@@ -74,4 +75,16 @@ TEST(AboutBox, BackgroundOpensNothingAndCloseButtonCloses) {
     Click(*about.CloseButton(), Centre(*about.CloseButton()));
     EXPECT_FALSE(about.isVisible());
     EXPECT_TRUE(shell.opened.empty());
+}
+
+// Run once more at QT_SCALE_FACTOR=2 (CMakeLists).
+TEST(AboutBoxScale, DrawnAtTheScreensPixels) {
+    TestApp();
+    RecordingShell shell;
+    TForm_about about(shell);
+    const double ratio = testsupport::ScreenRatio(about);
+    EXPECT_DOUBLE_EQ(about.Background().devicePixelRatio(), ratio);
+    EXPECT_EQ(about.Background().width(), testsupport::Pixels(about.width(), ratio));
+    testsupport::ExpectPicturesAt(about, ratio);
+    EXPECT_EQ(about.grab().width(), testsupport::Pixels(about.width(), ratio));
 }

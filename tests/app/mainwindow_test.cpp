@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QTest>
 #include <QUrl>
 #include <cmath>
@@ -23,6 +24,7 @@
 #include "settings/settings.h"
 #include "sources/listview.h"
 #include "tests/app/shellfixture.h"
+#include "tests/support/screenratio.h"
 #include "widgets/kuvbutton.h"
 
 using namespace shelltest;
@@ -110,7 +112,7 @@ int ListRows(TForm1& form) { return form.ListView()->height() / listview::kRowHe
 TEST(MainWindowSize, ALargerWindowShowsMoreOfTheListAndALargerPreview) {
     App();
     RecordingDialogs dialogs;
-    TForm1 form(ProgramFolder("sizes", true, true, true), dialogs);
+    TForm1 form(ProgramFolder("sizes" + testsupport::ScaleTag(), true, true, true), dialogs);
     ASSERT_TRUE(form.Startup()) << form.StartupFailure().toStdString();
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
@@ -436,13 +438,15 @@ TEST(MainWindowKeys, TabReachesThePictureButtonsWithAVisibleFocus) {
 TEST(MainWindowScale, EveryPictureIsDrawnAtTheScreensPixels) {
     App();
     RecordingDialogs dialogs;
-    TForm1 form(ProgramFolder("scale", true, true, true), dialogs);
+    TForm1 form(ProgramFolder("scale" + testsupport::ScaleTag(), true, true, true), dialogs);
     ASSERT_TRUE(form.Startup());
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     const double ratio = form.devicePixelRatioF();
     const char* scale = std::getenv("QT_SCALE_FACTOR");
-    if (scale && std::string(scale) == "2") EXPECT_DOUBLE_EQ(ratio, 2.0);
+    if (scale && std::string(scale) == "2") {
+        EXPECT_DOUBLE_EQ(ratio, 2.0);
+    }
     for (TKuvButton* b : form.findChildren<TKuvButton*>()) {
         const std::string what = b->objectName().toStdString();
         EXPECT_DOUBLE_EQ(b->Picture().devicePixelRatio(), ratio) << what;
@@ -464,6 +468,41 @@ TEST(MainWindowScale, EveryPictureIsDrawnAtTheScreensPixels) {
     EXPECT_EQ(back->pixmap().width(), int(std::ceil(1280 * ratio)));
     form.grab().save(QString::fromStdString(
         testsupport::FreshDir("mainwindow_scale_" + std::to_string(int(ratio))) + "/window.png"));
+}
+
+// Runs with two offscreen screens of ratios 1 and 2 (the ctest entry
+// MainWindowScale.OnTwoScreens); skipped on one screen.
+TEST(MainWindowScale, AMoveToAScreenOfAnotherRatioDrawsItAgain) {
+    App();
+    QScreen* plain = nullptr;
+    QScreen* dense = nullptr;
+    for (QScreen* screen : QGuiApplication::screens())
+        (screen->devicePixelRatio() == 1.0 ? plain : dense) = screen;
+    if (!plain || !dense) GTEST_SKIP() << "needs a plain and a dense screen";
+    RecordingDialogs dialogs;
+    TForm1 form(ProgramFolder("twoscreens", true, true, true), dialogs);
+    ASSERT_TRUE(form.Startup());
+    auto* menu = form.findChild<TProfileMenu*>();
+    ASSERT_NE(menu, nullptr);
+    const QPoint inside(40, 40);
+    for (QScreen* screen : {plain, dense, plain}) {
+        const double ratio = screen->devicePixelRatio();
+        SCOPED_TRACE(ratio);
+        form.move(screen->geometry().topLeft() + inside);
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form.devicePixelRatioF() == ratio; }, 10000));
+        QCoreApplication::processEvents();
+        testsupport::ExpectPicturesAt(form, ratio);
+        auto* back = form.findChild<QLabel*>("MAIN_DUAN");
+        EXPECT_DOUBLE_EQ(back->pixmap().devicePixelRatio(), ratio);
+        EXPECT_EQ(back->pixmap().width(), testsupport::Pixels(form.width(), ratio));
+        // The profile menu follows when it opens.
+        menu->Open();
+        EXPECT_DOUBLE_EQ(menu->PixelRatio(), ratio);
+        EXPECT_DOUBLE_EQ(menu->MenuBuffer().devicePixelRatio(), ratio);
+        menu->CloseMenu();
+    }
 }
 
 TEST(MainWindowHelp, NoBrowserGivesAMessageNamingTheHelpFile) {

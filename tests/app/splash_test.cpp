@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/app/windowtest.h"
+#include "tests/support/screenratio.h"
 #include "widgets/skin.h"
 
 namespace {
@@ -130,10 +131,14 @@ TEST(Splash, ClickWhileFadingInFadesOutFromFullAlpha) {
 TEST(Splash, DrawsItsPicture) {
     TestApp();
     TLOGO_FLASH splash;
+    // At the screen's pixels (twice as many at QT_SCALE_FACTOR=2), drawn for them.
+    const double ratio = testsupport::ScreenRatio(splash);
     const QImage shot = splash.grab().toImage().convertToFormat(QImage::Format_RGB32);
     shot.save(RenderPath("splash.png"));
+    EXPECT_DOUBLE_EQ(splash.Background().devicePixelRatio(), ratio);
     const QImage picture =
-        Skin::Picture("TLOGO_FLASH.MAIN_BACK").convertToFormat(QImage::Format_RGB32);
+        Skin::Picture("TLOGO_FLASH.MAIN_BACK", ratio).convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(picture.width(), testsupport::Pixels(splash.width(), ratio));
     ASSERT_EQ(shot.size(), picture.size());
     EXPECT_EQ(shot, picture);
 }

@@ -12,6 +12,7 @@
 
 #include "platform/dialogs.h"
 #include "tests/app/windowtest.h"
+#include "tests/support/screenratio.h"
 #include "tests/support/testmedia.h"
 #include "widgets/skin.h"
 
@@ -172,4 +173,15 @@ TEST(WaitWindow, UnreadableLoadGifIsReportedAndShowsNoPicture) {
         EXPECT_EQ(Strip(wait), groove) << c.what;
         if (n == 1) wait.grab().save(RenderPath("wait_nogif.png"));
     }
+}
+
+// Run once more at QT_SCALE_FACTOR=2 (CMakeLists).
+TEST(WaitWindowScale, DrawnAtTheScreensPixels) {
+    TestApp();
+    RecordingDialogs dialogs;
+    TForm_wait wait(kProgramDir, dialogs);
+    const double ratio = testsupport::ScreenRatio(wait);
+    EXPECT_DOUBLE_EQ(wait.Background().devicePixelRatio(), ratio);
+    EXPECT_EQ(wait.Background().width(), testsupport::Pixels(wait.width(), ratio));
+    EXPECT_EQ(wait.Background().height(), testsupport::Pixels(wait.height(), ratio));
 }

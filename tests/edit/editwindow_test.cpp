@@ -25,6 +25,7 @@
 #include "tests/app/shellfixture.h"
 #include "tests/conversion/fakes.h"
 #include "tests/support/dvdfixture.h"
+#include "tests/support/screenratio.h"
 #include "widgets/kuvbutton.h"
 
 namespace fs = std::filesystem;
@@ -825,5 +826,32 @@ TEST(EditWindow, AnItemEditedAnewLosesItsLastRunsOutcome) {
         EXPECT_EQ(f.Item(0).Progress == 0, c.reset) << c.what;
         EXPECT_EQ(f.Item(0).ProgressText.empty(), c.reset) << c.what;
         EXPECT_EQ(f.Item(1).Progress, 100) << c.what << ": the other item keeps it";
+    }
+}
+
+// Run once more at QT_SCALE_FACTOR=2 (CMakeLists).
+TEST(EditWindowScale, DrawnAtTheScreensPixels) {
+    EditFixture w("scale" + testsupport::ScaleTag());
+    ASSERT_TRUE(w.started && w.created);
+    const double ratio = testsupport::ScreenRatio(*w.edit);
+    testsupport::ExpectPicturesAt(*w.edit, ratio);
+    auto* back = w.Find<QLabel>("MAIN_BACK");
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->pixmap().width(), testsupport::Pixels(w.edit->width(), ratio));
+    // The page buttons' looks are cut from their strips in the strips' pixels.
+    for (const char* name : {"Crop_button", "Effect_button"}) {
+        auto* page = w.Find<QLabel>(name);
+        ASSERT_NE(page, nullptr) << name;
+        EXPECT_EQ(page->pixmap().width(), testsupport::Pixels(99, ratio)) << name;
+        EXPECT_EQ(page->pixmap().height(), testsupport::Pixels(46, ratio)) << name;
+    }
+    w.edit->Crop_buttonMouseDown();
+    EXPECT_DOUBLE_EQ(w.Find<QLabel>("Crop_button")->pixmap().devicePixelRatio(), ratio);
+    // The flip buttons carry their faces at plain pixels and at the screen's.
+    for (const char* name : {"SpeedButton1", "SpeedButton2"}) {
+        auto* b = w.Find<QToolButton>(name);
+        ASSERT_NE(b, nullptr) << name;
+        EXPECT_EQ(b->icon().pixmap(QSize(25, 26), ratio).width(), testsupport::Pixels(25, ratio))
+            << name;
     }
 }

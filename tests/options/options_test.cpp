@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -26,6 +27,7 @@
 #include "options/optionsdialog.h"
 #include "settings/inifile.h"
 #include "settings/settings.h"
+#include "tests/support/screenratio.h"
 #include "tests/support/testmedia.h"
 #include "widgets/kuvbutton.h"
 
@@ -519,6 +521,20 @@ TEST_F(OptionsTest, RefusedWritesAreShownAndTheDialogCarriesOn) {
     EXPECT_EQ(dialogs.messages, std::vector<std::string>{error});
     EXPECT_FALSE(f.isVisible());
     EXPECT_FALSE(std::filesystem::exists(missing));
+}
+
+// Run once more at QT_SCALE_FACTOR=2 (CMakeLists).
+class OptionsScale : public OptionsTest {};
+
+TEST_F(OptionsScale, DrawnAtTheScreensPixels) {
+    Settings settings(testsupport::FreshDir("options_scale" + testsupport::ScaleTag()) + "/");
+    TForm_option f(settings, dialogs);
+    const double ratio = testsupport::ScreenRatio(f);
+    testsupport::ExpectPicturesAt(f, ratio);
+    auto* back = f.findChild<QLabel*>("MAIN_BACK");
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->pixmap().height(), testsupport::Pixels(f.height(), ratio));
+    ASSERT_NE(f.findChild<TKuvButton*>("openfolderbutton"), nullptr);
 }
 
 }  // namespace

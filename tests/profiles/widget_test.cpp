@@ -5,6 +5,9 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QTest>
+#include <cmath>
+#include <cstdlib>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -261,3 +264,69 @@ TEST_F(ProfileMenuTest, TypingFindsProfilesAndATabEndsTheSearch) {
     ASSERT_EQ(chosen.count(), 3);
     EXPECT_EQ(cat[chosen.got[2].first].Category, 2) << "the page's own first tile";
 }
+
+namespace {
+
+class ProfileMenuScale : public ProfileMenuTest {};
+
+QImage Plain(const QImage& img) {
+    QImage out = img.convertToFormat(QImage::Format_RGB32);
+    out.setDevicePixelRatio(1);
+    return out;
+}
+
+TEST_F(ProfileMenuScale, TheBufferAndTilesFollowTheScreensRatio) {
+    TProfileMenu menu(cat, {});
+    // Made for the screen it is on (2 where the run sets QT_SCALE_FACTOR=2).
+    const double screen = menu.devicePixelRatioF();
+    const char* scale = std::getenv("QT_SCALE_FACTOR");
+    if (scale && std::string(scale) == "2") {
+        EXPECT_DOUBLE_EQ(screen, 2.0);
+    }
+    EXPECT_DOUBLE_EQ(menu.PixelRatio(), screen);
+    EXPECT_DOUBLE_EQ(menu.MenuBuffer().devicePixelRatio(), screen);
+
+    for (const double ratio : {2.0, 1.5, 1.0}) {
+        SCOPED_TRACE(ratio);
+        menu.SetPixelRatio(ratio);
+        const QImage& buffer = menu.MenuBuffer();
+        EXPECT_DOUBLE_EQ(buffer.devicePixelRatio(), ratio);
+        EXPECT_EQ(buffer.size(), QSize(int(std::ceil(845 * ratio)), int(std::ceil(296 * ratio))));
+        TSpriteEngine& engine = *menu.Pages()[menu.CurrentPage()].Engine;
+        ASSERT_FALSE(engine.Sprites.empty());
+        for (const auto& sprite : engine.Sprites) {
+            EXPECT_DOUBLE_EQ(sprite->Picture.devicePixelRatio(), ratio) << sprite->Caption;
+            // Places and sizes stay in points.
+            EXPECT_EQ(sprite->Width, 82) << sprite->Caption;
+            EXPECT_EQ(sprite->Height, 107) << sprite->Caption;
+            EXPECT_EQ(sprite->Picture.width(), int(std::ceil(82 * ratio))) << sprite->Caption;
+        }
+        // Every tile in its place: the buffer holds each tile's own pixels
+        // (at whole ratios, where a tile starts on a whole pixel).
+        for (int step = 0; step < 400; ++step) engine.MoveAll();
+        engine.HitTest(-1, -1, false);
+        menu.PaintMenu();
+        for (const auto& sprite : engine.Sprites) {
+            if (ratio != std::floor(ratio)) break;
+            const QImage& tile = sprite->Picture;
+            const QImage shown =
+                Plain(buffer).copy(std::lround(sprite->X * ratio), std::lround(sprite->Y * ratio),
+                                   tile.width(), tile.height());
+            EXPECT_EQ(shown, Plain(tile)) << sprite->Caption;
+        }
+        // The mouse still finds the tiles in points.
+        const auto& first = *engine.Sprites.front();
+        EXPECT_EQ(engine.HitTest(first.X + 41, first.Y + 50, true), first.Value);
+        // Tiles do not overlap.
+        for (size_t i = 0; i < engine.Sprites.size(); ++i)
+            for (size_t j = i + 1; j < engine.Sprites.size(); ++j) {
+                const auto& a = *engine.Sprites[i];
+                const auto& b = *engine.Sprites[j];
+                EXPECT_FALSE(QRect(a.X, a.Y, a.Width, a.Height)
+                                 .intersects(QRect(b.X, b.Y, b.Width, b.Height)))
+                    << a.Caption << " / " << b.Caption;
+            }
+    }
+}
+
+}  // namespace

@@ -6,9 +6,13 @@
 #include <QDir>
 #include <QFontMetrics>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollBar>
 #include <QWheelEvent>
+#include <cmath>
+#include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "sources/itemrules.h"
@@ -521,4 +525,74 @@ TEST(ListView, RendersThreeRows) {
     const QString dir = QStringLiteral(QV_TEST_OUTPUT_DIR "/listview");
     QDir().mkpath(dir);
     EXPECT_TRUE(shot.save(dir + "/three_rows.png"));
+}
+
+namespace {
+
+// `picture` drawn over white, as a row draws it, in plain pixels.
+QImage OverWhite(const QImage& picture) {
+    QImage out(picture.size(), QImage::Format_RGB32);
+    out.setDevicePixelRatio(picture.devicePixelRatio());
+    out.fill(Qt::white);
+    QPainter p(&out);
+    p.drawImage(0, 0, picture);
+    p.end();
+    out.setDevicePixelRatio(1);
+    return out;
+}
+
+}  // namespace
+
+// On a denser screen the rows hold that many more pixels, and the row's
+// picture in them is the one drawn for that ratio, not the plain one enlarged.
+TEST(ListRenderScale, RowsAreDrawnAtTheRatioAsked) {
+    App();
+    const TJobList list = MakeList(2);
+    for (const double ratio : {1.0, 1.5, 2.0}) {
+        SCOPED_TRACE(ratio);
+        const QImage img = RenderList(list, 0, false, 0, kViewHeight, nullptr, ratio);
+        EXPECT_DOUBLE_EQ(img.devicePixelRatio(), ratio);
+        EXPECT_EQ(img.size(), QSize(int(std::ceil(555 * ratio)), int(std::ceil(276 * ratio))));
+        const QImage row = Skin::Picture("list_2", ratio);
+        EXPECT_DOUBLE_EQ(row.devicePixelRatio(), ratio);
+        const QImage sharp = OverWhite(row);
+        const QImage plain = Skin::Picture("list_2");
+        const QImage blurred =
+            OverWhite(plain.scaled(row.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        const QImage drawn = img.convertToFormat(QImage::Format_RGB32);
+        // Where the sharp picture and the enlarged one differ, the list shows
+        // the sharp one (texts cover only a small part of the row).
+        int differing = 0, asSharp = 0, same = 0;
+        for (int y = 0; y < sharp.height() && y < drawn.height(); ++y)
+            for (int x = 0; x < sharp.width() && x < drawn.width(); ++x) {
+                const QRgb s = sharp.pixel(x, y);
+                same += drawn.pixel(x, y) == s;
+                if (ratio == 1.0 || s == blurred.pixel(x, y)) continue;
+                ++differing;
+                asSharp += drawn.pixel(x, y) == s;
+            }
+        EXPECT_GT(same, sharp.width() * sharp.height() * 3 / 4);
+        if (ratio != 1.0) {
+            ASSERT_GT(differing, 100) << "the row's picture shows no detail to tell them apart";
+            EXPECT_GT(asSharp, differing * 3 / 4);
+        }
+    }
+}
+
+// The view paints at its own screen's ratio (2 where the run sets QT_SCALE_FACTOR=2).
+TEST(ListRenderScale, TheViewPaintsAtItsScreensRatio) {
+    App();
+    Fixture f(2);
+    const double ratio = f.view.devicePixelRatioF();
+    const char* scale = std::getenv("QT_SCALE_FACTOR");
+    if (scale && std::string(scale) == "2") {
+        EXPECT_DOUBLE_EQ(ratio, 2.0);
+    }
+    const QImage shot = f.view.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(shot.width(), int(std::ceil(f.view.width() * ratio)));
+    QImage expected = RenderList(f.list, f.current, false, 0, f.view.height(), nullptr, ratio)
+                          .convertToFormat(QImage::Format_RGB32);
+    // The scroll bar at the right edge is left out.
+    const QRect rows(0, 0, int(450 * ratio), int(230 * ratio));
+    EXPECT_EQ(shot.copy(rows), expected.copy(rows));
 }

@@ -10,6 +10,7 @@
 #include <QRadioButton>
 #include <QTimer>
 
+#include "tests/support/screenratio.h"
 #include "widgets/kuvbutton.h"
 
 namespace {
@@ -82,3 +83,19 @@ TEST(LoadDvdProgress, ShowsHowFarItCameAndBothButtonsCancel) {
 }
 
 }  // namespace
+
+// Run once more at QT_SCALE_FACTOR=2 (CMakeLists).
+TEST(LoadDvdDialogsScale, DrawnAtTheScreensPixels) {
+    App();
+    TForm_loaddvd mode(true);
+    TForm_loaddvdprogress progress;
+    for (TDvdPictureDialog* dialog :
+         {static_cast<TDvdPictureDialog*>(&mode), static_cast<TDvdPictureDialog*>(&progress)}) {
+        SCOPED_TRACE(dialog->objectName().toStdString());
+        const double ratio = testsupport::ScreenRatio(*dialog);
+        EXPECT_DOUBLE_EQ(dialog->Background().devicePixelRatio(), ratio);
+        EXPECT_EQ(dialog->Background().width(), testsupport::Pixels(dialog->width(), ratio));
+        testsupport::ExpectPicturesAt(*dialog, ratio);
+        EXPECT_FALSE(dialog->findChildren<TKuvButton*>().isEmpty());
+    }
+}

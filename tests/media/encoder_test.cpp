@@ -134,6 +134,30 @@ TEST(Encoder, ATrackThatCannotBeDecodedIsLeftOut) {
     EXPECT_EQ(whole.leftOut, "");
 }
 
+// Sound that has a decoder but whose every packet is damaged: the pictures
+// are converted and the file declares no sound stream, which it would
+// otherwise carry empty; the end says which track was left out.
+TEST(Encoder, SoundWhosePacketsAllFailIsLeftOut) {
+    const std::string source = testsupport::MakeZeroedSoundClip();
+    const std::string dir = testsupport::FreshDir("enc_zeroed_sound");
+    Harness h;
+    for (const char* container : {"mp4", "mkv"}) {
+        SCOPED_TRACE(container);
+        const std::string out = dir + "/out." + container;
+        Event end = h.RunOne(source, "", out, " -c:v libx264 -preset ultrafast -c:a aac -b:a 96k");
+        ASSERT_TRUE(end.finished) << end.error;
+        EXPECT_FALSE(end.incomplete) << end.error;
+        EXPECT_EQ(end.leftOut,
+                  "the sound (stream 1, mp3) was left out: none of it could be decoded");
+        auto probe = Probe(out);
+        ASSERT_TRUE(probe);
+        EXPECT_EQ(probe->Count("video"), 1);
+        EXPECT_EQ(probe->Count("audio"), 0);
+        EXPECT_NEAR(probe->duration, 12, 0.15);
+        EXPECT_NEAR(double(testsupport::PacketTimes(out, "v:0").size()), 300, 2);
+    }
+}
+
 const char* kOut =
     " -b:v 300k -b:a 96k -ac 2 -ar 44100 -c:a aac -c:v libx264 -vf \"scale=320:240\"";
 

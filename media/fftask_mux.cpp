@@ -153,6 +153,12 @@ void MuxerStage::CopyStreamTags(int index, const AVStream* in, const AVCodec* en
                     (std::string(LIBAVCODEC_IDENT " ") + encoder->name).c_str(), 0);
 }
 
+void MuxerStage::SetStreamTag(int index, const char* key, const std::string& value) {
+    if (started_) return;
+    if (AVStream* st = Declared(index))
+        if (av_dict_set(&st->metadata, key, value.c_str(), 0) < 0) Fail("muxer", AVERROR(ENOMEM));
+}
+
 void MuxerStage::Write(int index, AVPacket* pkt, AVRational tb) {
     if (size_t(index) < dropped_.size() && dropped_[size_t(index)]) {
         av_packet_unref(pkt);

@@ -56,6 +56,9 @@ public:
     // A source stream's tags; converted streams name their encoder as the tool does.
     void CopyStreamTags(int index, const AVStream* in, const AVCodec* encoder);
 
+    // One tag of a stream, before the header is written.
+    void SetStreamTag(int index, const char* key, const std::string& value);
+
     // Takes the packet (timestamps in `tb`); it waits until every stream is ready.
     void Write(int index, AVPacket* pkt, AVRational tb);
 

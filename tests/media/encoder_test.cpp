@@ -315,6 +315,49 @@ TEST(Encoder, JoinedInputsOfDifferentSizesPlayThrough) {
     EXPECT_NEAR(double(v->frameCount), 125, 2);
 }
 
+// Copied subtitles where only the second part has a track: the track is
+// kept (it cannot be copied before it opens, so it is converted to its own
+// codec), its cue comes at its time after the first part, in its language.
+TEST(Encoder, JoinedSubtitlesOfALaterPartAreKept) {
+    const std::string first =
+        MakeMedia("enc_join_nosubs.mpg",
+                  "-f lavfi -i testsrc=d=2:s=320x240:r=25 -f lavfi -i sine=d=2 "
+                  "-c:v mpeg2video -c:a mp2");
+    const std::string srt = testsupport::MediaText(
+        "enc_join_later.srt", "1\n00:00:00,500 --> 00:00:01,500\nLater part\n\n");
+    const std::string second =
+        MakeMedia("enc_join_later_subs.mkv",
+                  "-f lavfi -i testsrc=d=2:s=320x240:r=25 -f lavfi -i sine=d=2 -i " +
+                      testsupport::ShellQuote(srt) +
+                      " -map 0 -map 1 -map 2 -pix_fmt yuv420p -c:v libx264 "
+                      "-preset ultrafast -c:a aac -c:s srt "
+                      "-metadata:s:s:0 language=fre");
+    const std::string dir = testsupport::FreshDir("enc_join_later_subs");
+    Harness h;
+    media::TInputOptions in;
+    const int task = h.encoder.AddTask(first, in);
+    ASSERT_GE(task, 0) << h.encoder.LastErrorMsg();
+    ASSERT_GE(h.encoder.AddInput(task, second, in), 0) << h.encoder.LastErrorMsg();
+    media::TOutputOptions out;
+    out.Options = " -c:v libx264 -preset ultrafast -c:a aac -c:s copy -r 25";
+    out.Join = true;
+    ASSERT_GE(h.encoder.SetOutput(task, dir + "/joined.mkv", out), 0) << h.encoder.LastErrorMsg();
+    h.encoder.Start(1);
+    h.PumpUntilBatchEnd();
+    ASSERT_TRUE(h.TerminationOf(task)->finished) << h.TerminationOf(task)->error;
+    auto p = Probe(dir + "/joined.mkv");
+    ASSERT_TRUE(p);
+    ASSERT_EQ(p->Count("subtitle"), 1);
+    EXPECT_EQ(p->First("subtitle")->codecName, "subrip");
+    EXPECT_EQ(p->First("subtitle")->language, "fre");
+    const auto cues = testsupport::PacketTimes(dir + "/joined.mkv", "s:0");
+    ASSERT_EQ(cues.size(), 1u);
+    // 0.5 s into the second part, which starts where the first part's 2 s
+    // end, rounded up to its last whole sound frame.
+    EXPECT_GE(cues[0], 2.5 - 0.01);
+    EXPECT_LE(cues[0], 2.5 + 0.1);
+}
+
 // Sound that starts in a later input: the inputs before it are silence,
 // unless the output's -t ends before it.
 TEST(Encoder, JoinedSoundAfterSilentInputsKeepsItsPlace) {

@@ -12,6 +12,7 @@
 #include "media/avowners.h"
 #include "media/encryption.h"
 #include "media/fftask_source.h"
+#include "media/streamfacts.h"
 
 extern "C" {
 #include <libavfilter/avfilter.h>
@@ -221,6 +222,7 @@ bool PlanInput(const std::string& locator, const std::string& optionText, InputP
         OpenInputSource(locator, plan.options.formatName, DictSlot(formatOptions), none, error);
     if (!source) return false;
     AVFormatContext* fmt = source->Format();
+    MendFragmentedMovieLength(fmt, locator);
     plan.durationUs = fmt->duration > 0 ? fmt->duration : 0;
     plan.startTimeUs = fmt->start_time != AV_NOPTS_VALUE ? fmt->start_time : 0;
     for (unsigned i = 0; i < fmt->nb_streams; ++i) {

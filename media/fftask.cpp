@@ -499,7 +499,11 @@ private:
     // that stream, and says so, as long as its header is still to come.
     void LeaveOutSound(Segment& seg, size_t k) {
         SoundOut& sound = sound_[k];
-        if (muxer_->Started()) return;
+        // A file of that sound alone fails, saying why.
+        bool others = out_.video || out_.subtitles > 0;
+        for (size_t j = 0; j < sound_.size(); ++j)
+            others = others || (j != k && !sound_[j].leftOut);
+        if (!others || muxer_->Started()) return;
         const int stream = k < seg.choice.audios.size() ? seg.choice.audios[k] : -1;
         sound.leftOut = true;
         sound.encoded->Abandon();

@@ -156,6 +156,11 @@ TEST(Encoder, SoundWhosePacketsAllFailIsLeftOut) {
         EXPECT_NEAR(probe->duration, 12, 0.15);
         EXPECT_NEAR(double(testsupport::PacketTimes(out, "v:0").size()), 300, 2);
     }
+    // Without pictures nothing is left to write: the task fails, saying why.
+    Event soundOnly = h.RunOne(source, "", dir + "/sound.m4a", " -vn -c:a aac");
+    EXPECT_TRUE(soundOnly.failed);
+    EXPECT_EQ(soundOnly.error, "encoder: no audio could be decoded");
+    EXPECT_TRUE(Files(dir).count("sound.m4a") == 0);
 }
 
 const char* kOut =

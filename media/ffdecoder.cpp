@@ -74,7 +74,7 @@ std::string CodecName(const AVCodecParameters* par) {
 // caller's stays where it is. Packets without a time follow the one before.
 // AV_NOPTS_VALUE when nothing can be read.
 int64_t MeasuredDuration(const std::string& fileName, const AVInputFormat* format,
-                         int64_t startTime) {
+                         int64_t startTime, int64_t maxBytes = INT64_MAX) {
     AVFormatContext* raw = nullptr;
     if (avformat_open_input(&raw, fileName.c_str(), format, nullptr) < 0) return AV_NOPTS_VALUE;
     InputFormatPtr in(raw);
@@ -87,6 +87,7 @@ int64_t MeasuredDuration(const std::string& fileName, const AVInputFormat* forma
         int ret = av_read_frame(in.get(), packet.get());
         if (ret == AVERROR(EAGAIN)) continue;
         if (ret < 0) break;
+        if (packet->pos > maxBytes) return AV_NOPTS_VALUE;
         const unsigned index = unsigned(packet->stream_index);
         if (index < next.size()) {
             const AVRational tb = in->streams[index]->time_base;
@@ -107,6 +108,22 @@ int64_t MeasuredDuration(const std::string& fileName, const AVInputFormat* forma
 }
 
 }  // namespace
+
+void MendFragmentedMovieLength(AVFormatContext* in, const std::string& fileName) {
+    if (!in->iformat || !std::strstr(in->iformat->name, "mp4") || !IsFragmentedMovie(fileName))
+        return;
+    // Within a bounded read: past it the header's length stays.
+    constexpr int64_t kScanBytes = int64_t{256} << 20;
+    const int64_t held = MeasuredDuration(fileName, in->iformat, in->start_time, kScanBytes);
+    if (held == AV_NOPTS_VALUE || held <= 0) return;
+    if (in->duration != AV_NOPTS_VALUE && held >= in->duration) return;
+    in->duration = held;
+    for (unsigned i = 0; i < in->nb_streams; ++i) {
+        AVStream* st = in->streams[i];
+        if (st->duration != AV_NOPTS_VALUE && ToMicroseconds(st->duration, st->time_base) > held)
+            st->duration = av_rescale_q(held, AV_TIME_BASE_Q, st->time_base);
+    }
+}
 
 struct TFFDecoder::State {
     InputFormatPtr input;
@@ -301,6 +318,7 @@ bool TFFDecoder::LoadFile(const std::string& fileName, const std::string& forced
         // does: the list, the span and the progress need that end.
         s.input->duration = MeasuredDuration(fileName, s.input->iformat, s.input->start_time);
     }
+    MendFragmentedMovieLength(s.input.get(), fileName);
     s.audioStream = av_find_best_stream(s.input.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
     if (s.audioStream < 0) s.audioStream = -1;
 

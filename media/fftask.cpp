@@ -13,7 +13,9 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "media/displayturn.h"
 #include "media/fftask_audio.h"
@@ -130,6 +132,8 @@ public:
     std::string OutputPath() const { return muxer_ ? muxer_->OutputPath() : out_.path; }
     int64_t WrittenUs() const { return muxer_ ? muxer_->WrittenUs() : 0; }
     int64_t DamagedPictures() const { return damagedPictures_; }
+    // Tracks left out while the task ran, and why.
+    const std::vector<std::string>& LeftOut() const { return leftOut_; }
     // What the inputs' streams held, where their headers only estimate it.
     int64_t ExpectedUs() const {
         if (expected_ <= 0) return 0;
@@ -212,6 +216,7 @@ private:
         std::unique_ptr<AudioStage> encoded;
         std::unique_ptr<PacketCopyStage> copied;
         bool tagsCopied = false;
+        bool leftOut = false;  // its sound could not be decoded; the file has no such stream
         int Stream() const { return encoded ? encoded->Stream() : copied->Stream(); }
         int64_t EndUs() const { return encoded ? encoded->EndUs() : copied->EndUs(); }
     };
@@ -264,7 +269,7 @@ private:
         if (videoFilter_ && !videoFilter_->Picture().open)
             Fail("encoder: no video picture could be decoded");
         for (const SoundOut& sound : sound_) {
-            if (sound.encoded && !sound.encoded->IsOpen())
+            if (sound.encoded && !sound.leftOut && !sound.encoded->IsOpen())
                 Fail("encoder: no audio could be decoded");
             if (sound.copied && !sound.copied->IsOpen()) Fail("encoder: no audio stream to copy");
         }
@@ -392,10 +397,11 @@ private:
                                                    interrupt_, cancel_))
                     chain = MeasuredLoudnessChain(out_.audioFilter, *reading);
             }
-            sound.encoded->BeginInput({seg.fmt, stream, &input.options, startUs, limitUs,
-                                       segmentOffset_, &ended, chain ? &*chain : nullptr});
+            sound.encoded->BeginInput({seg.fmt, sound.leftOut ? -1 : stream, &input.options,
+                                       startUs, limitUs, segmentOffset_, &ended,
+                                       chain ? &*chain : nullptr});
             // The tags of the first input that has sound.
-            if (!sound.tagsCopied && stream >= 0) {
+            if (!sound.tagsCopied && stream >= 0 && !sound.leftOut) {
                 muxer_->CopyStreamTags(sound.Stream(), seg.fmt->streams[stream], out_.audioCodec);
                 sound.tagsCopied = true;
             }
@@ -438,9 +444,12 @@ private:
             switch (item.kind) {
                 case WorkItem::Kind::audio: {
                     SoundOut& sound = sound_[size_t(item.slot)];
-                    if (sound.encoded)
+                    if (sound.encoded) {
+                        if (sound.leftOut) break;
                         sound.encoded->Packet(item.packet.get());
-                    else
+                        if (sound.encoded->Undecodable(false))
+                            LeaveOutSound(seg, size_t(item.slot));
+                    } else
                         sound.copied->Packet(item.packet.get());
                     break;
                 }
@@ -452,8 +461,13 @@ private:
                     break;
                 case WorkItem::Kind::inputEnded:
                     inputEnded = true;
-                    for (SoundOut& sound : sound_)
-                        if (sound.encoded) sound.encoded->EndInput();
+                    for (size_t k = 0; k < sound_.size(); ++k) {
+                        SoundOut& sound = sound_[k];
+                        if (!sound.encoded || sound.leftOut) continue;
+                        sound.encoded->EndInput();
+                        // A later part's sound may still open the stream.
+                        if (last && sound.encoded->Undecodable(true)) LeaveOutSound(seg, k);
+                    }
                     break;
                 case WorkItem::Kind::videoEnded:
                     videoEnded = true;
@@ -479,6 +493,29 @@ private:
             joined->PadSilence(end);
         segmentOffset_ = std::max(segmentOffset_, end);
         judgedUs_ += seg.demux->JudgedSpan(InputSpan(input));
+    }
+
+    // Sound whose packets decode to nothing: the output is written without
+    // that stream, and says so, as long as its header is still to come.
+    void LeaveOutSound(Segment& seg, size_t k) {
+        SoundOut& sound = sound_[k];
+        // A file of that sound alone fails, saying why.
+        bool others = out_.video || out_.subtitles > 0;
+        for (size_t j = 0; j < sound_.size(); ++j)
+            others = others || (j != k && !sound_[j].leftOut);
+        if (!others || muxer_->Started()) return;
+        const int stream = k < seg.choice.audios.size() ? seg.choice.audios[k] : -1;
+        sound.leftOut = true;
+        sound.encoded->Abandon();
+        muxer_->Drop(sound.Stream());
+        if (k < seg.soundEnded.size()) seg.soundEnded[k] = true;
+        std::string kind = "of an unknown kind";
+        if (stream >= 0)
+            if (const AVCodecDescriptor* d =
+                    avcodec_descriptor_get(seg.fmt->streams[stream]->codecpar->codec_id))
+                kind = d->name;
+        leftOut_.push_back("the sound (stream " + std::to_string(stream) + ", " + kind +
+                           ") was left out: none of it could be decoded");
     }
 
     // The worker's loop: takes what the other stages hand over, muxes the
@@ -706,8 +743,9 @@ private:
     std::unique_ptr<PacketCopyStage> cover_;  // when the picture is a copied cover
     std::optional<SubtitleStage> subtitles_;
     int videoOut_ = -1;
-    int64_t segmentOffset_ = 0;  // output time where the current input starts, µs
-    bool videoFlushed_ = false;  // the picture packets are all through
+    int64_t segmentOffset_ = 0;         // output time where the current input starts, µs
+    bool videoFlushed_ = false;         // the picture packets are all through
+    std::vector<std::string> leftOut_;  // see LeftOut
 
     // Opened by the filter thread, then the encode thread's.
     std::optional<EncoderStage> videoEnc_;
@@ -822,6 +860,8 @@ TaskOutcome RunTask(const TaskPlan& plan, int taskIndex, const std::atomic<bool>
         outcome.damagedPictures = runner.DamagedPictures();
         outcome.incomplete = ShortOutputReason(outcome.writtenUs, outcome.expectedUs);
         for (const auto& note : plan.output.leftOut)
+            outcome.leftOut += (outcome.leftOut.empty() ? "" : "; ") + note;
+        for (const auto& note : runner.LeftOut())
             outcome.leftOut += (outcome.leftOut.empty() ? "" : "; ") + note;
     } catch (const TaskStopped&) {
         // Stopped: neither finished nor failed.

@@ -10,6 +10,14 @@ extern "C" {
 }
 
 namespace media {
+namespace {
+
+// How much of an input's sound may decode to nothing before it is given up.
+// Meanwhile the muxer holds the pictures, as the header waits for the sound.
+constexpr int64_t kGiveUpUs = 10 * AV_TIME_BASE;
+constexpr int64_t kGiveUpPackets = 2000;
+
+}  // namespace
 
 void AudioStage::BeginInput(const AudioInput& input) {
     in_ = input;
@@ -19,6 +27,9 @@ void AudioStage::BeginInput(const AudioInput& input) {
     sampleFormat_ = -1;
     av_channel_layout_uninit(&layout_.layout);
     endUs_ = 0;
+    packets_ = 0;
+    firstPacketUs_ = lastPacketUs_ = AV_NOPTS_VALUE;
+    decodedAny_ = false;
     if (!decoded_) decoded_ = MakeFrame();
     if (in_.stream < 0) {
         *in_.ended = true;
@@ -28,15 +39,41 @@ void AudioStage::BeginInput(const AudioInput& input) {
 }
 
 void AudioStage::Packet(const AVPacket* pkt) {
-    if (*in_.ended) return;
+    if (*in_.ended || !decoder_) return;
+    ++packets_;
+    if (pkt->pts != AV_NOPTS_VALUE) {
+        const int64_t at =
+            av_rescale_q(pkt->pts, in_.format->streams[in_.stream]->time_base, AV_TIME_BASE_Q);
+        if (firstPacketUs_ == AV_NOPTS_VALUE) firstPacketUs_ = at;
+        lastPacketUs_ = at;
+    }
     decoder_->Send(pkt);
-    while (decoder_->Receive(decoded_.get())) Frame(decoded_.get());
+    while (decoder_->Receive(decoded_.get())) {
+        decodedAny_ = true;
+        Frame(decoded_.get());
+    }
+}
+
+bool AudioStage::Undecodable(bool inputEnded) const {
+    if (encoder_.IsOpen() || decodedAny_ || in_.stream < 0) return false;
+    if (inputEnded) return true;
+    if (packets_ >= kGiveUpPackets) return true;
+    return firstPacketUs_ != AV_NOPTS_VALUE && lastPacketUs_ - firstPacketUs_ >= kGiveUpUs;
+}
+
+void AudioStage::Abandon() {
+    graph_.reset();
+    decoder_.reset();
+    if (in_.ended) *in_.ended = true;
 }
 
 void AudioStage::EndInput() {
     if (decoder_ && !*in_.ended) {
         decoder_->Send(nullptr);
-        while (decoder_->Receive(decoded_.get())) Frame(decoded_.get());
+        while (decoder_->Receive(decoded_.get())) {
+            decodedAny_ = true;
+            Frame(decoded_.get());
+        }
     }
     if (graph_) {
         graph_->Close();

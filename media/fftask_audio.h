@@ -62,6 +62,11 @@ public:
     void Packet(const AVPacket* pkt);
     // The input was read to its end: what the decoder and graph still hold.
     void EndInput();
+    // The input's sound gave packets but not one frame, over kGiveUpUs of
+    // them, or up to its end: the sound cannot be decoded.
+    bool Undecodable(bool inputEnded) const;
+    // The sound is left out: what the decoder and graph hold goes.
+    void Abandon();
     // Where the input's sound ends (µs of output time).
     int64_t EndUs() const { return endUs_; }
     // Silence up to `endUs`, for the part of a joined input that has no sound.
@@ -110,6 +115,10 @@ private:
         ~Layout() { av_channel_layout_uninit(&layout); }
     } layout_;
     int64_t endUs_ = 0;
+    // What the decoder was given, and whether a frame came of it.
+    int64_t packets_ = 0;
+    int64_t firstPacketUs_ = AV_NOPTS_VALUE, lastPacketUs_ = AV_NOPTS_VALUE;
+    bool decodedAny_ = false;
 };
 
 }  // namespace media

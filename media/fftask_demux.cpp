@@ -1,5 +1,7 @@
 #include "media/fftask_demux.h"
 
+#include "media/streamfacts.h"
+
 #include <algorithm>
 #include <cstring>
 #include <fstream>
@@ -8,32 +10,7 @@
 
 namespace media {
 
-namespace {
-
-// Whether an MP4 or MOV file is written in fragments: a top-level movie
-// fragment ("moof") follows its header. Its header's length is only what
-// the writer expected; the fragments hold what there is.
-bool IsFragmentedMovie(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    uint64_t at = 0;
-    for (int boxes = 0; in && boxes < 64; ++boxes) {
-        unsigned char head[16];
-        in.seekg(std::streamoff(at));
-        if (!in.read(reinterpret_cast<char*>(head), 8)) return false;
-        uint64_t size = uint64_t(head[0]) << 24 | head[1] << 16 | head[2] << 8 | head[3];
-        if (std::memcmp(head + 4, "moof", 4) == 0) return true;
-        if (size == 1) {
-            if (!in.read(reinterpret_cast<char*>(head + 8), 8)) return false;
-            size = 0;
-            for (int i = 8; i < 16; ++i) size = size << 8 | head[i];
-        }
-        if (size < 8) return false;  // to the end of the file, or damaged
-        at += size;
-    }
-    return false;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 DemuxStage::DemuxStage(const InputPlan& input, const OutputPlan& out, int64_t outputStartUs,
                        int64_t limitUs, const AVIOInterruptCB& interrupt, const TaskCancel& cancel)

@@ -63,7 +63,20 @@ int MuxerStage::AddStream() {
     AVStream* st = avformat_new_stream(ctx_.get(), nullptr);
     if (!st) Fail("muxer", AVERROR(ENOMEM));
     ready_.push_back(false);
+    dropped_.push_back(false);
     return st->index;
+}
+
+AVStream* MuxerStage::Declared(int index) {
+    if (dropped_[size_t(index)]) return nullptr;
+    return ctx_->streams[started_ ? written_[size_t(index)] : index];
+}
+
+void MuxerStage::Drop(int index) {
+    if (started_ || size_t(index) >= dropped_.size()) return;
+    dropped_[size_t(index)] = true;
+    ready_[size_t(index)] = true;
+    MaybeStart();
 }
 
 void MuxerStage::SetEncoded(int index, AVCodecContext* enc, AVRational frameRate) {
@@ -75,7 +88,8 @@ void MuxerStage::SetEncoded(int index, AVCodecContext* enc, AVRational frameRate
 
 void MuxerStage::SetEncoded(int index, const AVCodecParameters* par, AVRational timeBase,
                             AVRational frameRate) {
-    AVStream* st = ctx_->streams[index];
+    AVStream* st = Declared(index);
+    if (!st) return;
     Check("muxer", avcodec_parameters_copy(st->codecpar, par));
     st->time_base = timeBase;
     if (par->codec_type == AVMEDIA_TYPE_VIDEO) {
@@ -87,7 +101,8 @@ void MuxerStage::SetEncoded(int index, const AVCodecParameters* par, AVRational 
 }
 
 void MuxerStage::SetCopied(int index, const AVStream* in) {
-    AVStream* st = ctx_->streams[index];
+    AVStream* st = Declared(index);
+    if (!st) return;
     Check("muxer", avcodec_parameters_copy(st->codecpar, in->codecpar));
     st->codecpar->codec_tag = 0;
     st->time_base = in->time_base;
@@ -129,7 +144,8 @@ void MuxerStage::CopyChapters(const AVFormatContext* in, int64_t startUs, int64_
 }
 
 void MuxerStage::CopyStreamTags(int index, const AVStream* in, const AVCodec* encoder) {
-    AVStream* st = ctx_->streams[index];
+    AVStream* st = Declared(index);
+    if (!st) return;
     av_dict_copy(&st->metadata, in->metadata, AV_DICT_DONT_OVERWRITE);
     st->disposition = in->disposition;
     if (encoder && !(ctx_->flags & AVFMT_FLAG_BITEXACT))
@@ -137,7 +153,17 @@ void MuxerStage::CopyStreamTags(int index, const AVStream* in, const AVCodec* en
                     (std::string(LIBAVCODEC_IDENT " ") + encoder->name).c_str(), 0);
 }
 
+void MuxerStage::SetStreamTag(int index, const char* key, const std::string& value) {
+    if (started_) return;
+    if (AVStream* st = Declared(index))
+        if (av_dict_set(&st->metadata, key, value.c_str(), 0) < 0) Fail("muxer", AVERROR(ENOMEM));
+}
+
 void MuxerStage::Write(int index, AVPacket* pkt, AVRational tb) {
+    if (size_t(index) < dropped_.size() && dropped_[size_t(index)]) {
+        av_packet_unref(pkt);
+        return;
+    }
     pkt->stream_index = index;
     pkt->time_base = tb;
     if (!started_) {
@@ -181,6 +207,7 @@ void MuxerStage::MaybeStart() {
             (given ? std::string(given->value) : std::string()) + "+faststart";
         av_dict_set(DictSlot(opts), "movflags", flags.c_str(), 0);
     }
+    RebuildWithoutDropped();
     ApplyStreamOptions();
     int ret = 0;
     if (!(ctx_->oformat->flags & AVFMT_NOFILE))
@@ -235,7 +262,49 @@ void MuxerStage::ApplyStreamOptions() {
     }
 }
 
+// libav cannot take a stream back out of a context: the streams kept move
+// to a fresh one, with the file's tags and chapters.
+void MuxerStage::RebuildWithoutDropped() {
+    written_.assign(dropped_.size(), -1);
+    if (std::find(dropped_.begin(), dropped_.end(), true) == dropped_.end()) {
+        for (size_t i = 0; i < written_.size(); ++i) written_[i] = int(i);
+        return;
+    }
+    AVFormatContext* raw = nullptr;
+    Check("muxer", avformat_alloc_output_context2(&raw, plan_.format, nullptr, plan_.path.c_str()));
+    OutputFormatPtr fresh(raw);
+    fresh->interrupt_callback = ctx_->interrupt_callback;
+    fresh->max_delay = ctx_->max_delay;
+    fresh->flags = ctx_->flags;
+    char* url = av_strdup(ctx_->url);
+    if (!url) Fail("muxer", AVERROR(ENOMEM));
+    av_freep(&fresh->url);
+    fresh->url = url;
+    Check("muxer", av_dict_copy(&fresh->metadata, ctx_->metadata, 0));
+    for (unsigned i = 0; i < ctx_->nb_chapters; ++i) {
+        const AVChapter* c = ctx_->chapters[i];
+        if (!AddChapter(fresh.get(), c->id, c->time_base.num, c->time_base.den, c->start, c->end,
+                        c->metadata))
+            Fail("muxer", AVERROR(ENOMEM));
+    }
+    for (unsigned i = 0; i < ctx_->nb_streams; ++i) {
+        if (dropped_[i]) continue;
+        const AVStream* from = ctx_->streams[i];
+        AVStream* st = avformat_new_stream(fresh.get(), nullptr);
+        if (!st) Fail("muxer", AVERROR(ENOMEM));
+        Check("muxer", avcodec_parameters_copy(st->codecpar, from->codecpar));
+        st->time_base = from->time_base;
+        st->avg_frame_rate = from->avg_frame_rate;
+        st->sample_aspect_ratio = from->sample_aspect_ratio;
+        st->disposition = from->disposition;
+        Check("muxer", av_dict_copy(&st->metadata, from->metadata, 0));
+        written_[i] = st->index;
+    }
+    ctx_ = std::move(fresh);
+}
+
 void MuxerStage::WriteNow(AVPacket* pkt) {
+    pkt->stream_index = written_[size_t(pkt->stream_index)];
     AVStream* st = ctx_->streams[pkt->stream_index];
     av_packet_rescale_ts(pkt, pkt->time_base, st->time_base);
     pkt->time_base = st->time_base;

@@ -36,6 +36,11 @@ public:
     void SetEncoded(int index, const AVCodecParameters* par, AVRational timeBase,
                     AVRational frameRate);
     void SetCopied(int index, const AVStream* in);
+    // A declared stream that will never be described (its source cannot be
+    // decoded): the file is written without it, its packets are dropped.
+    // Only before the header is written.
+    void Drop(int index);
+    bool Started() const { return started_; }
 
     // The first input's tags, as the tool copies them by default; a file
     // that keeps none of its own but has `sound` (Ogg, Opus keep a song's
@@ -50,6 +55,9 @@ public:
 
     // A source stream's tags; converted streams name their encoder as the tool does.
     void CopyStreamTags(int index, const AVStream* in, const AVCodec* encoder);
+
+    // One tag of a stream, before the header is written.
+    void SetStreamTag(int index, const char* key, const std::string& value);
 
     // Takes the packet (timestamps in `tb`); it waits until every stream is ready.
     void Write(int index, AVPacket* pkt, AVRational tb);
@@ -68,6 +76,9 @@ public:
 
 private:
     void MaybeStart();
+    void RebuildWithoutDropped();
+    // The file's stream of a declared one; null when dropped.
+    AVStream* Declared(int index);
     // The text's own -metadata and -disposition, over what was copied.
     void ApplyStreamOptions();
     void WriteNow(AVPacket* pkt);
@@ -86,6 +97,8 @@ private:
     bool started_ = false;
     bool done_ = false;
     std::vector<bool> ready_;
+    std::vector<bool> dropped_;
+    std::vector<int> written_;  // a declared stream's index in the file; -1 dropped
     std::deque<PacketPtr> queue_;
 };
 

@@ -12,6 +12,7 @@
 #include "media/avowners.h"
 #include "media/encryption.h"
 #include "media/fftask_source.h"
+#include "media/streamfacts.h"
 
 extern "C" {
 #include <libavfilter/avfilter.h>
@@ -221,6 +222,7 @@ bool PlanInput(const std::string& locator, const std::string& optionText, InputP
         OpenInputSource(locator, plan.options.formatName, DictSlot(formatOptions), none, error);
     if (!source) return false;
     AVFormatContext* fmt = source->Format();
+    MendFragmentedMovieLength(fmt, locator);
     plan.durationUs = fmt->duration > 0 ? fmt->duration : 0;
     plan.startTimeUs = fmt->start_time != AV_NOPTS_VALUE ? fmt->start_time : 0;
     for (unsigned i = 0; i < fmt->nb_streams; ++i) {
@@ -235,6 +237,8 @@ bool PlanInput(const std::string& locator, const std::string& optionText, InputP
         s.disposition = st->disposition;
         s.timeBase = st->time_base;
         s.frameRate = av_guess_frame_rate(fmt, st, nullptr);
+        if (const AVDictionaryEntry* l = av_dict_get(st->metadata, "language", nullptr, 0))
+            s.language = l->value;
         plan.streams.push_back(s);
     }
     // Scrambled pictures and sound would decode to noise and end "done".
@@ -470,6 +474,33 @@ bool SoundReached(const std::vector<InputPlan>& inputs, const std::vector<Stream
 }
 
 // Streams and their encoders.
+namespace {
+
+// The encoder of the first text track that only a later part has, when
+// every part's chosen tracks are text that can be decoded and the output
+// takes that codec; else null.
+const AVCodec* LaterTextEncoder(const std::vector<InputPlan>& inputs,
+                                const std::vector<StreamChoice>& choices,
+                                const AVOutputFormat* format) {
+    const AVCodec* encoder = nullptr;
+    for (size_t i = 0; i < choices.size(); ++i) {
+        for (size_t j = 0; j < choices[i].subtitles.size(); ++j) {
+            const AVCodecID id = inputs[i].streams[size_t(choices[i].subtitles[j])].codecId;
+            const AVCodecDescriptor* d = avcodec_descriptor_get(id);
+            if (!d || !(d->props & AV_CODEC_PROP_TEXT_SUB) || !avcodec_find_decoder(id))
+                return nullptr;
+            if (!encoder && j >= choices[0].subtitles.size()) {
+                encoder = avcodec_find_encoder(id);
+                if (!encoder || avformat_query_codec(format, id, FF_COMPLIANCE_NORMAL) != 1)
+                    return nullptr;
+            }
+        }
+    }
+    return encoder;
+}
+
+}  // namespace
+
 bool PlanStreams(const std::vector<InputPlan>& inputs, const std::vector<InputPlan>& side,
                  const std::string& path, OutputPlan& plan, std::string& error) {
     const ParsedOptions& o = plan.options;
@@ -577,6 +608,20 @@ bool PlanStreams(const std::vector<InputPlan>& inputs, const std::vector<InputPl
         if (!ChooseEncoder(o, path, f, AVMEDIA_TYPE_SUBTITLE, plan.subtitleCodec, plan.subtitleCopy,
                            error))
             return false;
+        // The header is written before a later part opens, so a copied track
+        // the first part lacks would have nothing to describe it: text tracks
+        // are then converted, to the codec of the part that has them.
+        if (plan.subtitleCopy && most > first.subtitles.size())
+            if (const AVCodec* later = LaterTextEncoder(inputs, choices, f)) {
+                plan.subtitleCopy = false;
+                plan.subtitleCodec = later;
+            }
+        plan.subtitleLanguages.assign(most, std::string());
+        for (size_t j = 0; j < most; ++j)
+            for (size_t i = 0; i < choices.size() && plan.subtitleLanguages[j].empty(); ++i)
+                if (j < choices[i].subtitles.size())
+                    plan.subtitleLanguages[j] =
+                        inputs[i].streams[size_t(choices[i].subtitles[j])].language;
         const AVCodecDescriptor* text = plan.subtitleCopy || !plan.subtitleCodec
                                             ? nullptr
                                             : avcodec_descriptor_get(plan.subtitleCodec->id);

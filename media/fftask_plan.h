@@ -29,6 +29,7 @@ struct StreamSummary {
     int disposition = 0;
     AVRational timeBase{0, 1};
     AVRational frameRate{0, 1};
+    std::string language;  // the stream's tag; empty when it has none
 };
 
 struct InputPlan {
@@ -76,6 +77,9 @@ struct OutputPlan {
     bool subtitleCopy = false;
     int subtitleProps = 0;                   // text or bitmap kind a source stream must have; 0 any
     const AVCodec* subtitleCodec = nullptr;  // when not copied
+    // Per subtitle stream of a joined task's parts: the language of the
+    // first part that has it, for a track the first part lacks.
+    std::vector<std::string> subtitleLanguages;
     const AVCodec* videoCodec = nullptr;
     const AVCodec* audioCodec = nullptr;  // of the encoded sound streams; null when all are copied
     AVRational frameRate{0, 0};           // -r; 0/0: the source's

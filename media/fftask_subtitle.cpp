@@ -52,6 +52,8 @@ void SubtitleStage::Begin(Source& source, AVFormatContext* input, const std::vec
         Output& sub = outputs_[j];
         if (sub.ready) continue;
         sub.encoder = OpenSubtitleEncoder(out_, nullptr, globalHeader_);
+        if (j < out_.subtitleLanguages.size() && !out_.subtitleLanguages[j].empty())
+            muxer_.SetStreamTag(sub.stream, "language", out_.subtitleLanguages[j]);
         muxer_.SetEncoded(sub.stream, sub.encoder.get(), AVRational{0, 1});
         sub.ready = true;
     }

@@ -1,6 +1,7 @@
 #include "media/streamfacts.h"
 
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <type_traits>
 
@@ -104,6 +105,26 @@ bool UnboxWebVtt(AVPacket* pkt) {
     std::memcpy(pkt->data, text.data(), text.size());
     av_shrink_packet(pkt, int(text.size()));
     return true;
+}
+
+bool IsFragmentedMovie(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    uint64_t at = 0;
+    for (int boxes = 0; in && boxes < 64; ++boxes) {
+        unsigned char head[16];
+        in.seekg(std::streamoff(at));
+        if (!in.read(reinterpret_cast<char*>(head), 8)) return false;
+        uint64_t size = uint64_t(head[0]) << 24 | head[1] << 16 | head[2] << 8 | head[3];
+        if (std::memcmp(head + 4, "moof", 4) == 0) return true;
+        if (size == 1) {
+            if (!in.read(reinterpret_cast<char*>(head + 8), 8)) return false;
+            size = 0;
+            for (int i = 8; i < 16; ++i) size = size << 8 | head[i];
+        }
+        if (size < 8) return false;  // to the end of the file, or damaged
+        at += size;
+    }
+    return false;
 }
 
 }  // namespace media

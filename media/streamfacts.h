@@ -13,6 +13,8 @@
 //   WebVTT decoder reads, as a .vtt file's demuxer hands it.
 #pragma once
 
+#include <string>
+
 extern "C" {
 #include <libavformat/avformat.h>
 }
@@ -33,5 +35,15 @@ bool IsBoxedWebVtt(const AVStream* st);
 // sample holds no cue (an empty "vtte" sample, or boxes that cannot be
 // read): such a packet is no subtitle. Throws nothing.
 bool UnboxWebVtt(AVPacket* pkt);
+
+// Whether an MP4 or MOV file is written in fragments: a top-level movie
+// fragment ("moof") follows its header. Its header's length is only what
+// the writer expected; the fragments hold what there is.
+bool IsFragmentedMovie(const std::string& path);
+
+// A fragmented MP4's header gives only the length its writer expected: the
+// opened input `in` takes the length its packets hold instead (a bounded
+// read of its own; ffdecoder.cpp), and no stream lasts longer.
+void MendFragmentedMovieLength(AVFormatContext* in, const std::string& fileName);
 
 }  // namespace media

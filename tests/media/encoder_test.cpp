@@ -134,6 +134,35 @@ TEST(Encoder, ATrackThatCannotBeDecodedIsLeftOut) {
     EXPECT_EQ(whole.leftOut, "");
 }
 
+// Sound that has a decoder but whose every packet is damaged: the pictures
+// are converted and the file declares no sound stream, which it would
+// otherwise carry empty; the end says which track was left out.
+TEST(Encoder, SoundWhosePacketsAllFailIsLeftOut) {
+    const std::string source = testsupport::MakeZeroedSoundClip();
+    const std::string dir = testsupport::FreshDir("enc_zeroed_sound");
+    Harness h;
+    for (const char* container : {"mp4", "mkv"}) {
+        SCOPED_TRACE(container);
+        const std::string out = dir + "/out." + container;
+        Event end = h.RunOne(source, "", out, " -c:v libx264 -preset ultrafast -c:a aac -b:a 96k");
+        ASSERT_TRUE(end.finished) << end.error;
+        EXPECT_FALSE(end.incomplete) << end.error;
+        EXPECT_EQ(end.leftOut,
+                  "the sound (stream 1, mp3) was left out: none of it could be decoded");
+        auto probe = Probe(out);
+        ASSERT_TRUE(probe);
+        EXPECT_EQ(probe->Count("video"), 1);
+        EXPECT_EQ(probe->Count("audio"), 0);
+        EXPECT_NEAR(probe->duration, 12, 0.15);
+        EXPECT_NEAR(double(testsupport::PacketTimes(out, "v:0").size()), 300, 2);
+    }
+    // Without pictures nothing is left to write: the task fails, saying why.
+    Event soundOnly = h.RunOne(source, "", dir + "/sound.m4a", " -vn -c:a aac");
+    EXPECT_TRUE(soundOnly.failed);
+    EXPECT_EQ(soundOnly.error, "encoder: no audio could be decoded");
+    EXPECT_TRUE(Files(dir).count("sound.m4a") == 0);
+}
+
 const char* kOut =
     " -b:v 300k -b:a 96k -ac 2 -ar 44100 -c:a aac -c:v libx264 -vf \"scale=320:240\"";
 
@@ -289,6 +318,49 @@ TEST(Encoder, JoinedInputsOfDifferentSizesPlayThrough) {
     EXPECT_NEAR(v->duration, 5.0, 0.1);
     EXPECT_NEAR(a->duration, 5.0, 0.1);  // the silent input got silence
     EXPECT_NEAR(double(v->frameCount), 125, 2);
+}
+
+// Copied subtitles where only the second part has a track: the track is
+// kept (it cannot be copied before it opens, so it is converted to its own
+// codec), its cue comes at its time after the first part, in its language.
+TEST(Encoder, JoinedSubtitlesOfALaterPartAreKept) {
+    const std::string first =
+        MakeMedia("enc_join_nosubs.mpg",
+                  "-f lavfi -i testsrc=d=2:s=320x240:r=25 -f lavfi -i sine=d=2 "
+                  "-c:v mpeg2video -c:a mp2");
+    const std::string srt = testsupport::MediaText(
+        "enc_join_later.srt", "1\n00:00:00,500 --> 00:00:01,500\nLater part\n\n");
+    const std::string second =
+        MakeMedia("enc_join_later_subs.mkv",
+                  "-f lavfi -i testsrc=d=2:s=320x240:r=25 -f lavfi -i sine=d=2 -i " +
+                      testsupport::ShellQuote(srt) +
+                      " -map 0 -map 1 -map 2 -pix_fmt yuv420p -c:v libx264 "
+                      "-preset ultrafast -c:a aac -c:s srt "
+                      "-metadata:s:s:0 language=fre");
+    const std::string dir = testsupport::FreshDir("enc_join_later_subs");
+    Harness h;
+    media::TInputOptions in;
+    const int task = h.encoder.AddTask(first, in);
+    ASSERT_GE(task, 0) << h.encoder.LastErrorMsg();
+    ASSERT_GE(h.encoder.AddInput(task, second, in), 0) << h.encoder.LastErrorMsg();
+    media::TOutputOptions out;
+    out.Options = " -c:v libx264 -preset ultrafast -c:a aac -c:s copy -r 25";
+    out.Join = true;
+    ASSERT_GE(h.encoder.SetOutput(task, dir + "/joined.mkv", out), 0) << h.encoder.LastErrorMsg();
+    h.encoder.Start(1);
+    h.PumpUntilBatchEnd();
+    ASSERT_TRUE(h.TerminationOf(task)->finished) << h.TerminationOf(task)->error;
+    auto p = Probe(dir + "/joined.mkv");
+    ASSERT_TRUE(p);
+    ASSERT_EQ(p->Count("subtitle"), 1);
+    EXPECT_EQ(p->First("subtitle")->codecName, "subrip");
+    EXPECT_EQ(p->First("subtitle")->language, "fre");
+    const auto cues = testsupport::PacketTimes(dir + "/joined.mkv", "s:0");
+    ASSERT_EQ(cues.size(), 1u);
+    // 0.5 s into the second part, which starts where the first part's 2 s
+    // end, rounded up to its last whole sound frame.
+    EXPECT_GE(cues[0], 2.5 - 0.01);
+    EXPECT_LE(cues[0], 2.5 + 0.1);
 }
 
 // Sound that starts in a later input: the inputs before it are silence,

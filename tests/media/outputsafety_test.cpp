@@ -11,7 +11,9 @@
 #include <set>
 #include <sstream>
 
+#include "media/ffdecoder.h"
 #include "media/fftask.h"
+#include "media/fftask_plan.h"
 #include "media/partfile.h"
 #include "tests/media/encoder_harness.h"
 #include "tests/support/testmedia.h"
@@ -322,6 +324,25 @@ std::string EarlyOtherStream() {
                      "testsrc=d=0.8:s=160x120:r=25 -itsoffset 0.7 -f lavfi -i sine=d=0.8 "
                      "-map 1:v -map 0:a -map 2:a -ac:a:1 2 -pix_fmt yuv420p -c:v libx264 "
                      "-preset ultrafast -c:a mp2");
+}
+
+// A fragmented movie whose header claims 39 h reads as long as its
+// fragments are, for the list and its trim, not as its header says.
+TEST(OutputSafety, AFragmentedMovieReadsAsLongAsItsFragments) {
+    const std::string source = WrongHeaderFragments();
+    auto probe = testsupport::Probe(source);
+    ASSERT_TRUE(probe);
+    EXPECT_GT(probe->duration, 100000) << "the fixture's header no longer claims 39 h";
+    media::TFFDecoder decoder;
+    ASSERT_TRUE(decoder.LoadFile(source)) << decoder.LastError();
+    EXPECT_NEAR(decoder.FileInfo().Duration / 1e6, 1.1, 0.1);
+    EXPECT_NE(decoder.FileInfoText().find("Duration: 00:00:01.1"), std::string::npos)
+        << decoder.FileInfoText();
+    // The task counts its progress against the same length.
+    media::InputPlan plan;
+    std::string error;
+    ASSERT_TRUE(media::PlanInput(source, "", plan, error)) << error;
+    EXPECT_NEAR(plan.durationUs / 1e6, 1.1, 0.1);
 }
 
 TEST(OutputSafety, AWholeOutputOfAHeaderThatPromisesMoreIsComplete) {

@@ -353,6 +353,38 @@ std::string MakeUndecodableSoundClip() {
     });
 }
 
+std::string MakeZeroedSoundClip() {
+    const std::string plain =
+        MakeMedia("zeroed_sound_source.mp4",
+                  "-f lavfi -i testsrc=size=160x120:rate=25:duration=12 -f lavfi -i "
+                  "sine=duration=12 -pix_fmt yuv420p -c:v libx264 -preset ultrafast -c:a "
+                  "libmp3lame -b:a 64k");
+    return MakePatchedMedia("zeroed_sound.mp4", plain, [&](std::string& bytes) {
+        std::string table;
+        if (RunCommand("ffprobe -v error -select_streams a -show_entries packet=pos,size "
+                       "-of compact " +
+                           ShellQuote(plain),
+                       &table) != 0)
+            throw std::runtime_error("ffprobe cannot list the packets of " + plain);
+        auto field = [](const std::string& line, const std::string& key) -> size_t {
+            const size_t at = line.find("|" + key + "=");
+            if (at == std::string::npos) return std::string::npos;
+            return std::stoull(line.substr(at + key.size() + 2));
+        };
+        std::istringstream lines(table);
+        std::string line;
+        int zeroed = 0;
+        while (std::getline(lines, line)) {
+            const size_t pos = field(line, "pos"), size = field(line, "size");
+            if (pos == std::string::npos || size == std::string::npos) continue;
+            if (pos + size > bytes.size()) throw std::runtime_error("a packet past the end");
+            std::fill_n(bytes.begin() + std::ptrdiff_t(pos), size, '\0');
+            ++zeroed;
+        }
+        if (zeroed < 100) throw std::runtime_error("too few sound packets in " + plain);
+    });
+}
+
 std::string MakeEncryptedClip() {
     return MakeMedia("encrypted_cenc.mp4",
                      "-f lavfi -i testsrc=size=160x120:rate=25:duration=1 -f lavfi -i "

@@ -115,6 +115,10 @@ std::string MakeEncryptedClip();
 // sample entry, which libavcodec has no decoder for.
 std::string MakeUndecodableSoundClip();
 
+// A 12 s MP4 (160x120 H.264, MP3) whose every sound packet is zeroed, as a
+// damaged file's are: a decoder opens, but none of the sound decodes.
+std::string MakeZeroedSoundClip();
+
 // A fresh empty folder for one test's outputs, under the build tree.
 std::string FreshDir(const std::string& name);
 

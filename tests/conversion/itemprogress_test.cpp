@@ -30,9 +30,9 @@ TEST(ItemProgress, PassesCountAsSharesOfTheWhole) {
         int64_t position, total, expected;
     };
     const Case cases[] = {
-        {1, 1, 30, 60, 30},  {1, 2, 0, 60, 0},    {1, 2, 60, 60, 30}, {2, 2, 0, 60, 30},
-        {2, 2, 30, 60, 45},  {2, 2, 60, 60, 60},  {3, 2, 10, 60, 35},  // a pass past the count is the last
-        {1, 2, 90, 60, 30},  {1, 2, -5, 60, 0},   {0, 0, 20, 60, 20},  // no passes told: one
+        {1, 1, 30, 60, 30}, {1, 2, 0, 60, 0},   {1, 2, 60, 60, 30}, {2, 2, 0, 60, 30},
+        {2, 2, 30, 60, 45}, {2, 2, 60, 60, 60}, {3, 2, 10, 60, 35},  // past the count: the last
+        {1, 2, 90, 60, 30}, {1, 2, -5, 60, 0},  {0, 0, 20, 60, 20},  // no passes told: one
     };
     for (const Case& c : cases) {
         TItemProgress p;

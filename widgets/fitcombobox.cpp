@@ -40,7 +40,8 @@ QFont TFitComboBox::ShownFont() const {
     const int room = TextArea().width();
     const QString text = FaceText();
     if (isEditable() || text.isEmpty() || QFontMetrics(f).horizontalAdvance(text) <= room) return f;
-    // Shrink in small steps to the first size that fits, or the floor.
+    // Shrink in small steps to the first size that fits; a text that fits
+    // no size down to the floor keeps the box's own font and is cut.
     if (f.pointSizeF() > 0) {
         const double own = f.pointSizeF();
         for (double size = own - 0.25; size >= own * kSmallestScale; size -= 0.25) {
@@ -55,7 +56,7 @@ QFont TFitComboBox::ShownFont() const {
             if (QFontMetrics(f).horizontalAdvance(text) <= room) return f;
         }
     }
-    return f;
+    return font();
 }
 
 QString TFitComboBox::ShownText() const {

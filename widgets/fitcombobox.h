@@ -1,9 +1,9 @@
 // A drop-down box whose closed face shows its current entry whole where it
 // can: a text wider than the box is drawn in a smaller font (down to a
-// floor), and only past that cut at its end. An entry may give a shorter
-// face of its own (kShownTextRole), e.g. with a marker in front that must
-// survive the cut. Each entry's tool tip is its full text, the box's tool
-// tip the current entry's, and the open list is as wide as its longest entry.
+// floor); one that fits no such font is cut at its end in the box's own. An entry may give a
+// shorter face of its own (kShownTextRole), e.g. with a marker in front that must survive the cut.
+// Each entry's tool tip is its full text, the box's tool tip the current entry's, and the open list
+// is as wide as its longest entry.
 #pragma once
 
 #include <QComboBox>

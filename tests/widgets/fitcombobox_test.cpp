@@ -69,10 +69,11 @@ TEST(FitComboBox, ATooWideEntryShrinksRatherThanLosingItsEnd) {
     EXPECT_EQ(box.ShownText(), "16000 kbps");
     EXPECT_LT(box.ShownFont().pixelSize(), 10);
     EXPECT_LE(WidthOf(box), box.TextArea().width());
-    // Far too narrow even for the smallest face: cut at the end, still inside.
+    // Far too narrow even for the smallest face: cut at the end in the
+    // box's own font, still inside.
     box.resize(pad + own / 3, 20);
     EXPECT_NE(box.ShownText(), "16000 kbps");
-    EXPECT_EQ(box.ShownFont().pixelSize(), 7);
+    EXPECT_EQ(box.ShownFont(), box.font());
     EXPECT_LE(WidthOf(box), box.TextArea().width());
 }
 

@@ -23,6 +23,7 @@
 #include "sources/itemrules.h"
 #include "sources/listview.h"
 #include "sources/tracks.h"
+#include "widgets/fitcombobox.h"
 #include "widgets/kuvbutton.h"
 #include "widgets/plaintext.h"
 
@@ -78,7 +79,14 @@ QString AddSubtitleFileText() { return TForm1::tr("Add subtitle file\u2026"); }
 
 void FillTrackBox(QComboBox* box, const std::vector<std::string>& entries, int selected) {
     box->clear();
-    for (const auto& e : entries) box->addItem(QString::fromStdString(e));
+    for (const auto& e : entries) {
+        box->addItem(QString::fromStdString(e));
+        // The cut face still tells a kept track from a burned one.
+        const std::string shown = ShownTrackText(e);
+        if (shown != e)
+            box->setItemData(box->count() - 1, QString::fromStdString(shown),
+                             TFitComboBox::kShownTextRole);
+    }
     box->setCurrentIndex(selected >= 0 && selected < box->count() ? selected : -1);
     // A file's entries are longer than the box: the open list shows them whole.
     box->view()->setMinimumWidth(box->view()->sizeHintForColumn(0) + 8);

@@ -17,6 +17,7 @@
 #include "profiles/recent.h"
 #include "sources/capsize.h"
 #include "sources/listview.h"
+#include "widgets/fitcombobox.h"
 #include "widgets/kuvbutton.h"
 #include "widgets/skin.h"
 
@@ -89,7 +90,7 @@ void TForm1::buildPanel() {
         {&PanelBoxes::fitInto, "Fit_into", QT_TR_NOOP("Fit into:"), 548, 638, 92},
     };
     for (const Box& b : kBoxes) {
-        auto* box = new QComboBox(this);
+        auto* box = new TFitComboBox(this);
         box->setObjectName(b.name);
         box->setGeometry(b.x, b.y, b.w, 20);
         box->setFont(Skin::Font(10));

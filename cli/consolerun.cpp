@@ -62,8 +62,9 @@ int TConsoleRun::Run(int jobs) {
             // A running task's line shows its times, at 100% too.
             for (int task : running_) {
                 TDVDItem& item = ItemOf(task);
-                item.ProgressText = ProgressTextFor(driver_.ElapsedTime(), item.ProgressPosition,
-                                                    item.ProgressTotal);
+                item.ProgressText = ProgressTextFor(
+                    driver_.ElapsedTime(), driver_.ItemElapsed(driver_.TaskItems().at(task)),
+                    item.ProgressPosition, item.ProgressTotal);
             }
             Redraw();
         }

@@ -26,6 +26,7 @@ const TQueueResult& TBatchDriver::Queue(const TBatchValues& batch) {
     queued_.CappedTasks.clear();
     converted_ = failed_ = 0;
     elapsedTime_ = 0;
+    progress_.clear();
     lastOutputFile_.clear();
     return queued_;
 }
@@ -71,11 +72,19 @@ void TBatchDriver::OnProgress(const media::TProgressInfo& info) {
     TDVDItem* item = ItemOfTask(info.TaskIndex);
     if (item && item->Skipped) return;
     if (item && info.TotalDuration > 0) {
-        item->Progress = ProgressPercent(info.CurrentDuration, info.TotalDuration);
+        const TQueueResult::Capped* capped = capped_.OfTask(info.TaskIndex);
+        const TCapStep* step = capped && capped->Loop ? &capped->Loop->Step() : nullptr;
+        TItemProgress& progress = progress_[taskItems_[info.TaskIndex]];
+        if (step)
+            progress.Report(elapsedTime_, info.CurrentDuration, info.TotalDuration,
+                            std::max(step->Pass, 1), step->Pass > 0 ? 2 : 1, step->Attempt);
+        else
+            progress.Report(elapsedTime_, info.CurrentDuration, info.TotalDuration);
+        item->Progress = ProgressPercent(progress.Position(), progress.Total());
         // A capped output is done only when its loop says so, not at a pass's end.
-        if (capped_.OfTask(info.TaskIndex)) item->Progress = std::min(item->Progress, 99);
-        item->ProgressPosition = info.CurrentDuration;
-        item->ProgressTotal = info.TotalDuration;
+        if (capped) item->Progress = std::min(item->Progress, 99);
+        item->ProgressPosition = progress.Position();
+        item->ProgressTotal = progress.Total();
     }
     listener_.TaskProgress(info, item);
 }
@@ -83,14 +92,20 @@ void TBatchDriver::OnProgress(const media::TProgressInfo& info) {
 void TBatchDriver::Tick() {
     if (state_ != State::Running) return;
     if (!paused_) elapsedTime_ += 1000000;
-    for (auto& item : list_) {
+    for (int index = 0; index < static_cast<int>(list_.size()); ++index) {
+        TDVDItem* item = list_[index].get();
         if (!item->Checked || item->Progress >= 100 || item->Failed || item->Incomplete ||
             item->Skipped)
             continue;
-        item->ProgressText =
-            paused_ ? std::string(kPausedText)
-                    : ProgressTextFor(elapsedTime_, item->ProgressPosition, item->ProgressTotal);
+        item->ProgressText = paused_ ? std::string(kPausedText)
+                                     : ProgressTextFor(elapsedTime_, ItemElapsed(index),
+                                                       item->ProgressPosition, item->ProgressTotal);
     }
+}
+
+int64_t TBatchDriver::ItemElapsed(int item) const {
+    auto it = progress_.find(item);
+    return it == progress_.end() ? 0 : it->second.Elapsed(elapsedTime_);
 }
 
 void TBatchDriver::SetPaused(bool paused) {

@@ -19,10 +19,12 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "conversion/batchqueue.h"
+#include "conversion/itemprogress.h"
 #include "conversion/sizecap.h"
 #include "media/ffencoder.h"
 #include "sources/fileimport.h"
@@ -118,6 +120,9 @@ public:
     // output's, not its step's).
     std::string OutputOfTask(int task);
     int64_t ElapsedTime() const { return elapsedTime_; }
+    // Job-list item `item`'s own running time in this batch (its encode's,
+    // from its first report); 0 before it reports.
+    int64_t ItemElapsed(int item) const;
     // Outputs of this batch that finished, and that failed or came out short.
     int Converted() const { return converted_; }
     int Failed() const { return failed_; }
@@ -146,6 +151,7 @@ private:
     TCapRounds capped_;
     std::string batchCount_;
     int64_t elapsedTime_ = 0;
+    std::map<int, TItemProgress> progress_;  // by job-list index
     bool paused_ = false;
     int converted_ = 0;
     int failed_ = 0;

@@ -347,10 +347,15 @@ int ProgressPercent(int64_t position, int64_t total) {
 }
 
 std::string ProgressTextFor(int64_t elapsed, int64_t position, int64_t total) {
+    return ProgressTextFor(elapsed, elapsed, position, total);
+}
+
+std::string ProgressTextFor(int64_t elapsed, int64_t itemElapsed, int64_t position, int64_t total) {
     if (total - position <= 0) return "Waiting...";
     std::string remaining = "??:??:??";
-    if (position != 0 && elapsed > 0) {
-        double r = std::nearbyint((total - position) / (static_cast<double>(position) / elapsed));
+    if (position != 0 && itemElapsed > 0) {
+        double r =
+            std::nearbyint((total - position) / (static_cast<double>(position) / itemElapsed));
         if (r >= 0 && r <= 86400000000.0) remaining = FormatDuration(static_cast<int64_t>(r));
     }
     return "Elapsed time: " + FormatDuration(elapsed) + "   Remaining time: " + remaining;

@@ -101,3 +101,5 @@ int ProgressPercent(int64_t position, int64_t total);
 // The text over a running item's progress bar, once a second:
 // "Waiting..." before its task reports, else the elapsed and remaining time.
 std::string ProgressTextFor(int64_t elapsed, int64_t position, int64_t total);
+// The same, the remaining time told from the item's own running time.
+std::string ProgressTextFor(int64_t elapsed, int64_t itemElapsed, int64_t position, int64_t total);

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <iterator>
 #include <system_error>
+#include <utility>
 
 #include "sources/languages.h"
 
@@ -510,19 +511,30 @@ bool DvdSubtitleKept(const TDVDItem& item) {
            FindStream(item.SubtitleTracks, item.SubtitleID) != nullptr;
 }
 
+namespace {
+const std::string kKeptEnd = ", kept as a track";
+const std::string kBurnedEnd = ", burned into the picture";
+}  // namespace
+
 std::vector<TSubtitleEntry> FileSubtitleEntries(const TDVDItem& item) {
     std::vector<TSubtitleEntry> entries;
     for (size_t k = 0; k < item.SubtitleTracks.size(); ++k) {
         const TTrack& t = item.SubtitleTracks[k];
         const int32_t index = int32_t(k) + 2;
-        if (CanKeepSubtitle(item, t))
-            entries.push_back({TrackText(t) + ", kept as a track", index, false});
-        if (CanBurnSubtitle(item, t))
-            entries.push_back({TrackText(t) + ", burned into the picture", index, true});
+        if (CanKeepSubtitle(item, t)) entries.push_back({TrackText(t) + kKeptEnd, index, false});
+        if (CanBurnSubtitle(item, t)) entries.push_back({TrackText(t) + kBurnedEnd, index, true});
     }
     if (entries.empty()) return entries;
     entries.insert(entries.begin(), {{"Keep original", 0, false}, {"Disable", 1, false}});
     return entries;
+}
+
+std::string ShownTrackText(const std::string& entry) {
+    for (const auto& [end, marker] : {std::pair{&kKeptEnd, "[kept] "}, {&kBurnedEnd, "[burned] "}})
+        if (entry.size() > end->size() &&
+            entry.compare(entry.size() - end->size(), end->size(), *end) == 0)
+            return marker + entry.substr(0, entry.size() - end->size());
+    return entry;
 }
 
 int SelectedSubtitleEntry(const std::vector<TSubtitleEntry>& entries, const TDVDItem& item) {

@@ -130,6 +130,10 @@ struct TSubtitleEntry {
 // kind and "..., burned into the picture" where it can paint it. Empty when
 // the target can do neither with any track: there is nothing to choose.
 std::vector<TSubtitleEntry> FileSubtitleEntries(const TDVDItem& item);
+// The closed box's face of a track entry, whose end a narrow box cuts off:
+// "[kept] English — SubRip" and "[burned] English — SubRip" for the two
+// forms above, any other entry as it is.
+std::string ShownTrackText(const std::string& entry);
 // The entry that shows the item's choice, -1 when none does.
 int SelectedSubtitleEntry(const std::vector<TSubtitleEntry>& entries, const TDVDItem& item);
 void ApplySubtitleEntry(TDVDItem& item, const TSubtitleEntry& entry);

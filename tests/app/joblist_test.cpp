@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDropEvent>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -17,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 #include "app/mainwindow.h"
 #include "app/waitwindow.h"
@@ -26,6 +28,7 @@
 #include "sources/itemrules.h"
 #include "sources/listview.h"
 #include "tests/app/shellfixture.h"
+#include "widgets/fitcombobox.h"
 #include "widgets/kuvbutton.h"
 
 namespace fs = std::filesystem;
@@ -279,6 +282,37 @@ TEST(AddVideo, ASubtitleFileOfOnesOwnBecomesTheChosenTrack) {
     EXPECT_EQ(w.dialogs.filters.back(), "Subtitles (*.srt *.ass *.ssa *.vtt)");
 }
 
+// The 100 px subtitle box cuts the entry's end: its face tells kept from
+// burned at the front, and the tool tips hold the whole texts.
+TEST(AddVideo, TheChosenSubtitleTellsKeptFromBurnedInItsNarrowBox) {
+    Window w("subtitle_faces");
+    ASSERT_TRUE(w.started);
+    w.Add(Files({ClipA()}));
+    ASSERT_EQ(w.Count(), 1);
+    const std::string dir = testsupport::FreshDir("subtitle_faces_files");
+    std::ofstream(dir + "/words.en.srt") << "1\n00:00:00,500 --> 00:00:01,000\nHello\n";
+    w.dialogs.fileAnswer = QString::fromStdString(dir + "/words.en.srt");
+    w.Choose("Subtitle_item", QString::fromUtf8("Add subtitle file\u2026"));
+    auto* box = qobject_cast<TFitComboBox*>(w.Child<QComboBox>("Subtitle_item"));
+    ASSERT_NE(box, nullptr);
+    const QString kept = QString::fromUtf8("English \u2014 SubRip (words.en.srt), kept as a track");
+    const QString burned =
+        QString::fromUtf8("English \u2014 SubRip (words.en.srt), burned into the picture");
+    ASSERT_EQ(box->currentText(), kept);
+    for (const auto& [text, marker] : {std::pair{kept, "[kept]"}, {burned, "[burned]"}}) {
+        SCOPED_TRACE(text.toStdString());
+        w.Choose("Subtitle_item", text);
+        ASSERT_EQ(box->currentText(), text) << "the entry stays as it was";
+        EXPECT_TRUE(box->ShownText().startsWith(marker)) << box->ShownText().toStdString();
+        EXPECT_LE(QFontMetrics(box->ShownFont()).horizontalAdvance(box->ShownText()),
+                  box->TextArea().width());
+        EXPECT_EQ(box->toolTip(), text);
+    }
+    EXPECT_TRUE(w.Item(0).SubtitleBurn);
+    for (int k = 0; k < box->count(); ++k)
+        EXPECT_EQ(box->itemData(k, Qt::ToolTipRole).toString(), box->itemText(k)) << k;
+}
+
 TEST(AddVideo, NothingConvertibleLeavesTheEmptyList) {
     Window w("add_none");
     ASSERT_TRUE(w.started);
@@ -486,6 +520,35 @@ std::string CatalogueWithStrayDefaults() {
     replaceFirst("<VideoBitrate>1500000</VideoBitrate>", "<VideoBitrate>1700000</VideoBitrate>");
     replaceFirst("<AudioBitrateList>64 kbps,", "<AudioBitrateList>12.2 kbps, 64 kbps,");
     return s;
+}
+
+// The bit-rate boxes (81 and 75 px) show every entry whole, "16000 kbps" too.
+TEST(Panel, EveryBitRateShowsWhole) {
+    std::string catalogue = CatalogueWithStrayDefaults();
+    const std::string list = "<VideoBitrateList>";
+    const size_t at = catalogue.find(list);
+    ASSERT_NE(at, std::string::npos);
+    catalogue.insert(at + list.size(), "16000 kbps, ");
+    Window w("panel_rates", "[ProFiles]\nDefault=0\n", catalogue);
+    ASSERT_TRUE(w.started);
+    w.Add(Files({ClipA()}));
+    ASSERT_EQ(w.Count(), 1);
+    int shown = 0;
+    for (const char* name : {"video_quality1", "audio_quality1"}) {
+        auto* box = qobject_cast<TFitComboBox*>(w.Child<QComboBox>(name));
+        ASSERT_NE(box, nullptr) << name;
+        for (int k = 0; k < box->count(); ++k) {
+            box->setCurrentIndex(k);
+            SCOPED_TRACE(std::string(name) + " " + box->currentText().toStdString());
+            EXPECT_EQ(box->ShownText(), box->currentText());
+            EXPECT_LE(QFontMetrics(box->ShownFont()).horizontalAdvance(box->ShownText()),
+                      box->TextArea().width());
+            EXPECT_EQ(box->toolTip(), box->currentText());
+            ++shown;
+        }
+    }
+    EXPECT_TRUE(w.Child<QComboBox>("video_quality1")->findText("16000 kbps") >= 0);
+    EXPECT_GT(shown, 4);
 }
 
 TEST(Panel, AChoiceWritesEveryBoxIntoEveryItem) {

@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -50,6 +52,7 @@ public:
     }
     bool StopAsked() override {
         ++roundEnds;
+        if (onRoundEnd) onRoundEnd();
         return stop;
     }
     void BatchEnded() override {
@@ -60,6 +63,7 @@ public:
     std::vector<std::string> notes;
     std::vector<std::string> files;
     std::vector<std::string> errors;
+    std::function<void()> onRoundEnd;  // called at each round's end
     int reports = 0;
     int roundEnds = 0;
     int ends = 0;
@@ -203,6 +207,40 @@ TEST_F(BatchDriverTest, ACappedOutputTakesRoundsAndEndsUnderItsCap) {
     EXPECT_NEAR(probe->duration, 4, 0.2);
     // The output and nothing else: no attempt, no pass log.
     EXPECT_EQ(FileNames(out), std::vector<std::string>{fs::path(file).filename().string()});
+}
+
+// A two-pass encode counts its passes as halves of one run: half of the
+// second pass is three quarters of the whole, not half again.
+TEST_F(BatchDriverTest, ACappedOutputsProgressRunsAcrossItsPasses) {
+    list.push_back(Item(Clip("driver_cap_passes", 4, "320x240"), 1));
+    list.back()->SizeCap = 150000;
+    const std::string out = testsupport::FreshDir("driver_cap_passes");
+    TBatchDriver driver(encoder, list, notes);
+    driver.Queue(Batch(out));
+    driver.ResetItems();
+    driver.Start("5");
+    media::TProgressInfo half;
+    half.TaskIndex = 0;
+    half.CurrentDuration = 2'000'000;
+    half.TotalDuration = 4'000'000;
+    driver.OnProgress(half);
+    EXPECT_EQ(list[0]->Progress, 25) << "half of the first pass";
+    EXPECT_EQ(list[0]->ProgressPosition, 1'000'000);
+    EXPECT_EQ(list[0]->ProgressTotal, 4'000'000);
+    // The second pass's round is held as it starts.
+    bool held = false;
+    notes.onRoundEnd = [&] {
+        if (!held) driver.SetPaused(true);
+        held = true;
+    };
+    ASSERT_TRUE(RunUntil(events, [&] { return held; }));
+    driver.OnProgress(half);
+    EXPECT_EQ(list[0]->Progress, 75) << "half of the second pass";
+    EXPECT_EQ(list[0]->ProgressPosition, 3'000'000);
+    driver.SetPaused(false);
+    ASSERT_TRUE(RunToEnd());
+    EXPECT_EQ(notes.notes.end()[-2], "done 0 capped");
+    EXPECT_EQ(list[0]->Progress, 100);
 }
 
 // A stop asked for at a round's end lets no further round start: the

@@ -407,8 +407,8 @@ TEST_F(RunFixture, TextsBeforeAReportAndAtPositionZero) {
     controller->OnProgress(quarter);
     controller->Tick();
     EXPECT_EQ(list[0]->Progress, 25);
-    // 15 s done in 3 s: 45 s to go at the same rate.
-    EXPECT_EQ(list[0]->ProgressText, "Elapsed time: 00:00:03   Remaining time: 00:00:09");
+    // 15 s done in the 2 s since the item's first report: 45 s to go at the same rate.
+    EXPECT_EQ(list[0]->ProgressText, "Elapsed time: 00:00:03   Remaining time: 00:00:06");
     EXPECT_GT(host.repaints, 2);
 
     controller->Cancel();

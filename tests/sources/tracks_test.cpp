@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
 
 #include "sources/fileimport.h"
 #include "sources/languages.h"
@@ -352,3 +353,29 @@ TEST(Tracks, SurroundAsFarAsTheTargetHoldsIt) {
 }
 
 }  // namespace
+
+TEST(Tracks, TheShownFaceOfAnEntrySaysKeptOrBurnedFirst) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"English \u2014 SubRip, kept as a track", "[kept] English \u2014 SubRip"},
+        {"English \u2014 SubRip, burned into the picture", "[burned] English \u2014 SubRip"},
+        {"Keep original", "Keep original"},
+        {"Disable", "Disable"},
+        {", kept as a track", ", kept as a track"},  // nothing before the end: left as it is
+        {"English \u2014 DVD subtitles", "English \u2014 DVD subtitles"},
+    };
+    for (const auto& [entry, shown] : cases) EXPECT_EQ(ShownTrackText(entry), shown) << entry;
+    // The forms the subtitle box really lists.
+    TDVDItem item;
+    item.OutputExt = ".mkv";
+    item.OutputWidth = 640;
+    item.OutputHeight = 360;
+    item.SubtitleTracks = {{7, "eng", "subrip", "", 0, false, false, false}};
+    int marked = 0;
+    for (const auto& e : FileSubtitleEntries(item))
+        if (e.Index >= 2) {
+            EXPECT_EQ(ShownTrackText(e.Text).rfind(e.Burn ? "[burned] " : "[kept] ", 0), 0u)
+                << e.Text;
+            ++marked;
+        }
+    EXPECT_EQ(marked, 2);
+}

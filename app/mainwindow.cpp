@@ -399,20 +399,8 @@ void TForm1::mousePressEvent(QMouseEvent* event) {
 }
 
 void TForm1::mouseMoveEvent(QMouseEvent* event) {
-    if (event->buttons() == Qt::NoButton) {
-        // Over the border the pointer shows that the window resizes there.
-        const Qt::Edges edges = drag_.EdgesAt(event->position().toPoint());
-        if (edges == (Qt::LeftEdge | Qt::TopEdge) || edges == (Qt::RightEdge | Qt::BottomEdge))
-            setCursor(Qt::SizeFDiagCursor);
-        else if (edges == (Qt::RightEdge | Qt::TopEdge) || edges == (Qt::LeftEdge | Qt::BottomEdge))
-            setCursor(Qt::SizeBDiagCursor);
-        else if (edges & (Qt::LeftEdge | Qt::RightEdge))
-            setCursor(Qt::SizeHorCursor);
-        else if (edges)
-            setCursor(Qt::SizeVerCursor);
-        else
-            unsetCursor();
-    }
+    // Over the border the pointer shows that the window resizes there.
+    if (event->buttons() == Qt::NoButton) drag_.ShowEdgeCursor(event->position().toPoint());
     if (!drag_.Move(event)) QWidget::mouseMoveEvent(event);
 }
 

@@ -18,6 +18,20 @@ TWindowDrag::TWindowDrag(QWidget* window, bool rightButtonDrags)
           return handle && handle->startSystemResize(edges);
       }) {}
 
+void TWindowDrag::ShowEdgeCursor(QPoint local) const {
+    const Qt::Edges edges = EdgesAt(local);
+    if (edges == (Qt::LeftEdge | Qt::TopEdge) || edges == (Qt::RightEdge | Qt::BottomEdge))
+        window_->setCursor(Qt::SizeFDiagCursor);
+    else if (edges == (Qt::RightEdge | Qt::TopEdge) || edges == (Qt::LeftEdge | Qt::BottomEdge))
+        window_->setCursor(Qt::SizeBDiagCursor);
+    else if (edges & (Qt::LeftEdge | Qt::RightEdge))
+        window_->setCursor(Qt::SizeHorCursor);
+    else if (edges)
+        window_->setCursor(Qt::SizeVerCursor);
+    else
+        window_->unsetCursor();
+}
+
 Qt::Edges TWindowDrag::EdgesAt(QPoint local) const {
     Qt::Edges edges;
     if (border_ <= 0 || window_->isMaximized() || window_->isFullScreen()) return edges;

@@ -42,6 +42,8 @@ public:
     // The edges a point of the window (its own coordinates) lies on; none
     // while the window is maximised or full screen.
     Qt::Edges EdgesAt(QPoint local) const;
+    // Shows the resize pointer over the border at `local`, the window's own elsewhere.
+    void ShowEdgeCursor(QPoint local) const;
 
     // Each returns whether the event belonged to a drag.
     bool Press(QMouseEvent* event);

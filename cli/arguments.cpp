@@ -456,15 +456,7 @@ int FindProfile(const TCatalogue& catalogue, const std::string& wanted) {
 
 TPanelTexts PanelTexts(const Options& o, TFormat& profile, TDVDItem& first) {
     TFilledPanel filled = FillPanel(profile, first);
-    TPanelTexts t;
-    t.Size = filled.Size.Text();
-    t.VideoEncoder = filled.VideoEncoder.Text();
-    t.VideoBitrate = filled.VideoBitrate.Text();
-    t.FrameRate = filled.FrameRate.Text();
-    t.Channels = filled.Channels.Text();
-    t.AudioEncoder = filled.AudioEncoder.Text();
-    t.AudioBitrate = filled.AudioBitrate.Text();
-    t.SampleRate = filled.SampleRate.Text();
+    TPanelTexts t = TextsOf(filled);
     if (o.myTexts) {
         // One's own profile: what it kept, over what its base shows.
         const TPanelTexts& m = *o.myTexts;

@@ -136,15 +136,7 @@ int ApplyMyProfile(TDVDItem& item, TCatalogue& catalogue, const TMyProfile& p) {
     ApplyProfile(item, catalogue[base], base);
     // What the base shows first, then what was kept over it.
     TFilledPanel filled = FillPanel(catalogue[base], item);
-    TPanelTexts texts;
-    texts.Size = filled.Size.Text();
-    texts.VideoEncoder = filled.VideoEncoder.Text();
-    texts.VideoBitrate = filled.VideoBitrate.Text();
-    texts.FrameRate = filled.FrameRate.Text();
-    texts.Channels = filled.Channels.Text();
-    texts.AudioEncoder = filled.AudioEncoder.Text();
-    texts.AudioBitrate = filled.AudioBitrate.Text();
-    texts.SampleRate = filled.SampleRate.Text();
+    TPanelTexts texts = TextsOf(filled);
     VisitTexts(texts, [&](const char* name, std::string& v) {
         VisitTexts(p.Texts, [&](const char* mine, const std::string& kept) {
             if (std::string(name) == mine && !kept.empty()) v = kept;

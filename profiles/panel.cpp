@@ -254,3 +254,16 @@ void ApplyPanelTexts(TDVDItem& item, const TPanelTexts& t) {
     // A done or failed row would speak of settings it no longer has.
     ForgetLastRun(item);
 }
+
+TPanelTexts TextsOf(const TFilledPanel& filled) {
+    TPanelTexts t;
+    t.Size = filled.Size.Text();
+    t.VideoEncoder = filled.VideoEncoder.Text();
+    t.VideoBitrate = filled.VideoBitrate.Text();
+    t.FrameRate = filled.FrameRate.Text();
+    t.Channels = filled.Channels.Text();
+    t.AudioEncoder = filled.AudioEncoder.Text();
+    t.AudioBitrate = filled.AudioBitrate.Text();
+    t.SampleRate = filled.SampleRate.Text();
+    return t;
+}

@@ -76,6 +76,8 @@ struct TFilledPanel {
 // Fills the profile's boxes for an item. An empty encoder list becomes
 // "Default" in the profile, and an empty encoder name "Default" in the item.
 TFilledPanel FillPanel(TFormat& profile, TDVDItem& item);
+// The texts a filled panel's boxes show, as the items would take them.
+TPanelTexts TextsOf(const TFilledPanel& filled);
 
 // Writes every box's text into one item (the change handler, per item). A
 // "Fit into" text that is no size leaves the item's cap as it was.

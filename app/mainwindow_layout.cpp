@@ -14,6 +14,7 @@
 #include "widgets/anchors.h"
 #include "widgets/kuvbutton.h"
 #include "widgets/skin.h"
+#include "widgets/windowplace.h"
 
 namespace {
 
@@ -89,16 +90,7 @@ void TForm1::PlaceOnScreen() {
     if (place.known) {
         const QRect stored(place.left, place.top, std::max(place.width, minimumWidth()),
                            std::max(place.height, minimumHeight()));
-        // Only a place still on one of the screens: a monitor may have gone.
-        for (QScreen* screen : QGuiApplication::screens()) {
-            const QRect seen = screen->availableGeometry().intersected(stored);
-            if (seen.width() >= 100 && seen.height() >= 50 && seen.top() == stored.top()) {
-                resize(stored.size());
-                move(stored.topLeft());
-                if (place.maximized) setWindowState(windowState() | Qt::WindowMaximized);
-                return;
-            }
-        }
+        if (RestoreWindowPlace(*this, stored, place.maximized)) return;
     }
     CentreOnScreen();
 }

@@ -10,6 +10,7 @@
 #include "edit/editviews.h"
 #include "edit/editwindow.h"
 #include "widgets/skin.h"
+#include "widgets/windowplace.h"
 
 namespace {
 
@@ -104,16 +105,7 @@ void TForm_EDIT::PlaceOnScreen() {
     if (place.known) {
         const QRect stored(place.left, place.top, std::max(place.width, kWidth),
                            std::max(place.height, kHeight));
-        // Only a place still on one of the screens: a monitor may have gone.
-        for (QScreen* screen : QGuiApplication::screens()) {
-            const QRect seen = screen->availableGeometry().intersected(stored);
-            if (seen.width() >= 100 && seen.height() >= 50 && seen.top() == stored.top()) {
-                resize(stored.size());
-                move(stored.topLeft());
-                if (place.maximized) setWindowState(windowState() | Qt::WindowMaximized);
-                return;
-            }
-        }
+        if (RestoreWindowPlace(*this, stored, place.maximized)) return;
     }
     if (size() != QSize(kWidth, kHeight)) resize(kWidth, kHeight);
     if (QScreen* screen = QGuiApplication::primaryScreen()) {

@@ -98,8 +98,9 @@ void AudioStage::Frame(AVFrame* frame) {
     frame->pts = shifted;
     if (graph_ && (frame->sample_rate != sampleRate_ || frame->format != sampleFormat_ ||
                    av_channel_layout_compare(&frame->ch_layout, &layout_.layout) != 0)) {
+        // The sound changed: the old graph's end is not the input's.
         graph_->Close();
-        Pull();
+        Pull(false);
         graph_.reset();
     }
     if (!graph_) BuildGraph(frame);
@@ -177,7 +178,7 @@ std::string AudioStage::AudioFormat() {
     return sep == '=' && layouts.empty() ? "anull" : f;
 }
 
-void AudioStage::Pull() {
+void AudioStage::Pull(bool endsInput) {
     FramePtr& f = filtered_;
     if (!f) f = MakeFrame();
     for (;;) {
@@ -193,7 +194,7 @@ void AudioStage::Pull() {
         }
         int ret = graph_->Pull(f.get());
         if (ret == AVERROR_EOF) {
-            *in_.ended = true;
+            if (endsInput) *in_.ended = true;
             return;
         }
         if (ret < 0) return;

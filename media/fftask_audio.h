@@ -81,7 +81,8 @@ private:
     void Frame(AVFrame* frame);
     void BuildGraph(const AVFrame* in);
     std::string AudioFormat();
-    void Pull();
+    // What the graph gives; its end ends the input unless `endsInput` is false.
+    void Pull(bool endsInput = true);
     void Send(AVFrame* f);
     void WriteSilence(int samples);
     void SendFifoFrames(bool last);

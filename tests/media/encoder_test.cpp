@@ -104,6 +104,41 @@ TEST(Encoder, APictureSizeChangingMidStreamIsScaledToTheFirst) {
     EXPECT_LT(top / (640 * 3 * 50), 20);
 }
 
+// Sound whose rate and channels change midway (two recordings spliced):
+// the rest of it is converted too, at the output's rate, to the end.
+TEST(Encoder, ASoundFormatChangingMidStreamGoesOn) {
+    auto piece = [](const std::string& sound, int at) {
+        return MakeMedia("enc_resound_" + sound + ".ts",
+                         "-f lavfi -i testsrc=size=160x120:rate=25:duration=2 -f lavfi -i " +
+                             sound +
+                             " -pix_fmt yuv420p -c:v libx264 -preset ultrafast -c:a mp2 "
+                             "-output_ts_offset " +
+                             std::to_string(at));
+    };
+    const std::string second = piece("sine=f=880:r=48000:d=2 -ac 1", 2);
+    const std::string source = testsupport::MakePatchedMedia(
+        "enc_resound.ts", piece("sine=f=440:r=44100:d=2 -ac 2", 0), [&](std::string& bytes) {
+            std::ifstream in(second, std::ios::binary);
+            bytes.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        });
+    const std::string dir = testsupport::FreshDir("enc_resound");
+    Harness h;
+    Event end = h.RunOne(source, "", dir + "/out.mp4",
+                         " -c:v libx264 -preset ultrafast -c:a aac -ar 44100 -ac 2 -r 25");
+    ASSERT_TRUE(end.finished) << end.error;
+    EXPECT_FALSE(end.incomplete) << end.error;
+    auto probe = Probe(dir + "/out.mp4");
+    ASSERT_TRUE(probe);
+    const auto* sound = probe->First("audio");
+    ASSERT_TRUE(sound);
+    EXPECT_EQ(sound->sampleRate, 44100);
+    EXPECT_EQ(sound->channels, 2);
+    EXPECT_NEAR(sound->duration, 4, 0.15);
+    // The second recording's tone is there, after the first's.
+    EXPECT_NEAR(testsupport::ToneFrequency(dir + "/out.mp4", 0.5, 1), 440, 10);
+    EXPECT_NEAR(testsupport::ToneFrequency(dir + "/out.mp4", 2.5, 1), 880, 10);
+}
+
 // Sound that no decoder reads is left out, and said so; the pictures are
 // converted.
 TEST(Encoder, ATrackThatCannotBeDecodedIsLeftOut) {

@@ -63,7 +63,7 @@ TDVDItem* TBatchDriver::ItemOfTask(int task) {
 
 std::string TBatchDriver::OutputOfTask(int task) {
     const TQueueResult::Capped* capped = capped_.OfTask(task);
-    return capped ? capped->Output.FileName : encoder_.TaskOutputOptions(task).FileName;
+    return capped ? capped->Loop->OutputPath() : encoder_.TaskOutputOptions(task).FileName;
 }
 
 void TBatchDriver::OnProgress(const media::TProgressInfo& info) {
@@ -175,7 +175,7 @@ void TBatchDriver::OnTerminate(const media::TTerminateInfo& info) {
         const TSizeCapLoop& loop = *capped->Loop;
         const bool stopped = !info.Finished && !info.Failed;
         end.Item = capped->Item;
-        end.File = capped->Output.FileName;
+        end.File = loop.OutputPath();
         end.Error = loop.Error();
         end.Loop = &loop;
         OutputEnded(end, loop.Succeeded(), !loop.Succeeded() && !stopped);

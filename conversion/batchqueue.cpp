@@ -52,7 +52,8 @@ bool SetTaskOutput(media::TFFEncoder& encoder, int task, int item, const TBuiltO
         error = encoder.LastErrorMsg();
         return false;
     }
-    auto loop = std::make_shared<TSizeCapLoop>(request, built.Plan, output.FileName);
+    auto loop =
+        std::make_shared<TSizeCapLoop>(request, built.Plan, output.FileName, output.NameSuffix);
     if (!loop->Possible()) {
         error = loop->Error();
         return false;
@@ -95,7 +96,7 @@ bool TCapRounds::QueueNextRound(media::TFFEncoder& encoder, std::vector<int>& ta
         const int task = QueueCapStep(encoder, c.Inputs, c.Output, *c.Loop, error);
         if (task < 0) {
             c.Loop->StepEnded(false, error);
-            failed.push_back({c.Item, error, c.Output.FileName});
+            failed.push_back({c.Item, error, c.Loop->OutputPath()});
             continue;
         }
         c.Task = task;

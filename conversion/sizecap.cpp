@@ -3,11 +3,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
-#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
-#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <set>
@@ -65,15 +63,6 @@ constexpr int64_t kHighestVideoBitrate = 400000000;
 
 std::string Kilo(int64_t bitsPerSecond) {
     return std::to_string(std::max<int64_t>(1, bitsPerSecond / 1000)) + "k";
-}
-
-// Gives `from` the name `to` unless `to` exists; never replaces a file.
-bool PublishNoReplace(const std::string& from, const std::string& to, std::string& error) {
-    if (media::MoveNoReplace(from, to)) return true;
-    error = errno == EEXIST
-                ? "output: '" + to + "' already exists"
-                : "output: cannot name the finished file '" + to + "': " + std::strerror(errno);
-    return false;
 }
 
 }  // namespace
@@ -186,10 +175,12 @@ TOptionPlan PlanOfText(const std::string& optionText) {
 }  // namespace
 
 TSizeCapLoop::TSizeCapLoop(TCapRequest request, const std::string& optionText,
-                           std::string outputPath)
-    : TSizeCapLoop(std::move(request), PlanOfText(optionText), std::move(outputPath)) {}
+                           std::string outputPath, std::string nameSuffix)
+    : TSizeCapLoop(std::move(request), PlanOfText(optionText), std::move(outputPath),
+                   std::move(nameSuffix)) {}
 
-TSizeCapLoop::TSizeCapLoop(TCapRequest request, TOptionPlan plan, std::string outputPath)
+TSizeCapLoop::TSizeCapLoop(TCapRequest request, TOptionPlan plan, std::string outputPath,
+                           std::string nameSuffix)
     : request_(std::move(request)), base_(std::move(plan)), outputPath_(std::move(outputPath)) {
     const TCapTextFacts facts = ReadCapFacts(base_.Output);
     // A cap never raises the rate: one far above what the item needs
@@ -215,6 +206,14 @@ TSizeCapLoop::TSizeCapLoop(TCapRequest request, TOptionPlan plan, std::string ou
         error_ = CapRefusalText(request_, plan_);
         return;
     }
+    try {
+        reservation_.emplace(outputPath_, nameSuffix);
+    } catch (const std::runtime_error& e) {
+        done_ = true;
+        error_ = std::string("output: ") + e.what();
+        return;
+    }
+    outputPath_ = reservation_->Path();
     BeginAttempt(1, std::min(plan_.VideoBitrate, normalRate_));
 }
 
@@ -312,17 +311,19 @@ void TSizeCapLoop::StepEnded(bool finished, const std::string& error) {
 
 void TSizeCapLoop::Finish(bool succeeded, const std::string& error) {
     done_ = true;
-    if (succeeded) {
-        std::string publishError;
-        if (PublishNoReplace(best_, outputPath_, publishError)) {
+    if (succeeded && reservation_) {
+        try {
+            reservation_->Publish(best_);
+            outputPath_ = reservation_->Path();
             finalBytes_ = bestBytes_;
             succeeded_ = true;
-        } else {
-            error_ = publishError;
+        } catch (const std::runtime_error& e) {
+            error_ = std::string("output: ") + e.what();
         }
     } else {
         error_ = error;
     }
+    reservation_.reset();
     RemoveTemporaries();
 }
 

@@ -10,9 +10,11 @@
 // and pass, and the file to write) and is told how each ended. A batch runs
 // its loops round after round (TCapRounds in batchqueue.h, driven by
 // TBatchDriver); RunSizeCapLoop runs one alone on an encoder of its own.
-// It writes nothing itself but renames its last attempt to the output name
-// and removes its attempts and pass logs, all named as the encoder's own
-// temporaries beside the output (media/partfile.h).
+// It holds the output's name from its start, as an encoder task does (a
+// name taken by then gets the next free "_(new_n)"), renames its last
+// attempt to that name (or, when another file took it meanwhile, the next
+// free one) and removes its attempts and pass logs, all named as the
+// encoder's own temporaries beside the output (media/partfile.h).
 #pragma once
 
 #include <atomic>
@@ -24,6 +26,7 @@
 
 #include "conversion/optionplan.h"
 #include "media/ffencoder.h"
+#include "media/partfile.h"
 #include "sources/capsize.h"
 
 // What the planning needs to know of one output.
@@ -83,9 +86,12 @@ struct TCapStep {
 class TSizeCapLoop {
 public:
     // `plan` is the item's output plan without a cap (or its option text);
-    // `outputPath` the name the finished file gets.
-    TSizeCapLoop(TCapRequest request, TOptionPlan plan, std::string outputPath);
-    TSizeCapLoop(TCapRequest request, const std::string& optionText, std::string outputPath);
+    // `outputPath` the name the finished file is planned to get, `nameSuffix`
+    // its fixed end ("_(new_n)" goes before it; empty: the extension).
+    TSizeCapLoop(TCapRequest request, TOptionPlan plan, std::string outputPath,
+                 std::string nameSuffix = {});
+    TSizeCapLoop(TCapRequest request, const std::string& optionText, std::string outputPath,
+                 std::string nameSuffix = {});
     // Removes every attempt and pass log still on disk.
     ~TSizeCapLoop();
     TSizeCapLoop(const TSizeCapLoop&) = delete;
@@ -106,6 +112,8 @@ public:
     // Done and the output holds a file at or under the cap.
     bool Succeeded() const { return succeeded_; }
     const std::string& Error() const { return error_; }
+    // The name the output holds, or once done and succeeded, has.
+    const std::string& OutputPath() const { return outputPath_; }
     // How many encodes (not passes) were made, and the final size.
     int Encodes() const { return step_.Attempt; }
     int64_t FinalBytes() const { return finalBytes_; }
@@ -124,6 +132,7 @@ private:
     TCapRequest request_;
     TOptionPlan base_;  // the item's plan less every rate option
     std::string outputPath_;
+    std::optional<media::TOutputReservation> reservation_;  // while the loop runs
     TCapPlan plan_;
     int64_t normalRate_ = 0;  // the highest rate a step is given
     bool twoPass_ = false;

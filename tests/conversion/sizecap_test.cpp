@@ -378,23 +378,36 @@ TEST(SizeCapEncode, AnImpossibleCapIsRefusedWithNothingWritten) {
     EXPECT_TRUE(testsupport::FileNames(dir).empty());
 }
 
+// A file under the planned name, there before the loop starts or made
+// while it encodes, is never replaced: the output takes the next free name.
 TEST(SizeCapEncode, AnExistingFileIsNeverReplaced) {
     const Clip& c = kClips[0];
     const std::string source = MakeClip(c);
-    const std::string dir = testsupport::FreshDir("sizecap/existing");
-    const std::string out = dir + "/" + c.fileName;
-    std::ofstream(out) << "mine";
-    TSizeCapLoop loop(RequestFor(c, c.options, out), c.options, out);
-    media::TInputOptions input;
-    input.FileName = source;
-    std::atomic<bool> stop{false};
-    RunSizeCapLoop(loop, {input}, media::TOutputOptions{}, {}, stop);
-    EXPECT_FALSE(loop.Succeeded());
-    EXPECT_NE(loop.Error().find("already exists"), std::string::npos) << loop.Error();
-    std::ifstream in(out);
-    std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(kept, "mine");
-    EXPECT_EQ(testsupport::FileNames(dir), std::vector<std::string>{c.fileName});
+    const std::string stem = fs::path(c.fileName).stem().string();
+    const std::string second = stem + "_(new_1)" + fs::path(c.fileName).extension().string();
+    for (const bool before : {true, false}) {
+        SCOPED_TRACE(before ? "there before" : "made meanwhile");
+        const std::string dir = testsupport::FreshDir("sizecap/existing");
+        const std::string out = dir + "/" + c.fileName;
+        if (before) std::ofstream(out) << "mine";
+        TSizeCapLoop loop(RequestFor(c, c.options, out), c.options, out);
+        EXPECT_EQ(loop.OutputPath(), before ? dir + "/" + second : out);
+        if (!before) std::ofstream(out) << "mine";
+        media::TInputOptions input;
+        input.FileName = source;
+        std::atomic<bool> stop{false};
+        RunSizeCapLoop(loop, {input}, media::TOutputOptions{}, {}, stop);
+        ASSERT_TRUE(loop.Succeeded()) << loop.Error();
+        EXPECT_EQ(loop.OutputPath(), dir + "/" + second);
+        std::ifstream in(out);
+        std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(kept, "mine");
+        EXPECT_EQ(testsupport::FileNames(dir), (std::vector<std::string>{c.fileName, second}));
+        auto probe = testsupport::Probe(loop.OutputPath());
+        ASSERT_TRUE(probe);
+        EXPECT_EQ(probe->Count("video"), 1);
+        EXPECT_LE(int64_t(fs::file_size(loop.OutputPath())), c.cap);
+    }
 }
 
 }  // namespace

@@ -27,6 +27,21 @@ namespace fs = std::filesystem;
 namespace media {
 namespace {
 
+// Whether the stream's decoder exists but will not open with its
+// parameters, as a damaged decoder configuration makes it.
+bool DecoderRefuses(const AVStream* st) {
+    const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
+    if (!codec) return false;
+    CodecContextPtr ctx(avcodec_alloc_context3(codec));
+    if (!ctx || avcodec_parameters_to_context(ctx.get(), st->codecpar) < 0) return true;
+    ctx->pkt_timebase = st->time_base;
+    return avcodec_open2(ctx.get(), codec, nullptr) < 0;
+}
+
+bool Decodable(const StreamSummary& s) {
+    return avcodec_find_decoder(s.codecId) && !s.decoderRefuses;
+}
+
 int TypeFlag(AVMediaType type) {
     switch (type) {
         case AVMEDIA_TYPE_VIDEO:
@@ -239,6 +254,7 @@ bool PlanInput(const std::string& locator, const std::string& optionText, InputP
         s.frameRate = av_guess_frame_rate(fmt, st, nullptr);
         if (const AVDictionaryEntry* l = av_dict_get(st->metadata, "language", nullptr, 0))
             s.language = l->value;
+        if (s.type == AVMEDIA_TYPE_AUDIO) s.decoderRefuses = DecoderRefuses(st);
         plan.streams.push_back(s);
     }
     // Scrambled pictures and sound would decode to noise and end "done".
@@ -343,7 +359,7 @@ StreamChoice DefaultStreams(const std::vector<StreamSummary>& streams, int input
             if (s.type != AVMEDIA_TYPE_AUDIO) continue;
             // A track that can be decoded before one that cannot.
             int64_t score = s.channels + 5000000 * !!(s.disposition & AV_DISPOSITION_DEFAULT) +
-                            100000000 * !!avcodec_find_decoder(s.codecId);
+                            100000000 * Decodable(s);
             if (score > best) best = score, choice.audio = s.index;
         }
         if (choice.audio >= 0) choice.audios.push_back(choice.audio);
@@ -404,7 +420,7 @@ StreamChoice ChooseStreams(const std::vector<StreamSummary>& streams, int inputN
     // Sound no decoder reads (32-bit float PCM in MP4, a track without a
     // sample description) is left out; the pictures are still converted.
     for (const auto& s : streams) {
-        if (s.index != choice.audio || avcodec_find_decoder(s.codecId)) continue;
+        if (s.index != choice.audio || Decodable(s)) continue;
         const AVCodecDescriptor* d = avcodec_descriptor_get(s.codecId);
         choice.leftOut = "the sound (stream " + std::to_string(s.index) + ", " +
                          (d && s.codecId != AV_CODEC_ID_NONE ? d->name : "of an unknown kind") +

@@ -30,6 +30,9 @@ struct StreamSummary {
     AVRational timeBase{0, 1};
     AVRational frameRate{0, 1};
     std::string language;  // the stream's tag; empty when it has none
+    // Sound whose decoder exists but refuses its parameters (a damaged
+    // decoder configuration): it cannot be decoded either.
+    bool decoderRefuses = false;
 };
 
 struct InputPlan {

@@ -142,23 +142,33 @@ TEST(Encoder, ASoundFormatChangingMidStreamGoesOn) {
 // Sound that no decoder reads is left out, and said so; the pictures are
 // converted.
 TEST(Encoder, ATrackThatCannotBeDecodedIsLeftOut) {
-    const std::string source = testsupport::MakeUndecodableSoundClip();
+    const struct {
+        const char* name;
+        std::string (*make)();
+        const char* kind;
+    } sources[] = {
+        {"no decoder", testsupport::MakeUndecodableSoundClip, "of an unknown kind"},
+        {"decoder refuses to open", testsupport::MakeRefusedSoundClip, "aac"},
+    };
     const std::string dir = testsupport::FreshDir("enc_undecodable_sound");
     Harness h;
-    for (const char* maps : {"", " -map 0:v:0 -map 0:1"}) {
-        SCOPED_TRACE(maps);
-        const std::string out = dir + "/out" + std::to_string(std::string(maps).size()) + ".mp4";
-        Event end = h.RunOne(source, "", out, std::string(" -c:v libx264 -c:a aac") + maps);
-        ASSERT_TRUE(end.finished) << end.error;
-        EXPECT_FALSE(end.incomplete) << end.error;
-        EXPECT_EQ(end.leftOut,
-                  "the sound (stream 1, of an unknown kind) was left out: it cannot be decoded");
-        auto probe = Probe(out);
-        ASSERT_TRUE(probe);
-        EXPECT_EQ(probe->Count("video"), 1);
-        EXPECT_EQ(probe->Count("audio"), 0);
-        EXPECT_NEAR(probe->duration, 2, 0.15);
-    }
+    for (const auto& source : sources)
+        for (const char* maps : {"", " -map 0:v:0 -map 0:1"}) {
+            SCOPED_TRACE(std::string(source.name) + maps);
+            const std::string out = dir + "/out" + std::to_string(&source - sources) +
+                                    std::to_string(std::string(maps).size()) + ".mp4";
+            Event end =
+                h.RunOne(source.make(), "", out, std::string(" -c:v libx264 -c:a aac") + maps);
+            ASSERT_TRUE(end.finished) << end.error;
+            EXPECT_FALSE(end.incomplete) << end.error;
+            EXPECT_EQ(end.leftOut, std::string("the sound (stream 1, ") + source.kind +
+                                       ") was left out: it cannot be decoded");
+            auto probe = Probe(out);
+            ASSERT_TRUE(probe);
+            EXPECT_EQ(probe->Count("video"), 1);
+            EXPECT_EQ(probe->Count("audio"), 0);
+            EXPECT_NEAR(probe->duration, 2, 0.15);
+        }
     // A file whose sound decodes says nothing left out.
     const std::string plain =
         MakeMedia("enc_plain_for_drm.mp4",

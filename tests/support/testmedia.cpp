@@ -353,6 +353,25 @@ std::string MakeUndecodableSoundClip() {
     });
 }
 
+std::string MakeRefusedSoundClip() {
+    const std::string plain =
+        MakeMedia("refused_sound_source.mp4",
+                  "-f lavfi -i testsrc=size=320x240:rate=25:duration=2 -f lavfi -i "
+                  "sine=duration=2 -ac 2 -pix_fmt yuv420p -c:v libx264 -preset ultrafast -c:a aac");
+    return MakePatchedMedia("refused_sound.mp4", plain, [&](std::string& bytes) {
+        // The decoder configuration in the "esds" box: tag 5, its size in
+        // four bytes as the muxer writes it, then the AudioSpecificConfig.
+        const size_t esds = bytes.find("esds");
+        const size_t info = esds == std::string::npos
+                                ? std::string::npos
+                                : bytes.find(std::string("\x05\x80\x80\x80", 4), esds);
+        if (info == std::string::npos || info + 5 >= bytes.size())
+            throw std::runtime_error("no decoder configuration in " + plain);
+        const size_t size = static_cast<unsigned char>(bytes[info + 4]);
+        std::fill_n(bytes.begin() + long(info + 5), std::min<size_t>(size, 2), '\0');
+    });
+}
+
 std::string MakeZeroedSoundClip() {
     const std::string plain =
         MakeMedia("zeroed_sound_source.mp4",

@@ -115,6 +115,10 @@ std::string MakeEncryptedClip();
 // sample entry, which libavcodec has no decoder for.
 std::string MakeUndecodableSoundClip();
 
+// A 2 s MP4 (320x240 H.264, AAC) whose sound's decoder configuration is
+// zeroed (an audio object type of 0): the AAC decoder refuses to open.
+std::string MakeRefusedSoundClip();
+
 // A 12 s MP4 (160x120 H.264, MP3) whose every sound packet is zeroed, as a
 // damaged file's are: a decoder opens, but none of the sound decodes.
 std::string MakeZeroedSoundClip();

@@ -447,7 +447,16 @@ private:
                     if (sound.encoded) {
                         if (sound.leftOut) break;
                         sound.encoded->Packet(item.packet.get());
-                        if (sound.encoded->Undecodable(false))
+                        if (!sound.encoded->Undecodable(false)) break;
+                        // A later part's sound may decode: this part is
+                        // silent, so the output's header need not wait.
+                        if (!last && sound_.size() == 1) {
+                            sound.encoded->SilenceInput();
+                            leftOut_.push_back("the sound of part " +
+                                               std::to_string(input.number + 1) + " (" +
+                                               SoundName(seg, size_t(item.slot)) +
+                                               ") is silence: none of it could be decoded");
+                        } else
                             LeaveOutSound(seg, size_t(item.slot));
                     } else
                         sound.copied->Packet(item.packet.get());
@@ -504,18 +513,23 @@ private:
         for (size_t j = 0; j < sound_.size(); ++j)
             others = others || (j != k && !sound_[j].leftOut);
         if (!others || muxer_->Started()) return;
-        const int stream = k < seg.choice.audios.size() ? seg.choice.audios[k] : -1;
         sound.leftOut = true;
         sound.encoded->Abandon();
         muxer_->Drop(sound.Stream());
         if (k < seg.soundEnded.size()) seg.soundEnded[k] = true;
+        leftOut_.push_back("the sound (" + SoundName(seg, k) +
+                           ") was left out: none of it could be decoded");
+    }
+
+    // "stream 1, mp3": the input's stream feeding the output's sound `k`.
+    static std::string SoundName(const Segment& seg, size_t k) {
+        const int stream = k < seg.choice.audios.size() ? seg.choice.audios[k] : -1;
         std::string kind = "of an unknown kind";
         if (stream >= 0)
             if (const AVCodecDescriptor* d =
                     avcodec_descriptor_get(seg.fmt->streams[stream]->codecpar->codec_id))
                 kind = d->name;
-        leftOut_.push_back("the sound (stream " + std::to_string(stream) + ", " + kind +
-                           ") was left out: none of it could be decoded");
+        return "stream " + std::to_string(stream) + ", " + kind;
     }
 
     // The worker's loop: takes what the other stages hand over, muxes the

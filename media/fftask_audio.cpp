@@ -67,6 +67,29 @@ void AudioStage::Abandon() {
     if (in_.ended) *in_.ended = true;
 }
 
+void AudioStage::SilenceInput() {
+    const AVCodecParameters* par = in_.format->streams[in_.stream]->codecpar;
+    decoder_.reset();
+    *in_.ended = true;
+    if (encoder_.IsOpen()) return;
+    // One frame of silence, as the stream describes its sound, opens the
+    // encoder; the part's end pads the rest (PadSilence).
+    FramePtr f = MakeFrame();
+    if (!f) Fail("encoder", AVERROR(ENOMEM));
+    f->format = AV_SAMPLE_FMT_FLTP;
+    f->sample_rate = par->sample_rate > 0 ? par->sample_rate : 48000;
+    if (par->ch_layout.nb_channels > 0 && av_channel_layout_check(&par->ch_layout))
+        Check("encoder", av_channel_layout_copy(&f->ch_layout, &par->ch_layout));
+    else
+        av_channel_layout_default(&f->ch_layout, 2);
+    f->nb_samples = 1024;
+    Check("encoder", av_frame_get_buffer(f.get(), 0));
+    av_samples_set_silence(f->extended_data, 0, f->nb_samples, f->ch_layout.nb_channels,
+                           AVSampleFormat(f->format));
+    f->pts = f->best_effort_timestamp = AV_NOPTS_VALUE;
+    Frame(f.get());
+}
+
 void AudioStage::EndInput() {
     if (decoder_ && !*in_.ended) {
         decoder_->Send(nullptr);

@@ -67,6 +67,9 @@ public:
     bool Undecodable(bool inputEnded) const;
     // The sound is left out: what the decoder and graph hold goes.
     void Abandon();
+    // This input's sound cannot be decoded but a later input's may: this
+    // input gives silence from here, and opens the encoder if nothing has.
+    void SilenceInput();
     // Where the input's sound ends (µs of output time).
     int64_t EndUs() const { return endUs_; }
     // Silence up to `endUs`, for the part of a joined input that has no sound.

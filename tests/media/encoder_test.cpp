@@ -183,26 +183,30 @@ TEST(Encoder, ATrackThatCannotBeDecodedIsLeftOut) {
 // are converted and the file declares no sound stream, which it would
 // otherwise carry empty; the end says which track was left out.
 TEST(Encoder, SoundWhosePacketsAllFailIsLeftOut) {
-    const std::string source = testsupport::MakeZeroedSoundClip();
     const std::string dir = testsupport::FreshDir("enc_zeroed_sound");
     Harness h;
-    for (const char* container : {"mp4", "mkv"}) {
-        SCOPED_TRACE(container);
-        const std::string out = dir + "/out." + container;
-        Event end = h.RunOne(source, "", out, " -c:v libx264 -preset ultrafast -c:a aac -b:a 96k");
-        ASSERT_TRUE(end.finished) << end.error;
-        EXPECT_FALSE(end.incomplete) << end.error;
-        EXPECT_EQ(end.leftOut,
-                  "the sound (stream 1, mp3) was left out: none of it could be decoded");
-        auto probe = Probe(out);
-        ASSERT_TRUE(probe);
-        EXPECT_EQ(probe->Count("video"), 1);
-        EXPECT_EQ(probe->Count("audio"), 0);
-        EXPECT_NEAR(probe->duration, 12, 0.15);
-        EXPECT_NEAR(double(testsupport::PacketTimes(out, "v:0").size()), 300, 2);
-    }
+    // MP3's one packet fails at the end; AAC's packets give up midway.
+    for (const auto& [codec, kind] : {std::pair{"libmp3lame", "mp3"}, std::pair{"aac", "aac"}})
+        for (const char* container : {"mp4", "mkv"}) {
+            SCOPED_TRACE(std::string(codec) + " into " + container);
+            const std::string source = testsupport::MakeZeroedSoundClip(codec);
+            const std::string out = dir + "/out_" + kind + "." + container;
+            Event end =
+                h.RunOne(source, "", out, " -c:v libx264 -preset ultrafast -c:a aac -b:a 96k");
+            ASSERT_TRUE(end.finished) << end.error;
+            EXPECT_FALSE(end.incomplete) << end.error;
+            EXPECT_EQ(end.leftOut, std::string("the sound (stream 1, ") + kind +
+                                       ") was left out: none of it could be decoded");
+            auto probe = Probe(out);
+            ASSERT_TRUE(probe);
+            EXPECT_EQ(probe->Count("video"), 1);
+            EXPECT_EQ(probe->Count("audio"), 0);
+            EXPECT_NEAR(probe->duration, 12, 0.15);
+            EXPECT_NEAR(double(testsupport::PacketTimes(out, "v:0").size()), 300, 2);
+        }
     // Without pictures nothing is left to write: the task fails, saying why.
-    Event soundOnly = h.RunOne(source, "", dir + "/sound.m4a", " -vn -c:a aac");
+    Event soundOnly =
+        h.RunOne(testsupport::MakeZeroedSoundClip(), "", dir + "/sound.m4a", " -vn -c:a aac");
     EXPECT_TRUE(soundOnly.failed);
     EXPECT_EQ(soundOnly.error, "encoder: no audio could be decoded");
     EXPECT_TRUE(Files(dir).count("sound.m4a") == 0);
@@ -448,6 +452,37 @@ TEST(Encoder, JoinedSoundAfterSilentInputsKeepsItsPlace) {
         EXPECT_LT(testsupport::ToneFrequency(dir + "/joined.mp4", 0.2, 3.6), 1.0) << "silence";
         EXPECT_NEAR(testsupport::ToneFrequency(dir + "/joined.mp4", 4.2, 0.6), 440, 440 * 0.03);
     }
+}
+
+// A first part whose sound decodes to nothing for longer than the muxer
+// waits for it: that part is silent, the next part's sound still follows.
+TEST(Encoder, JoinedSoundAfterAPartWhoseSoundFailsArrives) {
+    // AAC's packets each reach the decoder, so the wait runs out midway.
+    const std::string damaged = testsupport::MakeZeroedSoundClip("aac");
+    const std::string sound = Clip(2, 320, 240);
+    const std::string dir = testsupport::FreshDir("enc_join_after_damaged_sound");
+    Harness h;
+    media::TInputOptions in;
+    const int task = h.encoder.AddTask(damaged, in);
+    ASSERT_GE(task, 0) << h.encoder.LastErrorMsg();
+    ASSERT_GE(h.encoder.AddInput(task, sound, in), 0) << h.encoder.LastErrorMsg();
+    media::TOutputOptions out;
+    out.Options = std::string(kOut) + " -r 25";
+    out.Join = true;
+    ASSERT_GE(h.encoder.SetOutput(task, dir + "/joined.mp4", out), 0) << h.encoder.LastErrorMsg();
+    h.encoder.Start(1);
+    h.PumpUntilBatchEnd();
+    ASSERT_TRUE(h.TerminationOf(task)->finished) << h.TerminationOf(task)->error;
+    EXPECT_EQ(h.TerminationOf(task)->leftOut,
+              "the sound of part 1 (stream 1, aac) is silence: none of it could be decoded");
+    auto p = Probe(dir + "/joined.mp4");
+    ASSERT_TRUE(p);
+    ASSERT_EQ(p->Count("video"), 1);
+    ASSERT_EQ(p->Count("audio"), 1);
+    EXPECT_NEAR(p->First("video")->duration, 14, 0.3);
+    EXPECT_NEAR(p->First("audio")->duration, 14, 0.3);
+    EXPECT_LT(testsupport::ToneFrequency(dir + "/joined.mp4", 0.5, 11), 1.0) << "silence";
+    EXPECT_NEAR(testsupport::ToneFrequency(dir + "/joined.mp4", 12.3, 1.4), 440, 440 * 0.03);
 }
 
 TEST(Encoder, HooksChangeThePicture) {

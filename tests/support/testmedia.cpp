@@ -372,13 +372,15 @@ std::string MakeRefusedSoundClip() {
     });
 }
 
-std::string MakeZeroedSoundClip() {
+std::string MakeZeroedSoundClip(const std::string& codec) {
+    // The first kind made keeps its old names, for the media already cached.
+    const std::string kind = codec == "libmp3lame" ? "" : "_" + codec;
     const std::string plain =
-        MakeMedia("zeroed_sound_source.mp4",
+        MakeMedia("zeroed_sound_source" + kind + ".mp4",
                   "-f lavfi -i testsrc=size=160x120:rate=25:duration=12 -f lavfi -i "
-                  "sine=duration=12 -pix_fmt yuv420p -c:v libx264 -preset ultrafast -c:a "
-                  "libmp3lame -b:a 64k");
-    return MakePatchedMedia("zeroed_sound.mp4", plain, [&](std::string& bytes) {
+                  "sine=duration=12 -pix_fmt yuv420p -c:v libx264 -preset ultrafast -c:a " +
+                      codec + " -b:a 64k");
+    return MakePatchedMedia("zeroed_sound" + kind + ".mp4", plain, [&](std::string& bytes) {
         std::string table;
         if (RunCommand("ffprobe -v error -select_streams a -show_entries packet=pos,size "
                        "-of compact " +

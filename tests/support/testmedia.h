@@ -119,9 +119,11 @@ std::string MakeUndecodableSoundClip();
 // zeroed (an audio object type of 0): the AAC decoder refuses to open.
 std::string MakeRefusedSoundClip();
 
-// A 12 s MP4 (160x120 H.264, MP3) whose every sound packet is zeroed, as a
-// damaged file's are: a decoder opens, but none of the sound decodes.
-std::string MakeZeroedSoundClip();
+// A 12 s MP4 (160x120 H.264, MP3 or the sound `codec` names) whose every
+// sound packet is zeroed, as a damaged file's are: a decoder opens, but none
+// of the sound decodes. MP3 reaches the decoder as one packet (its parser
+// finds no frame), AAC as each of its packets.
+std::string MakeZeroedSoundClip(const std::string& codec = "libmp3lame");
 
 // A fresh empty folder for one test's outputs, under the build tree.
 std::string FreshDir(const std::string& name);

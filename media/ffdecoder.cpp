@@ -72,9 +72,11 @@ std::string CodecName(const AVCodecParameters* par) {
 // browser's recording without a duration in its header, a damaged header):
 // the end of its last packet, read through an opening of its own so the
 // caller's stays where it is. Packets without a time follow the one before.
-// AV_NOPTS_VALUE when nothing can be read.
+// AV_NOPTS_VALUE when nothing can be read. With `joinJumps` a clock that
+// jumps (more than 10 s on, or back) is joined where it jumped, as the
+// task's demux stage joins it.
 int64_t MeasuredDuration(const std::string& fileName, const AVInputFormat* format,
-                         int64_t startTime, int64_t maxBytes = INT64_MAX) {
+                         int64_t startTime, int64_t maxBytes = INT64_MAX, bool joinJumps = false) {
     AVFormatContext* raw = nullptr;
     if (avformat_open_input(&raw, fileName.c_str(), format, nullptr) < 0) return AV_NOPTS_VALUE;
     InputFormatPtr in(raw);
@@ -83,6 +85,10 @@ int64_t MeasuredDuration(const std::string& fileName, const AVInputFormat* forma
     if (!packet) return AV_NOPTS_VALUE;
     std::vector<int64_t> next(in->nb_streams, AV_NOPTS_VALUE);  // end of each stream so far, µs
     int64_t first = AV_NOPTS_VALUE, end = AV_NOPTS_VALUE;
+    // The joined clock: each stream's last decoding time and where it ends.
+    std::vector<int64_t> lastDts(in->nb_streams, AV_NOPTS_VALUE), nextDts = lastDts;
+    int64_t offset = 0;
+    constexpr int64_t kJumpUs = 10 * int64_t{AV_TIME_BASE}, kBackUs = AV_TIME_BASE / 10;
     for (;;) {
         int ret = av_read_frame(in.get(), packet.get());
         if (ret == AVERROR(EAGAIN)) continue;
@@ -91,10 +97,24 @@ int64_t MeasuredDuration(const std::string& fileName, const AVInputFormat* forma
         const unsigned index = unsigned(packet->stream_index);
         if (index < next.size()) {
             const AVRational tb = in->streams[index]->time_base;
+            const int64_t length = std::max<int64_t>(ToMicroseconds(packet->duration, tb), 0);
+            const int64_t d = packet->dts != AV_NOPTS_VALUE ? packet->dts : packet->pts;
+            if (joinJumps && d != AV_NOPTS_VALUE) {
+                int64_t dts = ToMicroseconds(d, tb) + offset;
+                if (nextDts[index] != AV_NOPTS_VALUE) {
+                    const int64_t delta = dts - nextDts[index];
+                    if (delta > kJumpUs || delta < -kJumpUs || dts + kBackUs < lastDts[index]) {
+                        offset -= delta;
+                        dts -= delta;
+                    }
+                }
+                lastDts[index] = dts;
+                nextDts[index] = dts + length;
+            }
             int64_t ts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
-            int64_t at = ts != AV_NOPTS_VALUE ? ToMicroseconds(ts, tb) : next[index];
+            int64_t at = ts != AV_NOPTS_VALUE ? ToMicroseconds(ts, tb) + offset : next[index];
             if (at == AV_NOPTS_VALUE) at = 0;
-            int64_t stop = at + std::max<int64_t>(ToMicroseconds(packet->duration, tb), 0);
+            int64_t stop = at + length;
             next[index] = std::max(next[index] == AV_NOPTS_VALUE ? stop : next[index], stop);
             if (ts != AV_NOPTS_VALUE) first = first == AV_NOPTS_VALUE ? at : std::min(first, at);
             end = end == AV_NOPTS_VALUE ? stop : std::max(end, stop);
@@ -117,6 +137,26 @@ void MendFragmentedMovieLength(AVFormatContext* in, const std::string& fileName)
     const int64_t held = MeasuredDuration(fileName, in->iformat, in->start_time, kScanBytes);
     if (held == AV_NOPTS_VALUE || held <= 0) return;
     if (in->duration != AV_NOPTS_VALUE && held >= in->duration) return;
+    in->duration = held;
+    for (unsigned i = 0; i < in->nb_streams; ++i) {
+        AVStream* st = in->streams[i];
+        if (st->duration != AV_NOPTS_VALUE && ToMicroseconds(st->duration, st->time_base) > held)
+            st->duration = av_rescale_q(held, AV_TIME_BASE_Q, st->time_base);
+    }
+}
+
+void MendJumpingClockLength(AVFormatContext* in, const std::string& fileName) {
+    if (!in->iformat || !(in->iformat->flags & AVFMT_TS_DISCONT) ||
+        in->duration_estimation_method != AVFMT_DURATION_FROM_PTS || in->duration <= 0)
+        return;
+    // Small recordings only: a long one would be read whole to be listed.
+    constexpr int64_t kScanBytes = int64_t{256} << 20;
+    std::error_code ec;
+    const auto bytes = std::filesystem::file_size(fileName, ec);
+    if (ec || bytes > uint64_t(kScanBytes)) return;
+    const int64_t held = MeasuredDuration(fileName, in->iformat, in->start_time, kScanBytes, true);
+    // Within a second the estimate stands: it is no jump.
+    if (held == AV_NOPTS_VALUE || held <= 0 || held + AV_TIME_BASE >= in->duration) return;
     in->duration = held;
     for (unsigned i = 0; i < in->nb_streams; ++i) {
         AVStream* st = in->streams[i];
@@ -319,6 +359,7 @@ bool TFFDecoder::LoadFile(const std::string& fileName, const std::string& forced
         s.input->duration = MeasuredDuration(fileName, s.input->iformat, s.input->start_time);
     }
     MendFragmentedMovieLength(s.input.get(), fileName);
+    MendJumpingClockLength(s.input.get(), fileName);
     s.audioStream = av_find_best_stream(s.input.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
     if (s.audioStream < 0) s.audioStream = -1;
 

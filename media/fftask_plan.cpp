@@ -238,6 +238,7 @@ bool PlanInput(const std::string& locator, const std::string& optionText, InputP
     if (!source) return false;
     AVFormatContext* fmt = source->Format();
     MendFragmentedMovieLength(fmt, locator);
+    MendJumpingClockLength(fmt, locator);
     plan.durationUs = fmt->duration > 0 ? fmt->duration : 0;
     plan.startTimeUs = fmt->start_time != AV_NOPTS_VALUE ? fmt->start_time : 0;
     for (unsigned i = 0; i < fmt->nb_streams; ++i) {

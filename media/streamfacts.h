@@ -46,4 +46,10 @@ bool IsFragmentedMovie(const std::string& path);
 // read of its own; ffdecoder.cpp), and no stream lasts longer.
 void MendFragmentedMovieLength(AVFormatContext* in, const std::string& fileName);
 
+// A broadcast recording (TS, PS) whose clock jumps where pieces were joined
+// gives a length from its first and last times that spans the jump: a
+// small one (up to 256 MB) takes the length of its pieces, read with the
+// jumps joined as the conversion joins them (ffdecoder.cpp).
+void MendJumpingClockLength(AVFormatContext* in, const std::string& fileName);
+
 }  // namespace media

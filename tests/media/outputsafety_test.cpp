@@ -326,23 +326,37 @@ std::string EarlyOtherStream() {
                      "-preset ultrafast -c:a mp2");
 }
 
-// A fragmented movie whose header claims 39 h reads as long as its
-// fragments are, for the list and its trim, not as its header says.
-TEST(OutputSafety, AFragmentedMovieReadsAsLongAsItsFragments) {
-    const std::string source = WrongHeaderFragments();
-    auto probe = testsupport::Probe(source);
-    ASSERT_TRUE(probe);
-    EXPECT_GT(probe->duration, 100000) << "the fixture's header no longer claims 39 h";
-    media::TFFDecoder decoder;
-    ASSERT_TRUE(decoder.LoadFile(source)) << decoder.LastError();
-    EXPECT_NEAR(decoder.FileInfo().Duration / 1e6, 1.1, 0.1);
-    EXPECT_NE(decoder.FileInfoText().find("Duration: 00:00:01.1"), std::string::npos)
-        << decoder.FileInfoText();
-    // The task counts its progress against the same length.
-    media::InputPlan plan;
-    std::string error;
-    ASSERT_TRUE(media::PlanInput(source, "", plan, error)) << error;
-    EXPECT_NEAR(plan.durationUs / 1e6, 1.1, 0.1);
+// A fragmented movie whose header claims 39 h, and a recording whose clock
+// jumps 40 s, read as long as their packets are, for the list and its trim,
+// not as the header or the first and last times say.
+TEST(OutputSafety, AnEstimatedLengthReadsAsLongAsThePackets) {
+    const struct {
+        const char* name;
+        std::string (*make)();
+        double claimed;  // at least, as ffprobe reads it
+        double seconds;
+        const char* shown;
+    } table[] = {
+        {"fragments_39h", WrongHeaderFragments, 100000, 1.1, "Duration: 00:00:01.1"},
+        {"clock_jump", JumpingRecording, 40, 4, "Duration: 00:00:04"},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.name);
+        const std::string source = row.make();
+        auto probe = testsupport::Probe(source);
+        ASSERT_TRUE(probe);
+        EXPECT_GT(probe->duration, row.claimed) << "the fixture no longer claims more";
+        media::TFFDecoder decoder;
+        ASSERT_TRUE(decoder.LoadFile(source)) << decoder.LastError();
+        EXPECT_NEAR(decoder.FileInfo().Duration / 1e6, row.seconds, 0.1);
+        EXPECT_NE(decoder.FileInfoText().find(row.shown), std::string::npos)
+            << decoder.FileInfoText();
+        // The task counts its progress against the same length.
+        media::InputPlan plan;
+        std::string error;
+        ASSERT_TRUE(media::PlanInput(source, "", plan, error)) << error;
+        EXPECT_NEAR(plan.durationUs / 1e6, row.seconds, 0.1);
+    }
 }
 
 TEST(OutputSafety, AWholeOutputOfAHeaderThatPromisesMoreIsComplete) {

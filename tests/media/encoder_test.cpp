@@ -45,6 +45,19 @@ TEST(Encoder, APacketTimeFarPastTheEndIsDropped) {
 TEST(Encoder, AnEncryptedInputIsRefused) {
     const std::string locked = testsupport::MakeEncryptedClip();
     EXPECT_TRUE(media::IsEncryptedFile(locked));
+    // A protection system's header alone, and an encrypted WebM track, say
+    // so too.
+    for (const std::string& other :
+         {testsupport::MakePsshClip(), testsupport::MakeEncryptedWebm()}) {
+        SCOPED_TRACE(other);
+        EXPECT_TRUE(media::IsEncryptedFile(other));
+        Harness h;
+        EXPECT_LT(h.Queue(other, "", testsupport::FreshDir("enc_encrypted_other") + "/out.mp4",
+                          " -c:v libx264 -c:a aac"),
+                  0);
+        EXPECT_EQ(h.encoder.LastErrorMsg(), "input: " + fs::path(other).filename().string() +
+                                                " is encrypted (DRM) and cannot be converted");
+    }
     const std::string plain =
         MakeMedia("enc_plain_for_drm.mp4",
                   "-f lavfi -i testsrc=size=160x120:rate=25:duration=1 -f lavfi -i "

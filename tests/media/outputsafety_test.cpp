@@ -370,6 +370,7 @@ TEST(OutputSafety, AWholeOutputOfAHeaderThatPromisesMoreIsComplete) {
         {"late_mkv", [] { return LatePictures("mkv"); }, 4},
         {"clock_jump", JumpingRecording, 4},
         {"early_other_stream", EarlyOtherStream, 0.8},
+        {"scte35_cues", testsupport::MakeScte35Clip, 0.8},
     };
     for (const auto& row : table) {
         SCOPED_TRACE(row.name);

@@ -406,6 +406,166 @@ std::string MakeZeroedSoundClip(const std::string& codec) {
     });
 }
 
+namespace {
+
+// The MPEG-2 systems CRC (polynomial 0x04C11DB7, no reflection), as PSI
+// sections end with it.
+uint32_t MpegCrc32(const std::string& data) {
+    uint32_t crc = 0xffffffffu;
+    for (unsigned char byte : data) {
+        crc ^= uint32_t(byte) << 24;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = crc & 0x80000000u ? (crc << 1) ^ 0x04c11db7u : crc << 1;
+    }
+    return crc;
+}
+
+std::string Be32(uint32_t v) {
+    return {char(v >> 24), char(v >> 16 & 0xff), char(v >> 8 & 0xff), char(v & 0xff)};
+}
+
+}  // namespace
+
+std::string MakePsshClip() {
+    const std::string plain =
+        MakeMedia("pssh_source.mp4",
+                  "-f lavfi -i testsrc=size=160x120:rate=25:duration=1 -f lavfi -i "
+                  "sine=duration=1 -pix_fmt yuv420p -c:v libx264 -preset ultrafast -c:a aac");
+    return MakePatchedMedia("pssh.mp4", plain, [&](std::string& bytes) {
+        // The top-level boxes: the tool writes the header ("moov") last, so
+        // a box added at its end moves no sample.
+        size_t at = 0, moov = std::string::npos;
+        while (at + 8 <= bytes.size()) {
+            const uint32_t size = uint32_t(static_cast<unsigned char>(bytes[at])) << 24 |
+                                  uint32_t(static_cast<unsigned char>(bytes[at + 1])) << 16 |
+                                  uint32_t(static_cast<unsigned char>(bytes[at + 2])) << 8 |
+                                  uint32_t(static_cast<unsigned char>(bytes[at + 3]));
+            if (size < 8) break;
+            if (bytes.compare(at + 4, 4, "moov") == 0) moov = at;
+            at += size;
+        }
+        if (moov == std::string::npos || at != bytes.size())
+            throw std::runtime_error("the header is not the last box of " + plain);
+        // Version 0: the protection system's id (Widevine's), 8 bytes of data.
+        const std::string system =
+            "\xed\xef\x8b\xa9\x79\xd6\x4a\xce\xa3\xc8\x27\xdc\xd5\x1d\x21\xed";
+        const std::string data(8, '\0');
+        const std::string body = std::string(4, '\0') + system + Be32(uint32_t(data.size())) + data;
+        const std::string box = Be32(uint32_t(8 + body.size())) + "pssh" + body;
+        const uint32_t moovSize = uint32_t(bytes.size() - moov);
+        bytes.replace(moov, 4, Be32(moovSize + uint32_t(box.size())));
+        bytes += box;
+    });
+}
+
+std::string MakeEncryptedWebm() {
+    // A 40-letter track name makes the room the encryption's elements take.
+    const std::string name(40, 'x');
+    const std::string plain =
+        MakeMedia("encrypted_source.webm",
+                  "-f lavfi -i testsrc=size=160x120:rate=25:duration=1 -c:v libvpx "
+                  "-b:v 100k -metadata:s:v:0 title=" +
+                      name);
+    return MakePatchedMedia("encrypted.webm", plain, [&](std::string& bytes) {
+        // The track's Name element (0x536E, a one-byte size) becomes its
+        // ContentEncodings (0x6D80) of one ContentEncoding (0x6240): type 1
+        // (0x5033, encryption), a ContentEncryption (0x5035) with algorithm
+        // 5 (0x47E1, AES) and a 16-byte key id (0x47E2); then a Void
+        // (0xEC) fills the rest, so no size around it changes.
+        const std::string element = std::string("\x53\x6e") + char(0x80 | name.size()) + name;
+        const size_t at = bytes.find(element);
+        if (at == std::string::npos) throw std::runtime_error("no track name in " + plain);
+        auto sized = [](const std::string& id, const std::string& body) {
+            return id + char(0x80 | body.size()) + body;
+        };
+        std::string key;
+        for (int i = 0; i < 16; ++i) key += char(i);
+        const std::string encryption =
+            sized("\x50\x35", sized("\x47\xe1", "\x05") + sized("\x47\xe2", key));
+        const std::string encodings =
+            sized("\x6d\x80", sized("\x62\x40", sized("\x50\x33", "\x01") + encryption));
+        const size_t room = element.size() - encodings.size();
+        bytes.replace(at, element.size(), encodings + sized("\xec", std::string(room - 2, '\0')));
+    });
+}
+
+std::string MakeScte35Clip() {
+    const std::string plain = MakeMedia(
+        "scte35_source.ts",
+        "-f lavfi -i testsrc=size=160x120:rate=25:duration=0.8 -f lavfi -i sine=duration=0.8 "
+        "-pix_fmt yuv420p -c:v libx264 -preset ultrafast -c:a mp2");
+    return MakePatchedMedia("scte35.ts", plain, [&](std::string& bytes) {
+        constexpr size_t kPacket = 188;
+        constexpr int kCues = 0x1ff0;
+        if (bytes.size() % kPacket != 0) throw std::runtime_error("not 188-byte packets: " + plain);
+        auto byte = [](const std::string& b, size_t at) {
+            return static_cast<unsigned char>(b[at]);
+        };
+        auto pidOf = [&](const std::string& p) { return (byte(p, 1) & 0x1f) << 8 | byte(p, 2); };
+        // The program map's PID, from the first program association section.
+        int pmt = -1;
+        for (size_t at = 0; at < bytes.size() && pmt < 0; at += kPacket) {
+            const std::string p = bytes.substr(at, kPacket);
+            if (pidOf(p) == 0 && (byte(p, 1) & 0x40)) {
+                const size_t section = 5 + byte(p, 4);
+                pmt = (byte(p, section + 10) & 0x1f) << 8 | byte(p, section + 11);
+            }
+        }
+        if (pmt < 0) throw std::runtime_error("no program association in " + plain);
+        // A splice_info_section: protocol 0, not encrypted, no PTS
+        // adjustment, cw_index 0xFF, tier 0xFFF, a splice_null command, no
+        // descriptors, its CRC.
+        std::string cue = std::string("\xfc\x30\x00", 3) + std::string(6, '\0') + "\xff\xff\xf0";
+        cue += std::string(4, '\0');  // the length's end, the command's type, no descriptors
+        cue[2] = char(cue.size() - 3 + 4);
+        cue += Be32(MpegCrc32(cue));
+        std::string out;
+        int cues = 0;
+        for (size_t at = 0; at < bytes.size(); at += kPacket) {
+            std::string p = bytes.substr(at, kPacket);
+            if (pidOf(p) == pmt && (byte(p, 1) & 0x40)) {
+                // The program map gains the SCTE registration ("CUEI") and a
+                // stream of type 0x86 on its own PID.
+                const size_t start = 5 + byte(p, 4);
+                const size_t length = size_t(byte(p, start + 1) & 0x0f) << 8 | byte(p, start + 2);
+                std::string section = p.substr(start, 3 + length - 4);
+                const std::string registration =
+                    "\x05\x04"
+                    "CUEI";
+                const size_t info = size_t(byte(section, 10) & 0x0f) << 8 | byte(section, 11);
+                section.insert(12, registration);
+                const size_t newInfo = info + registration.size();
+                section[10] = char((byte(section, 10) & 0xf0) | newInfo >> 8);
+                section[11] = char(newInfo & 0xff);
+                section += std::string{char(0x86), char(0xe0 | kCues >> 8), char(kCues & 0xff),
+                                       char(0xf0), char(0x00)};
+                const size_t newLength = section.size() + 4 - 3;
+                section[1] = char((byte(section, 1) & 0xf0) | newLength >> 8);
+                section[2] = char(newLength & 0xff);
+                section += Be32(MpegCrc32(section));
+                p = p.substr(0, start) + section;
+                if (p.size() > kPacket) throw std::runtime_error("a full program map in " + plain);
+                p.resize(kPacket, '\xff');
+            }
+            out += p;
+            // After the first pictures that carry a clock reference: a cue,
+            // which takes its time from that clock, before the pictures'.
+            const bool pcr =
+                pidOf(p) == 0x100 && (byte(p, 3) & 0x20) && byte(p, 4) > 0 && (byte(p, 5) & 0x10);
+            if (pcr && cues < 3) {
+                std::string packet = {char(0x47), char(0x40 | kCues >> 8), char(kCues & 0xff),
+                                      char(0x10 | cues), char(0x00)};
+                packet += cue;
+                packet.resize(kPacket, '\xff');
+                out += packet;
+                ++cues;
+            }
+        }
+        if (cues == 0) throw std::runtime_error("no clock reference in " + plain);
+        bytes = out;
+    });
+}
+
 std::string MakeEncryptedClip() {
     return MakeMedia("encrypted_cenc.mp4",
                      "-f lavfi -i testsrc=size=160x120:rate=25:duration=1 -f lavfi -i "

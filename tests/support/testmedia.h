@@ -111,6 +111,19 @@ std::string MakeDamagedTime(DamagedTime which, double seconds);
 // "senc"); the key is in no file.
 std::string MakeEncryptedClip();
 
+// Protected files the tool cannot write, made by patching plain ones:
+// - a 1 s MP4 (160x120 H.264, AAC) whose header ends with a protection
+//   system's box ("pssh"), its samples left plain;
+// - a 1 s WebM (VP8) whose track is marked encrypted (ContentEncryption,
+//   AES, with a key id).
+std::string MakePsshClip();
+std::string MakeEncryptedWebm();
+
+// A 0.8 s TS (160x120 H.264, MP2) with an SCTE-35 cue stream (PMT stream
+// type 0x86, "CUEI" registered) whose splice_null sections come on the
+// clock reference, 0.7 s before the first picture, as broadcast cues do.
+std::string MakeScte35Clip();
+
 // A 2 s MP4 (320x240 H.264) whose sound is 32-bit float PCM in an "fpcm"
 // sample entry, which libavcodec has no decoder for.
 std::string MakeUndecodableSoundClip();

@@ -6,9 +6,11 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <string_view>
 
 #include "media/avlibs.h"
 #include "media/avowners.h"
+#include "media/dvdreader.h"
 
 extern "C" {
 #include <libavutil/intreadwrite.h>
@@ -77,9 +79,22 @@ std::string CodecWords(const AVCodecParameters* par) {
 
 std::string UnreadableCause(const std::string& path) {
     InitLibraries();
-    AVFormatContext* raw = nullptr;
-    int ret = avformat_open_input(&raw, path.c_str(), nullptr, nullptr);
-    InputFormatPtr input(raw);
+    InputFormatPtr input;
+    int ret = 0;
+    if (IsDvdLocator(path)) {
+        // A disc title is opened by our reader, which knows what is wrong.
+        std::string error;
+        input = OpenDvdTitle(path, error);
+        if (!input) {
+            constexpr std::string_view kPrefix = "dvd: ";
+            if (error.starts_with(kPrefix)) error.erase(0, kPrefix.size());
+            return "cannot be read: " + error;
+        }
+    } else {
+        AVFormatContext* raw = nullptr;
+        ret = avformat_open_input(&raw, path.c_str(), nullptr, nullptr);
+        input.reset(raw);
+    }
     if (ret >= 0) ret = avformat_find_stream_info(input.get(), nullptr);
     const std::set<std::string> boxes = TopLevelBoxes(path);
     if (ret < 0) {

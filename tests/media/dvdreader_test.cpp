@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -15,6 +16,7 @@
 
 #include "media/ffdecoder.h"
 #include "media/fftask.h"
+#include "media/unreadable.h"
 #include "tests/support/dvdfixture.h"
 #include "tests/support/testmedia.h"
 
@@ -140,6 +142,9 @@ TEST(DvdReader, BadLocatorsAndMissingTitlesFailWithAReason) {
           Locator(testsupport::FreshDir("dvd_empty"), {1})}) {
         EXPECT_FALSE(decoder.LoadFile(locator)) << locator;
         EXPECT_EQ(decoder.LastError().rfind("decoder: dvd: ", 0), 0u) << decoder.LastError();
+        // The import's words for it are the reader's own.
+        EXPECT_EQ(media::UnreadableCause(locator),
+                  "cannot be read: " + decoder.LastError().substr(std::strlen("decoder: dvd: ")));
     }
 }
 

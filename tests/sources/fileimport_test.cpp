@@ -303,6 +303,8 @@ TEST(FileImport, SkipsWhatCannotBeConverted) {
         {"FIFO", dir + "/fifo.mp4", TLeftOut::NotAFile},  // opening it would wait for a writer
         // It would decode to grey blocks.
         {"encrypted", testsupport::MakeEncryptedClip(), TLeftOut::Encrypted},
+        {"protection header", testsupport::MakePsshClip(), TLeftOut::Encrypted},
+        {"encrypted webm", testsupport::MakeEncryptedWebm(), TLeftOut::Encrypted},
     };
     media::TFFDecoder decoder;
     for (const auto& c : cases) {

@@ -493,26 +493,35 @@ bool SoundReached(const std::vector<InputPlan>& inputs, const std::vector<Stream
 // Streams and their encoders.
 namespace {
 
-// The encoder of the first text track that only a later part has, when
-// every part's chosen tracks are text that can be decoded and the output
-// takes that codec; else null.
-const AVCodec* LaterTextEncoder(const std::vector<InputPlan>& inputs,
-                                const std::vector<StreamChoice>& choices,
-                                const AVOutputFormat* format) {
-    const AVCodec* encoder = nullptr;
+// Copied tracks of a joined task that cannot all be copied: one only a
+// later part has (the header, written before that part opens, could not
+// describe it), or a later part's of another codec than the track's (its
+// packets would not fit the track). When every part's chosen tracks are
+// text that can be decoded, the encoder of the first codec the tracks are
+// described with, if the output takes it; else null.
+const AVCodec* JoinedTextEncoder(const std::vector<InputPlan>& inputs,
+                                 const std::vector<StreamChoice>& choices,
+                                 const AVOutputFormat* format) {
+    std::vector<AVCodecID> described;  // per output track: the first part's codec that has it
+    bool needed = false;
     for (size_t i = 0; i < choices.size(); ++i) {
         for (size_t j = 0; j < choices[i].subtitles.size(); ++j) {
             const AVCodecID id = inputs[i].streams[size_t(choices[i].subtitles[j])].codecId;
             const AVCodecDescriptor* d = avcodec_descriptor_get(id);
             if (!d || !(d->props & AV_CODEC_PROP_TEXT_SUB) || !avcodec_find_decoder(id))
                 return nullptr;
-            if (!encoder && j >= choices[0].subtitles.size()) {
-                encoder = avcodec_find_encoder(id);
-                if (!encoder || avformat_query_codec(format, id, FF_COMPLIANCE_NORMAL) != 1)
-                    return nullptr;
+            if (j >= described.size()) {
+                described.push_back(id);
+                needed = needed || i > 0;
+            } else if (described[j] != id) {
+                needed = true;
             }
         }
     }
+    if (!needed || described.empty()) return nullptr;
+    const AVCodec* encoder = avcodec_find_encoder(described[0]);
+    if (!encoder || avformat_query_codec(format, described[0], FF_COMPLIANCE_NORMAL) != 1)
+        return nullptr;
     return encoder;
 }
 
@@ -625,11 +634,11 @@ bool PlanStreams(const std::vector<InputPlan>& inputs, const std::vector<InputPl
         if (!ChooseEncoder(o, path, f, AVMEDIA_TYPE_SUBTITLE, plan.subtitleCodec, plan.subtitleCopy,
                            error))
             return false;
-        // The header is written before a later part opens, so a copied track
-        // the first part lacks would have nothing to describe it: text tracks
-        // are then converted, to the codec of the part that has them.
-        if (plan.subtitleCopy && most > first.subtitles.size())
-            if (const AVCodec* later = LaterTextEncoder(inputs, choices, f)) {
+        // Copied tracks a later part cannot add to (see JoinedTextEncoder):
+        // text tracks are then converted, to the codec they are first
+        // described with.
+        if (plan.subtitleCopy && choices.size() > 1)
+            if (const AVCodec* later = JoinedTextEncoder(inputs, choices, f)) {
                 plan.subtitleCopy = false;
                 plan.subtitleCodec = later;
             }

@@ -425,6 +425,51 @@ TEST(Encoder, JoinedSubtitlesOfALaterPartAreKept) {
     EXPECT_LE(cues[0], 2.5 + 0.1);
 }
 
+// Copied subtitles where each part has a track, of other text codecs: the
+// later part's cues are kept too, converted to the first part's codec, and
+// the track keeps the first part's language.
+TEST(Encoder, JoinedSubtitlesOfOtherCodecsAreAllKept) {
+    auto part = [](const std::string& name, const std::string& codec, const std::string& text,
+                   const std::string& language) {
+        const std::string srt = testsupport::MediaText(
+            name + ".srt", "1\n00:00:00,500 --> 00:00:01,500\n" + text + "\n\n");
+        return MakeMedia(name + ".mkv",
+                         "-f lavfi -i testsrc=d=2:s=320x240:r=25 -f lavfi -i sine=d=2 -i " +
+                             testsupport::ShellQuote(srt) +
+                             " -map 0 -map 1 -map 2 -pix_fmt yuv420p -c:v libx264 "
+                             "-preset ultrafast -c:a aac -c:s " +
+                             codec + " -metadata:s:s:0 language=" + language);
+    };
+    const std::string first = part("enc_join_subs_srt", "srt", "First part", "eng");
+    const std::string second = part("enc_join_subs_ass", "ass", "Second part", "fre");
+    const std::string dir = testsupport::FreshDir("enc_join_subs_codecs");
+    Harness h;
+    media::TInputOptions in;
+    const int task = h.encoder.AddTask(first, in);
+    ASSERT_GE(task, 0) << h.encoder.LastErrorMsg();
+    ASSERT_GE(h.encoder.AddInput(task, second, in), 0) << h.encoder.LastErrorMsg();
+    media::TOutputOptions out;
+    out.Options = " -c:v libx264 -preset ultrafast -c:a aac -c:s copy -r 25";
+    out.Join = true;
+    ASSERT_GE(h.encoder.SetOutput(task, dir + "/joined.mkv", out), 0) << h.encoder.LastErrorMsg();
+    h.encoder.Start(1);
+    h.PumpUntilBatchEnd();
+    ASSERT_TRUE(h.TerminationOf(task)->finished) << h.TerminationOf(task)->error;
+    auto p = Probe(dir + "/joined.mkv");
+    ASSERT_TRUE(p);
+    ASSERT_EQ(p->Count("subtitle"), 1);
+    EXPECT_EQ(p->First("subtitle")->codecName, "subrip");
+    EXPECT_EQ(p->First("subtitle")->language, "eng");
+    const auto cues = testsupport::PacketTimes(dir + "/joined.mkv", "s:0");
+    ASSERT_EQ(cues.size(), 2u);
+    // Each 0.5 s into its part (the second after the first part's 2 s),
+    // late by at most the sound's frames the parts begin and end with.
+    EXPECT_GE(cues[0], 0.5 - 0.01);
+    EXPECT_LE(cues[0], 0.5 + 0.1);
+    EXPECT_GE(cues[1], 2.5 - 0.01);
+    EXPECT_LE(cues[1], 2.5 + 0.15);
+}
+
 // Sound that starts in a later input: the inputs before it are silence,
 // unless the output's -t ends before it.
 TEST(Encoder, JoinedSoundAfterSilentInputsKeepsItsPlace) {

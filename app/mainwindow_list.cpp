@@ -378,8 +378,9 @@ void TForm1::FillSkipMenu() {
         if (index < 0 || index >= static_cast<int>(list.size())) continue;
         const TDVDItem& item = *list[index];
         if (item.Progress >= 100 || item.Failed || item.Incomplete || item.Skipped) continue;
-        const QString caption = QString::fromStdString(
-            listview::ItemCaption(item, index, dvdMode_) + ": " + item.OutputName + item.OutputExt);
+        const QString caption = listview::ShownItemCaption(item, index, dvdMode_) +
+                                QStringLiteral(": ") +
+                                QString::fromStdString(item.OutputName + item.OutputExt);
         skipMenu_->addAction(caption, this, [this, index] { SkipItemChosen(index); });
     }
     if (skipMenu_->isEmpty()) skipMenu_->addAction(tr("Nothing left to skip"))->setEnabled(false);

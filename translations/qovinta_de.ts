@@ -99,6 +99,14 @@ Sie wurde als %2 aufbewahrt; die Liste beginnt leer.</translation>
         <translation>Diese Dateien wurden ausgelassen:
 %1</translation>
     </message>
+    <message>
+        <source>Paused</source>
+        <translation>Angehalten</translation>
+    </message>
+    <message>
+        <source>Cancelled</source>
+        <translation>Abgebrochen</translation>
+    </message>
 </context>
 <context>
     <name>SingleInstance</name>
@@ -417,10 +425,6 @@ Sie wurde als %2 aufbewahrt; die Liste beginnt leer.</translation>
     <message>
         <source>Stop the conversion? Files not yet finished are removed.</source>
         <translation>Die Konvertierung anhalten? Noch nicht fertige Dateien werden entfernt.</translation>
-    </message>
-    <message>
-        <source>Cancelled</source>
-        <translation>Abgebrochen</translation>
     </message>
     <message>
         <source>Tip</source>
@@ -1102,6 +1106,30 @@ Die Auftragsliste wird erst gespeichert, wenn das wieder möglich ist.</translat
     <message>
         <source>Resolution:</source>
         <translation>Auflösung:</translation>
+    </message>
+    <message>
+        <source>Title %1</source>
+        <translation>Titel %1</translation>
+    </message>
+    <message>
+        <source>Item %1</source>
+        <translation>Eintrag %1</translation>
+    </message>
+    <message>
+        <source>Output File Name:</source>
+        <translation>Ausgabedatei:</translation>
+    </message>
+    <message>
+        <source>Destination File</source>
+        <translation>Zieldatei</translation>
+    </message>
+    <message>
+        <source>Destination: %1</source>
+        <translation>Ziel: %1</translation>
+    </message>
+    <message>
+        <source>Unknow</source>
+        <translation>Unbekannt</translation>
     </message>
 </context>
 <context>

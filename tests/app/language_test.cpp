@@ -13,6 +13,9 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTranslator>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
 #include <iostream>
 
 #include "app/language.h"
@@ -21,6 +24,7 @@
 #include "options/optionsdialog.h"
 #include "settings/settings.h"
 #include "tests/app/shellfixture.h"
+#include "tests/support/testmedia.h"
 #include "widgets/kuvbutton.h"
 #include "widgets/plaintext.h"
 #include "widgets/skin.h"
@@ -102,6 +106,7 @@ TEST(Language, TheDesktopsLanguageIsSpoken) {
     const bool german = QLocale::system().language() == QLocale::German;
     std::cout << "desktop language: " << QLocale::system().name().toStdString() << "\n";
     const QImage before = Skin::Picture("ADD_video");
+    KeepNumbersInC();  // as the program does
     EXPECT_EQ(LoadTranslation(App(), kProgram), german);
     Skin::ClearCache();
     RecordingDialogs dialogs;
@@ -204,4 +209,25 @@ TEST(Language, DialogsAndMessagesSpeakTheTranslation) {
     EXPECT_EQ(ShownText("Failed: no video stream"), "Failed: no video stream");
     EXPECT_EQ(ShownText("Please select the files you want to rip!"),
               "Please select the files you want to rip!");
+}
+
+// Qt takes every part of the locale from the desktop; the numbers of C's own
+// functions, which libav parses its options and filters with, keep their
+// point ("1.33333333333333" read as 1 makes a conversion fail), while the
+// rest stays the desktop's.
+TEST(Language, NumbersKeepTheirPointOnAGermanDesktop) {
+    if (!testsupport::GermanLocale()) GTEST_SKIP() << "no German locale here";
+    const std::string before = std::setlocale(LC_ALL, nullptr);
+    ASSERT_TRUE(std::setlocale(LC_ALL, "de_DE.UTF-8"));
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", 912.94);
+    EXPECT_STREQ(text, "912,94") << "a German desktop's numbers, as Qt leaves them";
+    KeepNumbersInC();
+    std::snprintf(text, sizeof text, "%.2f", 912.94);
+    EXPECT_STREQ(text, "912.94");
+    EXPECT_DOUBLE_EQ(std::strtod("1.33333333333333", nullptr), 1.33333333333333);
+    EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
+    EXPECT_STREQ(std::setlocale(LC_CTYPE, nullptr), "de_DE.UTF-8");
+    EXPECT_STREQ(std::setlocale(LC_MESSAGES, nullptr), "de_DE.UTF-8");
+    std::setlocale(LC_ALL, before.c_str());
 }

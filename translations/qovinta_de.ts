@@ -251,6 +251,70 @@ Sie wurde als %2 aufbewahrt; die Liste beginnt leer.</translation>
         <source>PREVIEW</source>
         <translation>VORSCHAU</translation>
     </message>
+    <message>
+        <source>Video</source>
+        <translation>Video</translation>
+    </message>
+    <message>
+        <source>Audio</source>
+        <translation>Audio</translation>
+    </message>
+    <message>
+        <source>Web video</source>
+        <translation>Webvideo</translation>
+    </message>
+    <message>
+        <source>Mobile video</source>
+        <translation>Handyvideo</translation>
+    </message>
+    <message>
+        <source>Digital video</source>
+        <translation>Digitalvideo</translation>
+    </message>
+    <message>
+        <source>Video disc</source>
+        <translation>Video-Disc</translation>
+    </message>
+    <message>
+        <source>Video CD</source>
+        <translation>Video-CD</translation>
+    </message>
+    <message>
+        <source>Lossless audio</source>
+        <translation>Verlustfrei</translation>
+    </message>
+    <message>
+        <source>Windows video</source>
+        <translation>Windows-Video</translation>
+    </message>
+    <message>
+        <source>Media video</source>
+        <translation>Medienvideo</translation>
+    </message>
+    <message>
+        <source>Media audio</source>
+        <translation>Medienaudio</translation>
+    </message>
+    <message>
+        <source>H.264 video</source>
+        <translation>H.264-Video</translation>
+    </message>
+    <message>
+        <source>H.265 video</source>
+        <translation>H.265-Video</translation>
+    </message>
+    <message>
+        <source>Fits 10 MB</source>
+        <translation>Passt in 10 MB</translation>
+    </message>
+    <message>
+        <source>Fits 16 MB</source>
+        <translation>Passt in 16 MB</translation>
+    </message>
+    <message>
+        <source>Fits 25 MB</source>
+        <translation>Passt in 25 MB</translation>
+    </message>
 </context>
 <context>
     <name>TForm1</name>
@@ -612,7 +676,7 @@ Die Auftragsliste wird erst gespeichert, wenn das wieder möglich ist.</translat
     </message>
     <message>
         <source>Merge into one file</source>
-        <translation>In eine Datei zusammenfügen</translation>
+        <translation>Zusammenfügen</translation>
     </message>
     <message>
         <source>Please click &quot;Load DVD or Load Video&quot; to start.</source>
@@ -644,7 +708,7 @@ Die Auftragsliste wird erst gespeichert, wenn das wieder möglich ist.</translat
     </message>
     <message>
         <source>1.After activate the &quot;Merge into one file&quot;, all of selected items <byte value="xd"/>  will be merged to one video file. <byte value="xd"/>2.If you have used video cutting, this function will be disabled.</source>
-        <translation>1. Ist „In eine Datei zusammenfügen“ aktiviert, werden alle ausgewählten Einträge <byte value="xd"/>  zu einer Videodatei zusammengefügt. <byte value="xd"/>2. Wurde ein Video geschnitten, ist diese Funktion abgeschaltet.</translation>
+        <translation>1. Ist „Zusammenfügen“ aktiviert, werden alle ausgewählten Einträge <byte value="xd"/>  zu einer Videodatei zusammengefügt. <byte value="xd"/>2. Wurde ein Video geschnitten, ist diese Funktion abgeschaltet.</translation>
     </message>
     <message>
         <source>Select Output Folder</source>
@@ -1157,6 +1221,10 @@ Die Auftragsliste wird erst gespeichert, wenn das wieder möglich ist.</translat
     <message>
         <source>Profiles</source>
         <translation>Profile</translation>
+    </message>
+    <message>
+        <source>Recent</source>
+        <translation>Zuletzt</translation>
     </message>
 </context>
 </TS>

@@ -28,6 +28,7 @@
 #include "widgets/kuvbutton.h"
 #include "widgets/plaintext.h"
 #include "widgets/skin.h"
+#include "widgets/skin_cards.h"
 
 using namespace shelltest;
 
@@ -93,6 +94,19 @@ Captions Shown(const std::string& dir) {
         for (auto* box : form.findChildren<QComboBox*>(QString(), Qt::FindDirectChildrenOnly))
             if (!label->text().isEmpty() && label->geometry().intersects(box->geometry()))
                 c.overlaps << label->text() + " / " + box->objectName();
+    // With the settings panel shown, every caption has room for its whole
+    // text inside the panel's frame (a control takes its text's width when shown).
+    form.KuvButton5Click();
+    const QRect inside = form.rect().adjusted(0, 0, -8, 0);
+    for (auto* w : form.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        QString text;
+        if (auto* box = qobject_cast<QCheckBox*>(w)) text = box->text();
+        if (auto* label = qobject_cast<QLabel*>(w); label && label->pixmap().isNull())
+            text = label->text();
+        if (!text.isEmpty() && !w->isHidden() && !inside.contains(QRect(w->pos(), w->sizeHint())))
+            c.overlaps << text + " runs out of the window";
+    }
+    form.KuvButton5Click();
     // The profile bar pressed over an empty list is refused.
     form.ProfileBarPressed();
     if (!dialogs.messages.empty()) c.refusal = dialogs.messages.back();
@@ -146,6 +160,19 @@ TEST(Language, AGermanTranslationIsShipped) {
     EXPECT_EQ(translator.translate("TForm1", "Help Content"), "Hilfe");
     EXPECT_EQ(translator.translate("Skin", "Add Video"), QString::fromUtf8("Video hinzufügen"));
     EXPECT_EQ(translator.translate("TForm1", "Select All"), QString::fromUtf8("Alle auswählen"));
+    // A card's kind under its name is German, a brand's name stays (seen
+    // where the desktop's own language is not German already).
+    if (QLocale::system().language() != QLocale::German) {
+        const QImage dvEnglish = skin::ProfileCard("DV"),
+                     appleEnglish = skin::ProfileCard("IPHONE4");
+        QCoreApplication::installTranslator(&translator);
+        EXPECT_EQ(QCoreApplication::translate("Skin", "Digital video"), "Digitalvideo");
+        EXPECT_EQ(QCoreApplication::translate("TProfileMenu", "Recent"), "Zuletzt");
+        EXPECT_NE(skin::ProfileCard("DV"), dvEnglish);
+        EXPECT_EQ(skin::ProfileCard("IPHONE4"), appleEnglish);
+        QCoreApplication::removeTranslator(&translator);
+        EXPECT_EQ(skin::ProfileCard("DV"), dvEnglish);
+    }
     // No English locale loads one.
     EXPECT_FALSE(
         LoadTranslation(App(), kProgram, QLocale(QLocale::English, QLocale::UnitedStates)));

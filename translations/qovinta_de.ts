@@ -107,6 +107,62 @@ Sie wurde als %2 aufbewahrt; die Liste beginnt leer.</translation>
         <source>Cancelled</source>
         <translation>Abgebrochen</translation>
     </message>
+    <message>
+        <source>Same as source</source>
+        <translation>Wie Quelle</translation>
+    </message>
+    <message>
+        <source>Smart Fit</source>
+        <translation>Automatisch</translation>
+    </message>
+    <message>
+        <source>Keep original</source>
+        <translation>Original</translation>
+    </message>
+    <message>
+        <source>Normalize -16 LUFS</source>
+        <translation>Normalisieren -16 LUFS</translation>
+    </message>
+    <message>
+        <source>Normalize -23 LUFS</source>
+        <translation>Normalisieren -23 LUFS</translation>
+    </message>
+    <message>
+        <source>Off</source>
+        <translation>Aus</translation>
+    </message>
+    <message>
+        <source>Highest</source>
+        <translation>Höchste</translation>
+    </message>
+    <message>
+        <source>Medium</source>
+        <translation>Mittel</translation>
+    </message>
+    <message>
+        <source>Lowest</source>
+        <translation>Niedrigste</translation>
+    </message>
+    <message>
+        <source>1 Channel Mono</source>
+        <translation>1 Kanal Mono</translation>
+    </message>
+    <message>
+        <source>2 Channels Stereo</source>
+        <translation>2 Kanäle Stereo</translation>
+    </message>
+    <message>
+        <source>6 Channels</source>
+        <translation>6 Kanäle</translation>
+    </message>
+    <message>
+        <source>8 Channels</source>
+        <translation>8 Kanäle</translation>
+    </message>
+    <message>
+        <source>Default</source>
+        <translation>Standard</translation>
+    </message>
 </context>
 <context>
     <name>SingleInstance</name>

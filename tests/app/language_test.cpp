@@ -258,3 +258,46 @@ TEST(Language, NumbersKeepTheirPointOnAGermanDesktop) {
     EXPECT_STREQ(std::setlocale(LC_MESSAGES, nullptr), "de_DE.UTF-8");
     std::setlocale(LC_ALL, before.c_str());
 }
+
+// The panel's entries show in German while the items take the English ones
+// the rules know.
+TEST(Language, ThePanelsEntriesShowTranslatedAndWorkAsBefore) {
+    App();
+    const std::string dir = ProgramFolder("language_panel", true, true, true);
+    const std::string clip = testsupport::MakeMedia(
+        "language_panel.mp4",
+        "-f lavfi -i testsrc=size=160x120:rate=25:duration=2 -f lavfi -i sine=duration=2 "
+        "-pix_fmt yuv420p -c:v libx264 -c:a aac -shortest");
+    GermanTexts german;
+    ASSERT_TRUE(german.loaded);
+    RecordingDialogs dialogs;
+    TForm1 form(dir, dialogs);
+    ASSERT_TRUE(form.Startup());
+    dialogs.filesAnswer = {QString::fromStdString(clip)};
+    form.ADD_videoClick();
+    ASSERT_EQ(form.JobList().size(), 1u);
+    auto* volume = form.findChild<QComboBox*>("Audio_Volume");
+    auto* fit = form.findChild<QComboBox*>("Fit_into");
+    ASSERT_TRUE(volume && fit);
+    EXPECT_EQ(volume->itemText(0), "Original");
+    EXPECT_EQ(volume->itemText(1), "Normalisieren -16 LUFS");
+    EXPECT_EQ(fit->currentText(), "Aus");
+    // A German entry chosen: the item takes what the English one means.
+    volume->setCurrentIndex(1);
+    form.Video_size1Change();
+    EXPECT_EQ(form.JobList()[0]->LoudnessTarget, -16);
+    volume->setCurrentIndex(0);
+    form.Video_size1Change();
+    EXPECT_EQ(form.JobList()[0]->LoudnessTarget, 0);
+    EXPECT_EQ(fit->currentText(), "Aus") << "the cap the item kept, shown in German";
+    EXPECT_EQ(form.JobList()[0]->SizeCap, 0);
+    // A quality level by its German name is that level, not a typed value.
+    auto* vbr = form.findChild<QCheckBox*>("VBR_CHECK");
+    auto* level = form.findChild<QComboBox*>("Vbr_value");
+    ASSERT_TRUE(vbr && level);
+    level->setCurrentIndex(1);
+    EXPECT_EQ(level->currentText(), "Mittel");
+    vbr->setChecked(true);
+    form.Video_size1Change();
+    EXPECT_EQ(form.JobList()[0]->QualityLevel, 1);
+}

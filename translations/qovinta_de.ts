@@ -371,6 +371,18 @@ Sie wurde als %2 aufbewahrt; die Liste beginnt leer.</translation>
         <source>Fits 25 MB</source>
         <translation>Passt in 25 MB</translation>
     </message>
+    <message>
+        <source>Crop</source>
+        <translation>Zuschneiden</translation>
+    </message>
+    <message>
+        <source>Effect</source>
+        <translation>Effekte</translation>
+    </message>
+    <message>
+        <source>Loading DVD</source>
+        <translation>DVD wird geladen</translation>
+    </message>
 </context>
 <context>
     <name>TForm1</name>
@@ -1179,7 +1191,7 @@ Die Auftragsliste wird erst gespeichert, wenn das wieder möglich ist.</translat
     </message>
     <message>
         <source>Check for updates automatically:</source>
-        <translation>Automatisch nach Updates suchen:</translation>
+        <translation>Nach Updates suchen:</translation>
     </message>
     <message>
         <source>Check Now</source>

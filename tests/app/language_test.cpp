@@ -3,6 +3,7 @@
 // English texts untouched otherwise.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -79,6 +80,10 @@ Captions Shown(const std::string& dir) {
         for (auto* child : group->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
             if (!child->isHidden() && !group->rect().contains(child->geometry()))
                 c.overlaps << child->objectName() + " / " + group->objectName();
+    // No caption of the options dialog cut short.
+    for (auto* box : options.findChildren<QAbstractButton*>())
+        if (!box->text().isEmpty() && box->sizeHint().width() > box->width())
+            c.overlaps << box->text() + " cut";
     TForm_EDIT edit(form.EditHost(), dialogs, form.EffectState(), dir);
     c.editTitle = edit.windowTitle();
     // No caption of the edit window cut short.

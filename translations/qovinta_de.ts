@@ -225,7 +225,7 @@ Sie wurde als %2 aufbewahrt; die Liste beginnt leer.</translation>
     </message>
     <message>
         <source>Reset All</source>
-        <translation>Alles zurücksetzen</translation>
+        <translation>Zurücksetzen</translation>
     </message>
     <message>
         <source>Video &amp; DVD Converter</source>
@@ -373,7 +373,7 @@ Sie wurde als %2 aufbewahrt; die Liste beginnt leer.</translation>
     </message>
     <message>
         <source>Crop</source>
-        <translation>Zuschneiden</translation>
+        <translation>Zuschnitt</translation>
     </message>
     <message>
         <source>Effect</source>
@@ -903,7 +903,7 @@ Die Auftragsliste wird erst gespeichert, wenn das wieder möglich ist.</translat
     </message>
     <message>
         <source>Restore</source>
-        <translation>Wiederherstellen</translation>
+        <translation>Standard</translation>
     </message>
     <message>
         <source>Auto</source>

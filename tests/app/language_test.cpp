@@ -91,6 +91,11 @@ Captions Shown(const std::string& dir) {
         if (!label->text().isEmpty() && label->pixmap().isNull() &&
             label->sizeHint().width() > label->width())
             c.overlaps << label->text() + " cut";
+    // Nor the text of one of its buttons.
+    for (auto* button : edit.findChildren<QPushButton*>())
+        if (!button->text().isEmpty() &&
+            button->fontMetrics().horizontalAdvance(button->text()) + 8 > button->width())
+            c.overlaps << button->text() + " cut";
     c.firstEffectTab = edit.findChild<QTabWidget*>("EFFECT_PAGE")->tabText(0);
     c.restoreCrop = edit.findChild<QPushButton*>("bsSkinButton6")->text();
     c.deblock = edit.findChild<QCheckBox*>("DeblockCheck")->text();
@@ -200,7 +205,7 @@ TEST(Language, DialogsAndMessagesSpeakTheTranslation) {
         EXPECT_EQ(c.cancelButton, "Abbrechen");
         EXPECT_EQ(c.editTitle, "Bearbeiten");
         EXPECT_EQ(c.firstEffectTab, "Helligkeit");
-        EXPECT_EQ(c.restoreCrop, "Wiederherstellen");
+        EXPECT_EQ(c.restoreCrop, "Standard");
         EXPECT_EQ(c.deblock, "Entblocken");
         EXPECT_EQ(c.refusal,
                   QString::fromUtf8("Bitte klicken Sie auf \"DVD laden oder Video laden\", um "

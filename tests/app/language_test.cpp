@@ -117,6 +117,19 @@ Captions Shown(const std::string& dir) {
             c.overlaps << text + " runs out of the window";
     }
     form.KuvButton5Click();
+    // The controls under the list while a batch runs hold their texts, apart.
+    auto* pause = form.findChild<QPushButton*>("Pause_batch");
+    auto* skip = form.findChild<QPushButton*>("Skip_item");
+    auto* left = form.findChild<QLabel*>("BatchLeft");
+    for (const auto& [button, texts] :
+         {std::pair{pause, QStringList{TForm1::tr("Pause"), TForm1::tr("Resume")}},
+          std::pair{skip, QStringList{TForm1::tr("Skip")}}})
+        for (const QString& text : texts)
+            if (button->fontMetrics().horizontalAdvance(text) + 8 > button->width())
+                c.overlaps << text + " cut";
+    if (pause->geometry().intersects(skip->geometry()) ||
+        left->geometry().intersects(pause->geometry()))
+        c.overlaps << "the batch's controls overlap";
     // The profile bar pressed over an empty list is refused.
     form.ProfileBarPressed();
     if (!dialogs.messages.empty()) c.refusal = dialogs.messages.back();

@@ -3,6 +3,9 @@
 #include <QCoreApplication>
 #include <QLibraryInfo>
 #include <QTranslator>
+#include <clocale>
+
+void KeepNumbersInC() { std::setlocale(LC_NUMERIC, "C"); }
 
 bool LoadTranslation(QCoreApplication& app, const std::string& programDir, const QLocale& locale) {
     if (locale.language() == QLocale::English || locale.language() == QLocale::C) return false;

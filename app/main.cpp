@@ -65,6 +65,7 @@ int main(int argc, char** argv) {
     }
 
     QApplication app(argc, argv);
+    KeepNumbersInC();
     QApplication::setApplicationName("Qovinta");
     // Before any picture is drawn: the skin draws the captions translated.
     LoadTranslation(app, ProgramDir());

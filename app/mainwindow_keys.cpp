@@ -83,8 +83,8 @@ void TForm1::buildKeys() {
         for (int i = 0; i < static_cast<int>(list.size()); ++i) {
             const TDVDItem& item = *list[i];
             TAccessibleItem row;
-            row.name = QString::fromStdString(listview::ItemCaption(item, i, dvdMode_) + ": " +
-                                              listview::OutputFileNameText(item));
+            row.name = listview::ShownItemCaption(item, i, dvdMode_) + QStringLiteral(": ") +
+                       listview::ShownOutputFileName(item);
             if (item.Progress > 0)
                 row.name += QStringLiteral(", %1 %").arg(std::min(item.Progress, 100));
             row.rect = QRect(0, i * listview::kRowHeight - scroll, listview::kViewWidth,

@@ -345,6 +345,18 @@ void TForm1::buildQueueControls() {
     skipItem_->setFocusPolicy(Qt::NoFocus);
     skipItem_->setToolTip(tr("Stop one item of the batch; the others go on"));
     skipItem_->hide();
+    // Each as wide as its longest text, the pair ending where designed (x 732).
+    const auto widthFor = [](const QPushButton* button, std::initializer_list<QString> texts) {
+        int width = 66;
+        for (const QString& text : texts)
+            width = std::max(width, button->fontMetrics().horizontalAdvance(text) + 16);
+        return width;
+    };
+    const int skipWidth = widthFor(skipItem_, {tr("Skip")});
+    const int pauseWidth = widthFor(pauseBatch_, {tr("Pause"), tr("Resume")});
+    skipItem_->setGeometry(732 - skipWidth, 379, skipWidth, 22);
+    pauseBatch_->setGeometry(skipItem_->x() - 4 - pauseWidth, 379, pauseWidth, 22);
+    batchLeft_->setFixedWidth(std::min(270, pauseBatch_->x() - 8 - batchLeft_->x()));
     skipMenu_ = new QMenu(this);
     skipMenu_->setObjectName("PopupMenu_skip");
     connect(skipItem_, &QPushButton::clicked, this, [this] {
@@ -378,8 +390,9 @@ void TForm1::FillSkipMenu() {
         if (index < 0 || index >= static_cast<int>(list.size())) continue;
         const TDVDItem& item = *list[index];
         if (item.Progress >= 100 || item.Failed || item.Incomplete || item.Skipped) continue;
-        const QString caption = QString::fromStdString(
-            listview::ItemCaption(item, index, dvdMode_) + ": " + item.OutputName + item.OutputExt);
+        const QString caption = listview::ShownItemCaption(item, index, dvdMode_) +
+                                QStringLiteral(": ") +
+                                QString::fromStdString(item.OutputName + item.OutputExt);
         skipMenu_->addAction(caption, this, [this, index] { SkipItemChosen(index); });
     }
     if (skipMenu_->isEmpty()) skipMenu_->addAction(tr("Nothing left to skip"))->setEnabled(false);

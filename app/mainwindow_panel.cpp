@@ -19,6 +19,7 @@
 #include "sources/listview.h"
 #include "widgets/fitcombobox.h"
 #include "widgets/kuvbutton.h"
+#include "widgets/plaintext.h"
 #include "widgets/skin.h"
 
 namespace {
@@ -49,20 +50,59 @@ private:
     QComboBox* box_;
 };
 
-QStringList ToQt(const std::vector<std::string>& entries) {
-    QStringList list;
-    list.reserve(static_cast<int>(entries.size()));
-    for (const auto& e : entries) list << QString::fromStdString(e);
-    return list;
+// An entry's own English text, which the items take; the box shows it in
+// the user's language.
+constexpr int kEntryRole = Qt::UserRole + 41;
+
+void AddEntries(QComboBox* box, const std::vector<std::string>& entries) {
+    for (const auto& e : entries) {
+        box->addItem(ShownText(e));
+        box->setItemData(box->count() - 1, QString::fromStdString(e), kEntryRole);
+    }
 }
 
 void Show(QComboBox* box, const TBoxChoice& choice) {
     box->clear();
-    box->addItems(ToQt(choice.Entries));
+    AddEntries(box, choice.Entries);
     box->setCurrentIndex(choice.Selected);
 }
 
-std::string TextOf(const QComboBox* box) { return box->currentText().toStdString(); }
+// The current entry's English text, or what was typed into the box.
+std::string TextOf(const QComboBox* box) {
+    const int i = box->currentIndex();
+    if (i >= 0 && box->itemText(i) == box->currentText()) {
+        const QVariant english = box->itemData(i, kEntryRole);
+        if (english.isValid()) return english.toString().toStdString();
+    }
+    return box->currentText().toStdString();
+}
+
+// Shows the entry whose English text is `english`, else the text as typed.
+void ShowEntry(QComboBox* box, const std::string& english) {
+    const int i = box->findData(QString::fromStdString(english), kEntryRole);
+    if (i >= 0)
+        box->setCurrentIndex(i);
+    else
+        box->setCurrentText(QString::fromStdString(english));
+}
+
+// The panel's English entries, listed for the translation tools.
+[[maybe_unused]] constexpr const char* kEntryTexts[] = {
+    QT_TRANSLATE_NOOP("Messages", "Same as source"),
+    QT_TRANSLATE_NOOP("Messages", "Smart Fit"),
+    QT_TRANSLATE_NOOP("Messages", "Keep original"),
+    QT_TRANSLATE_NOOP("Messages", "Normalize -16 LUFS"),
+    QT_TRANSLATE_NOOP("Messages", "Normalize -23 LUFS"),
+    QT_TRANSLATE_NOOP("Messages", "Off"),
+    QT_TRANSLATE_NOOP("Messages", "Highest"),
+    QT_TRANSLATE_NOOP("Messages", "Medium"),
+    QT_TRANSLATE_NOOP("Messages", "Lowest"),
+    QT_TRANSLATE_NOOP("Messages", "1 Channel Mono"),
+    QT_TRANSLATE_NOOP("Messages", "2 Channels Stereo"),
+    QT_TRANSLATE_NOOP("Messages", "6 Channels"),
+    QT_TRANSLATE_NOOP("Messages", "8 Channels"),
+    QT_TRANSLATE_NOOP("Messages", "Default"),
+};
 
 }  // namespace
 
@@ -99,13 +139,13 @@ void TForm1::buildPanel() {
         label->move(b.x - label->width() - 4, b.y + 3);
         panel_.*b.slot = box;
     }
-    panel_.aspect->addItems(ToQt(AspectRatioEntries()));
-    panel_.volume->addItems(ToQt(VolumeEntries()));
+    AddEntries(panel_.aspect, AspectRatioEntries());
+    AddEntries(panel_.volume, VolumeEntries());
     // Wide enough for its longest entry, "Keep original".
     panel_.volume->resize(std::max(panel_.volume->width(), panel_.volume->sizeHint().width()),
                           panel_.volume->height());
-    panel_.norm->addItems(ToQt(NormEntries()));
-    panel_.fitInto->addItems(ToQt(FitIntoEntries()));
+    AddEntries(panel_.norm, NormEntries());
+    AddEntries(panel_.fitInto, FitIntoEntries());
     // A size of one's own ("12 MB", "800KB") may be typed in.
     panel_.fitInto->setEditable(true);
     panel_.fitInto->setInsertPolicy(QComboBox::NoInsert);
@@ -122,7 +162,7 @@ void TForm1::buildPanel() {
     panel_.vbrValue->setObjectName("Vbr_value");
     panel_.vbrValue->setGeometry(416, 538, 81, 20);
     panel_.vbrValue->setFont(Skin::Font(10));
-    panel_.vbrValue->addItems(ToQt(VbrEntries()));
+    AddEntries(panel_.vbrValue, VbrEntries());
     // A quality in the encoder's own scale ("23" for x264's CRF) may be typed in.
     panel_.vbrValue->setEditable(true);
     panel_.vbrValue->setInsertPolicy(QComboBox::NoInsert);
@@ -189,7 +229,7 @@ void TForm1::FillPanel(int profile, TDVDItem& item) {
     Show(panel_.channels, filled.Channels);
     Show(panel_.audioEncoder, filled.AudioEncoder);
     panel_.norm->setCurrentIndex(filled.NormIndex);
-    panel_.fitInto->setCurrentText(QString::fromStdString(filled.FitInto));
+    ShowEntry(panel_.fitInto, filled.FitInto);
     panelFilling_ = false;
     // The panel is on while the list has items; the profile decides the video boxes.
     if (panel_.channels->isEnabled()) SetVideoBoxesEnabled(true);
@@ -232,7 +272,7 @@ void TForm1::Video_size1Change() {
         last = item.get();
     }
     // A typed text that is no size shows the cap the items kept.
-    if (last) panel_.fitInto->setCurrentText(QString::fromStdString(FitIntoText(last->SizeCap)));
+    if (last) ShowEntry(panel_.fitInto, FitIntoText(last->SizeCap));
     RepaintList();
 }
 

@@ -294,7 +294,7 @@ void TForm1::cancel_ButtonClick() {
     run_->Cancel();
     for (TDVDItem* item : unfinished)
         if (item->Progress == 0 && !item->Failed && !item->Incomplete)
-            item->ProgressText = tr("Cancelled").toStdString();
+            item->ProgressText = "Cancelled";  // kept in English, shown in the user's language
     RepaintList();
 }
 

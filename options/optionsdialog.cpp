@@ -211,7 +211,10 @@ void TForm_option::buildUi() {
     comboBox3_->setObjectName("ComboBox3");
     for (const char* name : kFrequencyNames) comboBox3_->addItem(tr(name));
     comboBox3_->setCurrentIndex(kEveryWeek);
-    comboBox3_->setGeometry(236, 21, 128, 24);
+    // The caption keeps its whole text; the box moves right of it where it is long.
+    updateCheck_->resize(std::max(updateCheck_->width(), updateCheck_->sizeHint().width()),
+                         updateCheck_->height());
+    comboBox3_->setGeometry(std::max(236, updateCheck_->geometry().right() + 5), 21, 128, 24);
     connect(comboBox3_, &QComboBox::activated, this, [this] { ComboBox3Change(); });
     buttonNow_ = new QPushButton(tr("Check Now"), update);
     buttonNow_->setObjectName("Button_now");

@@ -110,6 +110,17 @@ void TSpriteEngine::DrawAll(QPainter& painter) {
 
 namespace {
 
+// A page's caption as shown: the program's own first page in the user's
+// language, the catalogue's names as they are.
+QString PageText(const std::string& caption) {
+    return caption == PageCaption(0) ? QCoreApplication::translate("TProfileMenu", "Recent")
+                                     : QString::fromStdString(caption);
+}
+
+}  // namespace
+
+namespace {
+
 const QColor kMenuFace(237, 238, 242);
 const QColor kMenuLine(173, 174, 179);
 const QColor kTabHot(222, 223, 230);
@@ -384,7 +395,7 @@ void TProfileMenu::PaintMenu() {
                               2.5);
             p.setPen(Qt::black);
             p.drawText(QRect(page.Left, page.Top + 8, page.Width, page.Height - 8),
-                       Qt::AlignHCenter | Qt::AlignTop, QString::fromStdString(page.Caption));
+                       Qt::AlignHCenter | Qt::AlignTop, PageText(page.Caption));
         }
         p.setBrush(kMenuFace);
         Shown().DrawAll(p);

@@ -4,15 +4,18 @@
 #include <QCursor>
 #include <QFont>
 #include <QFontMetrics>
+#include <QHelpEvent>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QToolTip>
 #include <QWheelEvent>
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <filesystem>
+#include <string_view>
 
 #include "sources/itemrules.h"
 #include "sources/tracks.h"
@@ -151,31 +154,161 @@ int DurationTextX(const std::string& sizeText, int sizeX, int designX) {
     return std::max(designX, sizeEnd + kGap);
 }
 
+QString ShownItemCaption(const TDVDItem& item, int index, bool dvdMode) {
+    return dvdMode ? QCoreApplication::translate("TListView", "Title %1").arg(item.Title)
+                   : QCoreApplication::translate("TListView", "Item %1").arg(index + 1);
+}
+
+QString ShownOutputFileName(const TDVDItem& item) {
+    // The name after the English caption, whatever it holds.
+    const std::string text = OutputFileNameText(item);
+    constexpr std::string_view kCaption = "Output File Name:";
+    return QCoreApplication::translate("TListView", "Output File Name:") +
+           Q(text.substr(std::min(text.size(), kCaption.size())));
+}
+
 namespace {
 
-void TextOut(QPainter& p, int x, int y, const QString& text) {
-    p.drawText(QRect(x, y, kBitmapWidth, kRowHeight),
-               Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
+enum class Ink { Row, Blue, White };
+
+// A field as the painter needs it.
+struct Placed {
+    RowField field;
+    QFont font;
+    Ink ink = Ink::Row;
+    QRect box;        // a boxed text is cut into it and drawn clipped to it
+    QString picture;  // the skin picture of a picture field
+};
+
+constexpr int kGap = 6;  // between two texts of one line
+// The columns' right ends: the source line under the percentage ends before
+// it, the source column's other line before the destination column, the
+// destination inside the row's picture.
+constexpr int kSourceTopEnd = 272;
+constexpr int kSourceEnd = 322;
+constexpr int kRowEnd = 526;
+
+Placed TextAt(const QFont& font, Ink ink, int x, int y, const QString& full, int room) {
+    const QFontMetrics fm(font);
+    Placed p;
+    p.font = font;
+    p.ink = ink;
+    p.field.full = full;
+    p.field.shown = fm.horizontalAdvance(full) <= room
+                        ? full
+                        : fm.elidedText(full, Qt::ElideRight, std::max(0, room));
+    p.field.rect = QRect(x, y, fm.horizontalAdvance(p.field.shown), fm.height());
+    return p;
 }
 
-// Text in a box, cut with an ellipsis at its end when too long.
-void TextInBox(QPainter& p, const QRect& box, const QString& text) {
-    const QString shown = QFontMetrics(p.font()).elidedText(text, Qt::ElideRight, box.width());
-    p.save();
-    p.setClipRect(box);
-    p.drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, shown);
-    p.restore();
+Placed TextInBox(const QFont& font, Ink ink, const QRect& box, const QString& full) {
+    Placed p = TextAt(font, ink, box.x(), box.y(), full, box.width());
+    p.box = box;
+    p.field.rect &= box;
+    return p;
 }
 
-// The text over the progress bar, from x 220 as every item's; a long one (a
-// failure's reason) moves left to end with the bar instead of running past
-// it, and only what the whole bar can't hold is cut with an ellipsis.
-void ProgressTextOut(QPainter& p, int y, const QString& text) {
-    const QRect bar = ProgressRect(100, y);
-    const QFontMetrics fm(p.font());
-    const QString shown = fm.elidedText(text, Qt::ElideRight, bar.width() - 4);
-    const int x = std::clamp(bar.right() - 1 - fm.horizontalAdvance(shown), bar.left() + 2, 220);
-    TextOut(p, x, y + 97, shown);
+// Two texts on one line of a column: the first at `x0`, the second at its
+// design place or after the first, both before `end`; where they can't both
+// be whole, each keeps at least half the room and the rest is cut.
+void PlacePair(std::vector<Placed>& out, const QFont& font, int y, int x0, int designX, int end,
+               const QString& first, const QString& second) {
+    if (second.isEmpty()) {
+        out.push_back(TextAt(font, Ink::Row, x0, y, first, end - x0));
+        return;
+    }
+    const QFontMetrics fm(font);
+    const int w1 = fm.horizontalAdvance(first), w2 = fm.horizontalAdvance(second);
+    const int room = end - x0 - kGap;
+    int x2 = std::min(std::max(designX, x0 + w1 + kGap), end - w2);
+    if (w1 + w2 > room) {
+        const int firstRoom = std::min(w1, std::max(room / 2, room - w2));
+        x2 = x0 + firstRoom + kGap;
+    }
+    out.push_back(TextAt(font, Ink::Row, x0, y, first, x2 - kGap - x0));
+    out.push_back(TextAt(font, Ink::Row, x2, y, second, end - x2));
+}
+
+std::vector<Placed> PlaceRow(const TDVDItem& item, int i, bool dvdMode, bool current) {
+    std::vector<Placed> out;
+    const auto picture = [&](const QString& name, QRect rect) {
+        Placed p;
+        p.field.kind = RowField::Picture;
+        p.field.rect = rect;
+        p.picture = name;
+        out.push_back(p);
+    };
+    const char* check = item.Checked ? (current ? "check_yes_true" : "check_true")
+                                     : (current ? "check_yes_false" : "check_false");
+    picture(QString::fromLatin1(check), QRect(16, 38, 36, 36));
+
+    const QFont bold = ListFont(kSmall, true);
+    out.push_back(TextInBox(bold, Ink::Row, QRect(QPoint(86, 36), QPoint(258 - 1, 52 - 1)),
+                            QCoreApplication::translate("TListView", "Source File")));
+    const QString destination =
+        item.ProfileName.empty()
+            ? QCoreApplication::translate("TListView", "Destination File")
+            : QCoreApplication::translate("TListView", "Destination: %1").arg(Q(item.ProfileName));
+    out.push_back(
+        TextInBox(bold, Ink::Row, QRect(QPoint(328, 36), QPoint(500 - 1, 52 - 1)), destination));
+
+    const QFont small = SmallFont();
+    const std::string sourceResolution = SourceResolutionText(item);
+    const std::string outputResolution = OutputResolutionText(item);
+    PlacePair(out, small, 58, 86, 160, kSourceTopEnd,
+              QCoreApplication::translate("TListView", "Size:") + Q(item.SourceSizeText),
+              QCoreApplication::translate("TListView", "Duration:") + Q(item.DurationText));
+    PlacePair(out, small, 75, 86, 160, kSourceEnd,
+              QCoreApplication::translate("TListView", "Format:") + Q(item.SourceFormat),
+              sourceResolution.empty()
+                  ? QString()
+                  : QCoreApplication::translate("TListView", "Resolution:") + Q(sourceResolution));
+    PlacePair(out, small, 58, 328, 402, kRowEnd,
+              QCoreApplication::translate("TListView", "Size:") + Q(item.OutputSizeText),
+              QCoreApplication::translate("TListView", "Duration:") + Q(OutputDurationText(item)));
+    const std::string format = OutputFormatText(item.OutputExt);
+    PlacePair(
+        out, small, 75, 328, 402, kRowEnd,
+        QCoreApplication::translate("TListView", "Format:") +
+            (format == "Unknow" ? QCoreApplication::translate("TListView", "Unknow") : Q(format)),
+        outputResolution.empty()
+            ? QString()
+            : QCoreApplication::translate("TListView", "Resolution:") + Q(outputResolution));
+
+    const Marks marks = MarkPlaces(item);
+    if (marks.effectsX >= 0)
+        picture(QStringLiteral("ImageList2:%1").arg(current ? 0 : 1),
+                QRect(marks.effectsX, 2, 24, 29));
+    if (marks.cropX >= 0)
+        picture(QStringLiteral("ImageList2:%1").arg(current ? 2 : 3),
+                QRect(marks.cropX, 2, 24, 29));
+    const bool marked = marks.effectsX >= 0 || marks.cropX >= 0;
+
+    // The output's name starts after the caption, however long that is.
+    const QFont large = ListFont(kLarge, false);
+    Placed caption = TextAt(large, Ink::Blue, 15, 19, ShownItemCaption(item, i, dvdMode), 150);
+    const int nameX = std::max(79, caption.field.rect.right() + 1 + kGap);
+    out.push_back(caption);
+    out.push_back(TextInBox(large, Ink::Blue,
+                            QRect(QPoint(nameX, 10), QPoint((marked ? 450 : 508) - 1, 30 - 1)),
+                            ShownOutputFileName(item)));
+
+    if (item.Progress > 0)
+        out.push_back(TextAt(large, Ink::Blue, 278, 55,
+                             QString::number(std::min(item.Progress, 100)) + "%",
+                             kSourceEnd - 278));
+
+    // The text over the progress bar, from x 220 as every item's; a long one
+    // (a failure's reason) moves left to end with the bar instead of running
+    // past it, and only what the whole bar can't hold is cut.
+    if (const QString text = ShownText(item.ProgressText); !text.isEmpty()) {
+        const QRect bar = ProgressRect(100, 0);
+        Placed p = TextAt(large, Ink::White, 0, 97, text, bar.width() - 4);
+        const int x = std::clamp(bar.right() - 1 - p.field.rect.width(), bar.left() + 2, 220);
+        p.field.rect.moveLeft(x);
+        out.push_back(p);
+    }
+    return out;
 }
 
 void PaintRow(QPainter& p, const TDVDItem& item, int i, bool current, bool dvdMode, int y,
@@ -183,69 +316,61 @@ void PaintRow(QPainter& p, const TDVDItem& item, int i, bool current, bool dvdMo
     p.drawImage(
         0, y, Skin::Picture(current ? QStringLiteral("list_2") : QStringLiteral("list_1"), ratio));
     const QColor ink = current ? QColor(Qt::black) : kGrey;
-    p.setPen(ink);
-
-    const char* check = item.Checked ? (current ? "check_yes_true" : "check_true")
-                                     : (current ? "check_yes_false" : "check_false");
-    p.drawImage(16, y + 38, Skin::Picture(QString::fromLatin1(check), ratio));
-
-    p.setFont(ListFont(kSmall, true));
-    TextInBox(p, QRect(QPoint(86, y + 36), QPoint(258 - 1, y + 52 - 1)),
-              QCoreApplication::translate("TListView", "Source File"));
-    TextInBox(p, QRect(QPoint(328, y + 36), QPoint(500 - 1, y + 52 - 1)),
-              Q(DestinationHeading(item)));
-
-    p.setFont(SmallFont());
-    TextOut(p, 86, y + 58,
-            QCoreApplication::translate("TListView", "Size:") + Q(item.SourceSizeText));
-    TextOut(p, DurationTextX(item.SourceSizeText, 86, 160), y + 58,
-            QCoreApplication::translate("TListView", "Duration:") + Q(item.DurationText));
-    TextOut(p, 86, y + 75,
-            QCoreApplication::translate("TListView", "Format:") + Q(item.SourceFormat));
-    if (const std::string resolution = SourceResolutionText(item); !resolution.empty())
-        TextOut(p, 160, y + 75,
-                QCoreApplication::translate("TListView", "Resolution:") + Q(resolution));
-
-    TextOut(p, 328, y + 58,
-            QCoreApplication::translate("TListView", "Size:") + Q(item.OutputSizeText));
-    TextOut(p, DurationTextX(item.OutputSizeText, 328, 402), y + 58,
-            QCoreApplication::translate("TListView", "Duration:") + Q(OutputDurationText(item)));
-    TextOut(
-        p, 328, y + 75,
-        QCoreApplication::translate("TListView", "Format:") + Q(OutputFormatText(item.OutputExt)));
-    if (const std::string resolution = OutputResolutionText(item); !resolution.empty())
-        TextOut(p, 402, y + 75,
-                QCoreApplication::translate("TListView", "Resolution:") + Q(resolution));
-
-    const Marks marks = MarkPlaces(item);
     const QImage strip = Skin::Picture(QStringLiteral("ImageList2"), ratio);
     const double r = strip.devicePixelRatio();
-    const auto mark = [&](int k, int x) {
-        p.drawImage(QRectF(x, y + 2, 24, 29), strip, QRectF(k * 24 * r, 0, 24 * r, 29 * r));
+    std::vector<Placed> fields = PlaceRow(item, i, dvdMode, current);
+    // The progress fill lies under the text over it.
+    const auto text = std::find_if(fields.begin(), fields.end(),
+                                   [](const Placed& f) { return f.ink == Ink::White; });
+    const auto fill = [&] {
+        const QRect bar = ProgressRect(item.Progress, y);
+        if (bar.width() > 0)
+            p.drawImage(bar, Skin::Picture(item.Progress > 99 ? QStringLiteral("Progress_ok_image")
+                                                              : QStringLiteral("Progress_image"),
+                                           ratio));
     };
-    if (marks.effectsX >= 0) mark(current ? 0 : 1, marks.effectsX);
-    if (marks.cropX >= 0) mark(current ? 2 : 3, marks.cropX);
-    const bool marked = marks.effectsX >= 0 || marks.cropX >= 0;
-
-    p.setFont(ListFont(kLarge, false));
-    p.setPen(kBlue);
-    TextOut(p, 15, y + 19, Q(ItemCaption(item, i, dvdMode)));
-    TextInBox(p, QRect(QPoint(79, y + 10), QPoint((marked ? 450 : 508) - 1, y + 30 - 1)),
-              Q(OutputFileNameText(item)));
-
-    const QRect bar = ProgressRect(item.Progress, y);
-    if (bar.width() > 0)
-        p.drawImage(bar, Skin::Picture(item.Progress > 99 ? QStringLiteral("Progress_ok_image")
-                                                          : QStringLiteral("Progress_image"),
-                                       ratio));
-    if (item.Progress > 0)
-        TextOut(p, 278, y + 55, QString::number(std::min(item.Progress, 100)) + "%");
-
-    p.setPen(Qt::white);
-    ProgressTextOut(p, y, ShownText(item.ProgressText));
+    for (auto it = fields.begin(); it != fields.end(); ++it) {
+        if (it == text) fill();
+        const Placed& f = *it;
+        const QRect at = f.field.rect.translated(0, y);
+        if (f.field.kind == RowField::Picture) {
+            if (f.picture.startsWith(QStringLiteral("ImageList2:"))) {
+                const int k = f.picture.mid(11).toInt();
+                p.drawImage(QRectF(at), strip, QRectF(k * 24 * r, 0, 24 * r, 29 * r));
+            } else {
+                p.drawImage(at.topLeft(), Skin::Picture(f.picture, ratio));
+            }
+            continue;
+        }
+        p.setFont(f.font);
+        p.setPen(f.ink == Ink::Blue ? kBlue : f.ink == Ink::White ? QColor(Qt::white) : ink);
+        if (!f.box.isNull()) {
+            const QRect box = f.box.translated(0, y);
+            p.save();
+            p.setClipRect(box);
+            p.drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, f.field.shown);
+            p.restore();
+        } else {
+            p.drawText(QRect(at.x(), at.y(), kBitmapWidth, kRowHeight),
+                       Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, f.field.shown);
+        }
+    }
+    if (text == fields.end()) fill();
 }
 
 }  // namespace
+
+std::vector<RowField> RowFields(const TDVDItem& item, int index, bool dvdMode) {
+    std::vector<RowField> fields;
+    for (const Placed& p : PlaceRow(item, index, dvdMode, false)) fields.push_back(p.field);
+    return fields;
+}
+
+QString RowToolTip(const TDVDItem& item, int index, bool dvdMode, QPoint at) {
+    for (const RowField& f : RowFields(item, index, dvdMode))
+        if (f.kind == RowField::Text && f.Cut() && f.rect.contains(at)) return f.full;
+    return {};
+}
 
 std::string DestinationHeading(const TDVDItem& item) {
     // Items of one batch may go to different targets: each row names its own.
@@ -338,6 +463,27 @@ void TJobListView::UpdateScrollBar() {
 void TJobListView::PaintBox1Paint() {
     UpdateScrollBar();
     update();
+}
+
+QString TJobListView::ToolTipAt(QPoint at) const {
+    const int row = RowAt(at.y(), ScrollPosition());
+    if (row < 0 || row >= static_cast<int>(list_.size())) return {};
+    return RowToolTip(*list_[row], row, dvdMode_,
+                      at - QPoint(0, row * kRowHeight - ScrollPosition()));
+}
+
+bool TJobListView::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        if (const QString text = ToolTipAt(help->pos()); !text.isEmpty()) {
+            QToolTip::showText(help->globalPos(), text, this);
+        } else {
+            QToolTip::hideText();
+            event->ignore();
+        }
+        return true;
+    }
+    return QWidget::event(event);
 }
 
 void TJobListView::paintEvent(QPaintEvent*) {

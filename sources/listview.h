@@ -10,6 +10,7 @@
 
 #include <QPoint>
 #include <QRect>
+#include <QString>
 #include <QWidget>
 #include <set>
 #include <string>
@@ -80,6 +81,28 @@ QFont SmallFont();
 // right when the "Size:" text before it runs long ("999.99 GB").
 int DurationTextX(const std::string& sizeText, int sizeX, int designX);
 
+// The row's caption and output name in the user's language, as drawn and
+// as a screen reader or a menu names the item.
+QString ShownItemCaption(const TDVDItem& item, int index, bool dvdMode);
+QString ShownOutputFileName(const TDVDItem& item);
+
+// One thing a row draws, in the row's coordinates (0, 0 its top left).
+struct RowField {
+    enum Kind { Text, Picture };
+    Kind kind = Text;
+    QRect rect;     // the text's ink box (its shown width x the font's height), or the picture's
+    QString shown;  // as drawn: cut with an ellipsis where the room is short
+    QString full;   // the whole text, the row's tool tip where `shown` is cut
+    bool Cut() const { return shown != full; }
+};
+// Everything row `index` draws but its background and progress fill: each
+// text placed after the width of the caption before it as translated, none
+// overlapping another and all inside the row. In English every text stands
+// where it always stood.
+std::vector<RowField> RowFields(const TDVDItem& item, int index, bool dvdMode);
+// The full text of a cut text under `at` (row coordinates), else empty.
+QString RowToolTip(const TDVDItem& item, int index, bool dvdMode, QPoint at);
+
 // Draws the rows into a 555 x `viewHeight` picture, white where nothing is
 // drawn; the current row and the `selected` ones (when given) in the current look.
 // At a `devicePixelRatio` above 1 the picture holds that many pixels per
@@ -119,6 +142,9 @@ public:
 
     bool HandCursor() const { return hand_; }
 
+    // The whole text of a cut row text under a point of the surface, else empty.
+    QString ToolTipAt(QPoint at) const;
+
     // The rows picked with Ctrl+click, by item id; a plain click picks none.
     const std::set<TItemId>& Selection() const { return selected_; }
     void ClearSelection();
@@ -136,6 +162,7 @@ signals:
     void RowDragged(int from, int to);
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;

@@ -99,6 +99,70 @@ Sie wurde als %2 aufbewahrt; die Liste beginnt leer.</translation>
         <translation>Diese Dateien wurden ausgelassen:
 %1</translation>
     </message>
+    <message>
+        <source>Paused</source>
+        <translation>Angehalten</translation>
+    </message>
+    <message>
+        <source>Cancelled</source>
+        <translation>Abgebrochen</translation>
+    </message>
+    <message>
+        <source>Same as source</source>
+        <translation>Wie Quelle</translation>
+    </message>
+    <message>
+        <source>Smart Fit</source>
+        <translation>Automatisch</translation>
+    </message>
+    <message>
+        <source>Keep original</source>
+        <translation>Original</translation>
+    </message>
+    <message>
+        <source>Normalize -16 LUFS</source>
+        <translation>Normalisieren -16 LUFS</translation>
+    </message>
+    <message>
+        <source>Normalize -23 LUFS</source>
+        <translation>Normalisieren -23 LUFS</translation>
+    </message>
+    <message>
+        <source>Off</source>
+        <translation>Aus</translation>
+    </message>
+    <message>
+        <source>Highest</source>
+        <translation>Höchste</translation>
+    </message>
+    <message>
+        <source>Medium</source>
+        <translation>Mittel</translation>
+    </message>
+    <message>
+        <source>Lowest</source>
+        <translation>Niedrigste</translation>
+    </message>
+    <message>
+        <source>1 Channel Mono</source>
+        <translation>1 Kanal Mono</translation>
+    </message>
+    <message>
+        <source>2 Channels Stereo</source>
+        <translation>2 Kanäle Stereo</translation>
+    </message>
+    <message>
+        <source>6 Channels</source>
+        <translation>6 Kanäle</translation>
+    </message>
+    <message>
+        <source>8 Channels</source>
+        <translation>8 Kanäle</translation>
+    </message>
+    <message>
+        <source>Default</source>
+        <translation>Standard</translation>
+    </message>
 </context>
 <context>
     <name>SingleInstance</name>
@@ -161,7 +225,7 @@ Sie wurde als %2 aufbewahrt; die Liste beginnt leer.</translation>
     </message>
     <message>
         <source>Reset All</source>
-        <translation>Alles zurücksetzen</translation>
+        <translation>Zurücksetzen</translation>
     </message>
     <message>
         <source>Video &amp; DVD Converter</source>
@@ -242,6 +306,82 @@ Sie wurde als %2 aufbewahrt; die Liste beginnt leer.</translation>
     <message>
         <source>PREVIEW</source>
         <translation>VORSCHAU</translation>
+    </message>
+    <message>
+        <source>Video</source>
+        <translation>Video</translation>
+    </message>
+    <message>
+        <source>Audio</source>
+        <translation>Audio</translation>
+    </message>
+    <message>
+        <source>Web video</source>
+        <translation>Webvideo</translation>
+    </message>
+    <message>
+        <source>Mobile video</source>
+        <translation>Handyvideo</translation>
+    </message>
+    <message>
+        <source>Digital video</source>
+        <translation>Digitalvideo</translation>
+    </message>
+    <message>
+        <source>Video disc</source>
+        <translation>Video-Disc</translation>
+    </message>
+    <message>
+        <source>Video CD</source>
+        <translation>Video-CD</translation>
+    </message>
+    <message>
+        <source>Lossless audio</source>
+        <translation>Verlustfrei</translation>
+    </message>
+    <message>
+        <source>Windows video</source>
+        <translation>Windows-Video</translation>
+    </message>
+    <message>
+        <source>Media video</source>
+        <translation>Medienvideo</translation>
+    </message>
+    <message>
+        <source>Media audio</source>
+        <translation>Medienaudio</translation>
+    </message>
+    <message>
+        <source>H.264 video</source>
+        <translation>H.264-Video</translation>
+    </message>
+    <message>
+        <source>H.265 video</source>
+        <translation>H.265-Video</translation>
+    </message>
+    <message>
+        <source>Fits 10 MB</source>
+        <translation>Passt in 10 MB</translation>
+    </message>
+    <message>
+        <source>Fits 16 MB</source>
+        <translation>Passt in 16 MB</translation>
+    </message>
+    <message>
+        <source>Fits 25 MB</source>
+        <translation>Passt in 25 MB</translation>
+    </message>
+    <message>
+        <source>Crop</source>
+        <translation>Zuschnitt</translation>
+    </message>
+    <message>
+        <source>Effect</source>
+        <translation>Effekte</translation>
+    </message>
+    <message>
+        <source>Loading DVD</source>
+        <translation>DVD wird geladen</translation>
     </message>
 </context>
 <context>
@@ -417,10 +557,6 @@ Sie wurde als %2 aufbewahrt; die Liste beginnt leer.</translation>
     <message>
         <source>Stop the conversion? Files not yet finished are removed.</source>
         <translation>Die Konvertierung anhalten? Noch nicht fertige Dateien werden entfernt.</translation>
-    </message>
-    <message>
-        <source>Cancelled</source>
-        <translation>Abgebrochen</translation>
     </message>
     <message>
         <source>Tip</source>
@@ -608,7 +744,7 @@ Die Auftragsliste wird erst gespeichert, wenn das wieder möglich ist.</translat
     </message>
     <message>
         <source>Merge into one file</source>
-        <translation>In eine Datei zusammenfügen</translation>
+        <translation>Zusammenfügen</translation>
     </message>
     <message>
         <source>Please click &quot;Load DVD or Load Video&quot; to start.</source>
@@ -640,7 +776,7 @@ Die Auftragsliste wird erst gespeichert, wenn das wieder möglich ist.</translat
     </message>
     <message>
         <source>1.After activate the &quot;Merge into one file&quot;, all of selected items <byte value="xd"/>  will be merged to one video file. <byte value="xd"/>2.If you have used video cutting, this function will be disabled.</source>
-        <translation>1. Ist „In eine Datei zusammenfügen“ aktiviert, werden alle ausgewählten Einträge <byte value="xd"/>  zu einer Videodatei zusammengefügt. <byte value="xd"/>2. Wurde ein Video geschnitten, ist diese Funktion abgeschaltet.</translation>
+        <translation>1. Ist „Zusammenfügen“ aktiviert, werden alle ausgewählten Einträge <byte value="xd"/>  zu einer Videodatei zusammengefügt. <byte value="xd"/>2. Wurde ein Video geschnitten, ist diese Funktion abgeschaltet.</translation>
     </message>
     <message>
         <source>Select Output Folder</source>
@@ -767,7 +903,7 @@ Die Auftragsliste wird erst gespeichert, wenn das wieder möglich ist.</translat
     </message>
     <message>
         <source>Restore</source>
-        <translation>Wiederherstellen</translation>
+        <translation>Standard</translation>
     </message>
     <message>
         <source>Auto</source>
@@ -1055,7 +1191,7 @@ Die Auftragsliste wird erst gespeichert, wenn das wieder möglich ist.</translat
     </message>
     <message>
         <source>Check for updates automatically:</source>
-        <translation>Automatisch nach Updates suchen:</translation>
+        <translation>Nach Updates suchen:</translation>
     </message>
     <message>
         <source>Check Now</source>
@@ -1103,6 +1239,30 @@ Die Auftragsliste wird erst gespeichert, wenn das wieder möglich ist.</translat
         <source>Resolution:</source>
         <translation>Auflösung:</translation>
     </message>
+    <message>
+        <source>Title %1</source>
+        <translation>Titel %1</translation>
+    </message>
+    <message>
+        <source>Item %1</source>
+        <translation>Eintrag %1</translation>
+    </message>
+    <message>
+        <source>Output File Name:</source>
+        <translation>Ausgabedatei:</translation>
+    </message>
+    <message>
+        <source>Destination File</source>
+        <translation>Zieldatei</translation>
+    </message>
+    <message>
+        <source>Destination: %1</source>
+        <translation>Ziel: %1</translation>
+    </message>
+    <message>
+        <source>Unknow</source>
+        <translation>Unbekannt</translation>
+    </message>
 </context>
 <context>
     <name>TProfileMenu</name>
@@ -1129,6 +1289,10 @@ Die Auftragsliste wird erst gespeichert, wenn das wieder möglich ist.</translat
     <message>
         <source>Profiles</source>
         <translation>Profile</translation>
+    </message>
+    <message>
+        <source>Recent</source>
+        <translation>Zuletzt</translation>
     </message>
 </context>
 </TS>

@@ -40,6 +40,8 @@ constexpr const char* kFrames[] = {
     QT_TRANSLATE_NOOP("Messages", "A profile needs a name."),
     QT_TRANSLATE_NOOP("Messages", "Source file not found"),
     QT_TRANSLATE_NOOP("Messages", "Waiting..."),
+    QT_TRANSLATE_NOOP("Messages", "Paused"),
+    QT_TRANSLATE_NOOP("Messages", "Cancelled"),
 };
 
 }  // namespace

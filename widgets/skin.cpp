@@ -126,9 +126,15 @@ std::vector<Entry> BuildTable() {
                   return skin::SolidBar(1, 1, QColor(0xd6, 0xe6, 0xff), QColor(0xd6, 0xe6, 0xff));
               }),
         Fixed("TForm_EDIT.Image1", {297, 46},
-              [] { return skin::PageTabStrip(Glyph::Crop, QStringLiteral("Crop")); }),
+              [] {
+                  return skin::PageTabStrip(Glyph::Crop,
+                                            QCoreApplication::translate("Skin", "Crop"));
+              }),
         Fixed("TForm_EDIT.Image2", {297, 46},
-              [] { return skin::PageTabStrip(Glyph::Sparkle, QStringLiteral("Effect")); }),
+              [] {
+                  return skin::PageTabStrip(Glyph::Sparkle,
+                                            QCoreApplication::translate("Skin", "Effect"));
+              }),
         Button("TForm_EDIT.KuvButton3",
                {115, 25, ButtonStyle::Pill, Glyph::Reset, QT_TRANSLATE_NOOP("Skin", "Reset All")}),
         Button("TForm_EDIT.KuvButton1", {75, 25, ButtonStyle::PillPrimary, Glyph::None, ok}),
@@ -138,14 +144,15 @@ std::vector<Entry> BuildTable() {
         // DVD dialogs.
         Fixed("TForm_loaddvd.MAIN_BACK", {353, 152},
               [] {
-                  return skin::DialogBackground(353, 152, Glyph::Disc, QStringLiteral("Load DVD"));
+                  return skin::DialogBackground(353, 152, Glyph::Disc,
+                                                QCoreApplication::translate("Skin", "Load DVD"));
               }),
         Button("TForm_loaddvd.sys_max", {49, 20, ButtonStyle::WindowClose, Glyph::Close, {}}),
         Button("TForm_loaddvd.Ok_button", {73, 25, ButtonStyle::PillPrimary, Glyph::None, ok}),
         Fixed("TForm_loaddvdprogress.MAIN_BACK", {353, 152},
               [] {
                   return skin::DialogBackground(353, 152, Glyph::Disc,
-                                                QStringLiteral("Loading DVD"));
+                                                QCoreApplication::translate("Skin", "Loading DVD"));
               }),
         Button("TForm_loaddvdprogress.sys_max",
                {49, 20, ButtonStyle::WindowClose, Glyph::Close, {}}),
@@ -157,7 +164,8 @@ std::vector<Entry> BuildTable() {
         Button("TForm_about.sys_max", {49, 20, ButtonStyle::WindowClose, Glyph::Close, {}}),
         Fixed("TForm_option.MAIN_BACK", {434, 353},
               [] {
-                  return skin::DialogBackground(434, 353, Glyph::Gear, QStringLiteral("Options"));
+                  return skin::DialogBackground(434, 353, Glyph::Gear,
+                                                QCoreApplication::translate("Skin", "Options"));
               }),
         Button("TForm_option.openfolderbutton", {29, 25, ButtonStyle::Pill, Glyph::Folder, {}}),
         Fixed("TLOGO_FLASH.MAIN_BACK", {450, 220}, skin::Splash),

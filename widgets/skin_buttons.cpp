@@ -378,8 +378,13 @@ QImage PageTabStrip(Glyph glyph, const QString& caption) {
             p.drawRoundedRect(QRectF(r.left() + 14, r.bottom() - 4, r.width() - 28, 3), 1.5, 1.5);
         }
         DrawGlyph(p, glyph, QRectF(r.left() + 12, r.center().y() - 11, 22, 22), ink);
-        DrawText(p, QRectF(r.left() + 38, r.top(), r.width() - 42, r.height()), caption,
-                 UiFont(13, true), text, Qt::AlignLeft | Qt::AlignVCenter);
+        // A caption longer than the English ones is drawn smaller, not cut.
+        const QRectF room(r.left() + 38, r.top(), r.width() - 42, r.height());
+        double size = 13;
+        QFont font = UiFont(size, true);
+        while (size > 9 && QFontMetricsF(font).horizontalAdvance(caption) > room.width())
+            font = UiFont(size -= 0.5, true);
+        DrawText(p, room, caption, font, text, Qt::AlignLeft | Qt::AlignVCenter);
     }
     return strip;
 }

@@ -1,5 +1,6 @@
 #include "widgets/skin_cards.h"
 
+#include <QCoreApplication>
 #include <QLinearGradient>
 #include <QPainterPath>
 #include <array>
@@ -43,6 +44,18 @@ struct CardInfo {
     const char* big;  // the large text on a badge, or empty for devices
     const char* title;
     const char* sub;
+};
+
+// The kinds under a card's name that say what it is, not whose, in the user's language.
+[[maybe_unused]] constexpr const char* kKindTexts[] = {
+    QT_TRANSLATE_NOOP("Skin", "Video"),         QT_TRANSLATE_NOOP("Skin", "Audio"),
+    QT_TRANSLATE_NOOP("Skin", "Web video"),     QT_TRANSLATE_NOOP("Skin", "Mobile video"),
+    QT_TRANSLATE_NOOP("Skin", "Digital video"), QT_TRANSLATE_NOOP("Skin", "Video disc"),
+    QT_TRANSLATE_NOOP("Skin", "Video CD"),      QT_TRANSLATE_NOOP("Skin", "Lossless audio"),
+    QT_TRANSLATE_NOOP("Skin", "Windows video"), QT_TRANSLATE_NOOP("Skin", "Media video"),
+    QT_TRANSLATE_NOOP("Skin", "Media audio"),   QT_TRANSLATE_NOOP("Skin", "H.264 video"),
+    QT_TRANSLATE_NOOP("Skin", "H.265 video"),   QT_TRANSLATE_NOOP("Skin", "Fits 10 MB"),
+    QT_TRANSLATE_NOOP("Skin", "Fits 16 MB"),    QT_TRANSLATE_NOOP("Skin", "Fits 25 MB"),
 };
 
 // Every icon name the program carries, with what its card shows.
@@ -645,8 +658,8 @@ QImage ProfileCard(const QString& iconName) {
              fm.elidedText(title, Qt::ElideRight, card.width() - 6), f, QColor(0x1f, 0x25, 0x30));
     const QFont small = UiFont(9);
     DrawText(p, QRectF(card.left() + 3, 89, card.width() - 6, 13),
-             QFontMetricsF(small).elidedText(QString::fromLatin1(c->sub), Qt::ElideRight,
-                                             card.width() - 6),
+             QFontMetricsF(small).elidedText(QCoreApplication::translate("Skin", c->sub),
+                                             Qt::ElideRight, card.width() - 6),
              small, QColor(0x6b, 0x74, 0x86));
     return img;
 }

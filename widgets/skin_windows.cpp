@@ -344,7 +344,7 @@ QImage EditBackground(int width, int height) {
     QImage img = NewImage(w, h, colour::kWindowBottom);
     QPainter p(&img);
     Prepare(p);
-    WindowBase(p, w, h, QStringLiteral("Edit"), Glyph::Scissors, false);
+    WindowBase(p, w, h, Caption(QT_TRANSLATE_NOOP("Skin", "Edit")), Glyph::Scissors, false);
     DrawText(p, QRectF(8, 29, 300, 16), Caption(QT_TRANSLATE_NOOP("Skin", "ITEMS")),
              UiFont(9.5, true), colour::kTextDim, Qt::AlignLeft | Qt::AlignVCenter);
     Recess(p, QRectF(8, 46, 733, 53), QColor(0, 0, 0));

@@ -3,6 +3,7 @@
 // English texts untouched otherwise.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -13,6 +14,9 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTranslator>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
 #include <iostream>
 
 #include "app/language.h"
@@ -21,9 +25,11 @@
 #include "options/optionsdialog.h"
 #include "settings/settings.h"
 #include "tests/app/shellfixture.h"
+#include "tests/support/testmedia.h"
 #include "widgets/kuvbutton.h"
 #include "widgets/plaintext.h"
 #include "widgets/skin.h"
+#include "widgets/skin_cards.h"
 
 using namespace shelltest;
 
@@ -74,6 +80,10 @@ Captions Shown(const std::string& dir) {
         for (auto* child : group->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
             if (!child->isHidden() && !group->rect().contains(child->geometry()))
                 c.overlaps << child->objectName() + " / " + group->objectName();
+    // No caption of the options dialog cut short.
+    for (auto* box : options.findChildren<QAbstractButton*>())
+        if (!box->text().isEmpty() && box->sizeHint().width() > box->width())
+            c.overlaps << box->text() + " cut";
     TForm_EDIT edit(form.EditHost(), dialogs, form.EffectState(), dir);
     c.editTitle = edit.windowTitle();
     // No caption of the edit window cut short.
@@ -81,6 +91,11 @@ Captions Shown(const std::string& dir) {
         if (!label->text().isEmpty() && label->pixmap().isNull() &&
             label->sizeHint().width() > label->width())
             c.overlaps << label->text() + " cut";
+    // Nor the text of one of its buttons.
+    for (auto* button : edit.findChildren<QPushButton*>())
+        if (!button->text().isEmpty() &&
+            button->fontMetrics().horizontalAdvance(button->text()) + 8 > button->width())
+            c.overlaps << button->text() + " cut";
     c.firstEffectTab = edit.findChild<QTabWidget*>("EFFECT_PAGE")->tabText(0);
     c.restoreCrop = edit.findChild<QPushButton*>("bsSkinButton6")->text();
     c.deblock = edit.findChild<QCheckBox*>("DeblockCheck")->text();
@@ -89,6 +104,32 @@ Captions Shown(const std::string& dir) {
         for (auto* box : form.findChildren<QComboBox*>(QString(), Qt::FindDirectChildrenOnly))
             if (!label->text().isEmpty() && label->geometry().intersects(box->geometry()))
                 c.overlaps << label->text() + " / " + box->objectName();
+    // With the settings panel shown, every caption has room for its whole
+    // text inside the panel's frame (a control takes its text's width when shown).
+    form.KuvButton5Click();
+    const QRect inside = form.rect().adjusted(0, 0, -8, 0);
+    for (auto* w : form.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        QString text;
+        if (auto* box = qobject_cast<QCheckBox*>(w)) text = box->text();
+        if (auto* label = qobject_cast<QLabel*>(w); label && label->pixmap().isNull())
+            text = label->text();
+        if (!text.isEmpty() && !w->isHidden() && !inside.contains(QRect(w->pos(), w->sizeHint())))
+            c.overlaps << text + " runs out of the window";
+    }
+    form.KuvButton5Click();
+    // The controls under the list while a batch runs hold their texts, apart.
+    auto* pause = form.findChild<QPushButton*>("Pause_batch");
+    auto* skip = form.findChild<QPushButton*>("Skip_item");
+    auto* left = form.findChild<QLabel*>("BatchLeft");
+    for (const auto& [button, texts] :
+         {std::pair{pause, QStringList{TForm1::tr("Pause"), TForm1::tr("Resume")}},
+          std::pair{skip, QStringList{TForm1::tr("Skip")}}})
+        for (const QString& text : texts)
+            if (button->fontMetrics().horizontalAdvance(text) + 8 > button->width())
+                c.overlaps << text + " cut";
+    if (pause->geometry().intersects(skip->geometry()) ||
+        left->geometry().intersects(pause->geometry()))
+        c.overlaps << "the batch's controls overlap";
     // The profile bar pressed over an empty list is refused.
     form.ProfileBarPressed();
     if (!dialogs.messages.empty()) c.refusal = dialogs.messages.back();
@@ -102,6 +143,7 @@ TEST(Language, TheDesktopsLanguageIsSpoken) {
     const bool german = QLocale::system().language() == QLocale::German;
     std::cout << "desktop language: " << QLocale::system().name().toStdString() << "\n";
     const QImage before = Skin::Picture("ADD_video");
+    KeepNumbersInC();  // as the program does
     EXPECT_EQ(LoadTranslation(App(), kProgram), german);
     Skin::ClearCache();
     RecordingDialogs dialogs;
@@ -141,6 +183,19 @@ TEST(Language, AGermanTranslationIsShipped) {
     EXPECT_EQ(translator.translate("TForm1", "Help Content"), "Hilfe");
     EXPECT_EQ(translator.translate("Skin", "Add Video"), QString::fromUtf8("Video hinzufügen"));
     EXPECT_EQ(translator.translate("TForm1", "Select All"), QString::fromUtf8("Alle auswählen"));
+    // A card's kind under its name is German, a brand's name stays (seen
+    // where the desktop's own language is not German already).
+    if (QLocale::system().language() != QLocale::German) {
+        const QImage dvEnglish = skin::ProfileCard("DV"),
+                     appleEnglish = skin::ProfileCard("IPHONE4");
+        QCoreApplication::installTranslator(&translator);
+        EXPECT_EQ(QCoreApplication::translate("Skin", "Digital video"), "Digitalvideo");
+        EXPECT_EQ(QCoreApplication::translate("TProfileMenu", "Recent"), "Zuletzt");
+        EXPECT_NE(skin::ProfileCard("DV"), dvEnglish);
+        EXPECT_EQ(skin::ProfileCard("IPHONE4"), appleEnglish);
+        QCoreApplication::removeTranslator(&translator);
+        EXPECT_EQ(skin::ProfileCard("DV"), dvEnglish);
+    }
     // No English locale loads one.
     EXPECT_FALSE(
         LoadTranslation(App(), kProgram, QLocale(QLocale::English, QLocale::UnitedStates)));
@@ -163,7 +218,7 @@ TEST(Language, DialogsAndMessagesSpeakTheTranslation) {
         EXPECT_EQ(c.cancelButton, "Abbrechen");
         EXPECT_EQ(c.editTitle, "Bearbeiten");
         EXPECT_EQ(c.firstEffectTab, "Helligkeit");
-        EXPECT_EQ(c.restoreCrop, "Wiederherstellen");
+        EXPECT_EQ(c.restoreCrop, "Standard");
         EXPECT_EQ(c.deblock, "Entblocken");
         EXPECT_EQ(c.refusal,
                   QString::fromUtf8("Bitte klicken Sie auf \"DVD laden oder Video laden\", um "
@@ -204,4 +259,68 @@ TEST(Language, DialogsAndMessagesSpeakTheTranslation) {
     EXPECT_EQ(ShownText("Failed: no video stream"), "Failed: no video stream");
     EXPECT_EQ(ShownText("Please select the files you want to rip!"),
               "Please select the files you want to rip!");
+}
+
+// Qt takes every part of the locale from the desktop; the numbers of C's own
+// functions, which libav parses its options and filters with, keep their
+// point ("1.33333333333333" read as 1 makes a conversion fail), while the
+// rest stays the desktop's.
+TEST(Language, NumbersKeepTheirPointOnAGermanDesktop) {
+    if (!testsupport::GermanLocale()) GTEST_SKIP() << "no German locale here";
+    const std::string before = std::setlocale(LC_ALL, nullptr);
+    ASSERT_TRUE(std::setlocale(LC_ALL, "de_DE.UTF-8"));
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", 912.94);
+    EXPECT_STREQ(text, "912,94") << "a German desktop's numbers, as Qt leaves them";
+    KeepNumbersInC();
+    std::snprintf(text, sizeof text, "%.2f", 912.94);
+    EXPECT_STREQ(text, "912.94");
+    EXPECT_DOUBLE_EQ(std::strtod("1.33333333333333", nullptr), 1.33333333333333);
+    EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
+    EXPECT_STREQ(std::setlocale(LC_CTYPE, nullptr), "de_DE.UTF-8");
+    EXPECT_STREQ(std::setlocale(LC_MESSAGES, nullptr), "de_DE.UTF-8");
+    std::setlocale(LC_ALL, before.c_str());
+}
+
+// The panel's entries show in German while the items take the English ones
+// the rules know.
+TEST(Language, ThePanelsEntriesShowTranslatedAndWorkAsBefore) {
+    App();
+    const std::string dir = ProgramFolder("language_panel", true, true, true);
+    const std::string clip = testsupport::MakeMedia(
+        "language_panel.mp4",
+        "-f lavfi -i testsrc=size=160x120:rate=25:duration=2 -f lavfi -i sine=duration=2 "
+        "-pix_fmt yuv420p -c:v libx264 -c:a aac -shortest");
+    GermanTexts german;
+    ASSERT_TRUE(german.loaded);
+    RecordingDialogs dialogs;
+    TForm1 form(dir, dialogs);
+    ASSERT_TRUE(form.Startup());
+    dialogs.filesAnswer = {QString::fromStdString(clip)};
+    form.ADD_videoClick();
+    ASSERT_EQ(form.JobList().size(), 1u);
+    auto* volume = form.findChild<QComboBox*>("Audio_Volume");
+    auto* fit = form.findChild<QComboBox*>("Fit_into");
+    ASSERT_TRUE(volume && fit);
+    EXPECT_EQ(volume->itemText(0), "Original");
+    EXPECT_EQ(volume->itemText(1), "Normalisieren -16 LUFS");
+    EXPECT_EQ(fit->currentText(), "Aus");
+    // A German entry chosen: the item takes what the English one means.
+    volume->setCurrentIndex(1);
+    form.Video_size1Change();
+    EXPECT_EQ(form.JobList()[0]->LoudnessTarget, -16);
+    volume->setCurrentIndex(0);
+    form.Video_size1Change();
+    EXPECT_EQ(form.JobList()[0]->LoudnessTarget, 0);
+    EXPECT_EQ(fit->currentText(), "Aus") << "the cap the item kept, shown in German";
+    EXPECT_EQ(form.JobList()[0]->SizeCap, 0);
+    // A quality level by its German name is that level, not a typed value.
+    auto* vbr = form.findChild<QCheckBox*>("VBR_CHECK");
+    auto* level = form.findChild<QComboBox*>("Vbr_value");
+    ASSERT_TRUE(vbr && level);
+    level->setCurrentIndex(1);
+    EXPECT_EQ(level->currentText(), "Mittel");
+    vbr->setChecked(true);
+    form.Video_size1Change();
+    EXPECT_EQ(form.JobList()[0]->QualityLevel, 1);
 }

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/language.h"
 #include "platform/dialogs.h"
 #include "tests/support/testmedia.h"
 
@@ -24,7 +25,12 @@ inline QApplication& App() {
     static int argc = 1;
     static char name[] = "shell_test";
     static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
+    // Made as the program makes it: C's numbers keep their point on any desktop.
+    static QApplication* app = [] {
+        auto* made = new QApplication(argc, argv);
+        KeepNumbersInC();
+        return made;
+    }();
     return *app;
 }
 

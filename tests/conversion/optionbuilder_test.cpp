@@ -141,7 +141,8 @@ TEST_F(OptionBuilderTest, TodaysEncoders) {
 }
 
 TEST_F(OptionBuilderTest, NumbersUseAPointWhateverTheLocale) {
-    if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) GTEST_SKIP() << "no German locale here";
+    if (!testsupport::GermanLocale() || !std::setlocale(LC_ALL, "de_DE.UTF-8"))
+        GTEST_SKIP() << "no German locale here, nor localedef and the locales package to make one";
     TDVDItem item = ExampleItem();
     item.FrameRate = 29.97;
     auto out = Build(item);

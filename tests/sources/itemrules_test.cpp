@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "sources/itemrules.h"
+#include "tests/support/testmedia.h"
 
 namespace {
 
@@ -75,7 +76,8 @@ TEST(SizeEstimate, WorkedCases) {
 TEST(SizeEstimate, UsesAPointWhateverTheLocale) {
     const char* previous = std::setlocale(LC_NUMERIC, nullptr);
     std::string saved = previous ? previous : "C";
-    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) GTEST_SKIP() << "no German locale here";
+    if (!testsupport::GermanLocale() || !std::setlocale(LC_NUMERIC, "de_DE.UTF-8"))
+        GTEST_SKIP() << "no German locale here, nor localedef and the locales package to make one";
     std::string text = SizeText(128000, 1000000, 3600LL * 1000000);
     std::setlocale(LC_NUMERIC, saved.c_str());
     EXPECT_EQ(text, "507.6 MB");

@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTranslator>
 #include <QWheelEvent>
 #include <cmath>
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "sources/itemrules.h"
+#include "widgets/plaintext.h"
 #include "widgets/skin.h"
 
 using namespace listview;
@@ -595,4 +597,164 @@ TEST(ListRenderScale, TheViewPaintsAtItsScreensRatio) {
     // The scroll bar at the right edge is left out.
     const QRect rows(0, 0, int(450 * ratio), int(230 * ratio));
     EXPECT_EQ(shot.copy(rows), expected.copy(rows));
+}
+
+namespace {
+
+// The German translation for one test.
+struct GermanTexts {
+    GermanTexts() {
+        loaded = translator.load(QLocale(QLocale::German, QLocale::Germany), "qovinta", "_",
+                                 QStringLiteral(QV_BIN_DIR "/translations"));
+        if (loaded) QCoreApplication::installTranslator(&translator);
+    }
+    ~GermanTexts() { QCoreApplication::removeTranslator(&translator); }
+    QTranslator translator;
+    bool loaded = false;
+};
+
+// Rows as a batch leaves them: every status, long names, long sizes, marks.
+TJobList RowsOfEveryKind() {
+    const char* statuses[] = {"",
+                              "Waiting...",
+                              "Elapsed time: 00:01:02   Remaining time: 00:00:41",
+                              "Paused",
+                              "Done",
+                              "Done: the subtitle track 3 (English) could not be kept",
+                              "Failed: encoder: the picture size 7681x4321 is larger than the "
+                              "encoder can write",
+                              "Incomplete: only 5.9 s of 7.8 s could be read and written",
+                              "Cancelled",
+                              "Skipped",
+                              "Source file not found",
+                              "Stopped at 62 %"};
+    TJobList list;
+    int n = 0;
+    for (const char* status : statuses) {
+        auto item = MakeItem(++n);
+        item->ProgressText = status;
+        item->Progress = n * 9 % 101;
+        if (n % 3 == 0) {
+            item->OutputName =
+                "Urlaub am Meer mit der ganzen Familie und den Großeltern im "
+                "Sommer_mp4_Output_" +
+                std::to_string(n);
+            item->ProfileName = "MP4 - MPEG-4 Video (H.264) für Telefone und Tabletts";
+            item->SourceSizeText = "999.99 GB";
+            item->OutputSizeText = "972.15 KB";
+            item->DurationText = "100:00:00";
+            item->TrimEnd = 360'000'000'000;
+            item->Info.Width = item->SourceWidth = 3840;
+            item->Info.Height = item->SourceHeight = 2160;
+            item->OutputWidth = 1920;
+            item->OutputHeight = 1080;
+        }
+        if (n % 4 == 1) item->ProfileName = "AVI";
+        if (n % 4 == 2) item->OutputExt = "";  // "Unknow"
+        if (n % 5 == 0) item->AudioOnly = true;
+        if (n % 2 == 0) item->CropEnabled = true;
+        if (n % 3 == 1) item->Brightness = 12;
+        item->Title = n * 11;
+        list.push_back(std::move(item));
+    }
+    return list;
+}
+
+std::string Describe(const RowField& f) {
+    return (f.kind == RowField::Picture ? std::string("picture") : f.full.toStdString()) + " at " +
+           std::to_string(f.rect.x()) + "," + std::to_string(f.rect.y()) + " " +
+           std::to_string(f.rect.width()) + "x" + std::to_string(f.rect.height());
+}
+
+// What a row draws lies inside it and nothing lies over anything else.
+void ExpectApart(const TJobList& list, bool dvdMode) {
+    const QRect row(0, 0, 528, kRowHeight);
+    for (int i = 0; i < static_cast<int>(list.size()); ++i) {
+        const std::vector<RowField> fields = RowFields(*list[i], i, dvdMode);
+        ASSERT_GE(fields.size(), 8u);
+        for (size_t a = 0; a < fields.size(); ++a) {
+            EXPECT_TRUE(row.contains(fields[a].rect)) << "row " << i << ": " << Describe(fields[a]);
+            for (size_t b = a + 1; b < fields.size(); ++b)
+                EXPECT_FALSE(fields[a].rect.intersects(fields[b].rect))
+                    << "row " << i << ": " << Describe(fields[a]) << " / " << Describe(fields[b]);
+        }
+    }
+}
+
+}  // namespace
+
+// Each text of a row stands after the caption before it as shown, in English
+// and in German: inside the row, over nothing else.
+TEST(ListLayout, RowTextsStayInsideTheRowAndApart) {
+    App();
+    const TJobList list = RowsOfEveryKind();
+    for (const bool dvd : {false, true}) {
+        SCOPED_TRACE(dvd ? "DVD" : "files");
+        ExpectApart(list, dvd);
+        GermanTexts german;
+        ASSERT_TRUE(german.loaded);
+        ExpectApart(list, dvd);
+    }
+}
+
+// In English the texts stand at their design places.
+TEST(ListLayout, EnglishTextsAtTheirDesignPlaces) {
+    App();
+    const TJobList list = MakeList(1);
+    std::vector<std::pair<QString, QPoint>> at;
+    for (const RowField& f : RowFields(*list[0], 0, false))
+        if (f.kind == RowField::Text) at.emplace_back(f.full, f.rect.topLeft());
+    const std::pair<const char*, QPoint> expected[] = {
+        {"Item 1", {15, 19}},        {"Output File Name:holiday_mov_Output_1.mp4", {79, 10}},
+        {"Source File", {86, 36}},   {"Destination File", {328, 36}},
+        {"Size:41.2 MB", {86, 58}},  {"Duration:00:01:30", {160, 58}},
+        {"Format:MOV", {86, 75}},    {"Resolution:1280x720", {160, 75}},
+        {"Size:17.0 MB", {328, 58}}, {"Duration:00:01:30", {402, 58}},
+        {"Format:MP4", {328, 75}},   {"Resolution:640x480", {402, 75}},
+    };
+    EXPECT_EQ(at.size(), std::size(expected));
+    for (const auto& [text, point] : expected)
+        EXPECT_NE(std::find(at.begin(), at.end(), std::make_pair(QString(text), point)), at.end())
+            << text << " at " << point.x() << "," << point.y();
+    for (const RowField& f : RowFields(*list[0], 0, false)) EXPECT_FALSE(f.Cut()) << Describe(f);
+}
+
+// A German row speaks German; its long texts are cut and the list's tool tip
+// holds them whole.
+TEST(ListLayout, GermanRowsAndTheFullTextOfACutOne) {
+    App();
+    GermanTexts german;
+    ASSERT_TRUE(german.loaded);
+    TJobList list = RowsOfEveryKind();
+    list[1]->OutputExt = "";
+    QStringList texts;
+    for (const RowField& f : RowFields(*list[1], 1, false)) texts << f.full;
+    for (const char* english : {"Item", "Output File Name", "Destination", "Source File",
+                                "Size:", "Duration:", "Resolution:", "Unknow", "Waiting"})
+        for (const QString& t : texts) EXPECT_FALSE(t.contains(english)) << t.toStdString();
+    EXPECT_TRUE(texts.contains(QString::fromUtf8("Eintrag 2"))) << texts.join("|").toStdString();
+    EXPECT_TRUE(texts.contains(ShownText("Waiting...")));
+    for (const RowField& f : RowFields(*list[1], 1, true))
+        if (f.rect.topLeft() == QPoint(15, 19)) EXPECT_EQ(f.full, QString("Titel 22"));
+
+    // A row of usual sizes and names is whole in German too.
+    const TJobList plain = MakeList(1);
+    for (const RowField& f : RowFields(*plain[0], 0, false)) EXPECT_FALSE(f.Cut()) << Describe(f);
+
+    // The third row's name is cut: the view's tool tip over it is the whole name.
+    int current = -1;
+    bool dvd = false;
+    TJobListView view(list, current, dvd);
+    const std::vector<RowField> fields = RowFields(*list[2], 2, false);
+    const auto name = std::find_if(fields.begin(), fields.end(), [](const RowField& f) {
+        return f.full.contains("Urlaub am Meer");
+    });
+    ASSERT_NE(name, fields.end());
+    EXPECT_TRUE(name->Cut());
+    EXPECT_TRUE(name->full.endsWith("Output_3.mp4")) << name->full.toStdString();
+    view.SetScrollPosition(0);
+    const QPoint over = name->rect.center() + QPoint(0, 2 * kRowHeight - view.ScrollPosition());
+    EXPECT_EQ(view.ToolTipAt(over), name->full);
+    // A whole text has none.
+    EXPECT_EQ(view.ToolTipAt(QPoint(20, 25)), QString());
 }

@@ -1,12 +1,23 @@
 // Every test program runs without a display and without a sound card,
 // also when started by hand outside ctest; a value already set wins.
 #include <cstdlib>
+#include <cstring>
+
+#include "tests/support/testmedia.h"
 
 namespace {
 
 const bool kHeadless = [] {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
+    return true;
+}();
+
+// A run on a German desktop (LC_ALL=de_DE.UTF-8) gets the C library's German
+// locale too, as such a desktop has, before anything reads the environment.
+const bool kGermanDesktop = [] {
+    const char* all = std::getenv("LC_ALL");
+    if (all && std::strncmp(all, "de_DE", 5) == 0) testsupport::GermanLocale();
     return true;
 }();
 

@@ -10,6 +10,7 @@
 #include <QThread>
 #include <algorithm>
 #include <array>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -50,6 +51,36 @@ std::string MediaDir() {
     fs::path dir = QV_TEST_MEDIA_DIR;
     fs::create_directories(dir);
     return dir.string();
+}
+
+bool GermanLocale() {
+    static const bool available = [] {
+        const auto takes = [] {
+            const std::string saved = std::setlocale(LC_NUMERIC, nullptr);
+            const bool ok = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
+            std::setlocale(LC_NUMERIC, saved.c_str());
+            return ok;
+        };
+        if (takes()) return true;
+        const fs::path dir = fs::path(QV_TEST_OUTPUT_DIR) / "locale";
+        const fs::path target = dir / "de_DE.UTF-8";
+        if (!fs::exists(target / "LC_NUMERIC")) {
+            // Made under a temporary name and renamed, as parallel tests may ask at once.
+            fs::create_directories(dir);
+            const fs::path partial = dir / ("de_DE.UTF-8.part" + std::to_string(getpid()));
+            // Its warnings (exit status 1) leave a usable locale: the files decide.
+            std::string log;
+            RunCommand("localedef -i de_DE -f UTF-8 " + ShellQuote(partial.string()) + " 2>&1",
+                       &log);
+            std::error_code ec;
+            if (fs::exists(partial / "LC_NUMERIC")) fs::rename(partial, target, ec);
+            fs::remove_all(partial, ec);
+            if (!fs::exists(target / "LC_NUMERIC")) return false;
+        }
+        setenv("LOCPATH", dir.c_str(), 1);
+        return takes();
+    }();
+    return available;
 }
 
 std::vector<std::string> FileNames(const std::string& dir) {

@@ -147,6 +147,11 @@ std::vector<std::string> FileNames(const std::string& dir);
 // The folder where cached media lives.
 std::string MediaDir();
 
+// True when setlocale can take "de_DE.UTF-8": the system's own, else one
+// that localedef makes once per build tree from the C library's locale
+// sources (the `locales` package), found through LOCPATH.
+bool GermanLocale();
+
 struct ProbeStream {
     std::string codecType;  // "video", "audio", "subtitle"
     std::string codecName;

@@ -256,6 +256,8 @@ private:
     TAnchor AnchorFor(const QWidget* child, const QRect& design) const;
     QSize DesignSize() const;
     void Relayout();
+    // Gauge1 for the seek bar's value and width.
+    void ResizeSeekGauge();
     void PaintBackground();
     void PlaceOnScreen();
     void RememberPlace();

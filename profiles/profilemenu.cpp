@@ -144,7 +144,10 @@ private:
 }  // namespace
 
 TProfileBar::TProfileBar(QWidget* parent) : QWidget(parent) {
-    setFixedSize(622, 21);
+    // Wider only with a wider window.
+    setMinimumSize(622, 21);
+    setMaximumHeight(21);
+    resize(622, 21);
     // Tab reaches it; Space or Return opens the menu as a click does.
     setFocusPolicy(Qt::TabFocus);
     SetAccessibleRole(this, QAccessible::ButtonMenu);
@@ -190,7 +193,20 @@ void TProfileBar::paintEvent(QPaintEvent*) {
     // Drawn for this screen's pixels; the looks are cut in the strip's own.
     const QImage strip = Skin::Picture(QStringLiteral("profile_bak"), devicePixelRatioF());
     const double r = strip.devicePixelRatio();
-    p.drawImage(QRectF(0, 0, 622, 21), strip, QRectF(622 * (look_ - 1) * r, 0, 622 * r, 21 * r));
+    const double left = 622 * (look_ - 1) * r;
+    if (width() == 622) {
+        p.drawImage(QRectF(0, 0, 622, 21), strip, QRectF(left, 0, 622 * r, 21 * r));
+    } else {
+        // Wider in a wider window: the rounded ends and the caret as drawn,
+        // the plain middle (a gradient from top to bottom only) stretched.
+        constexpr int kStart = 10, kEnd = 26;
+        const double middle = width() - kStart - kEnd;
+        p.drawImage(QRectF(0, 0, kStart, 21), strip, QRectF(left, 0, kStart * r, 21 * r));
+        p.drawImage(QRectF(kStart, 0, middle, 21), strip,
+                    QRectF(left + kStart * r, 0, (622 - kStart - kEnd) * r, 21 * r));
+        p.drawImage(QRectF(width() - kEnd, 0, kEnd, 21), strip,
+                    QRectF(left + (622 - kEnd) * r, 0, kEnd * r, 21 * r));
+    }
     QRect text(25, 3, width() - 20 - 25, height() - 3);
     p.setPen(Qt::black);
     p.drawText(

@@ -132,7 +132,7 @@ QImage MainBackground(int width, int height, bool tall) {
     DrawGlyph(p, Glyph::Film, QRectF(140 + dx / 2, 166 + dy / 2, 36, 36),
               QColor(255, 255, 255, 28));
     p.setPen(QPen(colour::kPanelBorder, 1));
-    p.drawLine(QPointF(16, 327.5 + dy), QPointF(301, 327.5 + dy));
+    p.drawLine(QPointF(16, 327.5 + dy), QPointF(301 + dx, 327.5 + dy));
 
     // The job list: a light sheet in a dark frame.
     Card(p, QRectF(312 + dx, 97, 556, 283 + dy));
@@ -142,7 +142,7 @@ QImage MainBackground(int width, int height, bool tall) {
 
     // Output row: format and folder, then the convert button's corner.
     Card(p, QRectF(8, 386 + dy, 726 + dx, 101));
-    Recess(p, QRectF(94, 439 + dy, 443, 22));
+    Recess(p, QRectF(94, 439 + dy, 443 + dx, 22));
     if (tall) {
         Card(p, QRectF(8, 519 + dy, 861 + dx, 154));
         DrawText(p, QRectF(20, 521 + dy, 300, 14),

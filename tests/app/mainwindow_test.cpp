@@ -8,11 +8,13 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QSlider>
 #include <QTest>
 #include <QUrl>
 #include <cmath>
 #include <cstdlib>
 #include <iostream>
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -146,6 +148,15 @@ TEST(MainWindowSize, ALargerWindowShowsMoreOfTheListAndALargerPreview) {
             return d;
         };
         const auto designAnchors = anchorsAt();
+        // The bars under the preview and across the window follow its width.
+        const char* const wider[] = {"bsSkinTrackBar1", "profile_bar", "EDIT1", "KuvButton5"};
+        std::map<std::string, int> designWidths;
+        for (const char* name : wider) designWidths[name] = form.findChild<QWidget*>(name)->width();
+        auto* seekBar = form.findChild<QSlider*>("bsSkinTrackBar1");
+        auto* gauge = form.findChild<QWidget*>("Gauge1");
+        seekBar->setValue(seekBar->maximum());
+        const int designGauge = gauge->width();
+        EXPECT_EQ(designGauge, 266);
 
         struct Case {
             QSize size;
@@ -166,6 +177,33 @@ TEST(MainWindowSize, ALargerWindowShowsMoreOfTheListAndALargerPreview) {
             EXPECT_GT(preview.width(), designPreview.width()) << what;
             EXPECT_GT(preview.height(), designPreview.height()) << what;
             EXPECT_EQ(form.PreviewPicture()->size(), preview) << what;
+            const int extra = size.width() - TForm1::kWidth;
+            for (const char* name : wider)
+                EXPECT_EQ(form.findChild<QWidget*>(name)->width(), designWidths[name] + extra)
+                    << what << ": " << name;
+            // A full gauge spans the wider bar as it spanned the designed one.
+            EXPECT_EQ(gauge->width(), designGauge + extra) << what;
+            const int half = seekBar->maximum() / 2;
+            seekBar->setValue(half);
+            EXPECT_NEAR(gauge->width(), (designGauge + extra) * half / double(seekBar->maximum()),
+                        1)
+                << what;
+            seekBar->setValue(seekBar->maximum());
+            // The strip's picture is drawn for its width, not stretched.
+            auto* strip = form.findChild<TKuvButton*>("KuvButton5");
+            const QImage look = strip->grab().toImage();
+            EXPECT_EQ(look.width(), std::lround(strip->width() * look.devicePixelRatio())) << what;
+            // Its caption stays in the middle: the left and right thirds are plain.
+            const auto inkIn = [&look](int from, int to) {
+                int ink = 0;
+                const QRgb plain =
+                    look.pixel(look.width() / 2 - look.width() / 3, look.height() / 2);
+                for (int x = from; x < to; ++x)
+                    for (int y = 2; y < look.height() - 2; ++y) ink += look.pixel(x, y) != plain;
+                return ink;
+            };
+            EXPECT_EQ(inkIn(20, look.width() / 3), 0) << what;
+            EXPECT_GT(inkIn(look.width() / 3, 2 * look.width() / 3), 0) << what;
             // Every control inside the window, none laid over another that
             // was apart at the designed size.
             // (The settings panel's controls wait below the bottom edge while

@@ -347,7 +347,7 @@ QImage EditBackground(int width, int height) {
     WindowBase(p, w, h, QStringLiteral("Edit"), Glyph::Scissors, false);
     DrawText(p, QRectF(8, 29, 300, 16), Caption(QT_TRANSLATE_NOOP("Skin", "ITEMS")),
              UiFont(9.5, true), colour::kTextDim, Qt::AlignLeft | Qt::AlignVCenter);
-    Recess(p, QRectF(8, 46, 733, 53), QColor(0, 0, 0));
+    Recess(p, QRectF(8, 46, 733 + dx, 53), QColor(0, 0, 0));
     Card(p, QRectF(6, 110, 738 + dx, 300 + dy));
     DrawText(p, QRectF(14, 118, 200, 16), Caption(QT_TRANSLATE_NOOP("Skin", "ORIGINAL")),
              UiFont(9.5, true), colour::kTextDim, Qt::AlignLeft | Qt::AlignVCenter);
@@ -357,9 +357,9 @@ QImage EditBackground(int width, int height) {
     p.setBrush(QColor(0, 0, 0));
     p.drawRect(QRectF(12, 138, 362 + half, 227 + dy));
     p.drawRect(QRectF(377 + half, 138, 365 + dx - half, 227 + dy));
-    // Timeline groove under the kept-span bar.
+    // Timeline groove under the kept-span bar, as long as the window allows.
     p.setBrush(QColor(0x14, 0x17, 0x1d));
-    p.drawRoundedRect(QRectF(19, 378 + dy, 707, 9), 4, 4);
+    p.drawRoundedRect(QRectF(19, 378 + dy, 707 + dx, 9), 4, 4);
     // Player row above the tool pages, one card with a divider between.
     Card(p, QRectF(6, 416 + dy, 738, 143));
     p.setPen(QPen(colour::kPanelBorder, 1));

@@ -1,10 +1,12 @@
 #include "profiles/profilemenu.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 
 #include "profiles/menupages.h"
@@ -185,6 +187,8 @@ void TProfileBar::SetLook(int look) {
 void TProfileBar::SetProfile(const std::string& name, int category) {
     name_ = name;
     category_ = category;
+    // A reader says the chosen profile after the bar's name.
+    setAccessibleDescription(QString::fromStdString(name));
     update();
 }
 
@@ -266,6 +270,7 @@ void TProfileMenu::buildUi() {
             item.name = QString::fromStdString(sprite->Caption);
             item.rect = QRect(sprite->X, sprite->Y, sprite->Width, sprite->Height);
             item.selected = sprite->Hot;
+            item.focused = sprite->Hot && keyTile_ >= 0;
             const int profile = sprite->Value;
             item.press = [this, profile] {
                 const std::string page = searchEngine_ ? PageCaption(catalogue_[profile].Category)
@@ -320,10 +325,13 @@ void TProfileMenu::Open() {
     move(7, 94);  // over the job list
     show();
     raise();
+    keyTile_ = -1;
     Shown().ResetAnimation();
     PaintMenu();
     Ani.start();
     qApp->installEventFilter(this);
+    // The keys come back where they were (the profile bar) when it closes.
+    returnFocus_ = QApplication::focusWidget();
     search_->setFocus(Qt::PopupFocusReason);
 }
 
@@ -332,6 +340,7 @@ TSpriteEngine& TProfileMenu::Shown() {
 }
 
 void TProfileMenu::Search(const QString& text) {
+    keyTile_ = -1;
     if (text.trimmed().isEmpty()) {
         searchEngine_.reset();
     } else {
@@ -345,6 +354,72 @@ void TProfileMenu::Search(const QString& text) {
     if (isVisible()) Ani.start();
 }
 
+void TProfileMenu::HotTile(int index) {
+    auto& sprites = Shown().Sprites;
+    if (sprites.empty()) {
+        keyTile_ = -1;
+        return;
+    }
+    keyTile_ = std::clamp(index, 0, static_cast<int>(sprites.size()) - 1);
+    for (size_t i = 0; i < sprites.size(); ++i) sprites[i]->Hot = static_cast<int>(i) == keyTile_;
+    PaintMenu();
+    // A reader follows the tile the keys move to.
+    QAccessibleEvent focus(canvas_, QAccessible::Focus);
+    focus.setChild(keyTile_);
+    QAccessible::updateAccessibility(&focus);
+}
+
+void TProfileMenu::ShowPage(int page) {
+    if (pages_.empty()) return;
+    const int count = static_cast<int>(pages_.size());
+    page = (page % count + count) % count;
+    if (searchEngine_) search_->clear();
+    for (auto& p : pages_) p.Active = false;
+    pages_[page].Active = true;
+    if (page != currentPage_ && pages_[page].Engine) pages_[page].Engine->ResetAnimation();
+    currentPage_ = page;
+    keyTile_ = -1;
+    PaintMenu();
+    Ani.start();
+}
+
+bool TProfileMenu::KeyInMenu(const QKeyEvent* key) {
+    const int count = static_cast<int>(Shown().Sprites.size());
+    // Tiles in rows of half a page, as they are laid out.
+    constexpr int kRow = kPageTiles / 2;
+    switch (key->key()) {
+        case Qt::Key_Down:
+            HotTile(keyTile_ < 0 ? 0 : keyTile_ + kRow < count ? keyTile_ + kRow : keyTile_);
+            return true;
+        case Qt::Key_Up:
+            if (keyTile_ >= 0) HotTile(keyTile_ >= kRow ? keyTile_ - kRow : keyTile_);
+            return true;
+        case Qt::Key_Right:
+        case Qt::Key_Left:
+            // In the search field the arrows move the cursor until a tile is chosen.
+            if (keyTile_ < 0) return false;
+            HotTile(keyTile_ + (key->key() == Qt::Key_Right ? 1 : -1));
+            return true;
+        case Qt::Key_PageDown:
+        case Qt::Key_PageUp:
+            ShowPage(currentPage_ + (key->key() == Qt::Key_PageDown ? 1 : -1));
+            return true;
+        case Qt::Key_Return:
+        case Qt::Key_Enter: {
+            // The tile the keys chose, or the first one a search found.
+            const int tile = keyTile_ >= 0 ? keyTile_ : searchEngine_ && count > 0 ? 0 : -1;
+            if (tile < 0 || tile >= count) return true;
+            const int profile = Shown().Sprites[static_cast<size_t>(tile)]->Value;
+            const std::string page = searchEngine_ ? PageCaption(catalogue_[profile].Category)
+                                                   : pages_[currentPage_].Caption;
+            emit ProfileChosen(profile, QString::fromStdString(page));
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
 bool TProfileMenu::eventFilter(QObject* watched, QEvent* event) {
     if (!isVisible()) return false;
     if (event->type() == QEvent::KeyPress &&
@@ -352,6 +427,9 @@ bool TProfileMenu::eventFilter(QObject* watched, QEvent* event) {
         CloseMenu();
         return true;
     }
+    if (event->type() == QEvent::KeyPress && (watched == search_ || watched == canvas_) &&
+        KeyInMenu(static_cast<QKeyEvent*>(event)))
+        return true;
     if (event->type() == QEvent::MouseButtonPress) {
         auto* widget = qobject_cast<QWidget*>(watched);
         const auto* press = static_cast<QMouseEvent*>(event);
@@ -366,7 +444,10 @@ bool TProfileMenu::eventFilter(QObject* watched, QEvent* event) {
 
 void TProfileMenu::CloseMenu() {
     qApp->removeEventFilter(this);
+    const bool hadKeys = isAncestorOf(QApplication::focusWidget());
     hide();
+    if (hadKeys && returnFocus_ && returnFocus_->isVisible())
+        returnFocus_->setFocus(Qt::PopupFocusReason);
     Ani.stop();
     menuArmed_ = false;
 }
@@ -436,6 +517,7 @@ void TProfileMenu::Menu_CanvasMouseDown(int x, int y) {
         // A tab ends a search: the page shows.
         if (TabAt(pages_, x, y) >= 0 && searchEngine_) search_->clear();
         currentPage_ = PressTab(pages_, currentPage_, x, y);
+        keyTile_ = -1;
     } else {
         p = Shown().HitTest(x, y, true);
     }

@@ -5,6 +5,7 @@
 #include <QAccessible>
 #include <QAction>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScreen>
@@ -22,6 +23,7 @@
 
 #include "app/mainwindow.h"
 #include "preview/previewdisplay.h"
+#include "profiles/menupages.h"
 #include "profiles/profilemenu.h"
 #include "settings/settings.h"
 #include "sources/listview.h"
@@ -642,4 +644,70 @@ TEST(MainWindowAccess, TheJobListsRowsAndTheProfileTilesAreItemsAReaderCanPress)
     ASSERT_GE(profile, 0) << name.toStdString();
     tile->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     EXPECT_EQ(form.CurrentProfile(), profile);
+}
+
+// A profile chosen without a mouse: the bar opens on Space, typing finds,
+// the arrows move the chosen tile, Page Down turns the page, Return takes the
+// tile and the keys come back to the bar.
+TEST(MainWindowKeys, AProfileIsChosenFromTheKeyboard) {
+    App();
+    RecordingDialogs dialogs;
+    TForm1 form(ProgramFolder("keys_profile", true, true, true), dialogs);
+    ASSERT_TRUE(form.Startup());
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    dialogs.filesAnswer << QString::fromStdString(testsupport::MakeMedia(
+        "keys_profile.mp4",
+        "-f lavfi -i testsrc=size=160x120:rate=25:duration=1 -pix_fmt yuv420p "
+        "-c:v libx264 -preset ultrafast"));
+    form.ADD_videoClick();
+    ASSERT_EQ(form.JobList().size(), 1u);
+    auto* bar = form.findChild<QWidget*>("profile_bar");
+    bar->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(bar->hasFocus());
+
+    TProfileMenu* menu = form.ProfileMenu();
+    QTest::keyClick(bar, Qt::Key_Space);
+    ASSERT_TRUE(menu->isVisible());
+    QLineEdit* search = menu->SearchField();
+    ASSERT_TRUE(search->hasFocus());
+    QTest::keyClicks(search, "hevc");
+    ASSERT_TRUE(menu->Searching());
+    QWidget* canvas = menu->findChild<QWidget*>("Menu_Canvas");
+    QAccessibleInterface* tiles = QAccessible::queryAccessibleInterface(canvas);
+    ASSERT_GE(tiles->childCount(), 2);
+    // Right only moves the text cursor until a tile is chosen.
+    QTest::keyClick(search, Qt::Key_Right);
+    for (int i = 0; i < tiles->childCount(); ++i) EXPECT_FALSE(tiles->child(i)->state().focused);
+    QTest::keyClick(search, Qt::Key_Down);
+    EXPECT_TRUE(tiles->child(0)->state().focused);
+    QTest::keyClick(search, Qt::Key_Right);
+    EXPECT_FALSE(tiles->child(0)->state().focused);
+    ASSERT_TRUE(tiles->child(1)->state().focused);
+    EXPECT_TRUE(tiles->child(1)->state().selected) << "drawn as pointed at";
+    const QString wanted = tiles->child(1)->text(QAccessible::Name);
+    EXPECT_TRUE(wanted.contains("HEVC") || wanted.contains("H.265")) << wanted.toStdString();
+    QTest::keyClick(search, Qt::Key_Return);
+    EXPECT_FALSE(menu->isVisible());
+    ASSERT_GE(form.CurrentProfile(), 0);
+    EXPECT_EQ(QString::fromStdString(form.Catalogue()[size_t(form.CurrentProfile())].Name), wanted);
+    EXPECT_EQ(form.JobList()[0]->ProfileIndex, form.CurrentProfile());
+    EXPECT_TRUE(bar->hasFocus()) << "the keys come back to the bar";
+
+    // Page Down shows the next page; Escape closes without a choice.
+    const int chosen = form.CurrentProfile();
+    QTest::keyClick(bar, Qt::Key_Return);
+    ASSERT_TRUE(menu->isVisible());
+    const int page = menu->CurrentPage();
+    QTest::keyClick(menu->SearchField(), Qt::Key_PageDown);
+    EXPECT_EQ(menu->CurrentPage(), (page + 1) % int(menu->Pages().size()));
+    QTest::keyClick(menu->SearchField(), Qt::Key_PageUp);
+    QTest::keyClick(menu->SearchField(), Qt::Key_PageUp);
+    EXPECT_EQ(menu->CurrentPage(),
+              (page + int(menu->Pages().size()) - 1) % int(menu->Pages().size()));
+    QTest::keyClick(menu->SearchField(), Qt::Key_Escape);
+    EXPECT_FALSE(menu->isVisible());
+    EXPECT_EQ(form.CurrentProfile(), chosen);
+    EXPECT_TRUE(bar->hasFocus());
 }

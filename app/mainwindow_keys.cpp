@@ -188,3 +188,17 @@ void TForm1::keyPressEvent(QKeyEvent* event) {
     }
     QWidget::keyPressEvent(event);
 }
+
+bool TForm1::focusNextPrevChild(bool next) {
+    // The folded panel's controls wait below the window's edge: Tab goes on
+    // to the next control one can see.
+    QWidget* start = focusWidget();
+    for (int step = 0; step < 100; ++step) {
+        if (!QWidget::focusNextPrevChild(next)) return false;
+        QWidget* now = focusWidget();
+        if (!now || now == start || !isAncestorOf(now)) return true;
+        if (rect().intersects(QRect(now->mapTo(this, QPoint(0, 0)), now->size()))) return true;
+        if (!start) start = now;
+    }
+    return true;
+}

@@ -448,12 +448,35 @@ TEST(MainWindowKeys, TabReachesThePictureButtonsWithAVisibleFocus) {
     form.show();
     form.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    // With an item the panel's boxes take the keys.
+    dialogs.filesAnswer << QString::fromStdString(testsupport::MakeMedia(
+        "keys_profile.mp4",
+        "-f lavfi -i testsrc=size=160x120:rate=25:duration=1 -pix_fmt yuv420p "
+        "-c:v libx264 -preset ultrafast"));
+    form.ADD_videoClick();
+    ASSERT_EQ(form.JobList().size(), 1u);
     std::set<QString> reached;
     for (int i = 0; i < 80; ++i) {
         QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &form,
                         Qt::Key_Tab);
-        if (QWidget* f = QApplication::focusWidget()) reached.insert(f->objectName());
+        if (QWidget* f = QApplication::focusWidget()) {
+            reached.insert(f->objectName());
+            // Never a control one cannot see (the folded panel's).
+            EXPECT_TRUE(form.rect().intersects(QRect(f->mapTo(&form, QPoint(0, 0)), f->size())))
+                << f->objectName().toStdString();
+        }
     }
+    // Unfolded, the panel's boxes are reached too.
+    form.KuvButton5Click();
+    std::set<QString> unfolded;
+    for (int i = 0; i < 80; ++i) {
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &form,
+                        Qt::Key_Tab);
+        if (QWidget* f = QApplication::focusWidget()) unfolded.insert(f->objectName());
+    }
+    for (const char* name : {"Video_size1", "Audio_Encoder", "Join_check"})
+        EXPECT_TRUE(unfolded.count(name)) << name;
+    form.KuvButton5Click();
     for (const char* name :
          {"DVD_Button", "ADD_video", "Option_button", "KuvButton4", "Close_button", "KuvButton1",
           "KuvButton2", "KuvButton3", "KuvButton5", "profile_bar"})

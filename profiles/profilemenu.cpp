@@ -494,7 +494,8 @@ void TProfileMenu::PaintMenu() {
                                            .arg(kPageTiles)
                                  : searchFound_ == 1 ? tr("1 profile matches.")
                                                      : tr("%1 profiles match.").arg(searchFound_);
-            p.drawText(QRect(8, h - 20, w - 250, 19), Qt::AlignLeft | Qt::AlignVCenter, said);
+            // Right, by the search field: the pointed tile's name takes the left.
+            p.drawText(QRect(8, h - 20, w - 250, 19), Qt::AlignRight | Qt::AlignVCenter, said);
         }
     }
     if (canvas_) canvas_->update();

@@ -237,6 +237,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // Tab passes over the settings panel's controls while it is folded away.
+    bool focusNextPrevChild(bool next) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
@@ -256,6 +258,8 @@ private:
     TAnchor AnchorFor(const QWidget* child, const QRect& design) const;
     QSize DesignSize() const;
     void Relayout();
+    // Gauge1 for the seek bar's value and width.
+    void ResizeSeekGauge();
     void PaintBackground();
     void PlaceOnScreen();
     void RememberPlace();

@@ -3,8 +3,11 @@
 // Escape for the profile menu. A shortcut clicks its button, so it does
 // exactly what the click does and nothing while the button is disabled.
 #include <QAction>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <algorithm>
 
@@ -106,6 +109,41 @@ void TForm1::buildKeys() {
     });
     listView_->setAccessibleName(tr("Job list"));
     edit1_->setAccessibleName(tr("Output Folder"));
+    if (auto* caption = findChild<QLabel*>("Label21")) caption->setBuddy(profileBar_);
+    if (auto* caption = findChild<QLabel*>("Label16")) caption->setBuddy(edit1_);
+    // The panel's captions stand beside their boxes; a reader needs the box
+    // itself named, and the two encoders and bit rates told apart.
+    const struct {
+        const char* object;
+        const char* name;  // through tr()
+    } named[] = {
+        {"Display", QT_TR_NOOP("Preview")},
+        {"bsSkinTrackBar1", QT_TR_NOOP("Position")},
+        {"bsSkinTrackBar2", QT_TR_NOOP("Preview volume")},
+        {"Video_size1", QT_TR_NOOP("Video resolution")},
+        {"Video_Encoder", QT_TR_NOOP("Video encoder")},
+        {"video_quality1", QT_TR_NOOP("Video bit rate")},
+        {"VBR_CHECK", QT_TR_NOOP("VBR")},
+        {"Vbr_value", QT_TR_NOOP("VBR quality")},
+        {"Video_FrameRate", QT_TR_NOOP("Frame rate")},
+        {"AspectRatio", QT_TR_NOOP("Aspect ratio")},
+        {"Channels", QT_TR_NOOP("Audio channels")},
+        {"Audio_Encoder", QT_TR_NOOP("Audio encoder")},
+        {"audio_quality1", QT_TR_NOOP("Audio bit rate")},
+        {"Audio_SampleRate", QT_TR_NOOP("Sample rate")},
+        {"Audio_Volume", QT_TR_NOOP("Audio volume")},
+        {"Norm", QT_TR_NOOP("Norm")},
+        {"Subtitle_item", QT_TR_NOOP("Subtitle")},
+        {"audiochannels_item", QT_TR_NOOP("Audio language")},
+        {"Fit_into", QT_TR_NOOP("Fit into")},
+    };
+    for (const auto& n : named)
+        if (auto* control = findChild<QWidget*>(n.object)) {
+            control->setAccessibleName(tr(n.name));
+            // A box one may type into is named in its field as well.
+            if (auto* box = qobject_cast<QComboBox*>(control); box && box->lineEdit())
+                box->lineEdit()->setAccessibleName(tr(n.name));
+        }
 
     auto* selectAll = new QAction(tr("Select All"), this);
     selectAll->setObjectName("Key_SelectAll");
@@ -149,4 +187,18 @@ void TForm1::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+bool TForm1::focusNextPrevChild(bool next) {
+    // The folded panel's controls wait below the window's edge: Tab goes on
+    // to the next control one can see.
+    QWidget* start = focusWidget();
+    for (int step = 0; step < 100; ++step) {
+        if (!QWidget::focusNextPrevChild(next)) return false;
+        QWidget* now = focusWidget();
+        if (!now || now == start || !isAncestorOf(now)) return true;
+        if (rect().intersects(QRect(now->mapTo(this, QPoint(0, 0)), now->size()))) return true;
+        if (!start) start = now;
+    }
+    return true;
 }

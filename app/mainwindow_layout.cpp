@@ -13,6 +13,7 @@
 #include "sources/listview.h"
 #include "widgets/anchors.h"
 #include "widgets/kuvbutton.h"
+#include "widgets/pixelratio.h"
 #include "widgets/skin.h"
 #include "widgets/windowplace.h"
 
@@ -28,6 +29,7 @@ constexpr int kPreviewRight = 312;        // the preview's controls left of it
 constexpr int kPreviewControlsTop = 270;  // seek bar, times, buttons under the picture
 constexpr int kStripTop = 492;            // the expand strip and the panel from here
 constexpr int kConvertLeft = 735;         // the Convert and Cancel buttons
+constexpr int kFolderEnd = 536;           // the output folder field ends here
 
 }  // namespace
 
@@ -36,6 +38,13 @@ TAnchor TForm1::AnchorFor(const QWidget* child, const QRect& design) const {
     if (child == display_) return TAnchor::Grow;
     if (child == listView_) return TAnchor::RightTaller;
     if (child == logoPanel_ || child == proMenu_) return TAnchor::Centred;
+    // As wide as the preview above them, the output card and the window.
+    if (child->objectName() == QLatin1String("bsSkinTrackBar1") || child == profileBar_ ||
+        child == edit1_ || child == kuvButton5_)
+        return TAnchor::BottomWider;
+    // The folder buttons stay at the folder field's right end.
+    if (design.top() >= kOutputRowTop && design.top() < kStripTop && design.left() >= kFolderEnd)
+        return TAnchor::BottomRight;
     if (design.top() < kToolBarBottom)
         return design.left() >= kConvertLeft ? TAnchor::TopRight : TAnchor::TopLeft;
     if (design.top() >= kOutputRowTop)
@@ -67,6 +76,16 @@ void TForm1::Relayout() {
         if (!stretches) place.setSize(child->size());
         if (place != child->geometry()) child->setGeometry(place);
     }
+    // The strip's picture is drawn for its width (a button sizes itself to it).
+    const QRect strip = kuvButton5_ ? kuvButton5_->property(kDesignProperty).toRect() : QRect();
+    const int stripWidth = Anchored(strip, TAnchor::BottomWider, extra, size()).width();
+    const QVariant drawnWidth = kuvButton5_ ? kuvButton5_->property("qvSkinWidth") : QVariant();
+    if (strip.isValid() &&
+        (drawnWidth.isValid() ? drawnWidth.toInt() : strip.width()) != stripWidth) {
+        ShowSkinPicture(kuvButton5_, kuvButton5_->property("qvSkinPicture").toString(), stripWidth);
+        kuvButton5_->SetAni(false);
+    }
+    ResizeSeekGauge();
     if (picture_) picture_->setGeometry(display_->rect());
     PaintBackground();
 }

@@ -137,6 +137,8 @@ void TForm1::buildPanel() {
         box->setEnabled(false);
         QLabel* label = addLabel("", tr(b.label), 0, 0);
         label->move(b.x - label->width() - 4, b.y + 3);
+        // A screen reader says the caption with the box.
+        label->setBuddy(box);
         panel_.*b.slot = box;
     }
     AddEntries(panel_.aspect, AspectRatioEntries());
@@ -158,6 +160,7 @@ void TForm1::buildPanel() {
     panel_.vbr->setEnabled(false);
     QLabel* vbrLabel = addLabel("Label_vbr", "<u>VBR</u>", 520, 540);
     vbrLabel->setTextFormat(Qt::RichText);
+    vbrLabel->setBuddy(panel_.vbr);
     panel_.vbrValue = new QComboBox(this);
     panel_.vbrValue->setObjectName("Vbr_value");
     panel_.vbrValue->setGeometry(416, 538, 81, 20);

@@ -269,8 +269,15 @@ void TForm1::SeekFromBar(int value, int flags, bool wait) {
     player_->Seek(preview::SeekBarTime(value, maximum, currentDuration_), flags, wait);
 }
 
+void TForm1::ResizeSeekGauge() {
+    auto* seekBar = findChild<QSlider*>("bsSkinTrackBar1");
+    auto* gauge = findChild<QFrame*>("Gauge1");
+    if (!seekBar || !gauge) return;
+    gauge->resize(preview::SeekGaugeWidth(seekBar->value(), seekBar->width()), 3);
+}
+
 void TForm1::bsSkinTrackBar1Change(int value) {
-    findChild<QFrame*>("Gauge1")->resize(preview::SeekGaugeWidth(value), 3);
+    ResizeSeekGauge();
     auto* seekBar = findChild<QSlider*>("bsSkinTrackBar1");
     if (!seekBar->isSliderDown()) return;  // the program moved it
     if (!player_->PausedOrClosed()) {

@@ -461,9 +461,10 @@ void TForm_EDIT::UpdateCutLength() {
 }
 
 void TForm_EDIT::PlaceMarkers() {
-    const TTimeline line(editDuration_);
+    const TTimeline line = Timeline();
+    lineWidth_ = line.Width();
     markerStart_->move(line.StartLeft(workStart_), markerStart_->y());
-    markerEnd_->move(std::min(line.EndLeft(workEnd_), edit::kEndMarkerLast), markerEnd_->y());
+    markerEnd_->move(std::min(line.EndLeft(workEnd_), line.EndLast()), markerEnd_->y());
     RedrawBar();
 }
 
@@ -535,7 +536,7 @@ void TForm_EDIT::SeekAndSettle(int64_t target) {
     decoder_.Seek(target);
     frameLoaded_ = decoder_.Decode();
     if (!frameLoaded_) return;
-    const TTimeline line(editDuration_);
+    const TTimeline line = Timeline();
     // Our seek lands on the first frame at the target; a frame more than 5
     // timeline pixels away gets one more seek.
     if (std::abs(line.Pixels(decoder_.FramePosition()) - line.Pixels(target)) > 5) {
@@ -655,7 +656,7 @@ void TForm_EDIT::Timer1Timer() {
     pairedLeft_ = ImageOf(working_);
     pairedSerial_ = requestSerial_;
     if (!renderer_) ShowWorkingFrame();
-    const TTimeline line(editDuration_);
+    const TTimeline line = Timeline();
     SetPlayBar(line.PlayWidth(p, workStart_), !markerDragging_);
     startButton_->SetEnabled(true);
     endButton_->SetEnabled(true);
@@ -678,7 +679,7 @@ void TForm_EDIT::KuvButton_startMouseMove(int screenX) {
     lastCursorX_ = screenX;
     markerStart_->move(left, markerStart_->y());
     RedrawBar();
-    workStart_ = TTimeline(editDuration_).StartTime(left);
+    workStart_ = Timeline().StartTime(left);
     if (TDVDItem* item = Item()) item->TrimStart = workStart_;
     SetTimeText(edit1_, workStart_);
     SetRed(edit1_, false);
@@ -687,11 +688,12 @@ void TForm_EDIT::KuvButton_startMouseMove(int screenX) {
 
 void TForm_EDIT::KuvButoon_endMouseMove(int screenX) {
     if (!markerDragging_) return;
-    const int left = TTimeline::DragEnd(markerStart_->x(), markerEnd_->x(), screenX - lastCursorX_);
+    const int left = TTimeline::DragEnd(markerStart_->x(), markerEnd_->x(), screenX - lastCursorX_,
+                                        Timeline().EndLast());
     lastCursorX_ = screenX;
     markerEnd_->move(left, markerEnd_->y());
     RedrawBar();
-    workEnd_ = TTimeline(editDuration_).EndTime(left);
+    workEnd_ = Timeline().EndTime(left);
     if (TDVDItem* item = Item()) item->TrimEnd = workEnd_;
     SetTimeText(edit2_, workEnd_);
     SetRed(edit2_, false);
@@ -718,7 +720,7 @@ void TForm_EDIT::MarkerReleased(bool startMarker) {
         image_->SetNotice({});
     }
     QApplication::restoreOverrideCursor();
-    const TTimeline line(editDuration_);
+    const TTimeline line = Timeline();
     SetPlayBar(startMarker ? 0 : line.PlayWidth(decoder_.FramePosition(), workStart_),
                imagePlay_->isVisible());
 }
@@ -734,7 +736,7 @@ void TForm_EDIT::start_buttonClick() {
     if (TDVDItem* item = Item()) item->TrimStart = p;
     SetTimeText(edit1_, p);
     SetRed(edit1_, false);
-    const TTimeline line(editDuration_);
+    const TTimeline line = Timeline();
     markerStart_->move(std::min(line.StartLeft(p), markerEnd_->x() - edit::kMarkerGap),
                        markerStart_->y());
     RedrawBar();
@@ -745,14 +747,14 @@ void TForm_EDIT::start_buttonClick() {
 void TForm_EDIT::end_buttonClick() {
     const int64_t p = decoder_.FramePosition();
     if (p <= workStart_) return;
-    const TTimeline line(editDuration_);
+    const TTimeline line = Timeline();
     SetPlayBar(line.PlayWidth(p, workStart_), imagePlay_->isVisible());
     workEnd_ = p;
     if (TDVDItem* item = Item()) item->TrimEnd = p;
     SetTimeText(edit2_, p);
     SetRed(edit2_, false);
     markerEnd_->move(
-        std::clamp(line.EndLeft(p), markerStart_->x() + edit::kMarkerGap, edit::kEndMarkerLast),
+        std::clamp(line.EndLeft(p), markerStart_->x() + edit::kMarkerGap, line.EndLast()),
         markerEnd_->y());
     RedrawBar();
     UpdateCutLength();
@@ -772,7 +774,7 @@ void TForm_EDIT::Edit1Change() {
     if (TDVDItem* item = Item()) item->TrimStart = *v;
     SetRed(edit1_, false);
     QCoreApplication::processEvents();
-    const TTimeline line(editDuration_);
+    const TTimeline line = Timeline();
     markerStart_->move(std::min(line.StartLeft(*v), markerEnd_->x() - edit::kMarkerGap),
                        markerStart_->y());
     RedrawBar();
@@ -791,9 +793,9 @@ void TForm_EDIT::Edit2Change() {
     if (TDVDItem* item = Item()) item->TrimEnd = *v;
     SetRed(edit2_, false);
     QCoreApplication::processEvents();
-    const TTimeline line(editDuration_);
+    const TTimeline line = Timeline();
     markerEnd_->move(
-        std::clamp(line.EndLeft(*v), markerStart_->x() + edit::kMarkerGap, edit::kEndMarkerLast),
+        std::clamp(line.EndLeft(*v), markerStart_->x() + edit::kMarkerGap, line.EndLast()),
         markerEnd_->y());
     RedrawBar();
     UpdateCutLength();

@@ -18,6 +18,7 @@
 #include <QImage>
 #include <QPointer>
 #include <QTimer>
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -216,6 +217,10 @@ private:
     void ShowSpan();
     void PlaceMarkers();
     void RedrawBar();
+    // The trim line of the item at the window's width: longer in a wider window.
+    edit::TTimeline Timeline() const {
+        return edit::TTimeline(editDuration_, edit::kTimelineWidth + std::max(0, width() - kWidth));
+    }
     void SetPlayBar(int width, bool visible);
     void SetTimeText(QLineEdit* field, int64_t t);
     void SetRed(QLineEdit* field, bool red);
@@ -268,6 +273,7 @@ private:
 
     // Window state (UI thread).
     int64_t editDuration_ = 0;
+    int lineWidth_ = edit::kTimelineWidth;  // the trim line the markers were placed on
     int64_t workStart_ = 0;
     int64_t workEnd_ = 0;
     int64_t cutLength_ = 0;

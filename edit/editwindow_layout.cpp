@@ -5,10 +5,12 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScreen>
+#include <algorithm>
 #include <cmath>
 
 #include "edit/editviews.h"
 #include "edit/editwindow.h"
+#include "widgets/kuvbutton.h"
 #include "widgets/skin.h"
 #include "widgets/windowplace.h"
 
@@ -17,6 +19,7 @@ namespace {
 constexpr const char* kDesignProperty = "qvDesignRect";
 constexpr int kViewsBottom = 365;  // the player row and the pages from here
 constexpr int kTitleRight = 600;   // the title bar's buttons from here
+constexpr int kButtonsTop = 560;   // Reset All and OK, below the tool pages
 
 }  // namespace
 
@@ -39,6 +42,11 @@ void TForm_EDIT::Relayout() {
         else if (child == image_)
             place = QRect(design.left() + half, design.top(), design.width() + dx - half,
                           design.height() + dy);
+        else if (child->objectName() == QLatin1String("bsSkinScrollBox2"))
+            place = QRect(design.left(), design.top(), design.width() + dx, design.height());
+        else if (design.top() >= kButtonsTop)
+            // Reset All and OK stay in the bottom right corner.
+            place = QRect(QPoint(design.left() + dx, design.top() + dy), child->size());
         else if (design.top() >= kViewsBottom)
             // Only down: the markers and bars keep the x the timeline gives them.
             place = QRect(QPoint(child->x(), design.top() + dy), child->size());
@@ -49,6 +57,26 @@ void TForm_EDIT::Relayout() {
         if (place != child->geometry()) child->setGeometry(place);
     }
     previewView_.store(uint64_t(image_->width()) << 32 | uint32_t(image_->height()));
+    // The markers stand for the same times on the line's new length (from
+    // their places: the start marker may rest at 0 while playing from 0.2 s).
+    const edit::TTimeline line = Timeline();
+    if (line.Width() != lineWidth_ && markerStart_ && markerEnd_) {
+        const edit::TTimeline before(editDuration_, lineWidth_);
+        const int64_t startTime = before.StartTime(markerStart_->x());
+        const int64_t endTime = before.EndTime(markerEnd_->x());
+        const bool endAtLast = markerEnd_->x() >= before.EndLast();
+        lineWidth_ = line.Width();
+        markerStart_->move(line.StartLeft(startTime), markerStart_->y());
+        markerEnd_->move(endAtLast
+                             ? line.EndLast()
+                             : std::clamp(line.EndLeft(endTime),
+                                          markerStart_->x() + edit::kMarkerGap, line.EndLast()),
+                         markerEnd_->y());
+        RedrawBar();
+        if (decoder_.IsOpen())
+            SetPlayBar(line.PlayWidth(decoder_.FramePosition(), workStart_),
+                       imagePlay_->isVisible());
+    }
     PaintBackground();
 }
 

@@ -11,9 +11,10 @@ namespace edit {
 
 int64_t RoundEven(double value) { return static_cast<int64_t>(std::nearbyint(value)); }
 
-TTimeline::TTimeline(int64_t duration)
+TTimeline::TTimeline(int64_t duration, int width)
     : duration_(std::max<int64_t>(duration, 1)),
-      scale_(static_cast<double>(duration_) / kTimelineWidth) {}
+      width_(std::max(width, kTimelineWidth)),
+      scale_(static_cast<double>(duration_) / width_) {}
 
 int TTimeline::Pixels(int64_t t) const {
     const double px = static_cast<double>(t) / scale_;
@@ -34,9 +35,9 @@ int TTimeline::DragStart(int startLeft, int endLeft, int dx) {
     return std::clamp(startLeft + dx, kStartMarkerHome, hi);
 }
 
-int TTimeline::DragEnd(int startLeft, int endLeft, int dx) {
-    const int lo = std::min(kEndMarkerLast, startLeft + kMarkerGap);
-    return std::clamp(endLeft + dx, lo, kEndMarkerLast);
+int TTimeline::DragEnd(int startLeft, int endLeft, int dx, int endLast) {
+    const int lo = std::min(endLast, startLeft + kMarkerGap);
+    return std::clamp(endLeft + dx, lo, endLast);
 }
 
 int TTimeline::PlayWidth(int64_t p, int64_t workStart) const {

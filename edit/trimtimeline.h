@@ -34,11 +34,16 @@ struct TBar {
 
 class TTimeline {
 public:
-    // A duration below 1 µs is taken as 1, so no place divides by zero.
-    explicit TTimeline(int64_t duration);
+    // A duration below 1 µs is taken as 1, so no place divides by zero. A
+    // wider window gives a longer line: `width` pixels for the whole item,
+    // the end marker's last place as many pixels further right.
+    explicit TTimeline(int64_t duration, int width = kTimelineWidth);
+
+    int Width() const { return width_; }
+    int EndLast() const { return kEndMarkerLast + (width_ - kTimelineWidth); }
 
     int64_t Duration() const { return duration_; }
-    // Timeline pixels of a time: t / (duration / 703), to the nearest.
+    // Timeline pixels of a time: t / (duration / width), to the nearest.
     int Pixels(int64_t t) const;
 
     int StartLeft(int64_t t) const { return Pixels(t) + kStartMarkerHome; }
@@ -52,7 +57,7 @@ public:
     // the end marker stays 11 pixels right of the start marker and at 722 or
     // left of it.
     static int DragStart(int startLeft, int endLeft, int dx);
-    static int DragEnd(int startLeft, int endLeft, int dx);
+    static int DragEnd(int startLeft, int endLeft, int dx, int endLast = kEndMarkerLast);
 
     // The kept-span bar between the markers.
     static TBar Bar(int startLeft, int endLeft) {
@@ -64,6 +69,7 @@ public:
 
 private:
     int64_t duration_;
+    int width_;
     double scale_;  // µs per pixel
 };
 

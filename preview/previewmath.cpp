@@ -1,5 +1,6 @@
 #include "preview/previewmath.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace preview {
@@ -7,6 +8,11 @@ namespace preview {
 int RoundHalfEven(double value) { return static_cast<int>(std::nearbyint(value)); }
 
 int SeekGaugeWidth(int value) { return RoundHalfEven(value * 0.9535); }
+
+int SeekGaugeWidth(int value, int barWidth) {
+    const int extra = std::max(0, barWidth - kSeekBarDesignWidth);
+    return RoundHalfEven(value * 0.9535 + double(value) * extra / kSeekMaximum);
+}
 int VolumeGaugeWidth(int value) { return RoundHalfEven(value * 0.5585); }
 
 int64_t SeekBarTime(int value, int maximum, int64_t duration) {

@@ -15,6 +15,11 @@ int RoundHalfEven(double value);
 
 // Gauge1 beside the seek bar and Gauge2 beside the volume bar, in pixels.
 int SeekGaugeWidth(int value);
+// Gauge1 under a seek bar drawn wider than its designed 279 pixels (a wider
+// window): the gauge's full length grows by as much as the bar; at the
+// designed width it is SeekGaugeWidth(value).
+int SeekGaugeWidth(int value, int barWidth);
+constexpr int kSeekBarDesignWidth = 279;
 int VolumeGaugeWidth(int value);
 
 // The time a seek bar value stands for: value x duration div maximum.

@@ -1,10 +1,12 @@
 #include "profiles/profilemenu.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 
 #include "profiles/menupages.h"
@@ -155,7 +157,10 @@ private:
 }  // namespace
 
 TProfileBar::TProfileBar(QWidget* parent) : QWidget(parent) {
-    setFixedSize(622, 21);
+    // Wider only with a wider window.
+    setMinimumSize(622, 21);
+    setMaximumHeight(21);
+    resize(622, 21);
     // Tab reaches it; Space or Return opens the menu as a click does.
     setFocusPolicy(Qt::TabFocus);
     SetAccessibleRole(this, QAccessible::ButtonMenu);
@@ -193,6 +198,8 @@ void TProfileBar::SetLook(int look) {
 void TProfileBar::SetProfile(const std::string& name, int category) {
     name_ = name;
     category_ = category;
+    // A reader says the chosen profile after the bar's name.
+    setAccessibleDescription(QString::fromStdString(name));
     update();
 }
 
@@ -201,7 +208,20 @@ void TProfileBar::paintEvent(QPaintEvent*) {
     // Drawn for this screen's pixels; the looks are cut in the strip's own.
     const QImage strip = Skin::Picture(QStringLiteral("profile_bak"), devicePixelRatioF());
     const double r = strip.devicePixelRatio();
-    p.drawImage(QRectF(0, 0, 622, 21), strip, QRectF(622 * (look_ - 1) * r, 0, 622 * r, 21 * r));
+    const double left = 622 * (look_ - 1) * r;
+    if (width() == 622) {
+        p.drawImage(QRectF(0, 0, 622, 21), strip, QRectF(left, 0, 622 * r, 21 * r));
+    } else {
+        // Wider in a wider window: the rounded ends and the caret as drawn,
+        // the plain middle (a gradient from top to bottom only) stretched.
+        constexpr int kStart = 10, kEnd = 26;
+        const double middle = width() - kStart - kEnd;
+        p.drawImage(QRectF(0, 0, kStart, 21), strip, QRectF(left, 0, kStart * r, 21 * r));
+        p.drawImage(QRectF(kStart, 0, middle, 21), strip,
+                    QRectF(left + kStart * r, 0, (622 - kStart - kEnd) * r, 21 * r));
+        p.drawImage(QRectF(width() - kEnd, 0, kEnd, 21), strip,
+                    QRectF(left + (622 - kEnd) * r, 0, kEnd * r, 21 * r));
+    }
     QRect text(25, 3, width() - 20 - 25, height() - 3);
     p.setPen(Qt::black);
     p.drawText(
@@ -261,6 +281,7 @@ void TProfileMenu::buildUi() {
             item.name = QString::fromStdString(sprite->Caption);
             item.rect = QRect(sprite->X, sprite->Y, sprite->Width, sprite->Height);
             item.selected = sprite->Hot;
+            item.focused = sprite->Hot && keyTile_ >= 0;
             const int profile = sprite->Value;
             item.press = [this, profile] {
                 const std::string page = searchEngine_ ? PageCaption(catalogue_[profile].Category)
@@ -315,10 +336,13 @@ void TProfileMenu::Open() {
     move(7, 94);  // over the job list
     show();
     raise();
+    keyTile_ = -1;
     Shown().ResetAnimation();
     PaintMenu();
     Ani.start();
     qApp->installEventFilter(this);
+    // The keys come back where they were (the profile bar) when it closes.
+    returnFocus_ = QApplication::focusWidget();
     search_->setFocus(Qt::PopupFocusReason);
 }
 
@@ -327,6 +351,7 @@ TSpriteEngine& TProfileMenu::Shown() {
 }
 
 void TProfileMenu::Search(const QString& text) {
+    keyTile_ = -1;
     if (text.trimmed().isEmpty()) {
         searchEngine_.reset();
     } else {
@@ -340,6 +365,72 @@ void TProfileMenu::Search(const QString& text) {
     if (isVisible()) Ani.start();
 }
 
+void TProfileMenu::HotTile(int index) {
+    auto& sprites = Shown().Sprites;
+    if (sprites.empty()) {
+        keyTile_ = -1;
+        return;
+    }
+    keyTile_ = std::clamp(index, 0, static_cast<int>(sprites.size()) - 1);
+    for (size_t i = 0; i < sprites.size(); ++i) sprites[i]->Hot = static_cast<int>(i) == keyTile_;
+    PaintMenu();
+    // A reader follows the tile the keys move to.
+    QAccessibleEvent focus(canvas_, QAccessible::Focus);
+    focus.setChild(keyTile_);
+    QAccessible::updateAccessibility(&focus);
+}
+
+void TProfileMenu::ShowPage(int page) {
+    if (pages_.empty()) return;
+    const int count = static_cast<int>(pages_.size());
+    page = (page % count + count) % count;
+    if (searchEngine_) search_->clear();
+    for (auto& p : pages_) p.Active = false;
+    pages_[page].Active = true;
+    if (page != currentPage_ && pages_[page].Engine) pages_[page].Engine->ResetAnimation();
+    currentPage_ = page;
+    keyTile_ = -1;
+    PaintMenu();
+    Ani.start();
+}
+
+bool TProfileMenu::KeyInMenu(const QKeyEvent* key) {
+    const int count = static_cast<int>(Shown().Sprites.size());
+    // Tiles in rows of half a page, as they are laid out.
+    constexpr int kRow = kPageTiles / 2;
+    switch (key->key()) {
+        case Qt::Key_Down:
+            HotTile(keyTile_ < 0 ? 0 : keyTile_ + kRow < count ? keyTile_ + kRow : keyTile_);
+            return true;
+        case Qt::Key_Up:
+            if (keyTile_ >= 0) HotTile(keyTile_ >= kRow ? keyTile_ - kRow : keyTile_);
+            return true;
+        case Qt::Key_Right:
+        case Qt::Key_Left:
+            // In the search field the arrows move the cursor until a tile is chosen.
+            if (keyTile_ < 0) return false;
+            HotTile(keyTile_ + (key->key() == Qt::Key_Right ? 1 : -1));
+            return true;
+        case Qt::Key_PageDown:
+        case Qt::Key_PageUp:
+            ShowPage(currentPage_ + (key->key() == Qt::Key_PageDown ? 1 : -1));
+            return true;
+        case Qt::Key_Return:
+        case Qt::Key_Enter: {
+            // The tile the keys chose, or the first one a search found.
+            const int tile = keyTile_ >= 0 ? keyTile_ : searchEngine_ && count > 0 ? 0 : -1;
+            if (tile < 0 || tile >= count) return true;
+            const int profile = Shown().Sprites[static_cast<size_t>(tile)]->Value;
+            const std::string page = searchEngine_ ? PageCaption(catalogue_[profile].Category)
+                                                   : pages_[currentPage_].Caption;
+            emit ProfileChosen(profile, QString::fromStdString(page));
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
 bool TProfileMenu::eventFilter(QObject* watched, QEvent* event) {
     if (!isVisible()) return false;
     if (event->type() == QEvent::KeyPress &&
@@ -347,6 +438,9 @@ bool TProfileMenu::eventFilter(QObject* watched, QEvent* event) {
         CloseMenu();
         return true;
     }
+    if (event->type() == QEvent::KeyPress && (watched == search_ || watched == canvas_) &&
+        KeyInMenu(static_cast<QKeyEvent*>(event)))
+        return true;
     if (event->type() == QEvent::MouseButtonPress) {
         auto* widget = qobject_cast<QWidget*>(watched);
         const auto* press = static_cast<QMouseEvent*>(event);
@@ -361,7 +455,10 @@ bool TProfileMenu::eventFilter(QObject* watched, QEvent* event) {
 
 void TProfileMenu::CloseMenu() {
     qApp->removeEventFilter(this);
+    const bool hadKeys = isAncestorOf(QApplication::focusWidget());
     hide();
+    if (hadKeys && returnFocus_ && returnFocus_->isVisible())
+        returnFocus_->setFocus(Qt::PopupFocusReason);
     Ani.stop();
     menuArmed_ = false;
 }
@@ -408,7 +505,8 @@ void TProfileMenu::PaintMenu() {
                                            .arg(kPageTiles)
                                  : searchFound_ == 1 ? tr("1 profile matches.")
                                                      : tr("%1 profiles match.").arg(searchFound_);
-            p.drawText(QRect(8, h - 20, w - 250, 19), Qt::AlignLeft | Qt::AlignVCenter, said);
+            // Right, by the search field: the pointed tile's name takes the left.
+            p.drawText(QRect(8, h - 20, w - 250, 19), Qt::AlignRight | Qt::AlignVCenter, said);
         }
     }
     if (canvas_) canvas_->update();
@@ -431,6 +529,7 @@ void TProfileMenu::Menu_CanvasMouseDown(int x, int y) {
         // A tab ends a search: the page shows.
         if (TabAt(pages_, x, y) >= 0 && searchEngine_) search_->clear();
         currentPage_ = PressTab(pages_, currentPage_, x, y);
+        keyTile_ = -1;
     } else {
         p = Shown().HitTest(x, y, true);
     }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QImage>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include "catalogue/catalogue.h"
 
 class QPainter;
+class QKeyEvent;
 class QLineEdit;
 class TSpriteEngine;
 struct TMYPages;
@@ -180,6 +182,12 @@ protected:
 
 private:
     void buildUi();
+    // From the keyboard: arrows move the chosen tile (drawn as pointed at),
+    // Page Up and Page Down turn the pages, Return takes the chosen tile or
+    // the first one a search found.
+    bool KeyInMenu(const QKeyEvent* key);
+    void HotTile(int index);
+    void ShowPage(int page);
 
     static QImage NewBuffer(double ratio);
 
@@ -193,6 +201,8 @@ private:
     QLineEdit* search_ = nullptr;
     std::unique_ptr<TSpriteEngine> searchEngine_;  // while a search shows
     int searchFound_ = 0;
+    int keyTile_ = -1;  // the tile the keys chose; -1 none
+    QPointer<QWidget> returnFocus_;
     TSpriteEngine& Shown();  // the search's tiles, else the current page's
     QTimer Ani;
 };

@@ -122,6 +122,8 @@ QAccessible::State Item::state() const {
     s.selected = item.selected;
     s.checkable = item.checkable;
     s.checked = item.checked;
+    s.focusable = item.focused;
+    s.focused = item.focused;
     s.disabled = !parent_->Control()->isEnabled();
     return s;
 }

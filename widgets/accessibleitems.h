@@ -19,6 +19,7 @@ struct TAccessibleItem {
     bool selected = false;
     bool checkable = false;
     bool checked = false;
+    bool focused = false;         // the keys are on it
     std::function<void()> press;  // empty: cannot be pressed
 };
 

@@ -10,6 +10,12 @@
 namespace {
 
 constexpr const char* kSkinName = "qvSkinPicture";
+constexpr const char* kSkinWidth = "qvSkinWidth";
+
+QImage ButtonPictureFor(const TKuvButton* button, const QString& name, double ratio) {
+    const int width = button->property(kSkinWidth).toInt();
+    return width > 0 ? Skin::ButtonPicture(name, width, ratio) : Skin::Picture(name, ratio);
+}
 
 class TPixelRatioWatch : public QObject {
 public:
@@ -53,7 +59,14 @@ private:
 
 void ShowSkinPicture(TKuvButton* button, const QString& name) {
     button->setProperty(kSkinName, name);
+    button->setProperty(kSkinWidth, QVariant());
     button->SetPicture(Skin::Picture(name, button->devicePixelRatioF()));
+}
+
+void ShowSkinPicture(TKuvButton* button, const QString& name, int width) {
+    button->setProperty(kSkinName, name);
+    button->setProperty(kSkinWidth, width);
+    button->SetPicture(ButtonPictureFor(button, name, button->devicePixelRatioF()));
 }
 
 void ShowSkinPicture(QLabel* label, const QString& name) {
@@ -67,7 +80,7 @@ void RedrawSkinPictures(QWidget* window) {
         const QString name = w->property(kSkinName).toString();
         if (name.isEmpty()) continue;
         if (auto* button = qobject_cast<TKuvButton*>(w))
-            button->SetPicture(Skin::Picture(name, ratio));
+            button->SetPicture(ButtonPictureFor(button, name, ratio));
         else if (auto* label = qobject_cast<QLabel*>(w))
             label->setPixmap(QPixmap::fromImage(Skin::Picture(name, ratio)));
     }

@@ -13,6 +13,9 @@ class TKuvButton;
 // the name, so that RedrawSkinPictures draws it again.
 void ShowSkinPicture(TKuvButton* button, const QString& name);
 void ShowSkinPicture(QLabel* label, const QString& name);
+// The same with the button's looks drawn `width` wide (a strip that follows
+// its window's width); the width is remembered with the name.
+void ShowSkinPicture(TKuvButton* button, const QString& name, int width);
 
 // Draws every picture ShowSkinPicture placed inside `window` again at the
 // window's pixel ratio.

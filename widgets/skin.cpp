@@ -31,11 +31,18 @@ struct Entry {
     QString name;
     QSize size;
     std::function<QImage()> make;
+    // Buttons only: the strip drawn for another width of one look.
+    std::function<QImage(int)> makeAtWidth = {};
 };
 
 Entry Button(const char* name, ButtonDesign design) {
     return {QString::fromLatin1(name), QSize(design.w * 4, design.h),
-            [design] { return skin::ButtonStrip(design); }};
+            [design] { return skin::ButtonStrip(design); },
+            [design](int width) {
+                ButtonDesign wider = design;
+                wider.w = width;
+                return skin::ButtonStrip(wider);
+            }};
 }
 
 Entry Fixed(const char* name, QSize size, std::function<QImage()> make) {
@@ -255,6 +262,16 @@ QImage Skin::Picture(const QString& name, double devicePixelRatio) {
         // asks for that one at scale 1 and then draws itself afresh.
         return e->make();
     });
+}
+
+QImage Skin::ButtonPicture(const QString& name, int width, double devicePixelRatio) {
+    const Entry* e = FindEntry(name);
+    if (!e || !e->makeAtWidth || width <= 0 || width * 4 == e->size.width())
+        return devicePixelRatio > 0 ? Picture(name, devicePixelRatio) : Picture(name);
+    const double ratio = devicePixelRatio > 0 ? devicePixelRatio : 1.0;
+    // Not kept: a window dragged wider would leave a strip for every width.
+    skin::ScaleScope scale(ratio);
+    return e->makeAtWidth(width);
 }
 
 QImage Skin::MainBackground(QSize size, bool tall, double devicePixelRatio) {

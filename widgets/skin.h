@@ -62,6 +62,10 @@ public:
     // 2, ...): the same logical size, ratio times the pixels, the image's
     // devicePixelRatio set; ratio 1 is Picture(name).
     static QImage Picture(const QString& name, double devicePixelRatio);
+    // A button's strip with each look `width` wide instead of its designed
+    // width (a strip that follows a wider window); other pictures, and the
+    // designed width, give Picture(name, ratio).
+    static QImage ButtonPicture(const QString& name, int width, double devicePixelRatio);
 
     // Profile icons: 82 x 107, for every icon name the program carries.
     static QImage ProfileIcon(const QString& iconName);

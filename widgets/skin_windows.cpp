@@ -132,7 +132,7 @@ QImage MainBackground(int width, int height, bool tall) {
     DrawGlyph(p, Glyph::Film, QRectF(140 + dx / 2, 166 + dy / 2, 36, 36),
               QColor(255, 255, 255, 28));
     p.setPen(QPen(colour::kPanelBorder, 1));
-    p.drawLine(QPointF(16, 327.5 + dy), QPointF(301, 327.5 + dy));
+    p.drawLine(QPointF(16, 327.5 + dy), QPointF(301 + dx, 327.5 + dy));
 
     // The job list: a light sheet in a dark frame.
     Card(p, QRectF(312 + dx, 97, 556, 283 + dy));
@@ -142,7 +142,7 @@ QImage MainBackground(int width, int height, bool tall) {
 
     // Output row: format and folder, then the convert button's corner.
     Card(p, QRectF(8, 386 + dy, 726 + dx, 101));
-    Recess(p, QRectF(94, 439 + dy, 443, 22));
+    Recess(p, QRectF(94, 439 + dy, 443 + dx, 22));
     if (tall) {
         Card(p, QRectF(8, 519 + dy, 861 + dx, 154));
         DrawText(p, QRectF(20, 521 + dy, 300, 14),
@@ -347,7 +347,7 @@ QImage EditBackground(int width, int height) {
     WindowBase(p, w, h, Caption(QT_TRANSLATE_NOOP("Skin", "Edit")), Glyph::Scissors, false);
     DrawText(p, QRectF(8, 29, 300, 16), Caption(QT_TRANSLATE_NOOP("Skin", "ITEMS")),
              UiFont(9.5, true), colour::kTextDim, Qt::AlignLeft | Qt::AlignVCenter);
-    Recess(p, QRectF(8, 46, 733, 53), QColor(0, 0, 0));
+    Recess(p, QRectF(8, 46, 733 + dx, 53), QColor(0, 0, 0));
     Card(p, QRectF(6, 110, 738 + dx, 300 + dy));
     DrawText(p, QRectF(14, 118, 200, 16), Caption(QT_TRANSLATE_NOOP("Skin", "ORIGINAL")),
              UiFont(9.5, true), colour::kTextDim, Qt::AlignLeft | Qt::AlignVCenter);
@@ -357,9 +357,9 @@ QImage EditBackground(int width, int height) {
     p.setBrush(QColor(0, 0, 0));
     p.drawRect(QRectF(12, 138, 362 + half, 227 + dy));
     p.drawRect(QRectF(377 + half, 138, 365 + dx - half, 227 + dy));
-    // Timeline groove under the kept-span bar.
+    // Timeline groove under the kept-span bar, as long as the window allows.
     p.setBrush(QColor(0x14, 0x17, 0x1d));
-    p.drawRoundedRect(QRectF(19, 378 + dy, 707, 9), 4, 4);
+    p.drawRoundedRect(QRectF(19, 378 + dy, 707 + dx, 9), 4, 4);
     // Player row above the tool pages, one card with a divider between.
     Card(p, QRectF(6, 416 + dy, 738, 143));
     p.setPen(QPen(colour::kPanelBorder, 1));

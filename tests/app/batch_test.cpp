@@ -2,6 +2,7 @@
 // merging, an unreadable item, cancel, and the completion actions. Outputs
 // are checked with ffprobe; the desktop, sound and power are stand-ins.
 #include <gtest/gtest.h>
+
 #include <signal.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QStandardItemModel>
+#include <QTest>
 #include <QThread>
 #include <chrono>
 #include <csignal>
@@ -577,6 +579,44 @@ TEST(Batch, ASongWaitsForAnAudioProfile) {
     ASSERT_TRUE(probe);
     EXPECT_EQ(probe->First("audio")->codecName, "mp3");
     EXPECT_EQ(probe->Count("video"), 0);
+}
+
+// From the keyboard as from the button: a song under a video profile is
+// refused with its reason, and under an AAC profile it is written as MPEG-4
+// sound.
+TEST(Batch, CtrlReturnOnASongSaysWhyOrConvertsIt) {
+    BatchWindow w("batch_song_keys");
+    ASSERT_TRUE(w.started);
+    w.form->show();
+    w.form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.form.get()));
+    const std::string song =
+        testsupport::MakeMedia("batch_song_keys.mp3", "-f lavfi -i sine=f=440:d=1 -c:a libmp3lame");
+    w.Add(Paths({song}));
+    ASSERT_EQ(w.form->JobList().size(), 1u);
+    ASSERT_TRUE(w.Item(0).AudioOnly);
+
+    QTest::keyClick(w.form.get(), Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_TRUE(RunUntil([&] { return !w.dialogs.messages.empty() && w.Finished(); }));
+    ASSERT_EQ(w.dialogs.messages.size(), 1u);
+    EXPECT_TRUE(w.dialogs.messages[0].contains("has sound only: choose an audio profile"))
+        << w.dialogs.messages[0].toStdString();
+    EXPECT_TRUE(testsupport::FileNames(w.out).empty());
+
+    const TCatalogue& shipped = w.form->Catalogue();
+    int aac = -1;
+    for (size_t i = 0; i < shipped.size() && aac < 0; ++i)
+        if (shipped[i].Name == "M4A - MPEG-4 Audio (AAC)") aac = int(i);
+    ASSERT_GE(aac, 0);
+    ApplyProfile(w.Item(0), shipped[size_t(aac)], aac);
+    QTest::keyClick(w.form.get(), Qt::Key_Enter, Qt::ControlModifier);
+    ASSERT_TRUE(RunUntil([&] { return !w.Item(0).WrittenFile.empty() && w.Finished(); }))
+        << w.Item(0).ProgressText;
+    auto probe = testsupport::Probe(w.Item(0).WrittenFile);
+    ASSERT_TRUE(probe);
+    EXPECT_EQ(probe->First("audio")->codecName, "aac");
+    EXPECT_EQ(probe->Count("video"), 0);
+    EXPECT_NE(probe->formatName.find("mp4"), std::string::npos) << probe->formatName;
 }
 
 // The audio box is a checkable list: every checked track is converted, the

@@ -5,14 +5,17 @@
 #include <QAccessible>
 #include <QAction>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QSlider>
 #include <QTest>
 #include <QUrl>
 #include <cmath>
 #include <cstdlib>
 #include <iostream>
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -20,6 +23,7 @@
 
 #include "app/mainwindow.h"
 #include "preview/previewdisplay.h"
+#include "profiles/menupages.h"
 #include "profiles/profilemenu.h"
 #include "settings/settings.h"
 #include "sources/listview.h"
@@ -146,6 +150,15 @@ TEST(MainWindowSize, ALargerWindowShowsMoreOfTheListAndALargerPreview) {
             return d;
         };
         const auto designAnchors = anchorsAt();
+        // The bars under the preview and across the window follow its width.
+        const char* const wider[] = {"bsSkinTrackBar1", "profile_bar", "EDIT1", "KuvButton5"};
+        std::map<std::string, int> designWidths;
+        for (const char* name : wider) designWidths[name] = form.findChild<QWidget*>(name)->width();
+        auto* seekBar = form.findChild<QSlider*>("bsSkinTrackBar1");
+        auto* gauge = form.findChild<QWidget*>("Gauge1");
+        seekBar->setValue(seekBar->maximum());
+        const int designGauge = gauge->width();
+        EXPECT_EQ(designGauge, 266);
 
         struct Case {
             QSize size;
@@ -166,6 +179,33 @@ TEST(MainWindowSize, ALargerWindowShowsMoreOfTheListAndALargerPreview) {
             EXPECT_GT(preview.width(), designPreview.width()) << what;
             EXPECT_GT(preview.height(), designPreview.height()) << what;
             EXPECT_EQ(form.PreviewPicture()->size(), preview) << what;
+            const int extra = size.width() - TForm1::kWidth;
+            for (const char* name : wider)
+                EXPECT_EQ(form.findChild<QWidget*>(name)->width(), designWidths[name] + extra)
+                    << what << ": " << name;
+            // A full gauge spans the wider bar as it spanned the designed one.
+            EXPECT_EQ(gauge->width(), designGauge + extra) << what;
+            const int half = seekBar->maximum() / 2;
+            seekBar->setValue(half);
+            EXPECT_NEAR(gauge->width(), (designGauge + extra) * half / double(seekBar->maximum()),
+                        1)
+                << what;
+            seekBar->setValue(seekBar->maximum());
+            // The strip's picture is drawn for its width, not stretched.
+            auto* strip = form.findChild<TKuvButton*>("KuvButton5");
+            const QImage look = strip->grab().toImage();
+            EXPECT_EQ(look.width(), std::lround(strip->width() * look.devicePixelRatio())) << what;
+            // Its caption stays in the middle: the left and right thirds are plain.
+            const auto inkIn = [&look](int from, int to) {
+                int ink = 0;
+                const QRgb plain =
+                    look.pixel(look.width() / 2 - look.width() / 3, look.height() / 2);
+                for (int x = from; x < to; ++x)
+                    for (int y = 2; y < look.height() - 2; ++y) ink += look.pixel(x, y) != plain;
+                return ink;
+            };
+            EXPECT_EQ(inkIn(20, look.width() / 3), 0) << what;
+            EXPECT_GT(inkIn(look.width() / 3, 2 * look.width() / 3), 0) << what;
             // Every control inside the window, none laid over another that
             // was apart at the designed size.
             // (The settings panel's controls wait below the bottom edge while
@@ -408,12 +448,35 @@ TEST(MainWindowKeys, TabReachesThePictureButtonsWithAVisibleFocus) {
     form.show();
     form.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    // With an item the panel's boxes take the keys.
+    dialogs.filesAnswer << QString::fromStdString(testsupport::MakeMedia(
+        "keys_profile.mp4",
+        "-f lavfi -i testsrc=size=160x120:rate=25:duration=1 -pix_fmt yuv420p "
+        "-c:v libx264 -preset ultrafast"));
+    form.ADD_videoClick();
+    ASSERT_EQ(form.JobList().size(), 1u);
     std::set<QString> reached;
     for (int i = 0; i < 80; ++i) {
         QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &form,
                         Qt::Key_Tab);
-        if (QWidget* f = QApplication::focusWidget()) reached.insert(f->objectName());
+        if (QWidget* f = QApplication::focusWidget()) {
+            reached.insert(f->objectName());
+            // Never a control one cannot see (the folded panel's).
+            EXPECT_TRUE(form.rect().intersects(QRect(f->mapTo(&form, QPoint(0, 0)), f->size())))
+                << f->objectName().toStdString();
+        }
     }
+    // Unfolded, the panel's boxes are reached too.
+    form.KuvButton5Click();
+    std::set<QString> unfolded;
+    for (int i = 0; i < 80; ++i) {
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &form,
+                        Qt::Key_Tab);
+        if (QWidget* f = QApplication::focusWidget()) unfolded.insert(f->objectName());
+    }
+    for (const char* name : {"Video_size1", "Audio_Encoder", "Join_check"})
+        EXPECT_TRUE(unfolded.count(name)) << name;
+    form.KuvButton5Click();
     for (const char* name :
          {"DVD_Button", "ADD_video", "Option_button", "KuvButton4", "Close_button", "KuvButton1",
           "KuvButton2", "KuvButton3", "KuvButton5", "profile_bar"})
@@ -604,4 +667,70 @@ TEST(MainWindowAccess, TheJobListsRowsAndTheProfileTilesAreItemsAReaderCanPress)
     ASSERT_GE(profile, 0) << name.toStdString();
     tile->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     EXPECT_EQ(form.CurrentProfile(), profile);
+}
+
+// A profile chosen without a mouse: the bar opens on Space, typing finds,
+// the arrows move the chosen tile, Page Down turns the page, Return takes the
+// tile and the keys come back to the bar.
+TEST(MainWindowKeys, AProfileIsChosenFromTheKeyboard) {
+    App();
+    RecordingDialogs dialogs;
+    TForm1 form(ProgramFolder("keys_profile", true, true, true), dialogs);
+    ASSERT_TRUE(form.Startup());
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    dialogs.filesAnswer << QString::fromStdString(testsupport::MakeMedia(
+        "keys_profile.mp4",
+        "-f lavfi -i testsrc=size=160x120:rate=25:duration=1 -pix_fmt yuv420p "
+        "-c:v libx264 -preset ultrafast"));
+    form.ADD_videoClick();
+    ASSERT_EQ(form.JobList().size(), 1u);
+    auto* bar = form.findChild<QWidget*>("profile_bar");
+    bar->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(bar->hasFocus());
+
+    TProfileMenu* menu = form.ProfileMenu();
+    QTest::keyClick(bar, Qt::Key_Space);
+    ASSERT_TRUE(menu->isVisible());
+    QLineEdit* search = menu->SearchField();
+    ASSERT_TRUE(search->hasFocus());
+    QTest::keyClicks(search, "hevc");
+    ASSERT_TRUE(menu->Searching());
+    QWidget* canvas = menu->findChild<QWidget*>("Menu_Canvas");
+    QAccessibleInterface* tiles = QAccessible::queryAccessibleInterface(canvas);
+    ASSERT_GE(tiles->childCount(), 2);
+    // Right only moves the text cursor until a tile is chosen.
+    QTest::keyClick(search, Qt::Key_Right);
+    for (int i = 0; i < tiles->childCount(); ++i) EXPECT_FALSE(tiles->child(i)->state().focused);
+    QTest::keyClick(search, Qt::Key_Down);
+    EXPECT_TRUE(tiles->child(0)->state().focused);
+    QTest::keyClick(search, Qt::Key_Right);
+    EXPECT_FALSE(tiles->child(0)->state().focused);
+    ASSERT_TRUE(tiles->child(1)->state().focused);
+    EXPECT_TRUE(tiles->child(1)->state().selected) << "drawn as pointed at";
+    const QString wanted = tiles->child(1)->text(QAccessible::Name);
+    EXPECT_TRUE(wanted.contains("HEVC") || wanted.contains("H.265")) << wanted.toStdString();
+    QTest::keyClick(search, Qt::Key_Return);
+    EXPECT_FALSE(menu->isVisible());
+    ASSERT_GE(form.CurrentProfile(), 0);
+    EXPECT_EQ(QString::fromStdString(form.Catalogue()[size_t(form.CurrentProfile())].Name), wanted);
+    EXPECT_EQ(form.JobList()[0]->ProfileIndex, form.CurrentProfile());
+    EXPECT_TRUE(bar->hasFocus()) << "the keys come back to the bar";
+
+    // Page Down shows the next page; Escape closes without a choice.
+    const int chosen = form.CurrentProfile();
+    QTest::keyClick(bar, Qt::Key_Return);
+    ASSERT_TRUE(menu->isVisible());
+    const int page = menu->CurrentPage();
+    QTest::keyClick(menu->SearchField(), Qt::Key_PageDown);
+    EXPECT_EQ(menu->CurrentPage(), (page + 1) % int(menu->Pages().size()));
+    QTest::keyClick(menu->SearchField(), Qt::Key_PageUp);
+    QTest::keyClick(menu->SearchField(), Qt::Key_PageUp);
+    EXPECT_EQ(menu->CurrentPage(),
+              (page + int(menu->Pages().size()) - 1) % int(menu->Pages().size()));
+    QTest::keyClick(menu->SearchField(), Qt::Key_Escape);
+    EXPECT_FALSE(menu->isVisible());
+    EXPECT_EQ(form.CurrentProfile(), chosen);
+    EXPECT_TRUE(bar->hasFocus());
 }

@@ -61,6 +61,25 @@ TEST(Timeline, PlacesAndTimesAgreeForBothMarkers) {
     }
 }
 
+TEST(Timeline, ALongerLineSpansTheWholeItem) {
+    const int64_t d = 7'263'000;
+    for (int width : {703, 977, 1873}) {
+        TTimeline line(d, width);
+        const int extra = width - 703;
+        EXPECT_EQ(line.EndLast(), 722 + extra) << width;
+        EXPECT_EQ(line.StartLeft(0), 11) << width;
+        EXPECT_EQ(line.EndLeft(d), 722 + extra) << width;
+        EXPECT_EQ(line.EndTime(line.EndLast()), d) << width;
+        // Half the item is half the line, whatever its length.
+        EXPECT_NEAR(line.StartLeft(d / 2), 11 + width / 2.0, 1) << width;
+        for (int x = 11; x <= 714 + extra; x += 53)
+            EXPECT_EQ(line.StartLeft(line.StartTime(x)), x) << width;
+        EXPECT_EQ(TTimeline::DragEnd(100, 300, 5000, line.EndLast()), 722 + extra) << width;
+    }
+    // Never shorter than the designed line.
+    EXPECT_EQ(TTimeline(d, 300).Width(), 703);
+}
+
 TEST(Timeline, ZeroDurationDividesByNothing) {
     TTimeline line(0);
     EXPECT_EQ(line.StartLeft(0), 11);

@@ -142,6 +142,8 @@ TEST(EditWindowSize, LargerWindowGrowsThePicturesAndKeepsTheLayout) {
     const QPoint markerUnderBar = start->pos() - clip->pos();
     const QPoint closeFromTopRight = close->geometry().topRight() - w.edit->rect().topRight();
     const QSize designPreview = w.edit->PreviewPicture().size();
+    const QPoint okFromBottomRight =
+        w.Child("KuvButton1")->geometry().bottomRight() - w.edit->rect().bottomRight();
 
     for (QSize size : {QSize(1024, 700), QSize(1280, 800), QSize(1920, 1080)}) {
         const std::string what = std::to_string(size.width()) + "x" + std::to_string(size.height());
@@ -172,10 +174,18 @@ TEST(EditWindowSize, LargerWindowGrowsThePicturesAndKeepsTheLayout) {
         for (const auto& p : Overlaps(*w.edit))
             if (!designOverlaps.count(p)) added.insert(p);
         EXPECT_TRUE(added.empty()) << what << ": " << Names(added);
-        // The timeline moved down whole: the markers keep their places on it.
+        // The timeline moved down and grew with the width: the whole item
+        // still spans it, marker to marker.
+        const int extra = size.width() - TForm_EDIT::kWidth;
         EXPECT_EQ(w.edit->StartMarkerLeft(), startLeft) << what;
-        EXPECT_EQ(w.edit->EndMarkerLeft(), endLeft) << what;
+        EXPECT_EQ(w.edit->EndMarkerLeft(), endLeft + extra) << what;
         EXPECT_EQ(start->pos() - clip->pos(), markerUnderBar) << what;
+        EXPECT_EQ(clip->width(), edit::kTimelineWidth + extra) << what;
+        EXPECT_EQ(w.Child("bsSkinScrollBox2")->width(), 733 + extra) << what;
+        // Reset All and OK keep the bottom right corner.
+        EXPECT_EQ(w.Child("KuvButton1")->geometry().bottomRight() - w.edit->rect().bottomRight(),
+                  okFromBottomRight)
+            << what;
         EXPECT_GT(clip->y(), left->geometry().bottom()) << what;
         EXPECT_EQ(close->geometry().topRight() - w.edit->rect().topRight(), closeFromTopRight)
             << what;
@@ -184,15 +194,24 @@ TEST(EditWindowSize, LargerWindowGrowsThePicturesAndKeepsTheLayout) {
         EXPECT_EQ(back->pixmap().deviceIndependentSize().toSize(), size) << what;
     }
 
-    // Dragging the start marker on the larger window gives the times it gives
-    // at the designed size.
+    // On the longer line a marker's pixel stands for less time: 1920 wide,
+    // the item spans 703 + 1170 pixels.
     const int64_t duration = w.edit->EditDuration();
     const int screenX = start->mapToGlobal(QPoint(0, 0)).x();
     w.edit->KuvButton_startMouseDown(screenX);
     w.edit->KuvButton_startMouseMove(screenX + 100);
     EXPECT_EQ(w.edit->StartMarkerLeft(), startLeft + 100);
-    EXPECT_NEAR(double(w.Item().TrimStart), (startLeft + 100 - 11) * (duration / 703.0), 1.0);
+    EXPECT_NEAR(double(w.Item().TrimStart), (startLeft + 100 - 11) * (duration / 1873.0), 1.0);
     EXPECT_EQ(w.Child("Image_play")->y(), clip->y() + 12);
+    // The marker keeps its time when the window goes back to its designed
+    // size, within a pixel of the shorter line.
+    const int64_t trimmed = w.Item().TrimStart;
+    w.edit->KuvButton_startMouseUp();
+    w.Resize(QSize(TForm_EDIT::kWidth, TForm_EDIT::kHeight));
+    EXPECT_NEAR(double(edit::TTimeline(duration).StartTime(w.edit->StartMarkerLeft())),
+                double(trimmed), duration / 703.0);
+    EXPECT_EQ(w.Item().TrimStart, trimmed) << "a resize changes no time";
+    EXPECT_EQ(w.edit->EndMarkerLeft(), endLeft);
 
     // Drawn at the screen's pixels at any size.
     const QImage sharp = Skin::EditBackground(QSize(1000, 700), 2);

@@ -52,6 +52,21 @@ TEST(PreviewMath, GaugeWidthsFollowTheBarsHalvesToEven) {
     EXPECT_EQ(preview::RoundHalfEven(3.5), 4);
 }
 
+TEST(PreviewMath, TheSeekGaugeGrowsWithAWiderBar) {
+    struct Case {
+        int value, barWidth, gauge;
+    };
+    // A bar 1000 pixels wider: the full gauge is 266 + 1000; half way, half of it.
+    for (const Case& c : {Case{0, 1279, 0}, Case{279, 1279, 1266}, Case{140, 1279, 635},
+                          Case{279, 279, 266}, Case{80, 279, 76}, Case{279, 200, 266}}) {
+        SCOPED_TRACE(std::to_string(c.value) + " of " + std::to_string(c.barWidth));
+        EXPECT_EQ(preview::SeekGaugeWidth(c.value, c.barWidth), c.gauge);
+    }
+    for (int value = 0; value <= preview::kSeekMaximum; ++value)
+        ASSERT_EQ(preview::SeekGaugeWidth(value, preview::kSeekBarDesignWidth),
+                  preview::SeekGaugeWidth(value));
+}
+
 TEST(PreviewMath, SeekBarValuesAndTimes) {
     const int64_t duration = 5000000;
     EXPECT_EQ(preview::SeekBarTime(preview::kSeekMaximum, preview::kSeekMaximum, duration),

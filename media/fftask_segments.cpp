@@ -47,8 +47,8 @@ int64_t OutputPixels(const TaskPlan& plan) {
 // x265 6.9, x264 9.7), and the shortest span that keeps the user's rate:
 // each span opens with a key picture and a rate control that starts afresh
 // (1080p to 720p in two spans of 10 s: VP9 0.9996 of the single encode's
-// size, x265 1.068, x264 1.043; three of 20 s: x264 0.998; SVT-AV1 1.03
-// with spans of 30 s, 0.992 with 60 s). x264 keeps up to 8 cores busy
+// size, x265 1.068, x264 1.043; four of 5 s: VP9 0.993; three of 20 s:
+// x264 0.998; SVT-AV1 1.03 with spans of 30 s, 0.992 with 60 s). x264 keeps up to 8 cores busy
 // itself, and the cores of 1080p pictures.
 struct SpanFit {
     int threads = 0;  // 0: never in spans
@@ -57,7 +57,7 @@ struct SpanFit {
 SpanFit FitFor(const TaskPlan& plan) {
     if (!plan.output.videoCodec) return {};
     const std::string encoder = plan.output.videoCodec->name;
-    if (encoder == "libvpx-vp9") return {3, 8 * int64_t{AV_TIME_BASE}};
+    if (encoder == "libvpx-vp9") return {3, 5 * int64_t{AV_TIME_BASE}};
     if (encoder == "libx265") return {5, 30 * int64_t{AV_TIME_BASE}};
     if (encoder == "libsvtav1") return {5, 60 * int64_t{AV_TIME_BASE}};
     const int64_t pixels = OutputPixels(plan);

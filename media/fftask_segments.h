@@ -56,7 +56,7 @@ int SegmentsAtOnce(const TaskPlan& plan);
 // without pictures to throw away. Fewer than two: none.
 std::vector<SegmentSpan> ChooseSpans(const std::vector<int64_t>& times, int64_t stepUs, int count,
                                      int64_t shortestUs, const std::vector<int64_t>& keys = {});
-// The shortest span that keeps the output's rate (8 s for VP9, 20 s for
+// The shortest span that keeps the output's rate (5 s for VP9, 20 s for
 // x264, 30 s for x265, 60 s for SVT-AV1); 0 for an encoder that never runs
 // in spans.
 int64_t ShortestSpanUs(const TaskPlan& plan);

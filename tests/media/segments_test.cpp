@@ -196,14 +196,15 @@ INSTANTIATE_TEST_SUITE_P(
              "-ss 1.3", 425}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
-// A source key picture 20 pictures before the even cut of two spans: the
-// second span starts there, the output's second key picture with it.
+// 24 s in four spans of 6 s, a source key picture 10 pictures before the
+// second even cut: the third span starts there, an output key picture with
+// it.
 TEST(SegmentedEncode, TheCutMovesToTheSourcesKeyPicture) {
     const std::string source = testsupport::MakeMedia(
         "segments_scene.mp4",
-        "-f lavfi -i testsrc2=size=320x180:rate=25:duration=20 -f lavfi -i "
-        "sine=frequency=500:duration=20 -pix_fmt yuv420p -c:v libx264 -preset ultrafast -g 5000 "
-        "-x264-params scenecut=0 -force_key_frames 9.2 -c:a aac -ac 2");
+        "-f lavfi -i testsrc2=size=320x180:rate=25:duration=24 -f lavfi -i "
+        "sine=frequency=500:duration=24 -pix_fmt yuv420p -c:v libx264 -preset ultrafast -g 5000 "
+        "-x264-params scenecut=0 -force_key_frames 11.6 -c:a aac -ac 2");
     const std::string dir = testsupport::FreshDir("segments_scene");
     const Encoded joined = Encode(source, dir, "out.webm",
                                   "-c:v libvpx-vp9 -g 600 -b:v 400k -deadline realtime -cpu-used 8 "
@@ -220,10 +221,10 @@ TEST(SegmentedEncode, TheCutMovesToTheSourcesKeyPicture) {
     std::istringstream lines(out);
     for (std::string line; std::getline(lines, line);)
         if (line.rfind("1,", 0) == 0) keys.push_back(std::stod(line.substr(2)));
-    ASSERT_EQ(keys.size(), 2u) << out;
-    EXPECT_NEAR(keys[0], 0, 0.02);
-    EXPECT_NEAR(keys[1], 9.2, 0.02);
-    EXPECT_EQ(CountedFrames(joined.file), 500);
+    ASSERT_EQ(keys.size(), 4u) << out;
+    const double expected[] = {0, 6, 11.6, 18};
+    for (size_t i = 0; i < keys.size(); ++i) EXPECT_NEAR(keys[i], expected[i], 0.02) << i;
+    EXPECT_EQ(CountedFrames(joined.file), 600);
 }
 
 // Sound far longer than the pictures: the spans are through while the
@@ -375,8 +376,8 @@ TEST(SegmentSpans, WhichEncodersRunInSpans) {
         int spanThreads;  // each of atOnce spans
         int64_t shortestUs;
     } rows[] = {
-        {"o.webm", "-c:v libvpx-vp9 -threads 12", 4, 3, 8000000},
-        {"o.webm", "-c:v libvpx-vp9 -threads 2", 1, 0, 8000000},
+        {"o.webm", "-c:v libvpx-vp9 -threads 12", 4, 3, 5000000},
+        {"o.webm", "-c:v libvpx-vp9 -threads 2", 1, 0, 5000000},
         {"o.mp4", "-c:v libx265 -threads 15", 3, 5, 30000000},
         {"o.mp4", "-c:v libx264 -threads 15 -vf scale=1280:720", 3, 5, 20000000},
         {"o.mp4", "-c:v libx264 -threads 10 -s 640x360", 2, 5, 20000000},

@@ -108,7 +108,9 @@ std::vector<SegmentSpan> ChooseSpans(const std::vector<int64_t>& times, int64_t 
     const int frames = static_cast<int>(times.size());
     if (count < 2 || frames < 2 || stepUs <= 0) return spans;
     const int64_t whole = int64_t(frames) * stepUs;
-    const int64_t most = std::max<int64_t>(1, whole / std::max<int64_t>(1, shortestUs));
+    // A picture's rounding in `stepUs` must not cost a span: a minute at
+    // 30 fps is 1800 steps of 33333 µs.
+    const int64_t most = std::max<int64_t>(1, (whole + stepUs) / std::max<int64_t>(1, shortestUs));
     const int n = static_cast<int>(std::min<int64_t>(3 * int64_t(count), most));
     if (n < 2) return spans;
     // The key pictures as picture numbers.

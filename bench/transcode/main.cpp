@@ -476,7 +476,8 @@ void PrintSegmentRows(const std::vector<SegmentResult>& results, const std::vect
 // x265 (spans of 20 s and 30 s at least), two for SVT-AV1 (60 s); then a
 // batch of six 20 s files against the tool and HandBrakeCLI one after
 // another. With `only`, the cases whose name holds it. On fewer than 4
-// usable CPUs no output is cut into spans: one race per case.
+// usable CPUs no output is cut into spans: one race per case, each on the
+// 20 s clip.
 void SegmentTable(const char* self, const std::string& out, int runs, const std::string& only) {
     const int usable = media::UsableProcessors();
     const double loadBefore = LoadAverage();
@@ -495,7 +496,8 @@ void SegmentTable(const char* self, const std::string& out, int runs, const std:
     std::vector<SegmentResult> results;
     for (const Case& c : cases) {
         if (std::string(c.name).find(only) == std::string::npos) continue;
-        const std::string source = MotionClip(c.seconds);
+        const int seconds = spansPossible ? c.seconds : 20;
+        const std::string source = MotionClip(seconds);
         const std::string json =
             ReadCommand(QuoteAll({QV_QVCONVERT, "-p", c.profile, "--size", "1280x720", "--fps",
                                   "30", "--print-options", source}));
@@ -504,12 +506,12 @@ void SegmentTable(const char* self, const std::string& out, int runs, const std:
             std::fprintf(stderr, "qvconvert printed no options for %s\n", c.profile);
             std::exit(1);
         }
-        std::printf("%s, %d s (%s):%s\n", c.name, c.seconds, c.profile, options.c_str());
+        std::printf("%s, %d s (%s):%s\n", c.name, seconds, c.profile, options.c_str());
         const Input in{JsonField(json, "input_options"), source};
         const std::string spans = out + "/seg_spans" + c.ext, whole = out + "/seg_whole" + c.ext,
                           tool = out + "/seg_tool" + c.ext;
         SegmentResult r;
-        r.name = std::string(c.name) + ", " + std::to_string(c.seconds) + " s";
+        r.name = std::string(c.name) + ", " + std::to_string(seconds) + " s";
         r.whole =
             Race(r.name + " in one piece", {OurArgs(self, whole, options, {in}, false), whole},
                  {ToolArgs(in, options, tool), tool}, "tool", runs);

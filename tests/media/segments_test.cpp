@@ -349,6 +349,9 @@ TEST(SegmentSpans, CutWhereThePicturesSplitEvenly) {
         {75, 4, {}},                                  // 3 s: nothing to share
         {3000, 1, {}},                                // one worker: one piece
     };
+    // A minute at 30 fps, each picture 33333 µs: three spans of 20 s.
+    EXPECT_EQ(media::ChooseSpans(times(1800, 33333), 33333, 3, 20000000).size(), 3u);
+    EXPECT_EQ(media::ChooseSpans(times(1799, 33333), 33333, 3, 20000000).size(), 2u);
     for (const Row& r : rows) {
         const auto spans = media::ChooseSpans(times(r.frames, 40000), 40000, r.count, 8000000);
         std::vector<int> firsts;

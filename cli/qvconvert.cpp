@@ -524,6 +524,7 @@ int Run(int argc, char** argv) {
     Options o = ParseArguments(argc, argv);
     // The libraries' own lines ("[h264 @ 0x...] error while decoding MB 7 0")
     // only when asked for; what they mean is said in our words.
+    if (o.verbose) media::ShowLibraryBanners();
     media::SetLogSink([verbose = o.verbose](media::LogLevel level, const std::string& text) {
         if (verbose && level != media::LogLevel::Debug) std::cerr << text + "\n";
     });

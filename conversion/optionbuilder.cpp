@@ -221,6 +221,16 @@ std::string RateText(double fps) {
     return DecimalText(std::nearbyint(fps * 1000) / 1000);
 }
 
+std::string ExactRateText(const std::string& rate) {
+    if (rate.find('/') != std::string::npos) return rate;
+    const double fps = ReadDecimal(rate);
+    for (int k : {15, 24, 30, 48, 60, 120}) {
+        const double ntsc = k * 1000.0 / 1001;
+        if (fps != k && std::abs(fps - ntsc) < 0.01) return std::to_string(k * 1000) + "/1001";
+    }
+    return rate;
+}
+
 std::string SameAsSourceRate(const TDVDItem& item, const std::string& key) {
     const double source = item.SourceFrameRate;
     const double fastest = item.FastestRate;
@@ -431,6 +441,8 @@ void OutputSteps::SourceValues() {
             frameRate = DecimalText(std::trunc(item.SourceFrameRate / 2 * 100) / 100);
         else
             frameRate = "23.97";
+        // The catalogue and the panel keep "29.97"; the encoder gets the rate meant.
+        frameRate = ExactRateText(frameRate);
     }
     aspect = (!item.AspectChoice.empty() && item.AspectChoice != "Auto") ? item.AspectChoice
                                                                          : item.SourceAspectText;

@@ -69,6 +69,11 @@ media::TOutputOptions BuildOutputOptions(TDVDItem& item, const TBatchValues& bat
 std::string SameAsSourceRate(const TDVDItem& item, const std::string& key);
 // A rate as "-r" takes it: NTSC rates as "30000/1001", others to 1/1000.
 std::string RateText(double fps);
+// A rate text as the encoder should read it: NTSC's rates written the
+// short way ("29.97", "23.976", "59.94") become their exact ratio
+// ("30000/1001"), which a 30000/1001 source keeps picture for picture;
+// "-r 29.97" would drop one about every 33 s. Other texts stay as they are.
+std::string ExactRateText(const std::string& rate);
 
 // "-t" with the item's span; nothing when no span is known (a source whose
 // length nobody could read converts to its end, as the tool does).

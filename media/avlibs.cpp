@@ -84,10 +84,16 @@ void Log(LogLevel level, const std::string& text) {
     }
 }
 
+void ShowLibraryBanners() { setenv("SVT_LOG", "3", 0); }
+
 void InitLibraries() {
     static std::once_flag once;
     std::call_once(once, [] {
         av_log_set_level(VerboseFromEnvironment() ? AV_LOG_VERBOSE : AV_LOG_WARNING);
+        // SVT-AV1 writes its banner and settings straight to standard error
+        // at every encoder it opens; its errors only, unless asked for
+        // (QV_LOG, ShowLibraryBanners, or the user's own SVT_LOG).
+        if (!VerboseFromEnvironment()) setenv("SVT_LOG", "1", 0);
         av_log_set_callback(LibraryLogCallback);
         // A conversion runs a dozen threads that pass frames to one another;
         // glibc would give most of them a heap of their own, each keeping

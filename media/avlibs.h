@@ -25,6 +25,10 @@ using LogSink = std::function<void(LogLevel, const std::string&)>;
 void SetLogSink(LogSink sink);
 void Log(LogLevel level, const std::string& text);
 
+// Lets the encoder libraries that print to standard error themselves
+// (SVT-AV1's banner) do so; call before the first media entry point.
+void ShowLibraryBanners();
+
 // Installs the log routing once; every media entry point calls it.
 void InitLibraries();
 

@@ -847,8 +847,9 @@ TaskOutcome RunTask(const TaskPlan& plan, int taskIndex, const std::atomic<bool>
         int64_t stepUs = 0;
         const int atOnce = SegmentsAtOnce(plan);
         if (atOnce > 1) {
-            const std::vector<int64_t> times = EvenPictureTimes(plan, stepUs);
-            spans = ChooseSpans(times, stepUs, atOnce, ShortestSpanUs(plan));
+            std::vector<int64_t> keys;
+            const std::vector<int64_t> times = EvenPictureTimes(plan, stepUs, &keys);
+            spans = ChooseSpans(times, stepUs, atOnce, ShortestSpanUs(plan), keys);
         }
         std::optional<SegmentFolder> folder;
         std::optional<SegmentJoin> join;

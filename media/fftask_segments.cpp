@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 
 #include "media/avowners.h"
@@ -15,23 +16,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Threads one span's encoder works well with, where the encoder alone
-// keeps few cores busy (1080p to 720p on 15 cores: libvpx-vp9 4.9 busy,
-// x265 6.9), and the shortest span that keeps the user's rate: each span
-// opens with a key picture and a rate control that starts afresh (a 20 s
-// 1080p clip to 720p in two spans: VP9 0.9996 of the single encode's size,
-// x265 1.068, x264 1.041 and no faster). SVT-AV1 and x264 stay in one
-// piece: their spans came out no faster than their own threads, and larger.
-struct SpanFit {
-    int threads = 0;  // 0: never in spans
-    int64_t shortestUs = 0;
-};
-SpanFit FitFor(const std::string& encoder) {
-    if (encoder == "libvpx-vp9") return {3, 8 * int64_t{AV_TIME_BASE}};
-    if (encoder == "libx265") return {5, 30 * int64_t{AV_TIME_BASE}};
-    return {};
-}
-
 int PlanThreads(const TaskPlan& plan) {
     auto given = plan.output.videoCodecOptions.find("threads");
     if (given != plan.output.videoCodecOptions.end()) {
@@ -39,6 +23,47 @@ int PlanThreads(const TaskPlan& plan) {
         if (n > 0) return n;
     }
     return UsableProcessors();
+}
+
+// The pictures' size the encoder gets: "-s", else the last "scale=W:H" of
+// the chain (the option builder sizes with one), else the source's.
+int64_t OutputPixels(const TaskPlan& plan) {
+    const OutputPlan& out = plan.output;
+    if (out.width > 0 && out.height > 0) return int64_t(out.width) * out.height;
+    const std::string& chain = out.videoFilter;
+    for (size_t at = chain.rfind("scale="); at != std::string::npos;
+         at = at == 0 ? std::string::npos : chain.rfind("scale=", at - 1)) {
+        int w = 0, h = 0;
+        if (std::sscanf(chain.c_str() + at, "scale=%d:%d", &w, &h) == 2 && w > 0 && h > 0)
+            return int64_t(w) * h;
+    }
+    for (const StreamSummary& s : plan.inputs[0].streams)
+        if (s.type == AVMEDIA_TYPE_VIDEO && s.width > 0) return int64_t(s.width) * s.height;
+    return 0;
+}
+
+// Threads one span's encoder works well with, where the encoder alone
+// keeps few cores busy (1080p to 720p on 15 cores: libvpx-vp9 4.9 busy,
+// x265 6.9, x264 9.7), and the shortest span that keeps the user's rate:
+// each span opens with a key picture and a rate control that starts afresh
+// (1080p to 720p in two spans of 10 s: VP9 0.9996 of the single encode's
+// size, x265 1.068, x264 1.043; four of 5 s: VP9 0.993; three of 20 s:
+// x264 0.998; SVT-AV1 1.03 with spans of 30 s, 0.992 with 60 s). x264 keeps up to 8 cores busy
+// itself, and the cores of 1080p pictures.
+struct SpanFit {
+    int threads = 0;  // 0: never in spans
+    int64_t shortestUs = 0;
+};
+SpanFit FitFor(const TaskPlan& plan) {
+    if (!plan.output.videoCodec) return {};
+    const std::string encoder = plan.output.videoCodec->name;
+    if (encoder == "libvpx-vp9") return {3, 5 * int64_t{AV_TIME_BASE}};
+    if (encoder == "libx265") return {5, 30 * int64_t{AV_TIME_BASE}};
+    if (encoder == "libsvtav1") return {5, 60 * int64_t{AV_TIME_BASE}};
+    const int64_t pixels = OutputPixels(plan);
+    if (encoder == "libx264" && PlanThreads(plan) >= 8 && pixels > 0 && pixels <= 1280 * 720)
+        return {5, 20 * int64_t{AV_TIME_BASE}};
+    return {};
 }
 
 // "a=1:pools=8" with pools=`value`.
@@ -66,7 +91,7 @@ int SegmentsAtOnce(const TaskPlan& plan) {
     if (plan.inputs[0].locator.rfind("opendvd:", 0) == 0) return 1;
     // The spans' codec headers must be the stream's, not each packet's.
     if (!out.format || !(out.format->flags & AVFMT_GLOBALHEADER)) return 1;
-    const int per = FitFor(out.videoCodec->name).threads;
+    const int per = FitFor(plan).threads;
     if (per == 0) return 1;
     return std::max(1, PlanThreads(plan) / per);
 }
@@ -75,30 +100,56 @@ int SpanThreads(const TaskPlan& plan, int atOnce) {
     return std::max(1, PlanThreads(plan) / std::max(1, atOnce));
 }
 
-int64_t ShortestSpanUs(const TaskPlan& plan) {
-    return plan.output.videoCodec ? FitFor(plan.output.videoCodec->name).shortestUs : 0;
-}
+int64_t ShortestSpanUs(const TaskPlan& plan) { return FitFor(plan).shortestUs; }
 
 std::vector<SegmentSpan> ChooseSpans(const std::vector<int64_t>& times, int64_t stepUs, int count,
-                                     int64_t shortestUs) {
+                                     int64_t shortestUs, const std::vector<int64_t>& keys) {
     std::vector<SegmentSpan> spans;
     const int frames = static_cast<int>(times.size());
     if (count < 2 || frames < 2 || stepUs <= 0) return spans;
     const int64_t whole = int64_t(frames) * stepUs;
-    const int64_t most = std::max<int64_t>(1, whole / std::max<int64_t>(1, shortestUs));
+    // A picture's rounding in `stepUs` must not cost a span: a minute at
+    // 30 fps is 1800 steps of 33333 µs.
+    const int64_t most = std::max<int64_t>(1, (whole + stepUs) / std::max<int64_t>(1, shortestUs));
     const int n = static_cast<int>(std::min<int64_t>(3 * int64_t(count), most));
     if (n < 2) return spans;
-    for (int i = 0; i < n; ++i) {
-        const int first = static_cast<int>(int64_t(frames) * i / n);
-        const int next = static_cast<int>(int64_t(frames) * (i + 1) / n);
+    // The key pictures as picture numbers.
+    std::vector<int> keyPictures;
+    for (int64_t k : keys) {
+        const auto at = std::lower_bound(times.begin(), times.end(), k - stepUs / 2);
+        if (at != times.end() && std::abs(*at - k) <= stepUs / 2)
+            keyPictures.push_back(static_cast<int>(at - times.begin()));
+    }
+    std::sort(keyPictures.begin(), keyPictures.end());
+    // Moved by a quarter span at most, and never below the shortest.
+    const int64_t slack = (int64_t(frames) / n - shortestUs / stepUs) / 2;
+    const int quarter =
+        static_cast<int>(std::max<int64_t>(0, std::min<int64_t>(frames / n / 4, slack)));
+    std::vector<int> cuts = {0};
+    for (int i = 1; i < n; ++i) {
+        int cut = static_cast<int>(int64_t(frames) * i / n);
+        int best = -1;
+        for (int k : keyPictures)
+            if (std::abs(k - cut) <= quarter &&
+                (best < 0 || std::abs(k - cut) < std::abs(best - cut)))
+                best = k;
+        if (best > cuts.back()) cut = best;
+        cuts.push_back(cut);
+    }
+    cuts.push_back(frames);
+    for (size_t i = 0; i + 1 < cuts.size(); ++i) {
+        const int first = cuts[i], next = cuts[i + 1];
         spans.push_back({first, next - first, times[first], int64_t(next - first) * stepUs});
     }
     return spans;
 }
 
-std::vector<int64_t> EvenPictureTimes(const TaskPlan& plan, int64_t& stepUs) {
+std::vector<int64_t> EvenPictureTimes(const TaskPlan& plan, int64_t& stepUs,
+                                      std::vector<int64_t>* keys) {
     std::vector<int64_t> times;
     stepUs = 0;
+    if (keys) keys->clear();
+    std::vector<int64_t> keyPts;  // the key pictures' own times, in the stream's ticks
     const InputPlan& input = plan.inputs[0];
     const StreamChoice choice = ChooseStreams(input.streams, 0, input.options, plan.output);
     if (choice.video < 0) return times;
@@ -119,8 +170,12 @@ std::vector<int64_t> EvenPictureTimes(const TaskPlan& plan, int64_t& stepUs) {
     const int indexed = avformat_index_get_entries_count(st);
     const bool fromIndex = indexed > 1 && indexed == st->nb_frames;
     if (fromIndex) {
-        std::vector<int64_t> dts;
-        for (int i = 0; i < indexed; ++i) dts.push_back(avformat_index_get_entry(st, i)->timestamp);
+        std::vector<int64_t> dts, keyDts;
+        for (int i = 0; i < indexed; ++i) {
+            const AVIndexEntry* e = avformat_index_get_entry(st, i);
+            dts.push_back(e->timestamp);
+            if (e->flags & AVINDEX_KEYFRAME) keyDts.push_back(e->timestamp);
+        }
         std::sort(dts.begin(), dts.end());
         int64_t first = INT64_MAX;
         for (int read = 0; read < 64 && av_read_frame(fmt.get(), pkt.get()) >= 0;) {
@@ -133,11 +188,15 @@ std::vector<int64_t> EvenPictureTimes(const TaskPlan& plan, int64_t& stepUs) {
         }
         if (first == INT64_MAX) return times;
         for (int64_t d : dts) pts.push_back(d - dts.front() + first);
+        // A key picture shows at its place in decoding order: nothing
+        // decoded before it shows after it.
+        for (int64_t d : keyDts) keyPts.push_back(d - dts.front() + first);
     }
     while (!fromIndex && av_read_frame(fmt.get(), pkt.get()) >= 0) {
         if (pkt->stream_index == choice.video) {
             if (pkt->pts == AV_NOPTS_VALUE) return times;
             pts.push_back(pkt->pts);
+            if (pkt->flags & AV_PKT_FLAG_KEY) keyPts.push_back(pkt->pts);
         }
         av_packet_unref(pkt.get());
     }
@@ -170,6 +229,13 @@ std::vector<int64_t> EvenPictureTimes(const TaskPlan& plan, int64_t& stepUs) {
         times.push_back(t);
     }
     stepUs = std::llround(stepExactUs);
+    if (keys && !times.empty())
+        for (int64_t k : keyPts) {
+            const auto i = std::llround(double(k - pts[0]) / step);
+            const auto t = static_cast<int64_t>(std::llround(firstUs + double(i) * stepExactUs));
+            if (t >= times.front() && t <= times.back()) keys->push_back(t);
+        }
+    if (keys) std::sort(keys->begin(), keys->end());
     return times;
 }
 
@@ -183,8 +249,10 @@ TaskPlan SpanPlan(const TaskPlan& plan, const SegmentSpan& span, int64_t stepUs,
     if (!first) in.options.startUs = std::max<int64_t>(0, span.startUs - stepUs / 4);
     in.options.durationUs.reset();
     // Its decoder's share too: libavcodec's own count is the machine's, and
-    // each frame thread holds pictures.
-    in.options.codecOptions["threads"] = std::to_string(std::max(1, threads));
+    // each frame thread holds pictures; two keep ahead of a span's encoder
+    // (1080p to VP9 720p in two spans: 617 MB with 7 decoder threads each,
+    // 534 MB with 2, as fast).
+    in.options.codecOptions["threads"] = std::to_string(std::clamp(threads, 1, 2));
     const int64_t from = in.options.startUs.value_or(0);
     OutputPlan& out = sub.output;
     out.path = path;

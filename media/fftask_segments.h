@@ -1,6 +1,7 @@
 // Segments: one output's pictures encoded as spans side by side, for the
-// encoders that leave cores idle on a long picture stream (libvpx-vp9 and
-// x265 given many threads). The task's source is cut at
+// encoders that leave cores idle on a long picture stream (libvpx-vp9,
+// x265 and SVT-AV1 given many threads, x264 given 8 or more for pictures
+// of 720p and below). The task's source is cut at
 // picture times into spans; each span is an ordinary task of its own
 // (pictures only, fewer threads, written to an MP4 file, which keeps the
 // encoder's timestamps as they are, in a folder beside
@@ -48,17 +49,25 @@ int SegmentsAtOnce(const TaskPlan& plan);
 // The spans `count` workers share for a source whose pictures (input time
 // from the file's start, µs, in order, one picture length `stepUs` apart)
 // are `times`: at most 3 per worker, none shorter than `shortestUs`, cut
-// where the picture count splits evenly. Fewer than two: none.
+// where the picture count splits evenly, or at the source's key picture
+// nearest to that (`keys`, input times as in `times`) when one lies within
+// a quarter span of it: sources have them at their scene changes, where a
+// span's own key picture costs least, and a span's decoder starts there
+// without pictures to throw away. Fewer than two: none.
 std::vector<SegmentSpan> ChooseSpans(const std::vector<int64_t>& times, int64_t stepUs, int count,
-                                     int64_t shortestUs);
-// The shortest span that keeps the output's rate (8 s for VP9, 30 s for x265).
+                                     int64_t shortestUs, const std::vector<int64_t>& keys = {});
+// The shortest span that keeps the output's rate (5 s for VP9, 20 s for
+// x264, 30 s for x265, 60 s for SVT-AV1); 0 for an encoder that never runs
+// in spans.
 int64_t ShortestSpanUs(const TaskPlan& plan);
 
 // The picture times of the task's only input within what the output takes
 // (input time from the file's start, µs, in order), and the picture
 // length; empty when they cannot be read or are not evenly spaced (a
-// variable-rate source converts in one piece).
-std::vector<int64_t> EvenPictureTimes(const TaskPlan& plan, int64_t& stepUs);
+// variable-rate source converts in one piece). With `keys`, the times of
+// the source's key pictures among them too.
+std::vector<int64_t> EvenPictureTimes(const TaskPlan& plan, int64_t& stepUs,
+                                      std::vector<int64_t>* keys = nullptr);
 
 // The task of one span: pictures only, `threads` encoder threads, into `path`.
 TaskPlan SpanPlan(const TaskPlan& plan, const SegmentSpan& span, int64_t stepUs, bool first,

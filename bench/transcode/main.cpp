@@ -17,9 +17,11 @@
 //                                         a word, only the cases named with it)
 //   bench_transcode --cap                (the size cap table only)
 //   bench_transcode --codecs [runs]      (today's encoders only; default 1 run)
-//   bench_transcode --segments [runs]    (1080p to today's encoders at 720p with and
-//                                         without segments, and a batch of six;
-//                                         default 3 runs)
+//   bench_transcode --segments [runs [word]]  (1080p to today's encoders at 720p
+//                                         with and without segments, and a batch
+//                                         of six; default 3 runs; with a word,
+//                                         only the cases named with it, "batch"
+//                                         for the batch)
 //   bench_transcode --pinned ...         (any of the above on the first two usable CPUs)
 #include <fcntl.h>
 #include <sched.h>
@@ -418,55 +420,117 @@ uintmax_t FileBytes(const std::string& path) {
     return ec ? 0 : n;
 }
 
-// A 20 s 1080p30 high-motion clip to today's encoders at 720p, with and
-// without segments, each against the tool; then a batch of six such files
-// against the tool and HandBrakeCLI one after another.
-void SegmentTable(const char* self, const std::string& out, int runs) {
+// A 1080p30 high-motion clip of `seconds` (its key pictures where x264
+// puts them: every 250 pictures and at its scene cuts).
+std::string MotionClip(int seconds) {
+    const std::string d = std::to_string(seconds);
+    return MakeClip("motion1080p30_" + d + "s.mp4",
+                    "-f lavfi -i testsrc2=d=" + d +
+                        ":s=1920x1080:r=30,scroll=h=0.011:v=0.005,"
+                        "noise=alls=10:allf=t -f lavfi -i sine=f=440:d=" +
+                        d +
+                        ":sample_rate=48000 -ac 2 -pix_fmt yuv420p -c:v libx264 -preset veryfast "
+                        "-b:v 8000k -c:a aac -b:a 128k");
+}
+
+// One case of the segment table: the two races and how the spans' file
+// compares with the single encode's.
+struct SegmentResult {
+    std::string name;
+    Row spans, whole;
+    double size, ssim;
+};
+
+void PrintSegmentRows(const std::vector<SegmentResult>& results, const std::vector<Row>& batches,
+                      int usable, int runs, double loadBefore, bool spansPossible) {
+    std::printf(
+        "\nSegments on %d usable cores, 1080p30 high motion -> 720p30, %d run(s)"
+        " of each side;\n",
+        usable, runs);
+    std::printf("load average %.1f before and %.1f after%s\n", loadBefore, LoadAverage(),
+                spansPossible ? "" : "; too few cores for spans: both columns are one encode");
+    std::printf(
+        "wall: ours / the tool's, median of alternating pairs; cores: processor"
+        " seconds per wall second\n");
+    std::printf("(share of the %d cores); size and SSIM: segments against our single encode\n",
+                usable);
+    std::printf(
+        "| case | wall, segments | wall, one piece | cores, segments | cores, one piece | cores, "
+        "tool | memory, segments | memory, one piece | size ratio | SSIM difference |\n");
+    std::printf("|---|---|---|---|---|---|---|---|---|---|\n");
+    for (const SegmentResult& r : results)
+        std::printf(
+            "| %s | %.3f | %.3f | %.1f (%.0f %%) | %.1f (%.0f %%) | %.1f | %.2f | %.2f | "
+            "%.3f | %+.4f |\n",
+            r.name.c_str(), r.spans.wall, r.whole.wall, r.spans.oursCores,
+            100 * r.spans.oursCores / usable, r.whole.oursCores, 100 * r.whole.oursCores / usable,
+            r.spans.referenceCores, r.spans.memory, r.whole.memory, r.size, r.ssim);
+    for (const Row& b : batches)
+        std::printf("| %s | %.3f | | %.1f (%.0f %%) | | %.1f | %.2f | | | |\n", b.name.c_str(),
+                    b.wall, b.oursCores, 100 * b.oursCores / usable, b.referenceCores, b.memory);
+    std::fflush(stdout);
+}
+
+// 1080p30 high-motion clips to today's encoders at 720p, with and without
+// segments, each against the tool: 20 s for VP9, a minute for x264 and
+// x265 (spans of 20 s and 30 s at least), two for SVT-AV1 (60 s); then a
+// batch of six 20 s files against the tool and HandBrakeCLI one after
+// another. With `only`, the cases whose name holds it. On fewer than 4
+// usable CPUs no output is cut into spans: one race per case, each on the
+// 20 s clip.
+void SegmentTable(const char* self, const std::string& out, int runs, const std::string& only) {
     const int usable = media::UsableProcessors();
-    const std::string clip =
-        MakeClip("motion1080p30_20s.mp4",
-                 "-f lavfi -i testsrc2=d=20:s=1920x1080:r=30,scroll=h=0.011:v=0.005,"
-                 "noise=alls=10:allf=t -f lavfi -i sine=f=440:d=20:sample_rate=48000 -ac 2 "
-                 "-pix_fmt yuv420p -c:v libx264 -preset veryfast -b:v 8000k -c:a aac -b:a 128k");
+    const double loadBefore = LoadAverage();
+    const bool spansPossible = usable >= 4;
+    const std::string clip = MotionClip(20);
     struct Case {
         const char* name;
         const char* profile;
         const char* ext;
+        int seconds;
     };
-    const Case cases[] = {{"VP9 720p", "WebM - VP9 Video", ".webm"},
-                          {"HEVC 720p", "MP4 - HEVC Video (H.265)", ".mp4"},
-                          {"AV1 720p", "WebM - AV1 Video", ".webm"},
-                          {"H.264 720p", "HD MP4 - 720p (H.264)", ".mp4"}};
-    struct Result {
-        std::string name;
-        Row spans, whole;
-        double size, ssim;
-    };
-    std::vector<Result> results;
+    const Case cases[] = {{"VP9 720p", "WebM - VP9 Video", ".webm", 20},
+                          {"HEVC 720p", "MP4 - HEVC Video (H.265)", ".mp4", 60},
+                          {"AV1 720p", "WebM - AV1 Video", ".webm", 120},
+                          {"H.264 720p", "HD MP4 - 720p (H.264)", ".mp4", 60}};
+    std::vector<SegmentResult> results;
     for (const Case& c : cases) {
+        if (std::string(c.name).find(only) == std::string::npos) continue;
+        const int seconds = spansPossible ? c.seconds : 20;
+        const std::string source = MotionClip(seconds);
         const std::string json =
             ReadCommand(QuoteAll({QV_QVCONVERT, "-p", c.profile, "--size", "1280x720", "--fps",
-                                  "30", "--print-options", clip}));
+                                  "30", "--print-options", source}));
         const std::string options = JsonField(json, "output_options");
         if (options.empty()) {
             std::fprintf(stderr, "qvconvert printed no options for %s\n", c.profile);
             std::exit(1);
         }
-        std::printf("%s (%s):%s\n", c.name, c.profile, options.c_str());
-        const Input in{JsonField(json, "input_options"), clip};
+        std::printf("%s, %d s (%s):%s\n", c.name, seconds, c.profile, options.c_str());
+        const Input in{JsonField(json, "input_options"), source};
         const std::string spans = out + "/seg_spans" + c.ext, whole = out + "/seg_whole" + c.ext,
                           tool = out + "/seg_tool" + c.ext;
-        Result r;
-        r.name = c.name;
-        r.spans = Race(std::string(c.name) + " with segments",
-                       {OurArgs(self, spans, options, {in}, true), spans},
-                       {ToolArgs(in, options, tool), tool}, "tool", runs);
-        r.whole = Race(std::string(c.name) + " in one piece",
-                       {OurArgs(self, whole, options, {in}, false), whole},
-                       {ToolArgs(in, options, tool), tool}, "tool", runs);
-        r.size = FileBytes(whole) ? double(FileBytes(spans)) / double(FileBytes(whole)) : 0;
-        r.ssim = Ssim(spans, clip, 1280, 720) - Ssim(whole, clip, 1280, 720);
+        SegmentResult r;
+        r.name = std::string(c.name) + ", " + std::to_string(seconds) + " s";
+        r.whole =
+            Race(r.name + " in one piece", {OurArgs(self, whole, options, {in}, false), whole},
+                 {ToolArgs(in, options, tool), tool}, "tool", runs);
+        if (spansPossible) {
+            r.spans =
+                Race(r.name + " with segments", {OurArgs(self, spans, options, {in}, true), spans},
+                     {ToolArgs(in, options, tool), tool}, "tool", runs);
+            r.size = FileBytes(whole) ? double(FileBytes(spans)) / double(FileBytes(whole)) : 0;
+            r.ssim = Ssim(spans, source, 1280, 720) - Ssim(whole, source, 1280, 720);
+        } else {
+            r.spans = r.whole;
+            r.size = 1;
+            r.ssim = 0;
+        }
         results.push_back(r);
+    }
+    if (std::string("batch").find(only) == std::string::npos && !only.empty()) {
+        PrintSegmentRows(results, {}, usable, runs, loadBefore, spansPossible);
+        return;
     }
 
     // Six files: qvconvert with its default 5 at once, the tool and
@@ -509,31 +573,7 @@ void SegmentTable(const char* self, const std::string& out, int runs) {
     const Row vsHb = Race("batch of 6, qvconvert against HandBrakeCLI one by one", {qv, batchOut},
                           {{"sh", "-c", fresh(hbDir) + hbScript}, hbDir}, "HandBrakeCLI", runs);
 
-    std::printf(
-        "\nSegments on %d usable cores, 1080p30 20 s high motion -> 720p30, %d run(s)"
-        " of each side;\n",
-        usable, runs);
-    std::printf(
-        "wall: ours / the tool's, median of alternating pairs; cores: processor"
-        " seconds per wall second\n");
-    std::printf("(share of the %d cores); size and SSIM: segments against our single encode\n",
-                usable);
-    std::printf(
-        "| case | wall, segments | wall, one piece | cores, segments | cores, one piece | cores, "
-        "tool | memory, segments | memory, one piece | size ratio | SSIM difference |\n");
-    std::printf("|---|---|---|---|---|---|---|---|---|---|\n");
-    for (const Result& r : results)
-        std::printf(
-            "| %s | %.3f | %.3f | %.1f (%.0f %%) | %.1f (%.0f %%) | %.1f | %.2f | %.2f | "
-            "%.3f | %+.4f |\n",
-            r.name.c_str(), r.spans.wall, r.whole.wall, r.spans.oursCores,
-            100 * r.spans.oursCores / usable, r.whole.oursCores, 100 * r.whole.oursCores / usable,
-            r.spans.referenceCores, r.spans.memory, r.whole.memory, r.size, r.ssim);
-    for (const Row* b : {&vsTool, &vsHb})
-        std::printf("| %s | %.3f | | %.1f (%.0f %%) | | %.1f | %.2f | | | |\n", b->name.c_str(),
-                    b->wall, b->oursCores, 100 * b->oursCores / usable, b->referenceCores,
-                    b->memory);
-    std::fflush(stdout);
+    PrintSegmentRows(results, {vsTool, vsHb}, usable, runs, loadBefore, spansPossible);
 }
 
 // Keeps this process (and what it starts) to its first two usable CPUs.
@@ -659,7 +699,8 @@ int main(int argc, char** argv) {
     if (arg == "--segments") {
         const std::string out = std::string(QV_BENCH_DIR) + "/out";
         fs::create_directories(out);
-        SegmentTable(argv[0], out, argc > 2 ? std::max(1, std::atoi(argv[2])) : 3);
+        SegmentTable(argv[0], out, argc > 2 ? std::max(1, std::atoi(argv[2])) : 3,
+                     argc > 3 ? argv[3] : "");
         return 0;
     }
     if (arg == "--cap") {

@@ -315,6 +315,62 @@ TEST(Qvconvert, ConvertsSeveralFilesAtOnce) {
     EXPECT_EQ(first->First("video")->width, 320);
 }
 
+// A film at NTSC's 24000/1001 given the catalogue's "23.97": after five
+// minutes every picture still shows at its source's time (at 23.97 itself
+// the last would be 75 ms late, drifting from the sound by a second and a
+// half over a film), and the stream's rate is the exact one.
+TEST(Qvconvert, AnNtscRateKeepsEveryPicture) {
+    const int mp4 = Mp4Profile();
+    ASSERT_GE(mp4, 0);
+    const std::string film =
+        MakeMedia("qv_ntsc_film.mp4",
+                  "-f lavfi -i testsrc=size=96x64:rate=24000/1001:duration=300 -pix_fmt yuv420p "
+                  "-c:v libx264 -preset ultrafast -g 250");
+    const std::string out = testsupport::FreshDir("qv_ntsc");
+    CliRun r = Qvconvert("-p " + std::to_string(mp4) + " --size 96x64 --fps 23.97 --out " +
+                         ShellQuote(out) + " " + ShellQuote(film));
+    ASSERT_EQ(r.status, 0) << r.out;
+    const auto names = testsupport::FileNames(out);
+    ASSERT_EQ(names.size(), 1u);
+    const auto source = testsupport::Probe(film);
+    const auto converted = testsupport::Probe(out + "/" + names[0]);
+    ASSERT_TRUE(source && converted);
+    ASSERT_TRUE(source->First("video") && converted->First("video"));
+    ASSERT_GT(source->First("video")->frameCount, 7000);
+    EXPECT_EQ(converted->First("video")->frameCount, source->First("video")->frameCount);
+    EXPECT_EQ(converted->First("video")->avgFrameRate, "24000/1001");
+    const auto last = [](const std::vector<double>& times) {
+        return times.empty() ? -1.0 : *std::max_element(times.begin(), times.end());
+    };
+    EXPECT_NEAR(last(testsupport::PacketTimes(out + "/" + names[0], "v:0")),
+                last(testsupport::PacketTimes(film, "v:0")), 0.5 * 1001 / 24000);
+}
+
+// SVT-AV1 prints its banner on standard error at every encoder it opens:
+// only --verbose shows it.
+TEST(Qvconvert, TheAv1LibrarysBannerOnlyWhenVerbose) {
+    int av1 = -1;
+    auto catalogue = LoadCatalogue(std::string(QV_BIN_DIR) + "/format.dat");
+    for (size_t i = 0; i < catalogue.formats.size() && av1 < 0; ++i)
+        if (catalogue.formats[i].VideoEncoder == "LIBSVTAV1") av1 = static_cast<int>(i);
+    ASSERT_GE(av1, 0);
+    const std::string clip = Clip("qv_banner.avi", 1);
+    for (const bool verbose : {false, true}) {
+        SCOPED_TRACE(verbose ? "verbose" : "quiet");
+        const std::string out = testsupport::FreshDir("qv_banner");
+        std::string printed;
+        ASSERT_EQ(testsupport::RunCommand("env -u SVT_LOG -u QV_LOG " + QvconvertPath() + " -p " +
+                                              std::to_string(av1) + " --size 160x120 --out " +
+                                              ShellQuote(out) + (verbose ? " --verbose " : " ") +
+                                              ShellQuote(clip) + " 2>&1",
+                                          &printed),
+                  0)
+            << printed;
+        ASSERT_EQ(testsupport::FileNames(out).size(), 1u) << printed;
+        EXPECT_EQ(printed.find("Svt[info]") != std::string::npos, verbose) << printed;
+    }
+}
+
 TEST(Qvconvert, MergeJoinsEachItemsOwnSpan) {
     const int mp4 = Mp4Profile();
     const std::string a = Clip("qv_a.avi", 1), b = Clip("qv_b.avi", 2);

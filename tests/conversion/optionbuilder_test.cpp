@@ -144,10 +144,10 @@ TEST_F(OptionBuilderTest, NumbersUseAPointWhateverTheLocale) {
     if (!testsupport::GermanLocale() || !std::setlocale(LC_ALL, "de_DE.UTF-8"))
         GTEST_SKIP() << "no German locale here, nor localedef and the locales package to make one";
     TDVDItem item = ExampleItem();
-    item.FrameRate = 29.97;
+    item.FrameRate = 12.5;
     auto out = Build(item);
     std::setlocale(LC_ALL, "C");
-    EXPECT_TRUE(Has(out.Options, "-r 29.97")) << out.Options;
+    EXPECT_TRUE(Has(out.Options, "-r 12.5")) << out.Options;
     EXPECT_TRUE(Has(out.Options, "-aspect 1.33333333333333")) << out.Options;
 }
 
@@ -271,14 +271,14 @@ TEST_F(OptionBuilderTest, PieceRules) {
              i.FrameRate = 0;
              i.SourceFrameRate = 29.97002997;
          },
-         {"-r 29.97"},
+         {"-r 30000/1001"},
          {}},
         {"automatic frame rate 11",
          [](TDVDItem& i, TBatchValues&) {
              i.FrameRate = 0;
              i.SourceFrameRate = 11;
          },
-         {"-r 23.97"},
+         {"-r 24000/1001"},
          {}},
         {"automatic frame rate 25",
          [](TDVDItem& i, TBatchValues&) {
@@ -537,9 +537,19 @@ TEST_F(OptionBuilderTest, AutomaticFrameRates) {
     const struct {
         double source;
         const char* expected;
-    } cases[] = {{11, "23.97"}, {12, "12"},     {24, "24"},   {25, "25"}, {30000.0 / 1001, "29.97"},
-                 {30, "30"},    {30.5, "30.5"}, {31, "15.5"}, {50, "25"}, {60000.0 / 1001, "29.97"},
-                 {60, "30"},    {0, "23.97"}};
+    } cases[] = {{11, "24000/1001"},
+                 {12, "12"},
+                 {24000.0 / 1001, "24000/1001"},
+                 {24, "24"},
+                 {25, "25"},
+                 {30000.0 / 1001, "30000/1001"},
+                 {30, "30"},
+                 {30.5, "30.5"},
+                 {31, "15.5"},
+                 {50, "25"},
+                 {60000.0 / 1001, "30000/1001"},
+                 {60, "30"},
+                 {0, "24000/1001"}};
     for (const auto& c : cases) {
         TDVDItem item = ExampleItem();
         item.FrameRate = 0;
@@ -548,6 +558,36 @@ TEST_F(OptionBuilderTest, AutomaticFrameRates) {
         EXPECT_TRUE(Has(out.Options, std::string("-r ") + c.expected))
             << c.source << ": " << out.Options;
     }
+}
+
+// The catalogue's and the panel's NTSC rates ("29.97") reach the encoder as
+// the exact ratios; typed rates of other values stay as typed.
+TEST_F(OptionBuilderTest, NtscRatesReachTheEncoderExactly) {
+    const struct {
+        double chosen;
+        const char* expected;
+    } cases[] = {{29.97, "30000/1001"},
+                 {23.976, "24000/1001"},
+                 {23.97, "24000/1001"},
+                 {59.94, "60000/1001"},
+                 {14.985, "15000/1001"},
+                 {30, "30"},
+                 {24, "24"},
+                 {25, "25"},
+                 {29.9, "29.9"},
+                 {12.5, "12.5"}};
+    for (const auto& c : cases) {
+        TDVDItem item = ExampleItem();
+        item.FrameRate = c.chosen;
+        const std::string options = Build(item).Options;
+        EXPECT_TRUE(Has(options, std::string("-r ") + c.expected)) << c.chosen << ": " << options;
+        EXPECT_EQ(item.FrameRate, c.chosen) << "the item keeps the value the panel shows";
+    }
+    EXPECT_EQ(ExactRateText("30000/1001"), "30000/1001");
+    EXPECT_EQ(ExactRateText("15000/1001"), "15000/1001");
+    EXPECT_EQ(ExactRateText("119.88"), "120000/1001");
+    EXPECT_EQ(ExactRateText("47.95"), "48000/1001");
+    EXPECT_EQ(ExactRateText("48"), "48");
 }
 
 TEST_F(OptionBuilderTest, AutomaticVideoRates) {
@@ -1155,9 +1195,9 @@ TEST_F(OptionBuilderTest, PulledDownFilmIsRestoredAtTheFilmsRate) {
     } cases[] = {
         {"found", true, TDetelecine::Auto, 0, true, "-r 24000/1001"},
         {"found, rate chosen", true, TDetelecine::Auto, 25, true, "-r 25"},
-        {"found but off", true, TDetelecine::Off, 0, false, "-r 29.97"},
+        {"found but off", true, TDetelecine::Off, 0, false, "-r 30000/1001"},
         {"asked for", false, TDetelecine::On, 0, true, "-r 24000/1001"},
-        {"video", false, TDetelecine::Auto, 0, false, "-r 29.97"},
+        {"video", false, TDetelecine::Auto, 0, false, "-r 30000/1001"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1183,7 +1223,7 @@ TEST_F(OptionBuilderTest, PulledDownFilmIsRestoredAtTheFilmsRate) {
     title.SourceFieldOrder = media::TFieldOrder::Progressive;
     EXPECT_TRUE(Has(Build(title).Options, "-r 24000/1001")) << Build(title).Options;
     title.DetelecineMode = TDetelecine::Off;
-    EXPECT_TRUE(Has(Build(title).Options, "-r 29.97")) << Build(title).Options;
+    EXPECT_TRUE(Has(Build(title).Options, "-r 30000/1001")) << Build(title).Options;
 }
 
 TEST_F(OptionBuilderTest, EffectsOnTheOutputLeaveItsBordersAlone) {

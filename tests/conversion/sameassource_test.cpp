@@ -86,7 +86,8 @@ TEST(SameAsSource, SmartFitKeepsARateTheTargetPlays) {
     const struct {
         double source, fastest;
         const char* expected;
-    } cases[] = {{50, 60, "-r 50"}, {59.94, 60, "-r 59.94"}, {60, 30, "-r 30"}, {50, 0, "-r 25"}};
+    } cases[] = {
+        {50, 60, "-r 50"}, {59.94, 60, "-r 60000/1001"}, {60, 30, "-r 30"}, {50, 0, "-r 25"}};
     for (const auto& c : cases) {
         TDVDItem item = Following(640, 480, 640, 480);
         item.SizeAsSource = item.RateAsSource = false;

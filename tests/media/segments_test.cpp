@@ -178,12 +178,54 @@ INSTANTIATE_TEST_SUITE_P(
              "-c:v libx265 -g 5000 -b:v 400k -preset ultrafast "
              "-x265-params log-level=error:pools=12 -tag:v hvc1 -threads 12 -c:a aac",
              "", 1600, 64},
+        // x264 at 720p and below, with 8 cores or more: spans of 20 s at
+        // least; B pictures, whose decoding times run ahead of the spans' cuts.
+        Case{"x264", "out.mp4",
+             "-c:v libx264 -g 5000 -b:v 400k -preset ultrafast "
+             "-x264-params bframes=3:b-pyramid=normal -threads 15 -c:a aac",
+             "", 1600, 64},
+        // SVT-AV1's spans are at least 60 s long: 2 min in two.
+        Case{"av1", "out.webm",
+             "-c:v libsvtav1 -g 5000 -b:v 400k -preset 12 -svtav1-params lp=15 -threads 15 "
+             "-c:a libopus",
+             "", 3000, 120},
         // Trimmed: 1.3 s to 18.3 s, pictures 33 to 457.
         Case{"vp9_trimmed", "out.webm",
              "-c:v libvpx-vp9 -g 600 -b:v 400k -deadline realtime -cpu-used 8 -threads 12 "
              "-c:a libopus -t 17",
              "-ss 1.3", 425}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+// 24 s in four spans of 6 s, a source key picture 10 pictures before the
+// second even cut: the third span starts there, an output key picture with
+// it.
+TEST(SegmentedEncode, TheCutMovesToTheSourcesKeyPicture) {
+    const std::string source = testsupport::MakeMedia(
+        "segments_scene.mp4",
+        "-f lavfi -i testsrc2=size=320x180:rate=25:duration=24 -f lavfi -i "
+        "sine=frequency=500:duration=24 -pix_fmt yuv420p -c:v libx264 -preset ultrafast -g 5000 "
+        "-x264-params scenecut=0 -force_key_frames 11.6 -c:a aac -ac 2");
+    const std::string dir = testsupport::FreshDir("segments_scene");
+    const Encoded joined = Encode(source, dir, "out.webm",
+                                  "-c:v libvpx-vp9 -g 600 -b:v 400k -deadline realtime -cpu-used 8 "
+                                  "-threads 12 -c:a libopus",
+                                  true);
+    ASSERT_TRUE(joined.end.finished) << joined.end.error;
+    std::string out;
+    RunCommand(
+        "ffprobe -v error -select_streams v:0 -show_entries frame=key_frame,pts_time "
+        "-of csv=p=0 " +
+            ShellQuote(joined.file),
+        &out);
+    std::vector<double> keys;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("1,", 0) == 0) keys.push_back(std::stod(line.substr(2)));
+    ASSERT_EQ(keys.size(), 4u) << out;
+    const double expected[] = {0, 6, 11.6, 18};
+    for (size_t i = 0; i < keys.size(); ++i) EXPECT_NEAR(keys[i], expected[i], 0.02) << i;
+    EXPECT_EQ(CountedFrames(joined.file), 600);
+}
 
 // Sound far longer than the pictures: the spans are through while the
 // task still reads the input for its sound, and the join still ends.
@@ -208,13 +250,13 @@ TEST(SegmentedEncode, SpansDoneBeforeTheSound) {
     EXPECT_NEAR(probe->duration, 120, 0.1);
 }
 
-// SVT-AV1 and x264 keep their cores busy themselves: one piece, one key
-// picture, however many threads.
-TEST(SegmentedEncode, Av1AndX264StayInOnePiece) {
+// SVT-AV1 under two of its 60 s spans, and x264 on few cores: one piece,
+// one key picture.
+TEST(SegmentedEncode, ShortAv1AndX264OnFewCoresStayInOnePiece) {
     const std::string source = ChapteredClip(64);
     for (const std::string options :
          {"-c:v libsvtav1 -g 5000 -b:v 400k -preset 12 -svtav1-params lp=15 -threads 15",
-          "-c:v libx264 -g 5000 -crf 30 -preset ultrafast -threads 15"}) {
+          "-c:v libx264 -g 5000 -crf 30 -preset ultrafast -threads 7"}) {
         SCOPED_TRACE(options);
         const std::string dir = testsupport::FreshDir("segments_one_piece");
         const Encoded e = Encode(source, dir, "out.mkv", options + " -c:a aac", true);
@@ -307,6 +349,9 @@ TEST(SegmentSpans, CutWhereThePicturesSplitEvenly) {
         {75, 4, {}},                                  // 3 s: nothing to share
         {3000, 1, {}},                                // one worker: one piece
     };
+    // A minute at 30 fps, each picture 33333 µs: three spans of 20 s.
+    EXPECT_EQ(media::ChooseSpans(times(1800, 33333), 33333, 3, 20000000).size(), 3u);
+    EXPECT_EQ(media::ChooseSpans(times(1799, 33333), 33333, 3, 20000000).size(), 2u);
     for (const Row& r : rows) {
         const auto spans = media::ChooseSpans(times(r.frames, 40000), 40000, r.count, 8000000);
         std::vector<int> firsts;
@@ -319,6 +364,130 @@ TEST(SegmentSpans, CutWhereThePicturesSplitEvenly) {
         }
         EXPECT_EQ(firsts, r.firsts) << r.frames << " pictures, " << r.count << " workers";
         if (!spans.empty()) EXPECT_EQ(frames, r.frames);
+    }
+}
+
+// Which outputs go in spans, and how many at once: the encoders that leave
+// cores idle, each span with its share of the threads.
+TEST(SegmentSpans, WhichEncodersRunInSpans) {
+    const std::string source = ChapteredClip();
+    const std::string dir = testsupport::FreshDir("segments_which");
+    struct Row {
+        const char* file;
+        const char* options;
+        int atOnce;
+        int spanThreads;  // each of atOnce spans
+        int64_t shortestUs;
+    } rows[] = {
+        {"o.webm", "-c:v libvpx-vp9 -threads 12", 4, 3, 5000000},
+        {"o.webm", "-c:v libvpx-vp9 -threads 2", 1, 0, 5000000},
+        {"o.mp4", "-c:v libx265 -threads 15", 3, 5, 30000000},
+        {"o.mp4", "-c:v libx264 -threads 15 -vf scale=1280:720", 3, 5, 20000000},
+        {"o.mp4", "-c:v libx264 -threads 10 -s 640x360", 2, 5, 20000000},
+        {"o.mp4", "-c:v libx264 -threads 15", 3, 5, 20000000},  // the source's 320x180
+        {"o.mp4", "-c:v libx264 -threads 7 -vf scale=1280:720", 1, 0, 0},
+        {"o.mp4", "-c:v libx264 -threads 15 -vf scale=1920:1080", 1, 0, 0},
+        {"o.mp4", "-c:v libx264 -threads 15 -vf crop=300:160,scale=1920:1080", 1, 0, 0},
+        {"o.webm", "-c:v libsvtav1 -threads 15", 3, 5, 60000000},
+        {"o.webm", "-c:v libsvtav1 -threads 8", 1, 0, 60000000},
+        {"o.mp4", "-c:v mpeg4 -threads 15", 1, 0, 0},
+        {"o.mp4", "-c:v libx264 -threads 15 -b:v 1M -pass 1", 1, 0, 20000000},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.options);
+        media::TaskPlan plan;
+        std::string error;
+        ASSERT_TRUE(media::PlanInput(source, "", plan.inputs.emplace_back(), error)) << error;
+        ASSERT_TRUE(
+            media::PlanOutput(plan.inputs, dir + "/" + r.file, r.options, plan.output, error))
+            << error;
+        plan.outputSet = true;
+        EXPECT_EQ(media::SegmentsAtOnce(plan), r.atOnce);
+        EXPECT_EQ(media::ShortestSpanUs(plan), r.shortestUs);
+        if (r.atOnce > 1) EXPECT_EQ(media::SpanThreads(plan, r.atOnce), r.spanThreads);
+    }
+}
+
+// Cuts move to the source's key pictures near them, never making a span
+// shorter than the shortest.
+TEST(SegmentSpans, CutAtTheSourcesKeyPicturesNearTheEvenCut) {
+    auto times = [](int n) {
+        std::vector<int64_t> t;
+        for (int i = 0; i < n; ++i) t.push_back(i * 40000);
+        return t;
+    };
+    auto at = [](std::vector<int> pictures) {
+        std::vector<int64_t> t;
+        for (int p : pictures) t.push_back(p * 40000);
+        return t;
+    };
+    struct Row {
+        const char* what;
+        int frames, count;
+        std::vector<int> keys, firsts;
+    };
+    const Row rows[] = {
+        {"within a quarter span",
+         3000,
+         2,
+         {0, 480, 1130, 1700, 2010, 2600},
+         {0, 480, 1000, 1500, 2010, 2600}},
+        {"the nearest of two", 3000, 2, {440, 530}, {0, 530, 1000, 1500, 2000, 2500}},
+        {"spans kept at 8 s", 500, 2, {230}, {0, 230}},
+        {"too near the start for 8 s", 500, 2, {215}, {0, 250}},
+        {"no key pictures", 500, 2, {}, {0, 250}},
+    };
+    for (const Row& r : rows) {
+        const auto spans = media::ChooseSpans(times(r.frames), 40000, r.count, 8000000, at(r.keys));
+        std::vector<int> firsts;
+        int frames = 0;
+        for (const auto& s : spans) {
+            firsts.push_back(s.first);
+            frames += s.frames;
+            EXPECT_EQ(s.startUs, s.first * 40000);
+            EXPECT_GE(s.lengthUs, 8000000) << r.what;
+        }
+        EXPECT_EQ(firsts, r.firsts) << r.what;
+        EXPECT_EQ(frames, r.frames) << r.what;
+    }
+}
+
+// The key pictures' times, from an MP4's index and from a Matroska file's
+// packets, are where ffprobe finds them.
+TEST(SegmentSpans, KeyPicturesAreTheSourcesOwn) {
+    for (const std::string ext : {"mp4", "mkv"}) {
+        SCOPED_TRACE(ext);
+        const std::string source = testsupport::MakeMedia(
+            "segments_keys." + ext,
+            "-f lavfi -i testsrc2=size=160x90:rate=25:duration=8 -pix_fmt yuv420p -c:v libx264 "
+            "-preset ultrafast -g 1000 -x264-params scenecut=0:bframes=2 "
+            "-force_key_frames 2.4,5.2");
+        media::TaskPlan plan;
+        std::string error;
+        ASSERT_TRUE(media::PlanInput(source, "", plan.inputs.emplace_back(), error)) << error;
+        ASSERT_TRUE(media::PlanOutput(plan.inputs,
+                                      testsupport::FreshDir("segments_keys") + "/o.mkv",
+                                      "-c:v libx264", plan.output, error))
+            << error;
+        int64_t step = 0;
+        std::vector<int64_t> keys;
+        const std::vector<int64_t> times = media::EvenPictureTimes(plan, step, &keys);
+        ASSERT_EQ(times.size(), 200u);
+        std::string out;
+        RunCommand(
+            "ffprobe -v error -select_streams v:0 -skip_frame nokey -show_entries frame=pts_time "
+            "-of csv=p=0 " +
+                ShellQuote(source),
+            &out);
+        std::vector<int64_t> probed;
+        std::istringstream lines(out);
+        for (std::string line; std::getline(lines, line);) {
+            line = line.substr(0, line.find(','));
+            if (!line.empty()) probed.push_back(std::llround(std::stod(line) * 1e6));
+        }
+        ASSERT_EQ(probed.size(), 3u);
+        ASSERT_EQ(keys.size(), probed.size());
+        for (size_t i = 0; i < keys.size(); ++i) EXPECT_NEAR(keys[i], probed[i], 1000) << i;
     }
 }
 

@@ -4,9 +4,13 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <sstream>
+
+#include <sys/stat.h>
 
 #include "media/avowners.h"
 #include "media/partfile.h"
+#include "media/resumefolder.h"
 #include "media/threads.h"
 
 namespace media {
@@ -58,14 +62,21 @@ std::string WithParam(const std::string& text, const std::string& key, const std
 
 }  // namespace
 
-int SegmentsAtOnce(const TaskPlan& plan) {
+bool SpansPossible(const TaskPlan& plan) {
     const OutputPlan& out = plan.output;
-    if (!plan.segmentsAllowed || plan.inputs.size() != 1 || !out.video || !out.videoCodec) return 1;
+    if (!plan.segmentsAllowed || plan.inputs.size() != 1 || !out.video || !out.videoCodec)
+        return false;
+    if (out.videoCopy) return false;
     if (plan.videoInputHook || plan.videoOutputHook || out.videoPass != 0 || out.options.overlay)
-        return 1;
-    if (plan.inputs[0].locator.rfind("opendvd:", 0) == 0) return 1;
+        return false;
+    if (plan.inputs[0].locator.rfind("opendvd:", 0) == 0) return false;
     // The spans' codec headers must be the stream's, not each packet's.
-    if (!out.format || !(out.format->flags & AVFMT_GLOBALHEADER)) return 1;
+    return out.format && (out.format->flags & AVFMT_GLOBALHEADER);
+}
+
+int SegmentsAtOnce(const TaskPlan& plan) {
+    if (!SpansPossible(plan)) return 1;
+    const OutputPlan& out = plan.output;
     const int per = FitFor(out.videoCodec->name).threads;
     if (per == 0) return 1;
     return std::max(1, PlanThreads(plan) / per);
@@ -94,6 +105,73 @@ std::vector<SegmentSpan> ChooseSpans(const std::vector<int64_t>& times, int64_t 
         spans.push_back({first, next - first, times[first], int64_t(next - first) * stepUs});
     }
     return spans;
+}
+
+int64_t ResumableSpanUs(const TaskPlan& plan, int64_t wholeUs) {
+    return std::max({int64_t{10'000'000}, wholeUs / 100, ShortestSpanUs(plan)});
+}
+
+std::vector<SegmentSpan> ResumableSpans(const std::vector<int64_t>& times, int64_t stepUs,
+                                        int64_t spanUs) {
+    std::vector<SegmentSpan> spans;
+    const int frames = static_cast<int>(times.size());
+    if (frames < 2 || stepUs <= 0 || spanUs <= 0) return spans;
+    const int64_t whole = int64_t(frames) * stepUs;
+    const int n = static_cast<int>(std::min<int64_t>(frames, std::max<int64_t>(1, whole / spanUs)));
+    if (n < 2) return spans;
+    for (int i = 0; i < n; ++i) {
+        const int first = static_cast<int>(int64_t(frames) * i / n);
+        const int next = static_cast<int>(int64_t(frames) * (i + 1) / n);
+        spans.push_back({first, next - first, times[first], int64_t(next - first) * stepUs});
+    }
+    return spans;
+}
+
+namespace {
+
+// An option text without what only says how many threads do the work.
+std::string WithoutThreadCounts(const std::string& text) {
+    std::istringstream words(text);
+    std::string word, kept;
+    bool skipNext = false;
+    while (words >> word) {
+        if (skipNext) {
+            skipNext = false;
+            continue;
+        }
+        if (word == "-threads" || word.rfind("-threads:", 0) == 0) {
+            skipNext = true;
+            continue;
+        }
+        std::string clean;
+        size_t start = 0;
+        while (start <= word.size()) {
+            size_t end = word.find(':', start);
+            if (end == std::string::npos) end = word.size();
+            const std::string pair = word.substr(start, end - start);
+            if (pair.rfind("pools=", 0) != 0 && pair.rfind("lp=", 0) != 0)
+                clean += (clean.empty() ? "" : ":") + pair;
+            start = end + 1;
+        }
+        kept += clean + " ";
+    }
+    return kept;
+}
+
+}  // namespace
+
+std::string ResumeKey(const TaskPlan& plan) {
+    std::string text = "output " + plan.output.path + "\n" + plan.output.nameSuffix + "\n";
+    for (const InputPlan& input : plan.inputs) {
+        text += "input " + input.locator + "\n";
+        struct stat st {};
+        if (stat(input.locator.c_str(), &st) == 0)
+            text += std::to_string(st.st_size) + " " + std::to_string(st.st_mtim.tv_sec) + "." +
+                    std::to_string(st.st_mtim.tv_nsec) + "\n";
+        text += WithoutThreadCounts(input.optionText) + "\n";
+    }
+    text += WithoutThreadCounts(plan.output.optionText);
+    return HashHex(text);
 }
 
 std::vector<int64_t> EvenPictureTimes(const TaskPlan& plan, int64_t& stepUs) {
@@ -228,6 +306,11 @@ void SegmentJoin::Done(size_t span) {
     }
     reached_[span] = spans_[span].lengthUs;
     changed_.notify_all();
+}
+
+bool SegmentJoin::IsDone(size_t span) const {
+    std::lock_guard lock(mutex_);
+    return done_[span];
 }
 
 void SegmentJoin::Failed(const std::string& error) {

@@ -210,8 +210,10 @@ TEST(SegmentedEncode, SpansDoneBeforeTheSound) {
 
 // SVT-AV1 and x264 keep their cores busy themselves: one piece, one key
 // picture, however many threads.
+// Under a minute: a long output is written in spans for every encoder, one
+// after the other where they do not run side by side (resume_test.cpp).
 TEST(SegmentedEncode, Av1AndX264StayInOnePiece) {
-    const std::string source = ChapteredClip(64);
+    const std::string source = ChapteredClip(50);
     for (const std::string options :
          {"-c:v libsvtav1 -g 5000 -b:v 400k -preset 12 -svtav1-params lp=15 -threads 15",
           "-c:v libx264 -g 5000 -crf 30 -preset ultrafast -threads 15"}) {
@@ -223,7 +225,7 @@ TEST(SegmentedEncode, Av1AndX264StayInOnePiece) {
         bool increasing = false;
         PictureTimes(e.file, keys, increasing);
         EXPECT_EQ(keys, 1);
-        EXPECT_EQ(CountedFrames(e.file), 1600);
+        EXPECT_EQ(CountedFrames(e.file), 1250);
     }
 }
 

@@ -28,10 +28,14 @@ std::string StateFolder() {
 std::string Escaped(const std::string& text) {
     std::string out;
     for (char c : text) {
-        if (c == '%') out += "%25";
-        else if (c == '\t') out += "%09";
-        else if (c == '\n') out += "%0A";
-        else out += c;
+        if (c == '%')
+            out += "%25";
+        else if (c == '\t')
+            out += "%09";
+        else if (c == '\n')
+            out += "%0A";
+        else
+            out += c;
     }
     return out;
 }
@@ -59,7 +63,8 @@ std::string RunJournalPath(const std::vector<std::string>& words, const std::str
     const fs::path folder = fs::path(StateFolder()) / "Qovinta" / "runs";
     std::error_code ec;
     fs::create_directories(folder, ec);
-    const auto old = fs::file_time_type::clock::now() - std::chrono::hours(24 * media::kResumeKeepDays);
+    const auto old =
+        fs::file_time_type::clock::now() - std::chrono::hours(24 * media::kResumeKeepDays);
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         std::error_code e;
         if (it->path().extension() == ".run" && it->last_write_time(e) < old && !e)
@@ -76,7 +81,8 @@ void TRunJournal::Load() {
     while (std::getline(in, line)) {
         if (line.rfind("done\t", 0) != 0 || line.find('\t', 5) == std::string::npos) continue;
         const size_t second = line.find('\t', 5);
-        done_.emplace_back(Unescaped(line.substr(5, second - 5)), Unescaped(line.substr(second + 1)));
+        done_.emplace_back(Unescaped(line.substr(5, second - 5)),
+                           Unescaped(line.substr(second + 1)));
     }
 }
 

@@ -31,10 +31,14 @@ constexpr std::time_t kMakingSeconds = 3600;
 std::string Escaped(const std::string& text) {
     std::string out;
     for (char c : text) {
-        if (c == '%') out += "%25";
-        else if (c == '\n') out += "%0A";
-        else if (c == '\r') out += "%0D";
-        else out += c;
+        if (c == '%')
+            out += "%25";
+        else if (c == '\n')
+            out += "%0A";
+        else if (c == '\r')
+            out += "%0D";
+        else
+            out += c;
     }
     return out;
 }
@@ -47,10 +51,14 @@ std::optional<std::string> Unescaped(const std::string& text) {
             continue;
         }
         const std::string code = text.substr(i + 1, 2);
-        if (code == "25") out += '%';
-        else if (code == "0A") out += '\n';
-        else if (code == "0D") out += '\r';
-        else return std::nullopt;
+        if (code == "25")
+            out += '%';
+        else if (code == "0A")
+            out += '\n';
+        else if (code == "0D")
+            out += '\r';
+        else
+            return std::nullopt;
         i += 2;
     }
     return out;
@@ -246,8 +254,8 @@ ResumeFolder::ResumeFolder(const ResumeManifest& manifest, bool goOn) {
             finished_.assign(manifest.spans.size(), false);
             for (size_t i = 0; i < manifest.spans.size(); ++i) {
                 struct stat st {};
-                finished_[i] = lstat(SpanPath(i).c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-                               st.st_size > 0;
+                finished_[i] =
+                    lstat(SpanPath(i).c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
             }
             return;
         }

@@ -114,11 +114,11 @@ TEST(ResumeFolder, GoesOnOnlyWithTheSameManifest) {
 
 struct CleanCase {
     const char* name;
-    bool manifest;      // a manifest that reads
-    bool matching;      // ... and matches the folder's name
-    int ageDays;        // of the folder and its manifest
-    bool outputNewer;   // the output exists, newer than the manifest
-    bool held;          // a run holds the lock
+    bool manifest;     // a manifest that reads
+    bool matching;     // ... and matches the folder's name
+    int ageDays;       // of the folder and its manifest
+    bool outputNewer;  // the output exists, newer than the manifest
+    bool held;         // a run holds the lock
     bool removed;
 };
 
@@ -131,7 +131,9 @@ TEST_P(ResumeClean, RemovesOnlyWhatNoRunCanGoOnWith) {
     const std::string folder = media::ResumeFolderPath(out, kKey);
     fs::create_directory(folder);
     Write(folder + "/span0.mp4", "finished");
-    if (c.manifest) Write(folder + "/manifest", media::ManifestText(Manifest(c.matching ? out : dir + "/other.mp4", kKey)));
+    if (c.manifest)
+        Write(folder + "/manifest",
+              media::ManifestText(Manifest(c.matching ? out : dir + "/other.mp4", kKey)));
     int lock = -1;
     if (c.held) {
         lock = open((folder + "/lock").c_str(), O_RDWR | O_CREAT, 0644);
@@ -153,15 +155,14 @@ TEST_P(ResumeClean, RemovesOnlyWhatNoRunCanGoOnWith) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ResumeClean,
-    ::testing::Values(CleanCase{"matching", true, true, 0, false, false, false},
-                      CleanCase{"matching_old", true, true, media::kResumeKeepDays + 1, false,
-                                false, true},
-                      CleanCase{"matching_almost_old", true, true, media::kResumeKeepDays - 1,
-                                false, false, false},
-                      CleanCase{"mismatching", true, false, 0, false, false, true},
-                      CleanCase{"no_manifest_being_made", false, false, 0, false, false, false},
-                      CleanCase{"no_manifest_left", false, false, 1, false, false, true},
-                      CleanCase{"output_finished", true, true, 1, true, false, true},
-                      CleanCase{"held_by_a_run", true, false, media::kResumeKeepDays + 1, false,
-                                true, false}),
+    ::testing::Values(
+        CleanCase{"matching", true, true, 0, false, false, false},
+        CleanCase{"matching_old", true, true, media::kResumeKeepDays + 1, false, false, true},
+        CleanCase{"matching_almost_old", true, true, media::kResumeKeepDays - 1, false, false,
+                  false},
+        CleanCase{"mismatching", true, false, 0, false, false, true},
+        CleanCase{"no_manifest_being_made", false, false, 0, false, false, false},
+        CleanCase{"no_manifest_left", false, false, 1, false, false, true},
+        CleanCase{"output_finished", true, true, 1, true, false, true},
+        CleanCase{"held_by_a_run", true, false, media::kResumeKeepDays + 1, false, true, false}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -214,6 +214,20 @@ std::optional<std::string> ResumeFolderKey(const std::string& fileName) {
     return key;
 }
 
+bool HasResumeFolder(const std::string& outputPath) {
+    const fs::path parent = fs::path(outputPath).parent_path();
+    const std::string prefix = FolderPrefix(fs::path(outputPath).filename().string());
+    std::error_code ec;
+    for (fs::directory_iterator it(parent.empty() ? "." : parent, ec), end; !ec && it != end;
+         it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.compare(0, prefix.size(), prefix) != 0 || !ResumeFolderKey(name)) continue;
+        const auto manifest = ReadManifest(FileText((it->path() / "manifest").string()));
+        if (manifest && manifest->output == outputPath) return true;
+    }
+    return false;
+}
+
 ResumeFolder::ResumeFolder(const ResumeManifest& manifest, bool goOn) {
     path_ = ResumeFolderPath(manifest.output, manifest.key);
     const fs::path parent = fs::path(path_).parent_path();

@@ -55,6 +55,10 @@ std::string ResumeFolderPath(const std::string& outputPath, const std::string& k
 // when the name is not one of ours.
 std::optional<std::string> ResumeFolderKey(const std::string& fileName);
 
+// Whether a folder of `outputPath`'s spans is there for a run to go on
+// from (a manifest that reads and names that output).
+bool HasResumeFolder(const std::string& outputPath);
+
 // One run's hold on the folder of an output's spans.
 class ResumeFolder {
 public:

@@ -87,7 +87,7 @@ int Finish(pid_t child) {
 }
 
 int RunToEnd(const std::vector<std::string>& args, const std::string& errFile,
-        const std::string& state) {
+             const std::string& state) {
     return Finish(Start(args, errFile, state));
 }
 
@@ -158,7 +158,8 @@ TEST(QvconvertResume, AKilledConversionGoesOnFromItsFinishedSpans) {
     for (const auto& d : {state, whole, cut}) fs::create_directories(d);
 
     // The uninterrupted run.
-    ASSERT_EQ(RunToEnd(Arguments(whole), dir + "/whole.txt", state), 0) << ReadAll(dir + "/whole.txt");
+    ASSERT_EQ(RunToEnd(Arguments(whole), dir + "/whole.txt", state), 0)
+        << ReadAll(dir + "/whole.txt");
 
     // The same, killed once the film is 40 % on.
     const pid_t child = Start(Arguments(cut), dir + "/cut.txt", state);
@@ -181,7 +182,8 @@ TEST(QvconvertResume, AKilledConversionGoesOnFromItsFinishedSpans) {
 
     std::string folder;
     for (const auto& e : fs::directory_iterator(cut))
-        if (e.is_directory() && e.path().filename().string().find(".qvresume-") != std::string::npos)
+        if (e.is_directory() &&
+            e.path().filename().string().find(".qvresume-") != std::string::npos)
             folder = e.path();
     ASSERT_FALSE(folder.empty()) << "the film's spans are kept beside it";
     std::set<std::string> finished;
@@ -228,8 +230,9 @@ TEST(QvconvertResume, AKilledConversionGoesOnFromItsFinishedSpans) {
             written = written || (t.rfind(stem, 0) == 0 &&
                                   (t.size() == stem.size() || !std::isdigit(t[stem.size()])));
         EXPECT_EQ(written, !finished.count(name))
-            << name << (finished.count(name) ? " was finished, yet written again"
-                                             : " was not finished, yet not written");
+            << name
+            << (finished.count(name) ? " was finished, yet written again"
+                                     : " was not finished, yet not written");
     }
 
     // Each output once, and nothing else left.
@@ -255,9 +258,9 @@ TEST(QvconvertResume, AKilledConversionGoesOnFromItsFinishedSpans) {
 
     // Through the seams: every picture once, each one step after the last.
     std::string md5;
-    RunCommand("ffmpeg -nostdin -v error -i " + ShellQuote(FilmOutput(cut)) +
-                   " -map 0:v -f framemd5 -",
-               &md5);
+    RunCommand(
+        "ffmpeg -nostdin -v error -i " + ShellQuote(FilmOutput(cut)) + " -map 0:v -f framemd5 -",
+        &md5);
     std::vector<std::pair<long long, std::string>> frames;
     std::istringstream lines(md5);
     for (std::string l; std::getline(lines, l);) {

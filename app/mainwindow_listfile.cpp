@@ -3,6 +3,7 @@
 #include <QTimer>
 
 #include "app/mainwindow.h"
+#include "conversion/outputfolder.h"
 #include "sources/dvd/dvdimport.h"
 #include "sources/fileimport.h"
 #include "sources/joblistfile.h"
@@ -72,6 +73,7 @@ void TForm1::RestoreJobList() {
     if (dvdMode_) dvdSourcePath_ = loaded.State.DvdSource;
     session_.JobList() = std::move(loaded.Items);
     AfterImport(loaded.State.Current, true);
+    MarkResumable(session_.JobList(), BatchValues());
 
     QString notes;
     if (!loaded.Missing.empty()) {

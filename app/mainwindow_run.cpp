@@ -263,6 +263,9 @@ TBatchValues TForm1::BatchValues() const {
         ProcessorsPerTask(ProcessorCount(), StartCount(batchCount, std::max(1, tasks)), tasks);
     // The boxes are the shown target's; items of another keep their own.
     batch.PanelProfile = panelProfile_;
+    // An output cut short goes on from the spans kept beside it; they are
+    // only taken when its source and options are the same.
+    batch.Resume = true;
     return batch;
 }
 

@@ -61,6 +61,9 @@ const char* const kUsage =
     "  --grayscale               black and white\n"
     "  --jobs N                  convert N files at once, 1..10 (default 5)\n"
     "  --merge                   join all files into one output\n"
+    "  --resume                  go on where the same command stopped: outputs it finished\n"
+    "                            are kept, a long one cut short goes on from its last finished\n"
+    "                            part (kept beside it as OUTPUT.qvresume-...), the rest converted\n"
     "  --max-size SIZE           keep each output (a merge's one) at or under SIZE:\n"
     "                            25MB = 25,000,000 bytes, 25MiB, 800KB, 4.7GB\n"
     "  --effect NAME=VALUE       a picture effect, repeatable: brightness, contrast, saturation,\n"
@@ -200,6 +203,8 @@ Options ParseArguments(int argc, char** argv) {
             o.probe = true;
         } else if (a == "--verbose") {
             o.verbose = true;
+        } else if (a == "--resume") {
+            o.resume = true;
         } else if (a == "--merge") {
             o.merge = true;
         } else if (a == "--max-size") {
@@ -326,7 +331,7 @@ Options ParseArguments(int argc, char** argv) {
         if (choices)
             throw UsageError{
                 "--queue runs the saved items as they were set; it takes only "
-                "--out, --jobs, --probe and --print-options"};
+                "--out, --jobs, --resume, --probe and --print-options"};
         if (o.dvd || !o.files.empty() || o.watch)
             throw UsageError{"--queue reads its items from FILE; name no FILE, --dvd or --watch"};
         if (o.queue->empty()) throw UsageError{"--queue needs a file"};
@@ -335,9 +340,9 @@ Options ParseArguments(int argc, char** argv) {
     if (o.watch) {
         if (o.dvd || !o.files.empty()) throw UsageError{"--watch takes its files from DIR alone"};
         if (o.outDir.empty()) throw UsageError{"--watch needs --out OUT"};
-        if (o.merge || o.probe || o.printOptions)
+        if (o.merge || o.probe || o.printOptions || o.resume)
             throw UsageError{
-                "--watch converts each file as it comes; no --merge, --probe or "
+                "--watch converts each file as it comes; no --merge, --resume, --probe or "
                 "--print-options"};
         if (o.profile.empty()) throw UsageError{"choose a profile with -p"};
         return o;

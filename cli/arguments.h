@@ -33,6 +33,7 @@ struct Options {
     bool probe = false;
     bool verbose = false;  // the media libraries' own lines on standard error
     bool merge = false;
+    bool resume = false;  // go on with what the same command line left unfinished
     std::string profile;
     std::string outDir;
     int jobs = 5;

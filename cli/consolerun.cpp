@@ -129,6 +129,7 @@ void TConsoleRun::OutputDone(const TOutputEnd& end) {
         Print(Label(end.Task) + ": done, " + end.File + " (" + CapSizeText(loop.FinalBytes()) +
               ", " + std::to_string(loop.Encodes()) +
               (loop.Encodes() == 1 ? " encode)" : " encodes)"));
+        if (onOutputDone_) onOutputDone_(ItemOf(end.Task), end.File);
         return;
     }
     // Written and failed both: the failure is what is said.
@@ -136,6 +137,7 @@ void TConsoleRun::OutputDone(const TOutputEnd& end) {
     percent_[&ItemOf(end.Task)] = 100;
     Print(Label(end.Task) + ": done, " + end.File + DamageNote(*end.Info) +
           (end.Info->LeftOut.empty() ? "" : " (" + end.Info->LeftOut + ")"));
+    if (onOutputDone_) onOutputDone_(ItemOf(end.Task), end.File);
 }
 
 void TConsoleRun::OutputFailed(const TOutputEnd& end) {

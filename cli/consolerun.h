@@ -11,6 +11,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -47,6 +48,10 @@ public:
     // status: 0 all done, 1 a failure, kIncompleteStatus an output came out
     // short, 128 + the signal when one stopped the batch.
     int Run(int jobs);
+    // Told of each output written whole, with the item of its task.
+    void OnOutputDone(std::function<void(const TDVDItem&, const std::string& file)> f) {
+        onOutputDone_ = std::move(f);
+    }
 
 private:
     void TaskProgress(const media::TProgressInfo& info, TDVDItem* item) override;
@@ -77,6 +82,7 @@ private:
     bool batchEnded_ = false;
     int failures_ = 0;
     int incomplete_ = 0;  // finished far shorter than their items
+    std::function<void(const TDVDItem&, const std::string&)> onOutputDone_;
 };
 
 }  // namespace qvconvert

@@ -19,6 +19,7 @@
 #include <functional>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -27,6 +28,7 @@
 #include "cli/arguments.h"
 #include "cli/consolerun.h"
 #include "cli/probereport.h"
+#include "cli/runjournal.h"
 #include "conversion/batchqueue.h"
 #include "conversion/encoderthreads.h"
 #include "conversion/optionbuilder.h"
@@ -39,6 +41,7 @@
 #include "profiles/panel.h"
 #include "sources/dvd/dvdimport.h"
 #include "sources/fileimport.h"
+#include "sources/itemrules.h"
 #include "sources/joblistfile.h"
 
 namespace fs = std::filesystem;
@@ -268,9 +271,14 @@ void PrintOptions(TJobList& list, const TBatchValues& batch) {
         if (item->Checked) std::cout << OptionsLine(*item, batch) << "\n";
 }
 
+// An item as the run journal names it: its source file, or its disc and title.
+std::string JournalItem(const TDVDItem& item) {
+    return IsDvdItem(item) ? item.SourceFile + "\n" + std::to_string(item.Title) : item.SourceFile;
+}
+
 // Converts the checked items into the output folder and returns the exit status.
 int Convert(EventQueue& events, TSession& session, const TBatchValues& batch, const Options& o,
-            const std::string& programDir) {
+            const std::string& programDir, TRunJournal* journal = nullptr) {
     if (std::string reason = PrepareOutputFolder(batch.OutputFolder); !reason.empty()) {
         std::cerr << "qvconvert: " << OutputFolderMessage(batch.OutputFolder, reason) << "\n";
         return 1;
@@ -281,6 +289,16 @@ int Convert(EventQueue& events, TSession& session, const TBatchValues& batch, co
     TJobList& list = session.JobList();
     TConsoleRun run(encoder, list, events, gStopSignal);
     if (!run.Queue(batch)) return 1;
+    if (journal)
+        run.OnOutputDone([&](const TDVDItem& item, const std::string& file) {
+            // A merge's one output holds every item.
+            for (const auto& each : list) {
+                if (!o.merge && each.get() != &item) continue;
+                if (!each->Checked) continue;
+                if (!journal->MarkFinished(JournalItem(*each), file))
+                    std::cerr << "qvconvert: Unable to write to " << journal->Path() << "\n";
+            }
+        });
 
     // Picture effects: one renderer state for the whole batch, as the window has.
     effects::TRendererState& effectState = session.EffectState();
@@ -397,6 +415,7 @@ int RunQueue(const Options& o, const std::string& programDir, EventQueue& events
     TBatchValues batch = BatchValues(batchOptions, profile, **first);
     // Each item to its own target: the values above are the first one's.
     batch.PanelProfile = (*first)->ProfileIndex;
+    batch.Resume = o.resume;
     if (saved.State.DvdMode) LocateTitles(session.Decoder(), dvdPath, list);
     if (o.probe) {
         PrintProbe(batchOptions, list, dvdPath);
@@ -554,7 +573,36 @@ int Run(int argc, char** argv) {
         status != 0)
         return status;
     if (int status = ApplyChoices(o, profile, list); status != 0) return status;
+    std::optional<TRunJournal> journal;
+    if (!o.probe && !o.printOptions) {
+        std::error_code ec;
+        journal.emplace(RunJournalPath(std::vector<std::string>(argv + 1, argv + argc),
+                                       fs::current_path(ec).string()));
+        if (o.resume) {
+            journal->Load();
+            bool left = false;
+            for (auto& item : list) {
+                if (!item->Checked) continue;
+                const std::string done = journal->Finished(JournalItem(*item));
+                if (done.empty()) {
+                    left = true;
+                    continue;
+                }
+                std::cerr << "qvconvert: "
+                          << (o.dvd ? "title " + std::to_string(item->Title) : item->SourceFile)
+                          << " was converted already (" << done << ")\n";
+                item->Checked = false;
+            }
+            if (!left) {
+                std::cerr << "qvconvert: nothing left to convert\n";
+                return skipped ? 1 : 0;
+            }
+        } else {
+            journal->Reset();
+        }
+    }
     TBatchValues batch = BatchValues(o, profile, *list.front());
+    batch.Resume = o.resume;
     // The files converted at once share the CPUs.
     const int tasks = CheckedTaskCount(list, o.merge);
     batch.Processors = ProcessorsPerTask(batch.Processors, o.jobs, tasks);
@@ -567,7 +615,7 @@ int Run(int argc, char** argv) {
         PrintOptions(list, batch);
         return 0;
     }
-    int status = Convert(events, session, batch, o, dir);
+    int status = Convert(events, session, batch, o, dir, journal ? &*journal : nullptr);
     // A file left out is a failure, which outweighs an incomplete output.
     return skipped && (status == 0 || status == kIncompleteStatus) ? 1 : status;
 }

@@ -927,6 +927,7 @@ TBuiltOutput BuildOutputPlan(TDVDItem& item, const TBatchValues& batch) {
     step.TrimAndSubtitles();
     step.FiltersAndThreads();
     step.EffectHooks();
+    step.out.Resume = batch.Resume;
     return {std::move(step.out), std::move(step.plan), std::move(step.sideInputs)};
 }
 

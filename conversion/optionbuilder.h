@@ -36,6 +36,9 @@ struct TBatchValues {
     // an item of another profile takes its own norm and no VBR. -1: every
     // item takes the values above.
     int PanelProfile = -1;
+    // A long output goes on from the spans an earlier run of the same output
+    // and options left (media::TOutputOptions::Resume).
+    bool Resume = false;
 };
 
 // The batch's values as they hold for `item` (see PanelProfile).

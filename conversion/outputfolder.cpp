@@ -8,6 +8,9 @@
 #include <filesystem>
 #include <vector>
 
+#include "media/resumefolder.h"
+#include "sources/joblistfile.h"
+
 namespace fs = std::filesystem;
 
 std::string BatchOutputFolder(const TBatchValues& batch) {
@@ -42,4 +45,15 @@ std::string NextOutputFileName(const TDVDItem& item, const TBatchValues& batch) 
     return fs::path(BuildOutputPlan(scratch, ItemBatchValues(batch, item)).Output.FileName)
         .filename()
         .string();
+}
+
+void MarkResumable(TJobList& list, const TBatchValues& batch) {
+    for (auto& item : list) {
+        if (item->ProgressText != joblist::StoppedText(item->Progress)) continue;
+        TDVDItem scratch = *item;
+        const std::string path =
+            BuildOutputPlan(scratch, ItemBatchValues(batch, *item)).Output.FileName;
+        if (!path.empty() && media::HasResumeFolder(path))
+            item->ProgressText = joblist::ResumableText(item->Progress);
+    }
 }

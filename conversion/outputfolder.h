@@ -26,3 +26,7 @@ std::string OutputFolderMessage(const std::string& folder, const std::string& re
 // The file name (no folder) the next conversion of `item` would write, with
 // its profile's suffix and any "_(new_n)" for a name already taken.
 std::string NextOutputFileName(const TDVDItem& item, const TBatchValues& batch);
+
+// Items cut short whose output's finished spans wait beside it say so
+// (joblist::ResumableText): converting them goes on from there.
+void MarkResumable(TJobList& list, const TBatchValues& batch);

@@ -273,6 +273,7 @@ int TFFEncoder::SetOutput(int taskIndex, const std::string& fileName,
     task.plan.videoInputHook = options.VideoInputHook;
     task.plan.videoOutputHook = options.VideoOutputHook;
     task.plan.segmentsAllowed = options.Segments;
+    task.plan.resume = options.Resume;
     task.plan.output.nameSuffix = options.NameSuffix;
     task.outputOptions = options;
     task.outputOptions.FileName = fileName;

@@ -67,6 +67,9 @@ struct TOutputOptions {
     // Where the encoder leaves cores idle, the pictures may be encoded as
     // spans side by side and joined (fftask_segments.h); false: in one piece.
     bool Segments = true;
+    // A long output goes on from the finished spans an earlier run of the
+    // same output and options left (resumefolder.h); false: it starts afresh.
+    bool Resume = false;
     int Param1 = 0;  // carried for the caller, not read
     int Param2 = 0;
 };

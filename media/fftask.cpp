@@ -31,6 +31,7 @@
 #include "media/fftask_segments.h"
 #include "media/fftask_subtitle.h"
 #include "media/loudness.h"
+#include "media/resumefolder.h"
 #include "media/threads.h"
 
 namespace media {
@@ -792,6 +793,23 @@ std::string ShortOutputReason(int64_t writtenUs, int64_t expectedUs) {
 
 namespace {
 
+// The most the output can last, µs: the input's span within the output's
+// -t; 0 when unknown.
+int64_t LongestOutputUs(const TaskPlan& plan) {
+    int64_t us = InputSpan(plan.inputs[0]);
+    if (plan.output.options.durationUs && *plan.output.options.durationUs > 0)
+        us = us > 0 ? std::min(us, *plan.output.options.durationUs) : 0;
+    return us;
+}
+
+// Whether an earlier run's span file holds the span whole.
+bool SpanReadsBack(const std::string& path, const SegmentSpan& span) {
+    AVFormatContext* raw = nullptr;
+    if (avformat_open_input(&raw, path.c_str(), nullptr, nullptr) < 0) return false;
+    InputFormatPtr fmt(raw);
+    return fmt->nb_streams == 1 && fmt->streams[0]->nb_frames == span.frames;
+}
+
 // The spans' tasks, `atOnce` at a time, on workers of their own, while the
 // caller runs the task itself with `join`. Ends with the last span, the
 // first failure, or `stop`.
@@ -805,6 +823,7 @@ public:
             workers_.emplace_back([this, &plan, stepUs, threads, taskIndex, &hooks, pause] {
                 NameThisThread("qv-span");
                 for (size_t i = next_++; i < join_.Spans().size() && !stop_; i = next_++) {
+                    if (join_.IsDone(i)) continue;  // finished by an earlier run
                     const TaskPlan sub =
                         SpanPlan(plan, join_.Spans()[i], stepUs, i == 0, join_.PathOf(i), threads);
                     TaskOutcome o = RunTask(
@@ -845,29 +864,62 @@ TaskOutcome RunTask(const TaskPlan& plan, int taskIndex, const std::atomic<bool>
         if (!plan.outputSet) Fail("encoder: the task has no output");
         std::vector<SegmentSpan> spans;
         int64_t stepUs = 0;
-        const int atOnce = SegmentsAtOnce(plan);
-        if (atOnce > 1) {
-            std::vector<int64_t> keys;
-            const std::vector<int64_t> times = EvenPictureTimes(plan, stepUs, &keys);
-            spans = ChooseSpans(times, stepUs, atOnce, ShortestSpanUs(plan), keys);
+        int atOnce = 1;
+        bool resumable = false;
+        if (SpansPossible(plan)) {
+            atOnce = SegmentsAtOnce(plan);
+            if (atOnce > 1 || LongestOutputUs(plan) >= kResumableFromUs) {
+                std::vector<int64_t> keys;
+                const std::vector<int64_t> times = EvenPictureTimes(plan, stepUs, &keys);
+                const int64_t whole = int64_t(times.size()) * stepUs;
+                if (whole >= kResumableFromUs) {
+                    spans = ResumableSpans(plan, times, stepUs, keys);
+                    resumable = !spans.empty();
+                } else if (atOnce > 1) {
+                    spans = ChooseSpans(times, stepUs, atOnce, ShortestSpanUs(plan), keys);
+                }
+            }
         }
         std::optional<SegmentFolder> folder;
+        std::optional<ResumeFolder> kept;  // a long output's, left for a later run
         std::optional<SegmentJoin> join;
         std::optional<SpanWorkers> workers;
         ProgressCallback joinedProgress;
         if (!spans.empty()) {
-            folder.emplace(plan.output.path);
-            join.emplace(std::move(spans), folder->Path());
+            std::string folderPath;
+            if (resumable) {
+                ResumeManifest manifest{plan.output.path, ResumeKey(plan), stepUs, {}};
+                for (const SegmentSpan& s : spans)
+                    manifest.spans.push_back({s.first, s.frames, s.startUs, s.lengthUs});
+                try {
+                    kept.emplace(manifest, plan.resume);
+                } catch (const std::runtime_error& e) {
+                    Fail(std::string("encoder: ") + e.what());
+                }
+                folderPath = kept->Path();
+            } else {
+                folder.emplace(plan.output.path);
+                folderPath = folder->Path();
+            }
+            join.emplace(std::move(spans), folderPath);
+            for (size_t i = 0; kept && i < join->Spans().size(); ++i) {
+                if (!kept->Finished(i)) continue;
+                if (SpanReadsBack(kept->SpanPath(i), join->Spans()[i]))
+                    join->Done(i);
+                else
+                    kept->Forget(i);
+            }
             // The spans' pictures are the work; the sound is done long before.
             joinedProgress = [&](int64_t, int64_t total, double fps, const std::string& name) {
                 if (progress) progress(std::min(join->Position(), total), total, fps, name);
             };
-            workers.emplace(plan, stepUs, std::min<int>(atOnce, join->Spans().size()), taskIndex,
-                            hooks, *join, pause);
+            workers.emplace(plan, stepUs, std::clamp<int>(atOnce, 1, join->Spans().size()),
+                            taskIndex, hooks, *join, pause);
         }
         const ProgressCallback& reporting = join ? joinedProgress : progress;
         TaskRunner runner(plan, taskIndex, stop, hooks, reporting, pause, join ? &*join : nullptr);
         runner.Run();
+        if (kept) kept->Complete();
         outcome.finished = true;
         outcome.output = runner.OutputPath();
         outcome.writtenUs = runner.WrittenUs();

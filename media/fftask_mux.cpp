@@ -1,5 +1,8 @@
 #include "media/fftask_mux.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
@@ -186,8 +189,22 @@ void MuxerStage::Finish() {
         if (ret < 0) Fail("muxer", ret);
     }
     if (reservation_) {
+        // On the disk before it takes its name: a power cut then leaves
+        // either no output or a whole one.
+        if (const int fd = open(writePath_.c_str(), O_RDONLY | O_CLOEXEC); fd >= 0) {
+            const bool synced = fsync(fd) == 0;
+            close(fd);
+            if (!synced) Fail("muxer: cannot flush '" + writePath_ + "' to the disk");
+        }
         try {
             reservation_->Publish(writePath_);
+            const std::string folder = fs::path(reservation_->Path()).parent_path().string();
+            if (const int dir =
+                    open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+                dir >= 0) {
+                fsync(dir);
+                close(dir);
+            }
         } catch (const std::runtime_error& e) {
             Fail(std::string("muxer: ") + e.what());
         }

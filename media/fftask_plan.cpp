@@ -225,6 +225,7 @@ bool PlanInput(const std::string& locator, const std::string& optionText, InputP
     InitLibraries();
     plan = InputPlan{};
     plan.locator = locator;
+    plan.optionText = optionText;
     if (!ParseOptionText(optionText, false, TargetHints{}, plan.options, error)) {
         error = "input: " + error;
         return false;
@@ -815,6 +816,7 @@ bool PlanOutput(const std::vector<InputPlan>& inputs, const std::string& path,
     InitLibraries();
     plan = OutputPlan{};
     plan.path = path;
+    plan.optionText = optionText;
     if (inputs.empty()) {
         error = "encoder: the task has no input";
         return false;

@@ -43,6 +43,7 @@ struct InputPlan {
     int64_t durationUs = 0;   // 0 when unknown
     int64_t startTimeUs = 0;  // the file's own start time
     std::string videoFilter;  // this input's own chain in a joined task; empty: the output's
+    std::string optionText;   // as the task was given it
 };
 
 // The streams of one input that feed the output: those "-map" names, else
@@ -67,6 +68,7 @@ struct OutputPlan {
     std::vector<std::string> leftOut;
     std::string path;
     std::string nameSuffix;  // a taken name gets "_(new_n)" before it; empty: the extension
+    std::string optionText;  // as the task was given it
     ParsedOptions options;
     const AVOutputFormat* format = nullptr;
     bool video = false;
@@ -119,6 +121,7 @@ struct TaskPlan {
     bool videoInputHook = false;
     bool videoOutputHook = false;
     bool segmentsAllowed = true;  // its pictures may be encoded as spans side by side
+    bool resume = false;          // a long output goes on from the spans an earlier run left
 };
 
 // Opens and summarises one input with its option text.

@@ -5,9 +5,13 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <sstream>
+
+#include <sys/stat.h>
 
 #include "media/avowners.h"
 #include "media/partfile.h"
+#include "media/resumefolder.h"
 #include "media/threads.h"
 
 namespace media {
@@ -83,14 +87,20 @@ std::string WithParam(const std::string& text, const std::string& key, const std
 
 }  // namespace
 
-int SegmentsAtOnce(const TaskPlan& plan) {
+bool SpansPossible(const TaskPlan& plan) {
     const OutputPlan& out = plan.output;
-    if (!plan.segmentsAllowed || plan.inputs.size() != 1 || !out.video || !out.videoCodec) return 1;
+    if (!plan.segmentsAllowed || plan.inputs.size() != 1 || !out.video || !out.videoCodec)
+        return false;
+    if (out.videoCopy) return false;
     if (plan.videoInputHook || plan.videoOutputHook || out.videoPass != 0 || out.options.overlay)
-        return 1;
-    if (plan.inputs[0].locator.rfind("opendvd:", 0) == 0) return 1;
+        return false;
+    if (plan.inputs[0].locator.rfind("opendvd:", 0) == 0) return false;
     // The spans' codec headers must be the stream's, not each packet's.
-    if (!out.format || !(out.format->flags & AVFMT_GLOBALHEADER)) return 1;
+    return out.format && (out.format->flags & AVFMT_GLOBALHEADER);
+}
+
+int SegmentsAtOnce(const TaskPlan& plan) {
+    if (!SpansPossible(plan)) return 1;
     const int per = FitFor(plan).threads;
     if (per == 0) return 1;
     return std::max(1, PlanThreads(plan) / per);
@@ -102,17 +112,15 @@ int SpanThreads(const TaskPlan& plan, int atOnce) {
 
 int64_t ShortestSpanUs(const TaskPlan& plan) { return FitFor(plan).shortestUs; }
 
-std::vector<SegmentSpan> ChooseSpans(const std::vector<int64_t>& times, int64_t stepUs, int count,
-                                     int64_t shortestUs, const std::vector<int64_t>& keys) {
+namespace {
+
+// `n` spans of about equal length, each cut moved to a key picture of the
+// source nearby where one lies close enough.
+std::vector<SegmentSpan> CutIntoSpans(const std::vector<int64_t>& times, int64_t stepUs, int n,
+                                      int64_t shortestUs, const std::vector<int64_t>& keys) {
     std::vector<SegmentSpan> spans;
     const int frames = static_cast<int>(times.size());
-    if (count < 2 || frames < 2 || stepUs <= 0) return spans;
-    const int64_t whole = int64_t(frames) * stepUs;
-    // A picture's rounding in `stepUs` must not cost a span: a minute at
-    // 30 fps is 1800 steps of 33333 µs.
-    const int64_t most = std::max<int64_t>(1, (whole + stepUs) / std::max<int64_t>(1, shortestUs));
-    const int n = static_cast<int>(std::min<int64_t>(3 * int64_t(count), most));
-    if (n < 2) return spans;
+    if (n < 2 || frames < n || stepUs <= 0) return spans;
     // The key pictures as picture numbers.
     std::vector<int> keyPictures;
     for (int64_t k : keys) {
@@ -142,6 +150,96 @@ std::vector<SegmentSpan> ChooseSpans(const std::vector<int64_t>& times, int64_t 
         spans.push_back({first, next - first, times[first], int64_t(next - first) * stepUs});
     }
     return spans;
+}
+
+}  // namespace
+
+std::vector<SegmentSpan> ChooseSpans(const std::vector<int64_t>& times, int64_t stepUs, int count,
+                                     int64_t shortestUs, const std::vector<int64_t>& keys) {
+    std::vector<SegmentSpan> spans;
+    const int frames = static_cast<int>(times.size());
+    if (count < 2 || frames < 2 || stepUs <= 0) return spans;
+    const int64_t whole = int64_t(frames) * stepUs;
+    // A picture's rounding in `stepUs` must not cost a span: a minute at
+    // 30 fps is 1800 steps of 33333 µs.
+    const int64_t most = std::max<int64_t>(1, (whole + stepUs) / std::max<int64_t>(1, shortestUs));
+    const int n = static_cast<int>(std::min<int64_t>(3 * int64_t(count), most));
+    return CutIntoSpans(times, stepUs, n, shortestUs, keys);
+}
+
+namespace {
+
+// The shortest span of the plan's encoder whatever threads it is given: a
+// run resumed on other cores must cut the same spans.
+int64_t ShortestOnAnyCores(const TaskPlan& plan) {
+    if (plan.output.videoCodec && std::string(plan.output.videoCodec->name) == "libx264") {
+        const int64_t pixels = OutputPixels(plan);
+        return pixels > 0 && pixels <= 1280 * 720 ? 20 * int64_t{AV_TIME_BASE} : 0;
+    }
+    return ShortestSpanUs(plan);
+}
+
+}  // namespace
+
+int64_t ResumableSpanUs(const TaskPlan& plan, int64_t wholeUs) {
+    return std::max({int64_t{10'000'000}, wholeUs / 100, ShortestOnAnyCores(plan)});
+}
+
+std::vector<SegmentSpan> ResumableSpans(const TaskPlan& plan, const std::vector<int64_t>& times,
+                                        int64_t stepUs, const std::vector<int64_t>& keys) {
+    const int frames = static_cast<int>(times.size());
+    if (frames < 2 || stepUs <= 0) return {};
+    const int64_t whole = int64_t(frames) * stepUs;
+    const int64_t spanUs = ResumableSpanUs(plan, whole);
+    const int n = static_cast<int>(std::min<int64_t>(frames, std::max<int64_t>(1, whole / spanUs)));
+    return CutIntoSpans(times, stepUs, n, ShortestOnAnyCores(plan), keys);
+}
+
+namespace {
+
+// An option text without what only says how many threads do the work.
+std::string WithoutThreadCounts(const std::string& text) {
+    std::istringstream words(text);
+    std::string word, kept;
+    bool skipNext = false;
+    while (words >> word) {
+        if (skipNext) {
+            skipNext = false;
+            continue;
+        }
+        if (word == "-threads" || word.rfind("-threads:", 0) == 0) {
+            skipNext = true;
+            continue;
+        }
+        std::string clean;
+        size_t start = 0;
+        while (start <= word.size()) {
+            size_t end = word.find(':', start);
+            if (end == std::string::npos) end = word.size();
+            const std::string pair = word.substr(start, end - start);
+            if (pair.rfind("pools=", 0) != 0 && pair.rfind("lp=", 0) != 0)
+                clean += (clean.empty() ? "" : ":") + pair;
+            start = end + 1;
+        }
+        kept += clean + " ";
+    }
+    return kept;
+}
+
+}  // namespace
+
+std::string ResumeKey(const TaskPlan& plan) {
+    std::string text = "output " + plan.output.path + "\n" + plan.output.nameSuffix + "\n";
+    for (const InputPlan& input : plan.inputs) {
+        text += "input " + input.locator + "\n";
+        struct stat st {};
+        if (stat(input.locator.c_str(), &st) == 0)
+            text += std::to_string(st.st_size) + " " + std::to_string(st.st_mtim.tv_sec) + "." +
+                    std::to_string(st.st_mtim.tv_nsec) + "\n";
+        text += WithoutThreadCounts(input.optionText) + "\n";
+    }
+    text += WithoutThreadCounts(plan.output.optionText);
+    return HashHex(text);
 }
 
 std::vector<int64_t> EvenPictureTimes(const TaskPlan& plan, int64_t& stepUs,
@@ -296,6 +394,11 @@ void SegmentJoin::Done(size_t span) {
     }
     reached_[span] = spans_[span].lengthUs;
     changed_.notify_all();
+}
+
+bool SegmentJoin::IsDone(size_t span) const {
+    std::lock_guard lock(mutex_);
+    return done_[span];
 }
 
 void SegmentJoin::Failed(const std::string& error) {

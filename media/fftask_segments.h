@@ -45,6 +45,26 @@ struct SegmentSpan {
 // in the packets, a changed frame rate, an encoder that keeps the cores
 // busy alone, too few threads to share).
 int SegmentsAtOnce(const TaskPlan& plan);
+// Whether `plan` can be written as spans at all (SegmentsAtOnce's reasons
+// but the encoder's fit).
+bool SpansPossible(const TaskPlan& plan);
+
+// An output at least this long (µs) is written as spans also where they are
+// not run side by side, so that a later run can go on from the finished
+// ones (resumefolder.h).
+constexpr int64_t kResumableFromUs = 60'000'000;
+// The length of its spans: 10 s, or a hundredth of the whole for long
+// films, never shorter than the encoder's ShortestSpanUs.
+int64_t ResumableSpanUs(const TaskPlan& plan, int64_t wholeUs);
+// The source's pictures (`times`, `keys` as for ChooseSpans) in spans of
+// about ResumableSpanUs, cut as ChooseSpans cuts; the same for the same
+// pictures, whatever the cores.
+std::vector<SegmentSpan> ResumableSpans(const TaskPlan& plan, const std::vector<int64_t>& times,
+                                        int64_t stepUs, const std::vector<int64_t>& keys);
+// What makes one output's spans the same as another run's: the output's
+// path, the inputs (name, size, time of change, options) and the output's
+// options, less the thread counts.
+std::string ResumeKey(const TaskPlan& plan);
 
 // The spans `count` workers share for a source whose pictures (input time
 // from the file's start, µs, in order, one picture length `stepUs` apart)
@@ -85,6 +105,7 @@ public:
 
     // Span workers: a span written, or the first failure.
     void Done(size_t span);
+    bool IsDone(size_t span) const;
     void Failed(const std::string& error);
     // Span workers: the output time a running span has reached, µs.
     void Advance(size_t span, int64_t us);

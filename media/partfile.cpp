@@ -1,5 +1,7 @@
 #include "media/partfile.h"
 
+#include "media/resumefolder.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -337,6 +339,7 @@ std::vector<std::string> RemoveStalePartFiles(const std::string& folder,
             (it->path().parent_path() / name.substr(0, name.rfind(kTag))).string();
         if (OurEmptyFile(reserved, part->Placeholder, &st.st_dev)) unlink(reserved.c_str());
     }
+    for (std::string& path : RemoveStaleResumeFolders(folder)) removed.push_back(std::move(path));
     return removed;
 }
 

@@ -455,6 +455,8 @@ TLoaded TJobListFile::Load() {
 
 std::string StoppedText(int progress) { return "Stopped at " + std::to_string(progress) + " %"; }
 
+std::string ResumableText(int progress) { return StoppedText(progress) + " \u2014 Resume"; }
+
 std::vector<int> MatchProfiles(TJobList& list, const TCatalogue& catalogue) {
     std::vector<int> lost;
     const int count = static_cast<int>(catalogue.size());

@@ -86,6 +86,9 @@ inline constexpr const char* kSourceMissingText = "Source file not found";
 // "Stopped at 62 %": an item whose conversion was under way when the program
 // ended.
 std::string StoppedText(int progress);
+// "Stopped at 62 % — Resume": the same, when converting it goes on from the
+// part it had finished.
+std::string ResumableText(int progress);
 
 // Points each item's ProfileIndex at the catalogue's profile of its
 // ProfileName (format.dat may have changed since the list was saved) and

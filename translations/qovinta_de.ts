@@ -28,6 +28,10 @@
         <translation>Angehalten bei %1 %</translation>
     </message>
     <message>
+        <source>Stopped at %1 % — Resume</source>
+        <translation>Angehalten bei %1 % — Fortsetzen</translation>
+    </message>
+    <message>
         <source>Please select the files you want to rip!</source>
         <translation>Bitte wählen Sie die Dateien aus, die konvertiert werden sollen!</translation>
     </message>

@@ -31,6 +31,7 @@ constexpr const char* kFrames[] = {
     QT_TRANSLATE_NOOP("Messages", "Incomplete: %1"),
     QT_TRANSLATE_NOOP("Messages", "Done: %1"),
     QT_TRANSLATE_NOOP("Messages", "Stopped at %1 %"),
+    QT_TRANSLATE_NOOP("Messages", "Stopped at %1 % \u2014 Resume"),
 };
 
 // Whole texts, listed here so that the translation tools find them.

@@ -229,6 +229,8 @@ TEST(Language, DialogsAndMessagesSpeakTheTranslation) {
                                     "sollen!"));
         EXPECT_EQ(ShownText("Failed: no video stream"), "Fehlgeschlagen: no video stream");
         EXPECT_EQ(ShownText("Stopped at 42 %"), "Angehalten bei 42 %");
+        EXPECT_EQ(ShownText("Stopped at 42 % \u2014 Resume"),
+                  QString::fromUtf8("Angehalten bei 42 % \u2014 Fortsetzen"));
         EXPECT_EQ(ShownText("Elapsed time: 00:00:05   Remaining time: 00:01:10"),
                   "Verstrichene Zeit: 00:00:05   Restzeit: 00:01:10");
         EXPECT_EQ(ShownText("Cannot write into the output folder \"/x/y\": Permission denied"),

@@ -16,7 +16,11 @@
 
 #include "catalogue/catalogue.h"
 #include "conversion/outputfolder.h"
+#include "media/ffdecoder.h"
 #include "media/partfile.h"
+#include "media/resumefolder.h"
+#include "sources/fileimport.h"
+#include "sources/joblistfile.h"
 #include "tests/support/testmedia.h"
 
 namespace fs = std::filesystem;
@@ -213,6 +217,45 @@ protected:
 
 TEST_F(ReadOnlyFolder, TheCheckGivesTheSystemsReason) {
     EXPECT_EQ(PrepareOutputFolder(dir), "Read-only file system");
+}
+
+// A restored item cut short offers to go on only where its spans wait.
+TEST(OutputFolder, AnItemCutShortSaysResumeWhereItsSpansWait) {
+    const std::string dir = testsupport::FreshDir("outfolder_resumable");
+    const auto catalogue = LoadCatalogue(std::string(QV_BIN_DIR) + "/format.dat");
+    int profile = -1;
+    for (size_t i = 0; i < catalogue.formats.size() && profile < 0; ++i)
+        if (catalogue.formats[i].Extension == ".mp4" && catalogue.formats[i].Width > 0)
+            profile = static_cast<int>(i);
+    ASSERT_GE(profile, 0);
+    const std::string clip = testsupport::MakeMedia(
+        "outputs_resumable.mp4",
+        "-f lavfi -i testsrc=size=160x120:rate=25:duration=1 -pix_fmt yuv420p -c:v libx264");
+    media::TFFDecoder decoder;
+    TJobList list;
+    for (int n = 0; n < 3; ++n) {
+        list.push_back(ImportVideoFile(decoder, clip, catalogue.formats[profile], profile, n + 1));
+        ASSERT_TRUE(list.back());
+        list.back()->OutputName = "item" + std::to_string(n);
+        list.back()->Progress = 62;
+        list.back()->ProgressText = joblist::StoppedText(62);
+    }
+    list[2]->Progress = 0;  // never begun
+    list[2]->ProgressText.clear();
+    TBatchValues batch;
+    batch.OutputFolder = dir;
+    for (int n : {0, 2}) {
+        TDVDItem scratch = *list[n];
+        const std::string output =
+            BuildOutputPlan(scratch, ItemBatchValues(batch, *list[n])).Output.FileName;
+        ASSERT_EQ(fs::path(output).parent_path(), fs::path(dir)) << output;
+        media::ResumeFolder kept({output, media::HashHex(output), 40000, {{0, 25, 0, 1000000}}},
+                                 false);
+    }
+    MarkResumable(list, batch);
+    EXPECT_EQ(list[0]->ProgressText, "Stopped at 62 % \u2014 Resume");
+    EXPECT_EQ(list[1]->ProgressText, "Stopped at 62 %") << "nothing of it waits";
+    EXPECT_EQ(list[2]->ProgressText, "");
 }
 
 struct CliRun {

@@ -251,9 +251,10 @@ TEST(SegmentedEncode, SpansDoneBeforeTheSound) {
 }
 
 // SVT-AV1 under two of its 60 s spans, and x264 on few cores: one piece,
-// one key picture.
+// one key picture. Under a minute, so not written in spans for a later run
+// either (resume_test.cpp).
 TEST(SegmentedEncode, ShortAv1AndX264OnFewCoresStayInOnePiece) {
-    const std::string source = ChapteredClip(64);
+    const std::string source = ChapteredClip(50);
     for (const std::string options :
          {"-c:v libsvtav1 -g 5000 -b:v 400k -preset 12 -svtav1-params lp=15 -threads 15",
           "-c:v libx264 -g 5000 -crf 30 -preset ultrafast -threads 7"}) {
@@ -265,7 +266,7 @@ TEST(SegmentedEncode, ShortAv1AndX264OnFewCoresStayInOnePiece) {
         bool increasing = false;
         PictureTimes(e.file, keys, increasing);
         EXPECT_EQ(keys, 1);
-        EXPECT_EQ(CountedFrames(e.file), 1600);
+        EXPECT_EQ(CountedFrames(e.file), 1250);
     }
 }
 

@@ -34,7 +34,8 @@ struct FileFilter {
     const char* patterns;
 };
 
-// The file dialog's filters; the last one is selected when it opens.
+// The file dialog's filters, their words in the user's language; the last
+// one is selected when it opens.
 constexpr FileFilter kVideoFilters[] = {
     {"AVI *.avi;*.avm;*.avs", "*.avi;*.avm;*.avs"},
     {"MPEG *.mpg;*.mpeg;*.m1v;*.mp2;*.DAT", "*.mpg;*.mpeg;*.m1v;*.mp2;*.DAT"},
@@ -44,16 +45,20 @@ constexpr FileFilter kVideoFilters[] = {
     {"RealMedia *.rm;*.rmvb", "*.rm;*.rmvb"},
     {"Flash Video *.flv;*.swf", "*.flv;*.swf"},
     {"QuickTime *.mov", "*.mov"},
-    {"Other Video Files *.mp4;*.3gp;*.mkv;*.ogm;*.ts;*.tp;*.ifo;*.nsv;*.m2ts;*.mts",
+    {QT_TRANSLATE_NOOP(
+         "TForm1", "Other Video Files *.mp4;*.3gp;*.mkv;*.ogm;*.ts;*.tp;*.ifo;*.nsv;*.m2ts;*.mts"),
      "*.mp4;*.3gp;*.mkv;*.ogm;*.ts;*.tp;*.ifo;*.nsv;*.m2ts;*.mts"},
-    {"Audio Files *.mp3;*.flac;*.wav;*.m4a;*.aac;*.ac3;*.ogg;*.opus;*.mka;*.wma;*.aiff;*.au;*.amr",
+    {QT_TRANSLATE_NOOP(
+         "TForm1",
+         "Audio Files *.mp3;*.flac;*.wav;*.m4a;*.aac;*.ac3;*.ogg;*.opus;*.mka;*.wma;*.aiff;*.au;*.amr"),
      "*.mp3;*.flac;*.wav;*.m4a;*.aac;*.ac3;*.ogg;*.opus;*.mka;*.wma;*.aiff;*.au;*.amr"},
-    {"All Supported Video Files  "
-     "*.AVI;*.AVM;*.ASF;*.WMV;*.AVS;*.FLV;*.SWF;*.MKV;*.MOV;*.3GP;*.MP4;*.MPG;"
-     "*.MPEG;*.DAT;*.OGM;*.VOB;*.RM;*.RMVB;*.TS;*.TP;*.IFO;*.NSV;*.M2TS;*.MTS",
+    {QT_TRANSLATE_NOOP("TForm1",
+                       "All Supported Video Files  "
+                       "*.AVI;*.AVM;*.ASF;*.WMV;*.AVS;*.FLV;*.SWF;*.MKV;*.MOV;*.3GP;*.MP4;*.MPG;"
+                       "*.MPEG;*.DAT;*.OGM;*.VOB;*.RM;*.RMVB;*.TS;*.TP;*.IFO;*.NSV;*.M2TS;*.MTS"),
      "*.AVI;*.AVM;*.ASF;*.WMV;*.AVS;*.FLV;*.SWF;*.MKV;*.MOV;*.3GP;*.MP4;*.MPG;"
      "*.MPEG;*.DAT;*.OGM;*.VOB;*.RM;*.RMVB;*.TS;*.TP;*.IFO;*.NSV;*.M2TS;*.MTS"},
-    {"All Files *.*", "*.*"},
+    {QT_TRANSLATE_NOOP("TForm1", "All Files *.*"), "*.*"},
 };
 
 // Qt's form of a filter. File names here are case-sensitive, so every
@@ -69,7 +74,7 @@ QString QtFilter(const FileFilter& filter) {
         for (const QString& form : {p.toLower(), p.toUpper()})
             if (!patterns.contains(form)) patterns << form;
     }
-    return QString("%1 (%2)").arg(filter.text, patterns.join(' '));
+    return QString("%1 (%2)").arg(TForm1::tr(filter.text), patterns.join(' '));
 }
 
 // A track box holding `entries`, showing entry `selected` (none when there

@@ -826,6 +826,22 @@ Die Auftragsliste wird erst gespeichert, wenn das wieder möglich ist.</translat
         <source>Tips</source>
         <translation>Hinweise</translation>
     </message>
+    <message>
+        <source>Other Video Files *.mp4;*.3gp;*.mkv;*.ogm;*.ts;*.tp;*.ifo;*.nsv;*.m2ts;*.mts</source>
+        <translation>Andere Videodateien *.mp4;*.3gp;*.mkv;*.ogm;*.ts;*.tp;*.ifo;*.nsv;*.m2ts;*.mts</translation>
+    </message>
+    <message>
+        <source>Audio Files *.mp3;*.flac;*.wav;*.m4a;*.aac;*.ac3;*.ogg;*.opus;*.mka;*.wma;*.aiff;*.au;*.amr</source>
+        <translation>Audiodateien *.mp3;*.flac;*.wav;*.m4a;*.aac;*.ac3;*.ogg;*.opus;*.mka;*.wma;*.aiff;*.au;*.amr</translation>
+    </message>
+    <message>
+        <source>All Supported Video Files  *.AVI;*.AVM;*.ASF;*.WMV;*.AVS;*.FLV;*.SWF;*.MKV;*.MOV;*.3GP;*.MP4;*.MPG;*.MPEG;*.DAT;*.OGM;*.VOB;*.RM;*.RMVB;*.TS;*.TP;*.IFO;*.NSV;*.M2TS;*.MTS</source>
+        <translation>Alle unterstützten Videodateien  *.AVI;*.AVM;*.ASF;*.WMV;*.AVS;*.FLV;*.SWF;*.MKV;*.MOV;*.3GP;*.MP4;*.MPG;*.MPEG;*.DAT;*.OGM;*.VOB;*.RM;*.RMVB;*.TS;*.TP;*.IFO;*.NSV;*.M2TS;*.MTS</translation>
+    </message>
+    <message>
+        <source>All Files *.*</source>
+        <translation>Alle Dateien *.*</translation>
+    </message>
 </context>
 <context>
     <name>TForm_EDIT</name>

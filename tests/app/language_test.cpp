@@ -220,6 +220,12 @@ TEST(Language, DialogsAndMessagesSpeakTheTranslation) {
         EXPECT_EQ(c.firstEffectTab, "Helligkeit");
         EXPECT_EQ(c.restoreCrop, "Standard");
         EXPECT_EQ(c.deblock, "Entblocken");
+        // The file dialog's filters name their kinds in German, the patterns kept.
+        const QStringList filters = TForm1::VideoFileFilters();
+        ASSERT_EQ(filters.size(), 12);
+        EXPECT_TRUE(filters[11].startsWith("Alle Dateien *.* (*)")) << filters[11].toStdString();
+        EXPECT_TRUE(filters[9].startsWith("Audiodateien *.mp3;")) << filters[9].toStdString();
+        EXPECT_TRUE(filters[0].startsWith("AVI *.avi;*.avm;*.avs (")) << filters[0].toStdString();
         EXPECT_EQ(c.refusal,
                   QString::fromUtf8("Bitte klicken Sie auf \"DVD laden oder Video laden\", um "
                                     "zu beginnen."));

@@ -84,13 +84,13 @@ QString AddSubtitleFileText() { return TForm1::tr("Add subtitle file\u2026"); }
 
 void FillTrackBox(QComboBox* box, const std::vector<std::string>& entries, int selected) {
     box->clear();
+    // Entries are chosen by their place, so they show in the user's language.
     for (const auto& e : entries) {
-        box->addItem(QString::fromStdString(e));
+        box->addItem(ShownText(e));
         // The cut face still tells a kept track from a burned one.
         const std::string shown = ShownTrackText(e);
         if (shown != e)
-            box->setItemData(box->count() - 1, QString::fromStdString(shown),
-                             TFitComboBox::kShownTextRole);
+            box->setItemData(box->count() - 1, ShownText(shown), TFitComboBox::kShownTextRole);
     }
     box->setCurrentIndex(selected >= 0 && selected < box->count() ? selected : -1);
     // A file's entries are longer than the box: the open list shows them whole.

@@ -163,6 +163,30 @@ Sie wurde als %2 aufbewahrt; die Liste beginnt leer.</translation>
         <source>Default</source>
         <translation>Standard</translation>
     </message>
+    <message>
+        <source>%1, kept as a track</source>
+        <translation>%1, als Spur behalten</translation>
+    </message>
+    <message>
+        <source>%1, burned into the picture</source>
+        <translation>%1, ins Bild eingebrannt</translation>
+    </message>
+    <message>
+        <source>[kept] %1</source>
+        <translation>[behalten] %1</translation>
+    </message>
+    <message>
+        <source>[burned] %1</source>
+        <translation>[eingebrannt] %1</translation>
+    </message>
+    <message>
+        <source>Disable</source>
+        <translation>Keine</translation>
+    </message>
+    <message>
+        <source>N/A</source>
+        <translation>k. A.</translation>
+    </message>
 </context>
 <context>
     <name>SingleInstance</name>

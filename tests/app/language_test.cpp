@@ -246,6 +246,11 @@ TEST(Language, DialogsAndMessagesSpeakTheTranslation) {
         EXPECT_EQ(ShownText("These files were left out:\n/a.mp4: no video\n/b: a folder"),
                   "Diese Dateien wurden ausgelassen:\n/a.mp4: no video\n/b: a folder");
         EXPECT_EQ(ShownText("Failed: "), "Failed: ") << "a frame with nothing in it is no match";
+        // The track boxes' entries and their markers.
+        EXPECT_EQ(ShownText("Disable"), "Keine");
+        EXPECT_EQ(ShownText("English (subrip), kept as a track"),
+                  "English (subrip), als Spur behalten");
+        EXPECT_EQ(ShownText("[burned] English (subrip)"), "[eingebrannt] English (subrip)");
         EXPECT_EQ(ShownText("Not a known text"), "Not a known text");
     }
     // The desktop's own translation stays installed on a German desktop.

@@ -868,6 +868,49 @@ Die Auftragsliste wird erst gespeichert, wenn das wieder möglich ist.</translat
     </message>
 </context>
 <context>
+    <name>TFormUninstall</name>
+    <message>
+        <source>Are you sure you want to completely remove Qovinta and all of it&apos;s components?</source>
+        <translation>Möchten Sie Qovinta und alle seine Bestandteile wirklich vollständig entfernen?</translation>
+    </message>
+    <message>
+        <source>Uninstall error!</source>
+        <translation>Fehler beim Deinstallieren!</translation>
+    </message>
+    <message>
+        <source>Qovinta Runing，Can&apos;t Uninstall!</source>
+        <translation>Qovinta läuft und kann nicht deinstalliert werden!</translation>
+    </message>
+    <message>
+        <source>Qovinta was successfully removed from your computer.</source>
+        <translation>Qovinta wurde von Ihrem Computer entfernt.</translation>
+    </message>
+    <message>
+        <source>Tip</source>
+        <translation>Hinweis</translation>
+    </message>
+    <message>
+        <source>Qovinta Uninstall</source>
+        <translation>Qovinta deinstallieren</translation>
+    </message>
+    <message>
+        <source>Uninstall Status</source>
+        <translation>Stand der Deinstallation</translation>
+    </message>
+    <message>
+        <source>Please wait while Qovinta is removed from your computer.</source>
+        <translation>Bitte warten, Qovinta wird von Ihrem Computer entfernt.</translation>
+    </message>
+    <message>
+        <source>Uninstall Qovinta...</source>
+        <translation>Qovinta wird deinstalliert...</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+</context>
+<context>
     <name>TForm_EDIT</name>
     <message>
         <source>The title less than 1 second, can not be edit and play.</source>

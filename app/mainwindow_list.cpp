@@ -34,7 +34,8 @@ struct FileFilter {
     const char* patterns;
 };
 
-// The file dialog's filters; the last one is selected when it opens.
+// The file dialog's filters, their words in the user's language; the last
+// one is selected when it opens.
 constexpr FileFilter kVideoFilters[] = {
     {"AVI *.avi;*.avm;*.avs", "*.avi;*.avm;*.avs"},
     {"MPEG *.mpg;*.mpeg;*.m1v;*.mp2;*.DAT", "*.mpg;*.mpeg;*.m1v;*.mp2;*.DAT"},
@@ -44,16 +45,20 @@ constexpr FileFilter kVideoFilters[] = {
     {"RealMedia *.rm;*.rmvb", "*.rm;*.rmvb"},
     {"Flash Video *.flv;*.swf", "*.flv;*.swf"},
     {"QuickTime *.mov", "*.mov"},
-    {"Other Video Files *.mp4;*.3gp;*.mkv;*.ogm;*.ts;*.tp;*.ifo;*.nsv;*.m2ts;*.mts",
+    {QT_TRANSLATE_NOOP(
+         "TForm1", "Other Video Files *.mp4;*.3gp;*.mkv;*.ogm;*.ts;*.tp;*.ifo;*.nsv;*.m2ts;*.mts"),
      "*.mp4;*.3gp;*.mkv;*.ogm;*.ts;*.tp;*.ifo;*.nsv;*.m2ts;*.mts"},
-    {"Audio Files *.mp3;*.flac;*.wav;*.m4a;*.aac;*.ac3;*.ogg;*.opus;*.mka;*.wma;*.aiff;*.au;*.amr",
+    {QT_TRANSLATE_NOOP(
+         "TForm1",
+         "Audio Files *.mp3;*.flac;*.wav;*.m4a;*.aac;*.ac3;*.ogg;*.opus;*.mka;*.wma;*.aiff;*.au;*.amr"),
      "*.mp3;*.flac;*.wav;*.m4a;*.aac;*.ac3;*.ogg;*.opus;*.mka;*.wma;*.aiff;*.au;*.amr"},
-    {"All Supported Video Files  "
-     "*.AVI;*.AVM;*.ASF;*.WMV;*.AVS;*.FLV;*.SWF;*.MKV;*.MOV;*.3GP;*.MP4;*.MPG;"
-     "*.MPEG;*.DAT;*.OGM;*.VOB;*.RM;*.RMVB;*.TS;*.TP;*.IFO;*.NSV;*.M2TS;*.MTS",
+    {QT_TRANSLATE_NOOP("TForm1",
+                       "All Supported Video Files  "
+                       "*.AVI;*.AVM;*.ASF;*.WMV;*.AVS;*.FLV;*.SWF;*.MKV;*.MOV;*.3GP;*.MP4;*.MPG;"
+                       "*.MPEG;*.DAT;*.OGM;*.VOB;*.RM;*.RMVB;*.TS;*.TP;*.IFO;*.NSV;*.M2TS;*.MTS"),
      "*.AVI;*.AVM;*.ASF;*.WMV;*.AVS;*.FLV;*.SWF;*.MKV;*.MOV;*.3GP;*.MP4;*.MPG;"
      "*.MPEG;*.DAT;*.OGM;*.VOB;*.RM;*.RMVB;*.TS;*.TP;*.IFO;*.NSV;*.M2TS;*.MTS"},
-    {"All Files *.*", "*.*"},
+    {QT_TRANSLATE_NOOP("TForm1", "All Files *.*"), "*.*"},
 };
 
 // Qt's form of a filter. File names here are case-sensitive, so every
@@ -69,7 +74,7 @@ QString QtFilter(const FileFilter& filter) {
         for (const QString& form : {p.toLower(), p.toUpper()})
             if (!patterns.contains(form)) patterns << form;
     }
-    return QString("%1 (%2)").arg(filter.text, patterns.join(' '));
+    return QString("%1 (%2)").arg(TForm1::tr(filter.text), patterns.join(' '));
 }
 
 // A track box holding `entries`, showing entry `selected` (none when there
@@ -79,13 +84,13 @@ QString AddSubtitleFileText() { return TForm1::tr("Add subtitle file\u2026"); }
 
 void FillTrackBox(QComboBox* box, const std::vector<std::string>& entries, int selected) {
     box->clear();
+    // Entries are chosen by their place, so they show in the user's language.
     for (const auto& e : entries) {
-        box->addItem(QString::fromStdString(e));
+        box->addItem(ShownText(e));
         // The cut face still tells a kept track from a burned one.
         const std::string shown = ShownTrackText(e);
         if (shown != e)
-            box->setItemData(box->count() - 1, QString::fromStdString(shown),
-                             TFitComboBox::kShownTextRole);
+            box->setItemData(box->count() - 1, ShownText(shown), TFitComboBox::kShownTextRole);
     }
     box->setCurrentIndex(selected >= 0 && selected < box->count() ? selected : -1);
     // A file's entries are longer than the box: the open list shows them whole.

@@ -148,12 +148,6 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 QFont SmallFont() { return ListFont(kSmall, false); }
 
-int DurationTextX(const std::string& sizeText, int sizeX, int designX) {
-    constexpr int kGap = 6;
-    const int sizeEnd = sizeX + QFontMetrics(SmallFont()).horizontalAdvance(Q("Size:" + sizeText));
-    return std::max(designX, sizeEnd + kGap);
-}
-
 QString ShownItemCaption(const TDVDItem& item, int index, bool dvdMode) {
     return dvdMode ? QCoreApplication::translate("TListView", "Title %1").arg(item.Title)
                    : QCoreApplication::translate("TListView", "Item %1").arg(index + 1);

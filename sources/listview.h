@@ -77,9 +77,6 @@ std::string OutputResolutionText(const TDVDItem& item);
 std::string OutputDurationText(const TDVDItem& item);
 // The font of a row's small texts (sizes, durations, formats).
 QFont SmallFont();
-// Where a column's "Duration:" text starts: its design place, or further
-// right when the "Size:" text before it runs long ("999.99 GB").
-int DurationTextX(const std::string& sizeText, int sizeX, int designX);
 
 // The row's caption and output name in the user's language, as drawn and
 // as a screen reader or a menu names the item.

@@ -167,6 +167,30 @@ Sie wurde als %2 aufbewahrt; die Liste beginnt leer.</translation>
         <source>Default</source>
         <translation>Standard</translation>
     </message>
+    <message>
+        <source>%1, kept as a track</source>
+        <translation>%1, als Spur behalten</translation>
+    </message>
+    <message>
+        <source>%1, burned into the picture</source>
+        <translation>%1, ins Bild eingebrannt</translation>
+    </message>
+    <message>
+        <source>[kept] %1</source>
+        <translation>[behalten] %1</translation>
+    </message>
+    <message>
+        <source>[burned] %1</source>
+        <translation>[eingebrannt] %1</translation>
+    </message>
+    <message>
+        <source>Disable</source>
+        <translation>Keine</translation>
+    </message>
+    <message>
+        <source>N/A</source>
+        <translation>k. A.</translation>
+    </message>
 </context>
 <context>
     <name>SingleInstance</name>
@@ -829,6 +853,65 @@ Die Auftragsliste wird erst gespeichert, wenn das wieder möglich ist.</translat
     <message>
         <source>Tips</source>
         <translation>Hinweise</translation>
+    </message>
+    <message>
+        <source>Other Video Files *.mp4;*.3gp;*.mkv;*.ogm;*.ts;*.tp;*.ifo;*.nsv;*.m2ts;*.mts</source>
+        <translation>Andere Videodateien *.mp4;*.3gp;*.mkv;*.ogm;*.ts;*.tp;*.ifo;*.nsv;*.m2ts;*.mts</translation>
+    </message>
+    <message>
+        <source>Audio Files *.mp3;*.flac;*.wav;*.m4a;*.aac;*.ac3;*.ogg;*.opus;*.mka;*.wma;*.aiff;*.au;*.amr</source>
+        <translation>Audiodateien *.mp3;*.flac;*.wav;*.m4a;*.aac;*.ac3;*.ogg;*.opus;*.mka;*.wma;*.aiff;*.au;*.amr</translation>
+    </message>
+    <message>
+        <source>All Supported Video Files  *.AVI;*.AVM;*.ASF;*.WMV;*.AVS;*.FLV;*.SWF;*.MKV;*.MOV;*.3GP;*.MP4;*.MPG;*.MPEG;*.DAT;*.OGM;*.VOB;*.RM;*.RMVB;*.TS;*.TP;*.IFO;*.NSV;*.M2TS;*.MTS</source>
+        <translation>Alle unterstützten Videodateien  *.AVI;*.AVM;*.ASF;*.WMV;*.AVS;*.FLV;*.SWF;*.MKV;*.MOV;*.3GP;*.MP4;*.MPG;*.MPEG;*.DAT;*.OGM;*.VOB;*.RM;*.RMVB;*.TS;*.TP;*.IFO;*.NSV;*.M2TS;*.MTS</translation>
+    </message>
+    <message>
+        <source>All Files *.*</source>
+        <translation>Alle Dateien *.*</translation>
+    </message>
+</context>
+<context>
+    <name>TFormUninstall</name>
+    <message>
+        <source>Are you sure you want to completely remove Qovinta and all of it&apos;s components?</source>
+        <translation>Möchten Sie Qovinta und alle seine Bestandteile wirklich vollständig entfernen?</translation>
+    </message>
+    <message>
+        <source>Uninstall error!</source>
+        <translation>Fehler beim Deinstallieren!</translation>
+    </message>
+    <message>
+        <source>Qovinta Runing，Can&apos;t Uninstall!</source>
+        <translation>Qovinta läuft und kann nicht deinstalliert werden!</translation>
+    </message>
+    <message>
+        <source>Qovinta was successfully removed from your computer.</source>
+        <translation>Qovinta wurde von Ihrem Computer entfernt.</translation>
+    </message>
+    <message>
+        <source>Tip</source>
+        <translation>Hinweis</translation>
+    </message>
+    <message>
+        <source>Qovinta Uninstall</source>
+        <translation>Qovinta deinstallieren</translation>
+    </message>
+    <message>
+        <source>Uninstall Status</source>
+        <translation>Stand der Deinstallation</translation>
+    </message>
+    <message>
+        <source>Please wait while Qovinta is removed from your computer.</source>
+        <translation>Bitte warten, Qovinta wird von Ihrem Computer entfernt.</translation>
+    </message>
+    <message>
+        <source>Uninstall Qovinta...</source>
+        <translation>Qovinta wird deinstalliert...</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
     </message>
 </context>
 <context>

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFont>
@@ -16,15 +17,20 @@ namespace uninstall {
 
 namespace {
 
-const char* const kQuestion =
-    "Are you sure you want to completely remove Qovinta and all of it's components?";
-const char* const kListError = "Uninstall error!";
+const char* const kQuestion = QT_TRANSLATE_NOOP(
+    "TFormUninstall",
+    "Are you sure you want to completely remove Qovinta and all of it's components?");
+const char* const kListError = QT_TRANSLATE_NOOP("TFormUninstall", "Uninstall error!");
 // The comma is the full-width one.
-const char* const kRunning =
-    "Qovinta Runing\xEF\xBC\x8C"
-    "Can't Uninstall!";
-const char* const kSuccess = "Qovinta was successfully removed from your computer.";
-const char* const kTip = "Tip";
+const char* const kRunning = QT_TRANSLATE_NOOP("TFormUninstall",
+                                               "Qovinta Runing\xEF\xBC\x8C"
+                                               "Can't Uninstall!");
+const char* const kSuccess =
+    QT_TRANSLATE_NOOP("TFormUninstall", "Qovinta was successfully removed from your computer.");
+const char* const kTip = QT_TRANSLATE_NOOP("TFormUninstall", "Tip");
+
+// A text in the user's language, where a translation is loaded.
+QString Tr(const char* text) { return QCoreApplication::translate("TFormUninstall", text); }
 
 QLabel* AddLabel(QWidget* parent, const char* name, const QString& text, int x, int y, int w,
                  int h) {
@@ -67,7 +73,7 @@ TFormUninstall::~TFormUninstall() = default;
 
 void TFormUninstall::buildUi() {
     setObjectName("TFormUninstall");
-    setWindowTitle("Qovinta Uninstall");
+    setWindowTitle(QCoreApplication::translate("TFormUninstall", "Qovinta Uninstall"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
@@ -80,14 +86,19 @@ void TFormUninstall::buildUi() {
 
     auto* picture = AddLabel(this, "Image1", {}, 24, 24, 32, 32);
     picture->setPixmap(BinPicture());
-    QLabel* heading = AddLabel(this, "Label1", "Uninstall Status", 72, 24, 400, 20);
+    QLabel* heading =
+        AddLabel(this, "Label1", QCoreApplication::translate("TFormUninstall", "Uninstall Status"),
+                 72, 24, 400, 20);
     QFont bold = heading->font();
     bold.setBold(true);
     bold.setPixelSize(15);
     heading->setFont(bold);
-    AddLabel(this, "Label2", "Please wait while Qovinta is removed from your computer.", 72, 48,
-             400, 18);
-    AddLabel(this, "Label3", "Uninstall Qovinta...", 43, 150, 410, 18);
+    AddLabel(this, "Label2",
+             QCoreApplication::translate(
+                 "TFormUninstall", "Please wait while Qovinta is removed from your computer."),
+             72, 48, 400, 18);
+    AddLabel(this, "Label3", QCoreApplication::translate("TFormUninstall", "Uninstall Qovinta..."),
+             43, 150, 410, 18);
     currentFile_ =
         AddLabel(this, "Label4", QString::fromStdString(remover_.ProgramDir()), 43, 172, 410, 18);
     currentFile_->setTextFormat(Qt::PlainText);
@@ -97,7 +108,7 @@ void TFormUninstall::buildUi() {
     progress_->setTextVisible(false);
     progress_->setRange(1, 1);
     progress_->reset();
-    cancel_ = new QPushButton("Cancel", this);
+    cancel_ = new QPushButton(QCoreApplication::translate("TFormUninstall", "Cancel"), this);
     cancel_->setObjectName("Button1");
     cancel_->setGeometry(kWidth - 24 - 90, kHeight - 24 - 28, 90, 28);
     connect(cancel_, &QPushButton::clicked, this, &TFormUninstall::CancelClick);
@@ -105,13 +116,13 @@ void TFormUninstall::buildUi() {
 
 bool TFormUninstall::Start() {
     aborted_ = false;
-    if (programName_ == "Vantrel" && !dialogs_.AskYesNo(this, kQuestion, kTip)) {
+    if (programName_ == "Vantrel" && !dialogs_.AskYesNo(this, Tr(kQuestion), Tr(kTip))) {
         aborted_ = true;
         return false;
     }
     auto fail = [this](const char* text) {
         aborted_ = failed_ = true;
-        dialogs_.ShowMessage(this, QString::fromUtf8(text), kTip, IUninstallDialogs::Icon::Error);
+        dialogs_.ShowMessage(this, Tr(text), Tr(kTip), IUninstallDialogs::Icon::Error);
         return false;
     };
     std::optional<std::vector<TListEntry>> list =
@@ -149,8 +160,7 @@ void TFormUninstall::Timer1Timer() {
     // A converter started during the wait, when another one held the lock.
     if (!converterLock_ && ConverterRunning(remover_.ProgramDir())) {
         aborted_ = failed_ = true;
-        dialogs_.ShowMessage(this, QString::fromUtf8(kRunning), kTip,
-                             IUninstallDialogs::Icon::Error);
+        dialogs_.ShowMessage(this, Tr(kRunning), Tr(kTip), IUninstallDialogs::Icon::Error);
         close();
         return;
     }
@@ -176,7 +186,7 @@ void TFormUninstall::Timer1Timer() {
     working_ = false;
     done_ = true;
     converterLock_.reset();
-    dialogs_.ShowMessage(this, kSuccess, kTip, IUninstallDialogs::Icon::Question);
+    dialogs_.ShowMessage(this, Tr(kSuccess), Tr(kTip), IUninstallDialogs::Icon::Question);
     QCoreApplication::processEvents();
     close();
 }

@@ -32,6 +32,10 @@ constexpr const char* kFrames[] = {
     QT_TRANSLATE_NOOP("Messages", "Done: %1"),
     QT_TRANSLATE_NOOP("Messages", "Stopped at %1 %"),
     QT_TRANSLATE_NOOP("Messages", "Stopped at %1 % \u2014 Resume"),
+    QT_TRANSLATE_NOOP("Messages", "%1, kept as a track"),
+    QT_TRANSLATE_NOOP("Messages", "%1, burned into the picture"),
+    QT_TRANSLATE_NOOP("Messages", "[kept] %1"),
+    QT_TRANSLATE_NOOP("Messages", "[burned] %1"),
 };
 
 // Whole texts, listed here so that the translation tools find them.
@@ -43,6 +47,8 @@ constexpr const char* kFrames[] = {
     QT_TRANSLATE_NOOP("Messages", "Waiting..."),
     QT_TRANSLATE_NOOP("Messages", "Paused"),
     QT_TRANSLATE_NOOP("Messages", "Cancelled"),
+    QT_TRANSLATE_NOOP("Messages", "Disable"),
+    QT_TRANSLATE_NOOP("Messages", "N/A"),
 };
 
 }  // namespace

@@ -220,6 +220,12 @@ TEST(Language, DialogsAndMessagesSpeakTheTranslation) {
         EXPECT_EQ(c.firstEffectTab, "Helligkeit");
         EXPECT_EQ(c.restoreCrop, "Standard");
         EXPECT_EQ(c.deblock, "Entblocken");
+        // The file dialog's filters name their kinds in German, the patterns kept.
+        const QStringList filters = TForm1::VideoFileFilters();
+        ASSERT_EQ(filters.size(), 12);
+        EXPECT_TRUE(filters[11].startsWith("Alle Dateien *.* (*)")) << filters[11].toStdString();
+        EXPECT_TRUE(filters[9].startsWith("Audiodateien *.mp3;")) << filters[9].toStdString();
+        EXPECT_TRUE(filters[0].startsWith("AVI *.avi;*.avm;*.avs (")) << filters[0].toStdString();
         EXPECT_EQ(c.refusal,
                   QString::fromUtf8("Bitte klicken Sie auf \"DVD laden oder Video laden\", um "
                                     "zu beginnen."));
@@ -242,6 +248,11 @@ TEST(Language, DialogsAndMessagesSpeakTheTranslation) {
         EXPECT_EQ(ShownText("These files were left out:\n/a.mp4: no video\n/b: a folder"),
                   "Diese Dateien wurden ausgelassen:\n/a.mp4: no video\n/b: a folder");
         EXPECT_EQ(ShownText("Failed: "), "Failed: ") << "a frame with nothing in it is no match";
+        // The track boxes' entries and their markers.
+        EXPECT_EQ(ShownText("Disable"), "Keine");
+        EXPECT_EQ(ShownText("English (subrip), kept as a track"),
+                  "English (subrip), als Spur behalten");
+        EXPECT_EQ(ShownText("[burned] English (subrip)"), "[eingebrannt] English (subrip)");
         EXPECT_EQ(ShownText("Not a known text"), "Not a known text");
     }
     // The desktop's own translation stays installed on a German desktop.

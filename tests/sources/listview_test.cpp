@@ -216,22 +216,38 @@ TEST(ListTexts, WhatTheRowNamesAndAudioOnlyOutputs) {
 }
 
 // Every size text up to "999.99 GB" keeps a gap before "Duration:", and the
-// duration still ends inside its column.
+// duration still ends inside its column, whole.
 TEST(ListTexts, SizeAndDurationNeverRunTogether) {
     App();
-    const QFontMetrics metrics(SmallFont());
     for (const char* size :
          {"0.0 MB", "972.15 KB", "507.6 MB", "999.9 MB", "5.1 GB", "999.99 GB"}) {
+        TJobList list = MakeList(1);
+        list[0]->SourceSizeText = list[0]->OutputSizeText = size;
+        list[0]->DurationText = "100:00:00";
+        list[0]->TrimEnd = 360'000'000'000;
+        const std::vector<RowField> fields = RowFields(*list[0], 0, false);
+        const auto at = [&](const QString& text, int x) {
+            for (const RowField& f : fields)
+                if (f.full == text && f.rect.x() == x) return f.rect;
+            return QRect();
+        };
         struct Column {
             int sizeX, designX, end;
         };
-        for (const Column c : {Column{86, 160, 328}, Column{328, 402, 532}}) {
-            const int sizeEnd = c.sizeX + metrics.horizontalAdvance(QString("Size:") + size);
-            const int x = DurationTextX(size, c.sizeX, c.designX);
-            EXPECT_GE(x - sizeEnd, 4) << size << " at " << c.sizeX;
-            EXPECT_GE(x, c.designX);
-            EXPECT_LE(x + metrics.horizontalAdvance("Duration:100:00:00"), c.end) << size;
+        for (const Column c : {Column{86, 160, 278}, Column{328, 402, 532}}) {
+            const QRect sizeRect = at(QString("Size:") + size, c.sizeX);
+            ASSERT_FALSE(sizeRect.isNull()) << size << " at " << c.sizeX;
+            QRect duration;
+            for (const RowField& f : fields)
+                if (f.full == "Duration:100:00:00" && f.rect.y() == sizeRect.y() &&
+                    f.rect.x() > c.sizeX && f.rect.x() < c.end)
+                    duration = f.rect;
+            ASSERT_FALSE(duration.isNull()) << size << " at " << c.sizeX;
+            EXPECT_GE(duration.x() - (sizeRect.right() + 1), 4) << size << " at " << c.sizeX;
+            EXPECT_GE(duration.x(), c.designX);
+            EXPECT_LE(duration.right() + 1, c.end) << size;
         }
+        for (const RowField& f : fields) EXPECT_FALSE(f.Cut()) << f.full.toStdString();
     }
 }
 

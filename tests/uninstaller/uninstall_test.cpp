@@ -7,8 +7,10 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <QTimer>
+#include <QTranslator>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -473,4 +475,35 @@ TEST(UninstallList, ReadsTagsAndLinesAsTheInstallWritesThem) {
     for (const Inside& c : cases)
         EXPECT_EQ(uninstall::LexicallyInside(c.folder, c.path, c.self), c.inside)
             << c.folder << " " << c.path;
+}
+
+// With the converter's German translation loaded the window and its messages
+// are German; without it they are the English ones.
+TEST(Vantrel, SpeaksTheTranslationWhereOneIsLoaded) {
+    App();
+    const auto run = [](const std::string& name) {
+        HandMadeFolder f(name);
+        f.List("");
+        TFormUninstall form(f.dir, "Vantrel", f.dataHome, f.dialogs);
+        const QString heading = form.findChild<QLabel*>("Label1")->text();
+        const QString cancel = form.findChild<QPushButton*>("Button1")->text();
+        Uninstall(form);
+        EXPECT_TRUE(form.Done());
+        return std::tuple{heading, cancel, f.dialogs.messages};
+    };
+    const auto [heading, cancel, messages] = run("english");
+    EXPECT_EQ(heading, "Uninstall Status");
+    EXPECT_EQ(cancel, "Cancel");
+    EXPECT_EQ(messages, std::vector<std::string>{kSuccess});
+
+    QTranslator german;
+    ASSERT_TRUE(german.load(QLocale(QLocale::German, QLocale::Germany), "qovinta", "_",
+                            QStringLiteral(QV_BIN_DIR "/translations")));
+    QCoreApplication::installTranslator(&german);
+    const auto [deHeading, deCancel, deMessages] = run("german");
+    QCoreApplication::removeTranslator(&german);
+    EXPECT_EQ(deHeading, "Stand der Deinstallation");
+    EXPECT_EQ(deCancel, "Abbrechen");
+    EXPECT_EQ(deMessages,
+              std::vector<std::string>{"Hinweis: Qovinta wurde von Ihrem Computer entfernt."});
 }

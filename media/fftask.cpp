@@ -401,6 +401,11 @@ private:
             sound.encoded->BeginInput({seg.fmt, sound.leftOut ? -1 : stream, &input.options,
                                        startUs, limitUs, segmentOffset_, &ended,
                                        chain ? &*chain : nullptr});
+            // A part before the first with sound: its silence opens the
+            // encoder now, so the header is written and the muxer holds
+            // none of the part's pictures.
+            if (stream < 0 && !sound.leftOut && sound_.size() == 1 && out_.firstSoundRate > 0)
+                sound.encoded->OpenSilent(out_.firstSoundRate, out_.firstSoundChannels);
             // The tags of the first input that has sound.
             if (!sound.tagsCopied && stream >= 0 && !sound.leftOut) {
                 muxer_->CopyStreamTags(sound.Stream(), seg.fmt->streams[stream], out_.audioCodec);

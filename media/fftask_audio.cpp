@@ -71,23 +71,31 @@ void AudioStage::SilenceInput() {
     const AVCodecParameters* par = in_.format->streams[in_.stream]->codecpar;
     decoder_.reset();
     *in_.ended = true;
+    OpenSilent(par->sample_rate, par->ch_layout.nb_channels, &par->ch_layout);
+}
+
+void AudioStage::OpenSilent(int sampleRate, int channels, const AVChannelLayout* layout) {
     if (encoder_.IsOpen()) return;
-    // One frame of silence, as the stream describes its sound, opens the
-    // encoder; the part's end pads the rest (PadSilence).
+    // One frame of silence of that sound through a graph of its own opens
+    // the encoder as the sound would; the part's end pads the rest
+    // (PadSilence).
     FramePtr f = MakeFrame();
     if (!f) Fail("encoder", AVERROR(ENOMEM));
     f->format = AV_SAMPLE_FMT_FLTP;
-    f->sample_rate = par->sample_rate > 0 ? par->sample_rate : 48000;
-    if (par->ch_layout.nb_channels > 0 && av_channel_layout_check(&par->ch_layout))
-        Check("encoder", av_channel_layout_copy(&f->ch_layout, &par->ch_layout));
+    f->sample_rate = sampleRate > 0 ? sampleRate : 48000;
+    if (layout && layout->nb_channels > 0 && av_channel_layout_check(layout))
+        Check("encoder", av_channel_layout_copy(&f->ch_layout, layout));
     else
-        av_channel_layout_default(&f->ch_layout, 2);
+        av_channel_layout_default(&f->ch_layout, channels > 0 ? channels : 2);
     f->nb_samples = 1024;
     Check("encoder", av_frame_get_buffer(f.get(), 0));
     av_samples_set_silence(f->extended_data, 0, f->nb_samples, f->ch_layout.nb_channels,
                            AVSampleFormat(f->format));
-    f->pts = f->best_effort_timestamp = AV_NOPTS_VALUE;
-    Frame(f.get());
+    f->pts = 0;
+    graph_.reset();
+    BuildGraph(f.get());
+    graph_->Push(f.get(), f->nb_samples);
+    Pull();
 }
 
 void AudioStage::EndInput() {

@@ -7,11 +7,11 @@
 // and its graph (a FilterGraph: atrim, volume, the user's chain, aformat to
 // what the encoder takes), rebuilt when the source sound changes. The
 // encoder opens from the first filtered frame, of the first input that has
-// sound. A joined input without sound, or with less of it than pictures,
-// gets silence (PadSilence) so the next input's sound stays with its
-// pictures; the inputs before the first with sound get theirs when the
-// encoder opens. Its packets go to the muxer on the same thread; it moves
-// the task's progress on.
+// sound; joined inputs before it open it with silence of that sound's rate
+// and channels (OpenSilent), so the muxer need not hold their pictures. A
+// joined input without sound, or with less of it than pictures, gets
+// silence (PadSilence) so the next input's sound stays with its pictures. Its packets go to the
+// muxer on the same thread; it moves the task's progress on.
 #pragma once
 
 #include <atomic>
@@ -70,6 +70,10 @@ public:
     // This input's sound cannot be decoded but a later input's may: this
     // input gives silence from here, and opens the encoder if nothing has.
     void SilenceInput();
+    // Opens the encoder, if nothing has, as sound of that rate and layout
+    // (or channels) would: for a joined part without sound before the first
+    // with some, so the muxer need not hold that part's pictures.
+    void OpenSilent(int sampleRate, int channels, const AVChannelLayout* layout = nullptr);
     // Where the input's sound ends (µs of output time).
     int64_t EndUs() const { return endUs_; }
     // Silence up to `endUs`, for the part of a joined input that has no sound.

@@ -251,6 +251,7 @@ bool PlanInput(const std::string& locator, const std::string& optionText, InputP
         s.width = st->codecpar->width;
         s.height = st->codecpar->height;
         s.channels = st->codecpar->ch_layout.nb_channels;
+        s.sampleRate = st->codecpar->sample_rate;
         s.disposition = st->disposition;
         s.timeBase = st->time_base;
         s.frameRate = av_guess_frame_rate(fmt, st, nullptr);
@@ -589,6 +590,14 @@ bool PlanStreams(const std::vector<InputPlan>& inputs, const std::vector<InputPl
         if (!c.leftOut.empty()) plan.leftOut.push_back(c.leftOut);
     plan.video = first.video >= 0;
     plan.audio = SoundReached(inputs, choices, plan.options);
+    plan.firstSoundRate = plan.firstSoundChannels = 0;
+    for (size_t i = 1; plan.audio && first.audio < 0 && i < choices.size(); ++i) {
+        if (choices[i].audio < 0) continue;
+        const StreamSummary& sound = inputs[i].streams[size_t(choices[i].audio)];
+        plan.firstSoundRate = sound.sampleRate;
+        plan.firstSoundChannels = sound.channels;
+        break;
+    }
     // A joined task converts the text tracks of every part, also where the
     // first part has fewer; copied and picture ones are described by the
     // first part alone. Side inputs' come after them.

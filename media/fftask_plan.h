@@ -26,6 +26,7 @@ struct StreamSummary {
     int width = 0;
     int height = 0;
     int channels = 0;
+    int sampleRate = 0;
     int disposition = 0;
     AVRational timeBase{0, 1};
     AVRational frameRate{0, 1};
@@ -94,7 +95,10 @@ struct OutputPlan {
     int sampleRate = 0;              // -ar
     int channels = 0;                // -ac
     std::vector<int> audioChannels;  // per sound stream: -ac:a:N, else -ac
-    double videoQuality = -1;        // -q:v
+    // A joined task's first sound, which the silence of the parts before
+    // it takes; 0 when the first part has sound or none has.
+    int firstSoundRate = 0, firstSoundChannels = 0;
+    double videoQuality = -1;  // -q:v
     double audioQuality = -1;
     AVRational aspect{0, 0};  // -aspect, display aspect
     uint32_t videoTag = 0;

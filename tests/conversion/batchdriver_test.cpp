@@ -9,7 +9,9 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -207,6 +209,39 @@ TEST_F(BatchDriverTest, ACappedOutputTakesRoundsAndEndsUnderItsCap) {
     EXPECT_NEAR(probe->duration, 4, 0.2);
     // The output and nothing else: no attempt, no pass log.
     EXPECT_EQ(FileNames(out), std::vector<std::string>{fs::path(file).filename().string()});
+}
+
+// A file saved under a capped output's name while it encodes stays: the
+// output takes the next free name, and the done news and the row name it.
+TEST_F(BatchDriverTest, ACappedOutputWhoseNameIsTakenMeanwhileTakesTheNext) {
+    list.push_back(Item(Clip("driver_cap", 4, "320x240"), 1));
+    list.back()->SizeCap = 150000;
+    const std::string out = testsupport::FreshDir("driver_cap_taken");
+    TBatchDriver driver(encoder, list, notes);
+    driver.Queue(Batch(out));
+    driver.ResetItems();
+    const std::string planned = driver.OutputOfTask(0);
+    ASSERT_EQ(fs::path(planned).parent_path(), fs::path(out));
+    notes.onRoundEnd = [&] {
+        if (!fs::exists(planned)) std::ofstream(planned) << "mine";
+    };
+    driver.Start("5");
+    ASSERT_TRUE(RunToEnd());
+    ASSERT_EQ(notes.notes.end()[-2], "done 0 capped");
+    ASSERT_EQ(notes.files.size(), 1u);
+    const fs::path p(planned);
+    const std::string next =
+        (p.parent_path() / (p.stem().string() + "_(new_1)" + p.extension().string())).string();
+    EXPECT_EQ(notes.files[0], next);
+    EXPECT_EQ(list[0]->WrittenFile, next);
+    std::ifstream in(planned);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
+              "mine");
+    auto probe = testsupport::Probe(next);
+    ASSERT_TRUE(probe);
+    EXPECT_NEAR(probe->duration, 4, 0.2);
+    EXPECT_EQ(FileNames(out), (std::vector<std::string>{p.filename().string(),
+                                                        fs::path(next).filename().string()}));
 }
 
 // A two-pass encode counts its passes as halves of one run: half of the

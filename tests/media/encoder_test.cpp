@@ -3,7 +3,9 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -541,6 +543,55 @@ TEST(Encoder, JoinedSoundAfterAPartWhoseSoundFailsArrives) {
     EXPECT_NEAR(p->First("audio")->duration, 14, 0.3);
     EXPECT_LT(testsupport::ToneFrequency(dir + "/joined.mp4", 0.5, 11), 1.0) << "silence";
     EXPECT_NEAR(testsupport::ToneFrequency(dir + "/joined.mp4", 12.3, 1.4), 440, 440 * 0.03);
+}
+
+// A joined part without sound before the part with some: its silence
+// opens the sound at once, so the output is being written while that part
+// is still read, not held whole in memory until the sound comes.
+TEST(Encoder, APartWithoutSoundIsWrittenBeforeTheSoundComes) {
+    const std::string silent = MakeMedia(
+        "enc_silent_640x360.mp4",
+        "-f lavfi -i testsrc2=d=2:s=640x360:r=30 -pix_fmt yuv420p -c:v libx264 -preset ultrafast");
+    const std::string sound = Clip(1, 320, 240);
+    const std::string dir = testsupport::FreshDir("enc_join_silent_written");
+    Harness h;
+    std::atomic<int> pictures{0};
+    std::atomic<bool> writing{false};
+    // At the first part's 50th of 60 pictures, the output's file is looked for.
+    h.encoder.OnVideoInputHook = [&](media::PHookInfo) {
+        if (++pictures != 50) return;
+        writing = testsupport::RunUntil(
+            [&] {
+                for (const auto& name : testsupport::FileNames(dir))
+                    if (name.find(".qvpart") != std::string::npos &&
+                        name.find(".qvname") == std::string::npos &&
+                        fs::file_size(dir + "/" + name) > 0)
+                        return true;
+                return false;
+            },
+            std::chrono::seconds(60));
+    };
+    media::TInputOptions in;
+    const int task = h.encoder.AddTask(silent, in);
+    ASSERT_GE(task, 0) << h.encoder.LastErrorMsg();
+    ASSERT_GE(h.encoder.AddInput(task, sound, in), 0) << h.encoder.LastErrorMsg();
+    media::TOutputOptions out;
+    out.Options = std::string(kOut) + " -r 25";
+    out.Join = true;
+    out.VideoInputHook = true;
+    ASSERT_GE(h.encoder.SetOutput(task, dir + "/joined.mp4", out), 0) << h.encoder.LastErrorMsg();
+    h.encoder.Start(1);
+    h.PumpUntilBatchEnd();
+    ASSERT_TRUE(h.TerminationOf(task)->finished) << h.TerminationOf(task)->error;
+    EXPECT_TRUE(writing) << "the output was not being written within the first part";
+    auto p = Probe(dir + "/joined.mp4");
+    ASSERT_TRUE(p);
+    ASSERT_EQ(p->Count("audio"), 1);
+    EXPECT_NEAR(p->First("video")->duration, 3, 0.3);
+    EXPECT_NEAR(p->First("audio")->duration, 3, 0.3);
+    EXPECT_EQ(p->First("audio")->sampleRate, 44100);
+    EXPECT_LT(testsupport::ToneFrequency(dir + "/joined.mp4", 0.2, 1.6), 1.0) << "silence";
+    EXPECT_NEAR(testsupport::ToneFrequency(dir + "/joined.mp4", 2.2, 0.6), 440, 440 * 0.03);
 }
 
 TEST(Encoder, HooksChangeThePicture) {

@@ -33,6 +33,10 @@
 
 using namespace shelltest;
 
+struct TForm1TestAccess {
+    static void ShowQueueControls(TForm1& form, bool running) { form.ShowQueueControls(running); }
+};
+
 namespace {
 
 void MoveTo(QWidget& w, QPoint local, Qt::MouseButtons held) {
@@ -782,4 +786,35 @@ TEST(MainWindowAccess, TheSettingsBoxesAndBarsAreNamedAndCaptioned) {
     // The bar tells the chosen profile after its name.
     EXPECT_EQ(form.findChild<QWidget*>("profile_bar")->accessibleDescription().toStdString(),
               form.Catalogue()[size_t(form.CurrentProfile())].Name);
+}
+
+// While a batch runs, Pause and Skip stand under the list beside the Convert
+// button at any size, never over the list.
+TEST(MainWindowSize, TheBatchsButtonsStayUnderTheList) {
+    App();
+    RecordingDialogs dialogs;
+    TForm1 form(ProgramFolder("sizes_queue", true, true, true), dialogs);
+    ASSERT_TRUE(form.Startup());
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    TForm1TestAccess::ShowQueueControls(form, true);
+    const char* const names[] = {"Pause_batch", "Skip_item", "RUN_Button"};
+    std::map<std::string, QPoint> fromCorner;
+    for (const char* name : names)
+        fromCorner[name] =
+            form.findChild<QWidget*>(name)->geometry().bottomRight() - form.rect().bottomRight();
+    for (QSize size : {QSize(1280, 800), QSize(1920, 1080)}) {
+        form.resize(size);
+        QCoreApplication::processEvents();
+        const QRect list = form.ListView()->geometry();
+        for (const char* name : names) {
+            auto* w = form.findChild<QWidget*>(name);
+            ASSERT_TRUE(w->isVisible()) << name;
+            EXPECT_FALSE(w->geometry().intersects(list)) << name << " at " << size.width();
+            EXPECT_EQ(w->geometry().bottomRight() - form.rect().bottomRight(), fromCorner[name])
+                << name << " at " << size.width();
+            EXPECT_EQ(w->focusPolicy() & Qt::TabFocus, Qt::TabFocus) << name;
+        }
+    }
+    TForm1TestAccess::ShowQueueControls(form, false);
 }

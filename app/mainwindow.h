@@ -440,7 +440,8 @@ private:
     TRunServices services_;
     std::unique_ptr<IRunHost> runHost_;  // a WindowRunHost
     std::unique_ptr<TRunController> run_;
-    EnabledStates runSaved_;     // the controls a batch disabled
+    EnabledStates runSaved_;              // the controls a batch disabled
+    QPointer<QWidget> focusBeforeBatch_;  // the keys come back there after a batch
     int doneAction_ = 2;         // without the options dialog, the completion choice lives here
     QMenu* doneMenu_ = nullptr;  // PopupMenu_done
     std::vector<QAction*> doneActions_;

@@ -5,6 +5,7 @@
 // the Convert button keep their places against the window's edges. The place
 // and size the user leaves the window at are remembered in the settings.
 #include <QGuiApplication>
+#include <QPushButton>
 #include <QScreen>
 
 #include "app/mainwindow.h"
@@ -42,6 +43,8 @@ TAnchor TForm1::AnchorFor(const QWidget* child, const QRect& design) const {
     if (child->objectName() == QLatin1String("bsSkinTrackBar1") || child == profileBar_ ||
         child == edit1_ || child == kuvButton5_)
         return TAnchor::BottomWider;
+    // The batch's Pause and Skip under the list, beside the Convert button.
+    if (child == pauseBatch_ || child == skipItem_) return TAnchor::BottomRight;
     // The folder buttons stay at the folder field's right end.
     if (design.top() >= kOutputRowTop && design.top() < kStripTop && design.left() >= kFolderEnd)
         return TAnchor::BottomRight;

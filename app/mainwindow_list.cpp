@@ -341,13 +341,14 @@ void TForm1::buildQueueControls() {
     pauseBatch_ = new QPushButton(tr("Pause"), this);
     pauseBatch_->setObjectName("Pause_batch");
     pauseBatch_->setGeometry(596, 379, 66, 22);
-    pauseBatch_->setFocusPolicy(Qt::NoFocus);
+    // Reached by Tab while a batch runs, as Cancel is.
+    pauseBatch_->setFocusPolicy(Qt::TabFocus);
     pauseBatch_->hide();
     connect(pauseBatch_, &QPushButton::clicked, this, &TForm1::Pause_batchClick);
     skipItem_ = new QPushButton(tr("Skip"), this);
     skipItem_->setObjectName("Skip_item");
     skipItem_->setGeometry(666, 379, 66, 22);
-    skipItem_->setFocusPolicy(Qt::NoFocus);
+    skipItem_->setFocusPolicy(Qt::TabFocus);
     skipItem_->setToolTip(tr("Stop one item of the batch; the others go on"));
     skipItem_->hide();
     // Each as wide as its longest text, the pair ending where designed (x 732).

@@ -81,6 +81,7 @@ public:
     void DisableWindowForBatch() override {
         // The list stays usable for scrolling and watching, and the window
         // can still be minimised and closed.
+        form_.focusBeforeBatch_ = form_.focusWidget();
         form_.runSaved_ = form_.DisableControls([&](const QWidget* widget) {
             const QString name = widget->objectName();
             return name == "KuvButton6" || name == "Close_button" || name == "RUN_Button" ||
@@ -93,6 +94,10 @@ public:
         form_.ShowQueueControls(false);
         RestoreControls(form_.runSaved_);
         form_.SettleTrackBoxes();
+        // Disabling moved the keys away (to the title bar): back where they were.
+        QWidget* before = form_.focusBeforeBatch_;
+        if (before && before->isEnabled() && before->isVisible() && !before->hasFocus())
+            before->setFocus(Qt::OtherFocusReason);
     }
     void RepaintList() override { form_.RepaintList(); }
     void SetTimerActive(bool active) override {

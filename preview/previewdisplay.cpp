@@ -25,6 +25,7 @@ void TPreviewDisplay::Present(const media::TFrameBitmap& picture, int left, int 
         origin_ = QPoint(left, top);
     }
     ++presents_;
+    showingStill_ = false;
     // One repaint waits at a time; it shows whatever picture is latest.
     if (!repaintQueued_.exchange(true))
         QMetaObject::invokeMethod(
@@ -37,6 +38,7 @@ void TPreviewDisplay::Present(const media::TFrameBitmap& picture, int left, int 
 }
 
 void TPreviewDisplay::Clear() {
+    showingStill_ = false;
     {
         std::lock_guard lock(mutex_);
         picture_ = QImage();
@@ -45,6 +47,10 @@ void TPreviewDisplay::Clear() {
 }
 
 void TPreviewDisplay::ShowStill(const QImage& frame, double pixelAspect) {
+    // Kept, so that a panel that grows (a larger window) fits it afresh.
+    still_ = frame;
+    stillAspect_ = pixelAspect;
+    showingStill_ = !frame.isNull();
     QImage fitted;
     QPoint origin;
     if (!frame.isNull() && width() > 0 && height() > 0) {
@@ -54,8 +60,13 @@ void TPreviewDisplay::ShowStill(const QImage& frame, double pixelAspect) {
             size.setHeight(std::max(1, static_cast<int>(std::lround(width() / shown))));
         else
             size.setWidth(std::max(1, static_cast<int>(std::lround(height() * shown))));
-        fitted = frame.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+        // Drawn for the screen's pixels, sharp at 2x.
+        const double ratio = devicePixelRatioF();
+        const QSize pixels(std::max(1, static_cast<int>(std::lround(size.width() * ratio))),
+                           std::max(1, static_cast<int>(std::lround(size.height() * ratio))));
+        fitted = frame.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                      .convertToFormat(QImage::Format_RGB32);
+        fitted.setDevicePixelRatio(ratio);
         origin = QPoint((width() - size.width()) / 2, (height() - size.height()) / 2);
     }
     {
@@ -83,9 +94,10 @@ void TPreviewDisplay::paintEvent(QPaintEvent*) {
     if (picture_.isNull()) return;
     // A picture fitted to the panel's size at the time; a panel resized since
     // shows it fitted again.
-    const QSize fitted = picture_.size().scaled(size(), Qt::KeepAspectRatio);
-    if (std::abs(fitted.width() - picture_.width()) <= 1 &&
-        std::abs(fitted.height() - picture_.height()) <= 1) {
+    const QSize drawn = picture_.deviceIndependentSize().toSize();
+    const QSize fitted = drawn.scaled(size(), Qt::KeepAspectRatio);
+    if (std::abs(fitted.width() - drawn.width()) <= 1 &&
+        std::abs(fitted.height() - drawn.height()) <= 1) {
         painter.drawImage(origin_, picture_);
         return;
     }
@@ -93,4 +105,10 @@ void TPreviewDisplay::paintEvent(QPaintEvent*) {
     painter.drawImage(
         QRect(QPoint((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted),
         picture_);
+}
+
+void TPreviewDisplay::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // The still from its source at the new size, not the old fit stretched.
+    if (showingStill_ && !still_.isNull()) ShowStill(still_, stillAspect_);
 }

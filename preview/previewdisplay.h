@@ -30,6 +30,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     mutable std::mutex mutex_;  // guards picture_ and origin_
@@ -37,4 +38,8 @@ private:
     QPoint origin_;
     std::atomic<bool> repaintQueued_{false};
     std::atomic<int> presents_{0};
+    // The still as it came (UI thread only), shown until the player presents.
+    QImage still_;
+    double stillAspect_ = 1.0;
+    std::atomic<bool> showingStill_{false};
 };

@@ -229,8 +229,9 @@ void TProfileBar::paintEvent(QPaintEvent*) {
         p.fontMetrics().elidedText(QString::fromStdString(name_), Qt::ElideRight, text.width()));
     p.drawImage(QPoint(5, 2), Skin::CategoryIcon(category_, devicePixelRatioF()));
     if (hasFocus()) {
+        // Darker and wider than the bar's own blue edge: the keys are here.
         p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(Skin::Palette().accent, 2));
+        p.setPen(QPen(Skin::Palette().accent.darker(150), 2.5));
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 3, 3);
     }

@@ -163,6 +163,11 @@ void TKuvButton::paintEvent(QPaintEvent*) {
         p.setPen(QPen(Skin::Palette().accent.lighter(130), 2));
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 4, 4);
+        // A white line inside, so the ring shows on a face of the accent too.
+        if (width() > 12 && height() > 12) {
+            p.setPen(QPen(QColor(255, 255, 255, 210), 1));
+            p.drawRoundedRect(QRectF(rect()).adjusted(3.5, 3.5, -3.5, -3.5), 3, 3);
+        }
     }
 }
 

@@ -609,9 +609,16 @@ TEST(Batch, CtrlReturnOnASongSaysWhyOrConvertsIt) {
         if (shipped[i].Name == "M4A - MPEG-4 Audio (AAC)") aac = int(i);
     ASSERT_GE(aac, 0);
     ApplyProfile(w.Item(0), shipped[size_t(aac)], aac);
+    QWidget* bar = w.form->findChild<QWidget*>("profile_bar");
+    bar->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(bar->hasFocus());
     QTest::keyClick(w.form.get(), Qt::Key_Enter, Qt::ControlModifier);
     ASSERT_TRUE(RunUntil([&] { return !w.Item(0).WrittenFile.empty() && w.Finished(); }))
         << w.Item(0).ProgressText;
+    // The batch disabled the bar; the keys come back to it.
+    EXPECT_TRUE(bar->hasFocus()) << (QApplication::focusWidget()
+                                         ? QApplication::focusWidget()->objectName().toStdString()
+                                         : std::string("nothing"));
     auto probe = testsupport::Probe(w.Item(0).WrittenFile);
     ASSERT_TRUE(probe);
     EXPECT_EQ(probe->First("audio")->codecName, "aac");

@@ -33,6 +33,10 @@
 
 using namespace shelltest;
 
+struct TForm1TestAccess {
+    static void ShowQueueControls(TForm1& form, bool running) { form.ShowQueueControls(running); }
+};
+
 namespace {
 
 void MoveTo(QWidget& w, QPoint local, Qt::MouseButtons held) {
@@ -733,4 +737,84 @@ TEST(MainWindowKeys, AProfileIsChosenFromTheKeyboard) {
     EXPECT_FALSE(menu->isVisible());
     EXPECT_EQ(form.CurrentProfile(), chosen);
     EXPECT_TRUE(bar->hasFocus());
+}
+
+// A reader names the panel's boxes and the preview's bars: each has its own
+// name (video and audio told apart) and the caption beside it as its label.
+TEST(MainWindowAccess, TheSettingsBoxesAndBarsAreNamedAndCaptioned) {
+    App();
+    RecordingDialogs dialogs;
+    TForm1 form(ProgramFolder("access_boxes", true, true, true), dialogs);
+    ASSERT_TRUE(form.Startup());
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    const struct {
+        const char* object;
+        const char* name;
+        const char* caption;  // empty: none beside it
+    } cases[] = {
+        {"Video_size1", "Video resolution", "Resolution:"},
+        {"Video_Encoder", "Video encoder", "Encoder:"},
+        {"Audio_Encoder", "Audio encoder", "Encoder:"},
+        {"video_quality1", "Video bit rate", "Bit Rate:"},
+        {"audio_quality1", "Audio bit rate", "Bit Rate:"},
+        {"audiochannels_item", "Audio language", "Language:"},
+        {"Fit_into", "Fit into", "Fit into:"},
+        {"VBR_CHECK", "VBR", "VBR"},
+        {"profile_bar", "Output Format", "Output Format:"},
+        {"EDIT1", "Output Folder", "Output Folder:"},
+        {"bsSkinTrackBar1", "Position", ""},
+        {"bsSkinTrackBar2", "Preview volume", ""},
+        {"Display", "Preview", ""},
+    };
+    std::set<QString> names;
+    for (const auto& c : cases) {
+        auto* control = form.findChild<QWidget*>(c.object);
+        ASSERT_NE(control, nullptr) << c.object;
+        EXPECT_EQ(control->accessibleName(), c.name) << c.object;
+        names.insert(control->accessibleName());
+        if (!*c.caption) continue;
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(control);
+        ASSERT_NE(iface, nullptr) << c.object;
+        QStringList labels;
+        for (const auto& [label, relation] : iface->relations(QAccessible::Label))
+            labels << label->text(QAccessible::Name);
+        EXPECT_TRUE(labels.contains(c.caption))
+            << c.object << ": " << labels.join('|').toStdString();
+    }
+    EXPECT_EQ(names.size(), std::size(cases)) << "no two named alike";
+    // The bar tells the chosen profile after its name.
+    EXPECT_EQ(form.findChild<QWidget*>("profile_bar")->accessibleDescription().toStdString(),
+              form.Catalogue()[size_t(form.CurrentProfile())].Name);
+}
+
+// While a batch runs, Pause and Skip stand under the list beside the Convert
+// button at any size, never over the list.
+TEST(MainWindowSize, TheBatchsButtonsStayUnderTheList) {
+    App();
+    RecordingDialogs dialogs;
+    TForm1 form(ProgramFolder("sizes_queue", true, true, true), dialogs);
+    ASSERT_TRUE(form.Startup());
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    TForm1TestAccess::ShowQueueControls(form, true);
+    const char* const names[] = {"Pause_batch", "Skip_item", "RUN_Button"};
+    std::map<std::string, QPoint> fromCorner;
+    for (const char* name : names)
+        fromCorner[name] =
+            form.findChild<QWidget*>(name)->geometry().bottomRight() - form.rect().bottomRight();
+    for (QSize size : {QSize(1280, 800), QSize(1920, 1080)}) {
+        form.resize(size);
+        QCoreApplication::processEvents();
+        const QRect list = form.ListView()->geometry();
+        for (const char* name : names) {
+            auto* w = form.findChild<QWidget*>(name);
+            ASSERT_TRUE(w->isVisible()) << name;
+            EXPECT_FALSE(w->geometry().intersects(list)) << name << " at " << size.width();
+            EXPECT_EQ(w->geometry().bottomRight() - form.rect().bottomRight(), fromCorner[name])
+                << name << " at " << size.width();
+            EXPECT_EQ(w->focusPolicy() & Qt::TabFocus, Qt::TabFocus) << name;
+        }
+    }
+    TForm1TestAccess::ShowQueueControls(form, false);
 }

@@ -590,6 +590,35 @@ TEST(PreviewDisplay, APanelThatGrewShowsThePictureFittedAgain) {
     EXPECT_EQ(QColor(shown.pixel(575, top + 300)).red(), 250);
     EXPECT_EQ(shown.pixel(290, top - 10), QColor(Qt::black).rgb());
     EXPECT_EQ(shown.pixel(290, top + 326 + 10), QColor(Qt::black).rgb());
+    // The still is fitted again from its source, not the small fit enlarged.
+    EXPECT_EQ(display.Picture().size(), QSize(580, 326));
+}
+
+// A still of fine detail stays sharp when the panel grows: every other column
+// black and white, as the source has it.
+TEST(PreviewDisplay, AGrownPanelShowsTheStillFromItsSource) {
+    App();
+    TPreviewDisplay display(nullptr);
+    display.resize(160, 90);
+    display.show();  // a hidden panel hears of its new size only when shown
+    QImage frame(640, 360, QImage::Format_RGB32);
+    for (int x = 0; x < frame.width(); ++x)
+        for (int y = 0; y < frame.height(); ++y)
+            frame.setPixel(x, y, x % 2 ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
+    display.ShowStill(frame, 1.0);
+    display.resize(640, 360);
+    const QImage shown = display.Picture();
+    ASSERT_EQ(shown.size(), QSize(640, 360));
+    int sharp = 0;
+    for (int x = 100; x < 200; ++x) {
+        const int a = qGray(shown.pixel(x, 180)), b = qGray(shown.pixel(x + 1, 180));
+        sharp += std::abs(a - b) > 200;
+    }
+    EXPECT_GT(sharp, 90) << "the 4x enlarged small fit would be a grey blur";
+    // Once the player presents, its pictures are its own: no refit.
+    display.Clear();
+    display.resize(320, 180);
+    EXPECT_TRUE(display.Picture().isNull());
 }
 
 TEST(PreviewWindow, TheFirstPictureShownIsPastABlackStart) {

@@ -5,12 +5,14 @@
 #include <QEventLoop>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTest>
 #include <QTimer>
 #include <vector>
 
 #include "tests/widgets/qtapp.h"
 #include "widgets/kuvbutton.h"
 #include "widgets/kuvimage.h"
+#include "widgets/skin.h"
 
 namespace {
 
@@ -70,6 +72,30 @@ class KuvButtonTest : public ::testing::Test {
 protected:
     void SetUp() override { TestApp(); }
 };
+
+// The keyboard's ring shows on a button whose face is the accent itself (OK).
+TEST_F(KuvButtonTest, TheFocusRingShowsOnAFaceOfTheAccent) {
+    TKuvButton b;
+    b.SetPicture(Skin::Picture(QStringLiteral("TForm_EDIT.KuvButton1")));
+    ASSERT_GT(b.width(), 12);
+    b.setFocusPolicy(Qt::TabFocus);
+    b.show();
+    b.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&b));
+    const auto whiteOnTheRingRow = [&b] {
+        const QImage look = b.grab().toImage();
+        const int y = static_cast<int>(3.5 * look.devicePixelRatio());
+        int white = 0;
+        for (int x = look.width() / 4; x < 3 * look.width() / 4; ++x)
+            white += QColor(look.pixel(x, y)).lightness() > 225;
+        return white;
+    };
+    b.clearFocus();
+    const int plain = whiteOnTheRingRow();
+    b.setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(b.hasFocus());
+    EXPECT_GT(whiteOnTheRingRow(), plain + b.width() / 4);
+}
 
 TEST_F(KuvButtonTest, StripSizesTheButtonAndLooksComeFromTheirColumns) {
     TKuvButton b;

@@ -704,7 +704,10 @@ std::string MakeDamagedAvi(AviDamage damage) {
 }
 
 std::string FreshDir(const std::string& name) {
-    fs::path dir = fs::path(QV_TEST_OUTPUT_DIR) / name;
+    // A second ctest entry running the same tests (on a German desktop, at
+    // twice the pixels) names itself, so the two never share a folder.
+    const char* run = std::getenv("QV_TEST_RUN");
+    fs::path dir = fs::path(QV_TEST_OUTPUT_DIR) / (run && *run ? std::string(run) + "-" + name : name);
     fs::remove_all(dir);
     fs::create_directories(dir);
     return dir.string();

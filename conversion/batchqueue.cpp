@@ -5,6 +5,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "media/resumefolder.h"
 #include "sources/itemrules.h"
 
 namespace {
@@ -125,7 +126,7 @@ TCapRequest CapRequestFor(const TDVDItem& item, const TBuiltOutput& built, int64
     r.Width = item.OutputWidth > 0 ? item.OutputWidth : item.SourceWidth;
     r.Height = item.OutputHeight > 0 ? item.OutputHeight : item.SourceHeight;
     r.FrameRate = item.FrameRate > 0 ? item.FrameRate : item.SourceFrameRate;
-    r.Resumable = true;
+    r.Resumable = durationUs >= media::kResumableFromUs;
     r.GoOn = output.Resume;
     std::error_code ec;
     r.SourceKey = item.SourceFile;

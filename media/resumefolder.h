@@ -29,6 +29,12 @@ namespace media {
 // x265's "pools=", SVT-AV1's "lp="): a run on other cores goes on all the same.
 std::string WithoutThreadCounts(const std::string& text);
 
+// Outputs at least this long (µs) are written so that a later run can go
+// on with them: in spans, or a size cap's attempts and pass logs kept. A
+// minute: below it a lost run costs little, and each span's own key
+// picture and fresh rate control cost size.
+constexpr int64_t kResumableFromUs = 60'000'000;
+
 // Days an unfinished output's spans wait for a run that goes on with them.
 constexpr int kResumeKeepDays = 14;
 

@@ -19,8 +19,10 @@
 
 #include "app/mainwindow.h"
 #include "app/waitwindow.h"
+#include "conversion/outputfolder.h"
 #include "profiles/profilemenu.h"
 #include "sources/itemrules.h"
+#include "sources/joblistfile.h"
 #include "sources/listview.h"
 #include "sources/tracks.h"
 #include "widgets/fitcombobox.h"
@@ -748,14 +750,28 @@ void TForm1::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    // A running batch ends only when the user says so; its partial files go.
+    // A running batch ends only when the user says so; its partial files go,
+    // a long output's finished spans stay for the next Convert.
     if (run_ && run_->Running()) {
         if (!dialogs_.AskOkCancel(this, tr("A conversion is running. Stop it and exit?"),
                                   QApplication::applicationName())) {
             event->ignore();
             return;
         }
+        // What was under way keeps its place: the list comes back saying
+        // where it stopped, and Convert goes on from its finished spans.
+        std::vector<std::pair<TDVDItem*, TBatchOutcome>> underWay;
+        for (auto& item : session_.JobList())
+            if (item->Progress > 0 && item->Progress < 100 && item->WrittenFile.empty() &&
+                !item->Failed)
+                underWay.emplace_back(item.get(), item->Outcome());
         run_->Cancel();
+        for (auto& [item, outcome] : underWay) {
+            item->Outcome() = outcome;
+            item->ProgressText = joblist::StoppedText(outcome.Progress);
+        }
+        MarkResumable(session_.JobList(), BatchValues());
+        SaveJobList();
     }
     QWidget::closeEvent(event);
 }

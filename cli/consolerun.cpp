@@ -51,7 +51,8 @@ int TConsoleRun::Run(int jobs) {
         events_.RunPending(std::chrono::milliseconds(200));
         if (int sig = stopSignal_.load()) {
             Print(std::string("qvconvert: ") + (sig == SIGINT ? "interrupted" : "stopped") +
-                  ", removing the unfinished outputs");
+                  ", removing the unfinished outputs (the same command with --resume goes on "
+                  "with them)");
             driver_.Cancel();
             encoder_.Stop(true);
             return 128 + sig;

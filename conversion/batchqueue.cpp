@@ -5,6 +5,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "media/resumefolder.h"
 #include "sources/itemrules.h"
 
 namespace {
@@ -126,6 +127,15 @@ TCapRequest CapRequestFor(const TDVDItem& item, const TBuiltOutput& built, int64
     r.Width = item.OutputWidth > 0 ? item.OutputWidth : item.SourceWidth;
     r.Height = item.OutputHeight > 0 ? item.OutputHeight : item.SourceHeight;
     r.FrameRate = item.FrameRate > 0 ? item.FrameRate : item.SourceFrameRate;
+    r.Resumable = durationUs >= media::kResumableFromUs;
+    r.GoOn = output.Resume;
+    std::error_code ec;
+    r.SourceKey = item.SourceFile;
+    if (const auto size = std::filesystem::file_size(item.SourceFile, ec); !ec)
+        r.SourceKey +=
+            "\n" + std::to_string(size) + "\n" +
+            std::to_string(
+                std::filesystem::last_write_time(item.SourceFile, ec).time_since_epoch().count());
     return r;
 }
 

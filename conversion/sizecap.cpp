@@ -1,5 +1,8 @@
 #include "conversion/sizecap.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cctype>
@@ -9,8 +12,10 @@
 #include <filesystem>
 #include <mutex>
 #include <set>
+#include <sstream>
 
 #include "media/partfile.h"
+#include "media/resumefolder.h"
 
 namespace fs = std::filesystem;
 
@@ -214,10 +219,65 @@ TSizeCapLoop::TSizeCapLoop(TCapRequest request, TOptionPlan plan, std::string ou
         return;
     }
     outputPath_ = reservation_->Path();
+    if (request_.Resumable) {
+        const std::string key = media::HashHex("cap\n" + outputPath_ + "\n" + request_.SourceKey +
+                                               "\n" + std::to_string(request_.CapBytes) + "\n" +
+                                               std::to_string(request_.DurationUs) + "\n" +
+                                               media::WithoutThreadCounts(RenderOutput(base_)));
+        try {
+            kept_ = std::make_unique<media::ResumeFolder>(
+                media::ResumeManifest{outputPath_, key, 1, {}, "begun"}, request_.GoOn);
+        } catch (const std::runtime_error&) {
+            kept_.reset();  // the attempts go beside the output, as temporaries
+        }
+        if (kept_ && GoOn()) return;
+    }
     BeginAttempt(1, std::min(plan_.VideoBitrate, normalRate_));
 }
 
 TSizeCapLoop::~TSizeCapLoop() { RemoveTemporaries(); }
+
+// The stage an earlier loop saved: its attempt, rate and pass, and its best
+// attempt so far. False when there is none to go on from.
+bool TSizeCapLoop::GoOn() {
+    std::istringstream words(kept_->Stage());
+    std::string a, r, p, b, n;
+    int attempt = 0, pass = -1, bestAttempt = 0;
+    long long rate = 0, bytes = 0;
+    if (!(words >> a >> attempt >> r >> rate >> p >> pass >> b >> bestAttempt >> n >> bytes) ||
+        a != "attempt" || r != "rate" || p != "pass" || b != "best" || n != "bytes")
+        return false;
+    if (attempt < 1 || attempt > kMaxEncodes || rate <= 0 || pass < 0 || pass > 2 ||
+        (pass > 0) != twoPass_)
+        return false;
+    const std::string best = kept_->Path() + "/attempt" + std::to_string(bestAttempt);
+    std::error_code ec;
+    if (bestAttempt > 0 && static_cast<long long>(fs::file_size(best, ec)) == bytes && !ec) {
+        best_ = best;
+        bestBytes_ = bytes;
+    }
+    step_ = TCapStep{};
+    step_.Attempt = attempt;
+    step_.VideoBitrate = rate;
+    passLog_ = twoPass_ ? kept_->Path() + "/passlog" + std::to_string(attempt) : std::string();
+    SetStep(pass);
+    return true;
+}
+
+void TSizeCapLoop::SaveStage() {
+    if (!kept_) return;
+    int bestAttempt = 0;
+    const std::string prefix = kept_->Path() + "/attempt";
+    if (best_.rfind(prefix, 0) == 0) bestAttempt = std::atoi(best_.c_str() + prefix.size());
+    try {
+        kept_->SetStage("attempt " + std::to_string(step_.Attempt) + " rate " +
+                        std::to_string(step_.VideoBitrate) + " pass " + std::to_string(step_.Pass) +
+                        " best " + std::to_string(bestAttempt) + " bytes " +
+                        std::to_string(bestAttempt > 0 ? bestBytes_ : 0));
+    } catch (const std::runtime_error&) {
+        // Not kept: a later run starts this output afresh.
+    }
+}
 
 std::string TSizeCapLoop::NewTemporary() {
     // Named as the encoder's own temporaries, so a later batch's clean-up
@@ -232,13 +292,24 @@ void TSizeCapLoop::BeginAttempt(int attempt, int64_t videoBitrate) {
     step_ = TCapStep{};
     step_.Attempt = attempt;
     step_.VideoBitrate = videoBitrate;
-    passLog_ = twoPass_ ? NewTemporary() : std::string();
+    if (kept_)
+        passLog_ = twoPass_ ? kept_->Path() + "/passlog" + std::to_string(attempt) : std::string();
+    else
+        passLog_ = twoPass_ ? NewTemporary() : std::string();
     SetStep(twoPass_ ? 1 : 0);
 }
 
 void TSizeCapLoop::SetStep(int pass) {
     step_.Pass = pass;
-    step_.OutputPath = NewTemporary();
+    if (kept_) {
+        step_.OutputPath = kept_->Path() + "/attempt" + std::to_string(step_.Attempt) +
+                           (pass == 1 ? "-pass1" : "");
+        // What an earlier run finished of this very step is made again.
+        std::error_code ec;
+        if (step_.OutputPath != best_) fs::remove(step_.OutputPath, ec);
+    } else {
+        step_.OutputPath = NewTemporary();
+    }
     const int64_t rate = step_.VideoBitrate;
     TOptionPlan plan = base_;
     TOptionList& o = plan.Output;
@@ -260,17 +331,31 @@ void TSizeCapLoop::SetStep(int pass) {
     }
     // The step is handed to the encoder as text.
     step_.OptionText = RenderOutput(plan);
+    SaveStage();
 }
 
 void TSizeCapLoop::StepEnded(bool finished, const std::string& error) {
     if (done_) return;
     if (!finished) {
+        keepFolder_ = true;  // a later run goes on at this step
         Finish(false, error);
         return;
     }
     if (step_.Pass == 1) {
         std::error_code ec;
         fs::remove(step_.OutputPath, ec);
+        // The pass log on the disk before the stage says it is whole.
+        if (kept_) {
+            const std::string name = fs::path(passLog_).filename().string();
+            for (fs::directory_iterator it(kept_->Path(), ec), end; !ec && it != end;
+                 it.increment(ec)) {
+                if (it->path().filename().string().rfind(name, 0) != 0) continue;
+                if (const int fd = open(it->path().c_str(), O_RDONLY | O_CLOEXEC); fd >= 0) {
+                    fsync(fd);
+                    close(fd);
+                }
+            }
+        }
         SetStep(2);
         return;
     }
@@ -325,6 +410,8 @@ void TSizeCapLoop::Finish(bool succeeded, const std::string& error) {
     }
     reservation_.reset();
     RemoveTemporaries();
+    if (kept_ && !keepFolder_) kept_->Complete();
+    kept_.reset();
 }
 
 void TSizeCapLoop::RemoveTemporaries() {

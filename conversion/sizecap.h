@@ -17,6 +17,10 @@
 // encoder's own temporaries beside the output (media/partfile.h).
 #pragma once
 
+#include <memory>
+
+#include "media/resumefolder.h"
+
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -38,6 +42,12 @@ struct TCapRequest {
     int Width = 0;             // the written picture; 0 when unknown
     int Height = 0;
     double FrameRate = 0;  // 0 when unknown
+    // The attempts and pass logs are kept in a folder beside the output
+    // (media/resumefolder.h) with where the loop is, so that a later loop of
+    // the same output, source and options goes on at that attempt and pass.
+    bool Resumable = false;
+    bool GoOn = false;      // go on from such a folder; else it is made afresh
+    std::string SourceKey;  // the source as it is now (name, size, time)
 };
 
 struct TCapPlan {
@@ -146,6 +156,12 @@ private:
     std::string error_;
     int64_t finalBytes_ = 0;
     std::vector<std::string> temporaries_;
+    // With Resumable: the folder of attempts and pass logs, held while the
+    // loop lives; kept when a step was stopped or failed.
+    std::unique_ptr<media::ResumeFolder> kept_;
+    bool keepFolder_ = false;
+    void SaveStage();
+    bool GoOn();
 };
 
 // Queues `inputs` (joined when several) as a new task writing the loop's

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <deque>
 #include <exception>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -31,6 +32,7 @@
 #include "media/fftask_segments.h"
 #include "media/fftask_subtitle.h"
 #include "media/loudness.h"
+#include "media/partfile.h"
 #include "media/resumefolder.h"
 #include "media/threads.h"
 
@@ -877,7 +879,10 @@ TaskOutcome RunTask(const TaskPlan& plan, int taskIndex, const std::atomic<bool>
                 std::vector<int64_t> keys;
                 const std::vector<int64_t> times = EvenPictureTimes(plan, stepUs, &keys);
                 const int64_t whole = int64_t(times.size()) * stepUs;
-                if (whole >= kResumableFromUs) {
+                // A temporary's name changes from run to run: nothing to go on from.
+                const bool named =
+                    !ReadPartFileName(std::filesystem::path(plan.output.path).filename());
+                if (whole >= kResumableFromUs && named) {
                     spans = ResumableSpans(plan, times, stepUs, keys);
                     resumable = !spans.empty();
                 } else if (atOnce > 1) {

@@ -195,39 +195,6 @@ std::vector<SegmentSpan> ResumableSpans(const TaskPlan& plan, const std::vector<
     return CutIntoSpans(times, stepUs, n, ShortestOnAnyCores(plan), keys);
 }
 
-namespace {
-
-// An option text without what only says how many threads do the work.
-std::string WithoutThreadCounts(const std::string& text) {
-    std::istringstream words(text);
-    std::string word, kept;
-    bool skipNext = false;
-    while (words >> word) {
-        if (skipNext) {
-            skipNext = false;
-            continue;
-        }
-        if (word == "-threads" || word.rfind("-threads:", 0) == 0) {
-            skipNext = true;
-            continue;
-        }
-        std::string clean;
-        size_t start = 0;
-        while (start <= word.size()) {
-            size_t end = word.find(':', start);
-            if (end == std::string::npos) end = word.size();
-            const std::string pair = word.substr(start, end - start);
-            if (pair.rfind("pools=", 0) != 0 && pair.rfind("lp=", 0) != 0)
-                clean += (clean.empty() ? "" : ":") + pair;
-            start = end + 1;
-        }
-        kept += clean + " ";
-    }
-    return kept;
-}
-
-}  // namespace
-
 std::string ResumeKey(const TaskPlan& plan) {
     std::string text = "output " + plan.output.path + "\n" + plan.output.nameSuffix + "\n";
     for (const InputPlan& input : plan.inputs) {

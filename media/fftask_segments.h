@@ -26,6 +26,7 @@
 
 #include "media/fftask_plan.h"
 #include "media/fftask_stage.h"
+#include "media/resumefolder.h"
 
 namespace media {
 
@@ -49,10 +50,9 @@ int SegmentsAtOnce(const TaskPlan& plan);
 // but the encoder's fit).
 bool SpansPossible(const TaskPlan& plan);
 
-// An output at least this long (µs) is written as spans also where they are
-// not run side by side, so that a later run can go on from the finished
-// ones (resumefolder.h).
-constexpr int64_t kResumableFromUs = 60'000'000;
+// An output at least kResumableFromUs long (resumefolder.h) is written as
+// spans also where they are not run side by side, so that a later run can
+// go on from the finished ones.
 // The length of its spans: 10 s, or a hundredth of the whole for long
 // films, never shorter than the encoder's ShortestSpanUs.
 int64_t ResumableSpanUs(const TaskPlan& plan, int64_t wholeUs);

@@ -92,6 +92,18 @@ std::optional<unsigned long long> ProcessStart(long pid) {
     return start;
 }
 
+// A process killed whose parent has not yet collected it ("Z") writes
+// nothing any more.
+bool Ended(long pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat;
+    if (!in || !std::getline(in, stat)) return false;
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos || close + 2 >= stat.size()) return false;
+    const char state = stat[close + 2];
+    return state == 'Z' || state == 'X';
+}
+
 // A regular file of ours at `path` with inode `ino` (on `dev`, when given).
 bool OurFile(const std::string& path, unsigned long long ino, const dev_t* dev) {
     struct stat st {};
@@ -232,7 +244,7 @@ TPartWriter ThisWriter() {
 
 bool WriterRuns(const TPartWriter& writer) {
     if (writer.Pid <= 0) return false;
-    if (auto start = ProcessStart(writer.Pid)) return *start == writer.Start;
+    if (auto start = ProcessStart(writer.Pid)) return *start == writer.Start && !Ended(writer.Pid);
     // No /proc entry to read: ask the kernel. EPERM: it runs, under another user.
     return kill(static_cast<pid_t>(writer.Pid), 0) == 0 || errno == EPERM;
 }

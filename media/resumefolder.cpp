@@ -141,6 +141,7 @@ std::string ManifestText(const ResumeManifest& m) {
     text << "spans " << m.spans.size() << "\n";
     for (const ResumeSpan& s : m.spans)
         text << s.first << " " << s.frames << " " << s.startUs << " " << s.lengthUs << "\n";
+    if (!m.stage.empty()) text << "stage " << Escaped(m.stage) << "\n";
     text << "end\n";
     return text.str();
 }
@@ -171,7 +172,7 @@ std::optional<ResumeManifest> ReadManifest(const std::string& text) {
         m.stepUs = std::stoll(*step, &used);
         if (used != step->size() || m.stepUs <= 0) return std::nullopt;
         const long long n = std::stoll(*count, &used);
-        if (used != count->size() || n < 1 || n > 100000) return std::nullopt;
+        if (used != count->size() || n < 0 || n > 100000) return std::nullopt;
         for (long long i = 0; i < n; ++i) {
             if (!std::getline(in, line)) return std::nullopt;
             std::istringstream fields(line);
@@ -185,7 +186,14 @@ std::optional<ResumeManifest> ReadManifest(const std::string& text) {
     } catch (const std::exception&) {
         return std::nullopt;
     }
-    if (!std::getline(in, line) || line != "end" || std::getline(in, line)) return std::nullopt;
+    if (!std::getline(in, line)) return std::nullopt;
+    if (line.rfind("stage ", 0) == 0) {
+        const auto stage = Unescaped(line.substr(6));
+        if (!stage || stage->empty() || !std::getline(in, line)) return std::nullopt;
+        m.stage = *stage;
+    }
+    if (line != "end" || std::getline(in, line)) return std::nullopt;
+    if (m.spans.empty() && m.stage.empty()) return std::nullopt;
     return m;
 }
 
@@ -228,7 +236,7 @@ bool HasResumeFolder(const std::string& outputPath) {
     return false;
 }
 
-ResumeFolder::ResumeFolder(const ResumeManifest& manifest, bool goOn) {
+ResumeFolder::ResumeFolder(const ResumeManifest& manifest, bool goOn) : manifest_(manifest) {
     path_ = ResumeFolderPath(manifest.output, manifest.key);
     const fs::path parent = fs::path(path_).parent_path();
     const std::string prefix = FolderPrefix(fs::path(manifest.output).filename().string());
@@ -252,19 +260,17 @@ ResumeFolder::ResumeFolder(const ResumeManifest& manifest, bool goOn) {
         const auto found = ReadManifest(FileText(path_ + "/manifest"));
         if (found && found->output == manifest.output && found->key == manifest.key &&
             found->stepUs == manifest.stepUs && found->spans == manifest.spans) {
-            // The lock says no other run writes here: whatever is not a
-            // finished span is what a killed run left of the one it wrote.
-            std::vector<std::string> spanNames;
-            for (size_t i = 0; i < manifest.spans.size(); ++i)
-                spanNames.push_back(fs::path(SpanPath(i)).filename().string());
+            // The lock says no other run writes here: the temporaries and
+            // reservations are what a killed run left of what it wrote.
             for (fs::directory_iterator it(path_, ec), end; !ec && it != end; it.increment(ec)) {
                 const std::string name = it->path().filename().string();
-                if (name == "manifest" || name == "lock" ||
-                    std::find(spanNames.begin(), spanNames.end(), name) != spanNames.end())
+                if (name != "manifest.new" && !ReadPartFileName(name) &&
+                    name.find(".qvname") == std::string::npos)
                     continue;
                 std::error_code gone;
                 fs::remove_all(it->path(), gone);
             }
+            manifest_.stage = found->stage;
             finished_.assign(manifest.spans.size(), false);
             for (size_t i = 0; i < manifest.spans.size(); ++i) {
                 struct stat st {};
@@ -298,6 +304,39 @@ std::string ResumeFolder::SpanPath(size_t span) const {
 void ResumeFolder::Forget(size_t span) {
     if (span < finished_.size()) finished_[span] = false;
     unlink(SpanPath(span).c_str());
+}
+
+void ResumeFolder::SetStage(const std::string& stage) {
+    manifest_.stage = stage;
+    WriteManifest(path_, manifest_);
+}
+
+std::string WithoutThreadCounts(const std::string& text) {
+    std::istringstream words(text);
+    std::string word, kept;
+    bool skipNext = false;
+    while (words >> word) {
+        if (skipNext) {
+            skipNext = false;
+            continue;
+        }
+        if (word == "-threads" || word.rfind("-threads:", 0) == 0) {
+            skipNext = true;
+            continue;
+        }
+        std::string clean;
+        size_t start = 0;
+        while (start <= word.size()) {
+            size_t end = word.find(':', start);
+            if (end == std::string::npos) end = word.size();
+            const std::string pair = word.substr(start, end - start);
+            if (pair.rfind("pools=", 0) != 0 && pair.rfind("lp=", 0) != 0)
+                clean += (clean.empty() ? "" : ":") + pair;
+            start = end + 1;
+        }
+        kept += clean + " ";
+    }
+    return kept;
 }
 
 void ResumeFolder::Complete() {

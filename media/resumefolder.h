@@ -8,6 +8,8 @@
 //   "span<N>.mp4"   a finished span: only ever there complete, written under
 //                   a temporary, flushed to disk and renamed (MuxerStage)
 // and, while a span is written, that span's temporary and reservation.
+// A size cap's encodes keep their pass logs and attempts there instead of
+// spans, and the manifest says which attempt and pass they had reached.
 // A normal end removes the folder; a stop, a failure or a kill leaves it,
 // and a run of the same output with the same options goes on from it.
 // Clean-up (RemoveStaleResumeFolders) removes a folder no run holds whose
@@ -22,6 +24,16 @@
 #include <vector>
 
 namespace media {
+
+// `text` without what only says how many threads do the work ("-threads N",
+// x265's "pools=", SVT-AV1's "lp="): a run on other cores goes on all the same.
+std::string WithoutThreadCounts(const std::string& text);
+
+// Outputs at least this long (µs) are written so that a later run can go
+// on with them: in spans, or a size cap's attempts and pass logs kept. A
+// minute: below it a lost run costs little, and each span's own key
+// picture and fresh rate control cost size.
+constexpr int64_t kResumableFromUs = 60'000'000;
 
 // Days an unfinished output's spans wait for a run that goes on with them.
 constexpr int kResumeKeepDays = 14;
@@ -39,6 +51,9 @@ struct ResumeManifest {
     std::string key;
     int64_t stepUs = 0;
     std::vector<ResumeSpan> spans;
+    // Where a run of several encodes is (a size cap's attempt and pass); no
+    // spans then. Not part of what must match to go on.
+    std::string stage;
 };
 
 std::string ManifestText(const ResumeManifest& manifest);
@@ -81,8 +96,13 @@ public:
     void Forget(size_t span);
     // The output is published: the folder goes.
     void Complete();
+    // The stage an earlier run reached (when it was gone on with), else the
+    // manifest's; SetStage writes a new one into the manifest.
+    const std::string& Stage() const { return manifest_.stage; }
+    void SetStage(const std::string& stage);
 
 private:
+    ResumeManifest manifest_;
     std::string path_;
     int lock_ = -1;
     std::vector<bool> finished_;

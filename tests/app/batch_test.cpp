@@ -55,9 +55,10 @@ std::vector<std::string> FilesIn(const std::string& dir) {
 }
 
 struct BatchWindow {
-    explicit BatchWindow(const std::string& name, const std::string& extraIni = {}) {
+    explicit BatchWindow(const std::string& name, const std::string& extraIni = {},
+                         const std::string& existing = {}) {
         App();
-        dir = ProgramFolder(name, true, true, true);
+        dir = existing.empty() ? ProgramFolder(name, true, true, true) : existing;
         out = dir + "out/";
         fs::create_directories(out);
         std::ofstream(dir + "Se001.ini") << "[Setup]\nOutputDIR=" << out << "\n" << extraIni;
@@ -221,6 +222,50 @@ TEST(Batch, ClosingMidBatchAsksFirst) {
     EXPECT_FALSE(w.form->Batch().Running());
     EXPECT_EQ(w.dialogs.questions.size(), 2u);
     EXPECT_TRUE(FilesIn(w.out).empty()) << "the stopped item leaves nothing";
+}
+
+// Closing mid-batch keeps where a long item stopped: the list comes back
+// saying so, and Convert goes on from the spans it had finished.
+TEST(Batch, ClosingMidBatchKeepsWhereALongItemStopped) {
+    std::string dir, out;
+    {
+        BatchWindow w("batch_closekeep");
+        ASSERT_TRUE(w.started);
+        dir = w.dir;
+        out = w.out;
+        w.Add(Paths({Clip("minute", 60, "320x240")}));
+        w.form->show();
+        w.form->RUN_ButtonClick();
+        ASSERT_TRUE(w.form->Batch().Running());
+        // Once a span is finished and the list shows it.
+        ASSERT_TRUE(RunUntil([&] {
+            std::error_code ec;
+            bool span = false;
+            for (const auto& e : fs::directory_iterator(out, ec))
+                span = span || fs::exists(e.path() / "span0.mp4");
+            return (span && w.Item(0).Progress > 0) || w.Finished();
+        }));
+        ASSERT_FALSE(w.Finished()) << "a minute converts slower than that";
+        w.dialogs.okAnswer = true;
+        EXPECT_TRUE(w.form->close());
+        const int progress = w.Item(0).Progress;
+        EXPECT_GT(progress, 0);
+        EXPECT_EQ(w.Item(0).ProgressText,
+                  "Stopped at " + std::to_string(progress) + " % \u2014 Resume");
+    }
+    BatchWindow again("batch_closekeep", "", dir);
+    ASSERT_TRUE(again.started);
+    ASSERT_EQ(again.form->JobList().size(), 1u);
+    EXPECT_NE(again.Item(0).ProgressText.find("\u2014 Resume"), std::string::npos)
+        << again.Item(0).ProgressText;
+    again.form->show();
+    again.form->RUN_ButtonClick();
+    ASSERT_TRUE(RunUntil([&] { return again.Finished(); }));
+    const std::vector<std::string> files = FilesIn(out);
+    ASSERT_EQ(files.size(), 1u) << "the output, and the spans' folder gone";
+    auto probe = testsupport::Probe(files[0]);
+    ASSERT_TRUE(probe);
+    EXPECT_NEAR(probe->duration, 60, 0.1);
 }
 
 TEST(Batch, AnUnreadableItemIsReportedAndTheOthersConvert) {

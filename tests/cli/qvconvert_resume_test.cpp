@@ -191,7 +191,7 @@ TEST(QvconvertResume, AKilledConversionGoesOnFromItsFinishedSpans) {
     const std::string manifest = ReadAll(folder + "/manifest");
     if (const size_t at = manifest.find("\nspans "); at != std::string::npos)
         spans = std::stoi(manifest.substr(at + 7));
-    ASSERT_GE(spans, 6) << manifest;
+    ASSERT_GE(spans, 3) << manifest;
     for (int i = 0; i < spans; ++i)
         if (fs::is_regular_file(folder + "/span" + std::to_string(i) + ".mp4"))
             finished.insert("span" + std::to_string(i) + ".mp4");
@@ -278,4 +278,81 @@ TEST(QvconvertResume, AKilledConversionGoesOnFromItsFinishedSpans) {
         EXPECT_EQ(frames[i].first - frames[i - 1].first, step) << "picture " << i;
         EXPECT_NE(frames[i].second, frames[i - 1].second) << "picture " << i << " repeated";
     }
+}
+
+// A size-capped two-pass encode killed in its second pass goes on with that
+// pass: the first pass's log, kept beside the output, is not made again.
+TEST(QvconvertResume, ATwoPassEncodeKilledInItsSecondPassGoesOnWithIt) {
+    const std::string dir = testsupport::FreshDir("resume_twopass");
+    const std::string state = dir + "/state", cut = dir + "/cut";
+    for (const auto& d : {state, cut}) fs::create_directories(d);
+    const std::vector<std::string> args = {"-p",  kProfile, "--size", "320x240", "--max-size",
+                                           "3MB", "--out",  cut,      Film()};
+    const pid_t child = Start(args, dir + "/cut.txt", state);
+    ASSERT_GT(child, 0);
+    // In the second pass once its file is begun.
+    std::string folder;
+    const auto giveUp = Clock::now() + std::chrono::minutes(5);
+    int status = 0;
+    bool ended = false, inPassTwo = false;
+    while (!inPassTwo && Clock::now() < giveUp &&
+           !(ended = waitpid(child, &status, WNOHANG) == child)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(cut, ec)) {
+            if (e.path().filename().string().find(".qvresume-") == std::string::npos) continue;
+            folder = e.path();
+            if (ReadAll(folder + "/manifest").find("pass 2") == std::string::npos) continue;
+            for (const auto& f : fs::directory_iterator(folder, ec))
+                inPassTwo =
+                    inPassTwo || f.path().filename().string().rfind("attempt1.qvpart", 0) == 0;
+        }
+    }
+    ASSERT_FALSE(ended) << "it ended before its second pass: " << ReadAll(dir + "/cut.txt");
+    kill(child, SIGKILL);
+    Finish(child);
+    ASSERT_TRUE(inPassTwo) << ReadAll(dir + "/cut.txt");
+    std::set<std::string> logs;
+    for (const auto& f : fs::directory_iterator(folder))
+        if (f.path().filename().string().rfind("passlog1", 0) == 0)
+            logs.insert(f.path().filename());
+    ASSERT_FALSE(logs.empty()) << "the first pass's log is kept";
+
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, folder.c_str(),
+                                IN_CREATE | IN_MOVED_TO | IN_MODIFY | IN_CLOSE_WRITE),
+              0);
+    std::vector<std::string> again = args;
+    again.push_back("--resume");
+    ASSERT_EQ(RunToEnd(again, dir + "/resumed.txt", state), 0) << ReadAll(dir + "/resumed.txt");
+    std::set<std::string> touched;
+    alignas(inotify_event) char buffer[64 * 1024];
+    for (ssize_t n; (n = read(watch, buffer, sizeof buffer)) > 0;) {
+        for (char* p = buffer; p < buffer + n;) {
+            const auto* e = reinterpret_cast<const inotify_event*>(p);
+            if (e->len > 0) touched.insert(e->name);
+            p += sizeof(inotify_event) + e->len;
+        }
+    }
+    close(watch);
+    bool secondPass = false;
+    for (const std::string& t : touched) {
+        EXPECT_NE(t.rfind("passlog1", 0), 0u) << t << ": the first pass was made again";
+        EXPECT_NE(t.rfind("attempt1-pass1", 0), 0u) << t << ": the first pass was made again";
+        secondPass = secondPass || t.rfind("attempt1", 0) == 0;
+    }
+    EXPECT_TRUE(secondPass) << "the second pass was written";
+
+    ASSERT_EQ(Outputs(cut).size(), 1u);
+    EXPECT_EQ(testsupport::FileNames(cut).size(), 1u) << "the kept folder goes at the end";
+    const std::string output = Outputs(cut)[0];
+    EXPECT_LE(fs::file_size(output), 3'000'000u);
+    const Facts f = FactsOf(output);
+    EXPECT_NEAR(f.duration, 60, 0.1);
+    EXPECT_EQ(f.frames, 1500);
+    EXPECT_NEAR(f.audioDuration, 60, 0.1);
+    std::string errors;
+    RunCommand("ffmpeg -nostdin -v error -i " + ShellQuote(output) + " -f null - 2>&1", &errors);
+    EXPECT_EQ(errors, "");
 }

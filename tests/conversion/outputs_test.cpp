@@ -12,6 +12,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "catalogue/catalogue.h"
@@ -177,6 +178,42 @@ TEST(PartFiles, TheNameADeadWriterHeldGoesWhileItIsStillItsEmptyFile) {
         EXPECT_EQ(media::RemoveStalePartFiles(dir), std::vector<std::string>{part});
         EXPECT_EQ(fs::exists(out), replaced);
     }
+}
+
+// A writer killed but not yet collected by its parent holds nothing: the
+// next run takes the name it had reserved.
+TEST(PartFiles, AKilledWriterNotYetCollectedRunsNoMore) {
+    const pid_t child = fork();
+    if (child == 0) {
+        pause();
+        _exit(0);
+    }
+    ASSERT_GT(child, 0);
+    std::string start;
+    for (int tries = 0; tries < 1000 && start.empty(); ++tries) {
+        std::ifstream in("/proc/" + std::to_string(child) + "/stat");
+        std::string stat;
+        std::getline(in, stat);
+        std::istringstream fields(stat.substr(stat.rfind(')') + 1));
+        std::string field;
+        for (int i = 3; i <= 22 && fields >> field; ++i) {
+        }
+        start = field;
+    }
+    const media::TPartWriter writer{child, std::stoull(start)};
+    EXPECT_TRUE(media::WriterRuns(writer));
+    kill(child, SIGKILL);
+    // Dead, not yet collected.
+    for (int tries = 0; tries < 500; ++tries) {
+        std::ifstream in("/proc/" + std::to_string(child) + "/stat");
+        std::string stat;
+        std::getline(in, stat);
+        if (stat.find(") Z") != std::string::npos) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_FALSE(media::WriterRuns(writer));
+    waitpid(child, nullptr, 0);
+    EXPECT_FALSE(media::WriterRuns(writer));
 }
 
 TEST(OutputFolder, AMissingFolderIsMadeAndAnUnwritableOneSaysWhy) {

@@ -18,6 +18,7 @@
 #include "conversion/batchqueue.h"
 #include "conversion/completion.h"
 #include "media/partfile.h"
+#include "media/resumefolder.h"
 #include "sources/fileimport.h"
 #include "tests/conversion/clips.h"
 #include "tests/conversion/fakes.h"
@@ -377,7 +378,12 @@ TEST_F(RunFixture, CancelStopsRunningTasksAndLeavesNothingBehind) {
     EXPECT_TRUE(host.warnings.empty());
     EXPECT_EQ(inhibitor.acquired, 1);
     EXPECT_EQ(inhibitor.released, 1);
-    EXPECT_TRUE(FileNames(out).empty()) << FileNames(out).front();
+    // No output, no temporary; only the minute-long items' finished spans,
+    // kept for a later Convert to go on from.
+    for (const std::string& name : FileNames(out)) {
+        EXPECT_TRUE(media::ResumeFolderKey(name)) << name;
+        EXPECT_TRUE(fs::is_regular_file(out + "/" + name + "/manifest")) << name;
+    }
 }
 
 TEST_F(RunFixture, TextsBeforeAReportAndAtPositionZero) {

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "media/partfile.h"
 #include "tests/support/testmedia.h"
 
 namespace fs = std::filesystem;
@@ -71,20 +72,22 @@ TEST(ResumeFolder, NameIsStableAndFitsTheFileSystem) {
 TEST(ResumeFolder, GoesOnOnlyWithTheSameManifest) {
     const std::string dir = testsupport::FreshDir("resume_folder_goon");
     const std::string out = dir + "/film.mp4";
-    std::string path;
+    std::string path, half;
     {
         media::ResumeFolder first(Manifest(out, kKey), false);
         path = first.Path();
         Write(first.SpanPath(0), "finished");
-        Write(path + "/span1.mp4.qvpart1-2-3-0-0000000000000000", "half");
+        half = media::PartFilePath(first.SpanPath(1), {{12345, 1}, 3, 0});
+        Write(half, "half");
+        Write(path + "/passlog1-0.log", "a pass log");
     }
     ASSERT_TRUE(fs::is_directory(path)) << "a run that did not complete leaves it";
     {
         media::ResumeFolder again(Manifest(out, kKey), true);
         EXPECT_TRUE(again.Finished(0));
         EXPECT_FALSE(again.Finished(1));
-        EXPECT_FALSE(fs::exists(path + "/span1.mp4.qvpart1-2-3-0-0000000000000000"))
-            << "what a killed run left of its span goes";
+        EXPECT_FALSE(fs::exists(half)) << "what a killed run left of its span goes";
+        EXPECT_TRUE(fs::exists(path + "/passlog1-0.log")) << "what it finished stays";
         // While held, no other run takes it.
         EXPECT_THROW(media::ResumeFolder(Manifest(out, kKey), true), std::runtime_error);
         EXPECT_TRUE(media::RemoveStaleResumeFolders(dir).empty());

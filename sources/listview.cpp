@@ -6,6 +6,7 @@
 #include <QFontMetrics>
 #include <QHelpEvent>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -406,6 +407,8 @@ TJobListView::TJobListView(TJobList& list, int& currentIndex, const bool& dvdMod
     resize(kViewWidth, kViewHeight);
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    // The rows are chosen, checked and picked from the keys as well.
+    setFocusPolicy(Qt::StrongFocus);
     scrollBox_ = new QScrollBar(Qt::Vertical, this);
     scrollBox_->setObjectName(QStringLiteral("ScrollBox1"));
     scrollBox_->setGeometry(kScrollBarRect);
@@ -487,6 +490,87 @@ void TJobListView::paintEvent(QPaintEvent*) {
     p.drawImage(0, 0,
                 RenderList(list_, current_, dvdMode_, ScrollPosition(), height(), &selected_,
                            devicePixelRatioF()));
+    if (hasFocus() && current_ >= 0 && current_ < static_cast<int>(list_.size())) {
+        // The keys' row, ringed as the picture buttons ring their focus.
+        const int right = scrollBox_->isVisible() ? scrollBox_->geometry().left() : width();
+        p.setPen(QPen(Skin::Palette().accent.lighter(130), 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(
+            QRect(2, current_ * kRowHeight - ScrollPosition() + 2, right - 5, kRowHeight - 5));
+    }
+}
+
+void TJobListView::MoveCurrentTo(int index) {
+    const int n = static_cast<int>(list_.size());
+    if (n == 0) return;
+    index = std::clamp(index, 0, n - 1);
+    const bool moved = index != current_;
+    current_ = index;
+    ShowRow(index);
+    PaintBox1Paint();
+    if (moved) emit RowSelected(index);
+}
+
+void TJobListView::keyPressEvent(QKeyEvent* event) {
+    const int n = static_cast<int>(list_.size());
+    const int visibleRows = std::max(1, (height() - (kViewHeight - kScrollBoxHeight)) / kRowHeight);
+    const bool control = event->modifiers() & Qt::ControlModifier;
+    if (running_ || n == 0) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    const int at = std::clamp(current_, 0, n - 1);
+    switch (event->key()) {
+        case Qt::Key_Up:
+            MoveCurrentTo(current_ < 0 ? 0 : at - 1);
+            break;
+        case Qt::Key_Down:
+            MoveCurrentTo(current_ < 0 ? 0 : at + 1);
+            break;
+        case Qt::Key_PageUp:
+            MoveCurrentTo(at - visibleRows);
+            break;
+        case Qt::Key_PageDown:
+            MoveCurrentTo(at + visibleRows);
+            break;
+        case Qt::Key_Home:
+            MoveCurrentTo(0);
+            break;
+        case Qt::Key_End:
+            MoveCurrentTo(n - 1);
+            break;
+        case Qt::Key_Space:
+            if (current_ < 0 || current_ >= n) return;
+            if (control) {
+                // Ctrl+Space picks the row, as Ctrl+click does.
+                const TItemId id = list_[current_]->Id;
+                if (!selected_.erase(id)) selected_.insert(id);
+                PaintBox1Paint();
+            } else {
+                list_[current_]->Checked = !list_[current_]->Checked;
+                PaintBox1Paint();
+                emit CheckToggled(current_);
+            }
+            break;
+        case Qt::Key_Menu:
+            emit ContextMenuRequested(mapToGlobal(
+                QPoint(kViewWidth / 3, at * kRowHeight - ScrollPosition() + kRowHeight / 2)));
+            break;
+        default:
+            QWidget::keyPressEvent(event);
+            return;
+    }
+    event->accept();
+}
+
+void TJobListView::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void TJobListView::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    update();
 }
 
 void TJobListView::resizeEvent(QResizeEvent* event) {
@@ -510,7 +594,7 @@ void TJobListView::ClearSelection() {
 }
 
 void TJobListView::PaintBox1MouseDown(QPoint at, bool control) {
-    if (scrollBox_->isVisible() && scrollBox_->isEnabled()) scrollBox_->setFocus();
+    setFocus(Qt::MouseFocusReason);
     if (running_) return;
     const int remembered = current_;
     const int row = RowAt(at.y(), ScrollPosition());

@@ -167,9 +167,14 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The keys' current row: `index`, kept inside the list and in view.
+    void MoveCurrentTo(int index);
     void PaintBox1MouseDown(QPoint at, bool control = false);
     void PaintBox1MouseMove(QPoint at, bool leftHeld = false);
     void PaintBox1MouseUp(Qt::MouseButton button, QPoint globalAt);

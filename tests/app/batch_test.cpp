@@ -227,6 +227,9 @@ TEST(Batch, ClosingMidBatchAsksFirst) {
 // Closing mid-batch keeps where a long item stopped: the list comes back
 // saying so, and Convert goes on from the spans it had finished.
 TEST(Batch, ClosingMidBatchKeepsWhereALongItemStopped) {
+    // Spans side by side all finish near the end; one after the other, the
+    // first is finished early.
+    const testsupport::OnTwoCpus small;
     std::string dir, out;
     {
         BatchWindow w("batch_closekeep");

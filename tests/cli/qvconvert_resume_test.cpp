@@ -153,6 +153,9 @@ Facts FactsOf(const std::string& file) {
 }  // namespace
 
 TEST(QvconvertResume, AKilledConversionGoesOnFromItsFinishedSpans) {
+    // Spans side by side all finish near the end; one after the other, 40 %
+    // on has finished some.
+    const testsupport::OnTwoCpus small;
     const std::string dir = testsupport::FreshDir("resume_killed");
     const std::string state = dir + "/state", whole = dir + "/whole", cut = dir + "/cut";
     for (const auto& d : {state, whole, cut}) fs::create_directories(d);

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -461,6 +462,81 @@ TEST(ListView, RightButtonAsksForTheMenu) {
     EXPECT_EQ(f.menus, 0);
     Click(f.view, {100, 50}, Qt::RightButton);
     EXPECT_EQ(f.menus, 1);
+}
+
+// Without a mouse: the arrows choose the row and bring it into view, Space
+// checks it, Ctrl+Space picks it, the menu key opens the list's menu.
+TEST(ListView, RowsAreChosenCheckedAndPickedFromTheKeys) {
+    App();
+    Fixture f(5);
+    f.view.PaintBox1Paint();
+    EXPECT_EQ(f.view.focusPolicy(), Qt::StrongFocus);
+    auto key = [&](Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QKeyEvent press(QEvent::KeyPress, k, mods);
+        QApplication::sendEvent(&f.view, &press);
+        return press.isAccepted();
+    };
+    EXPECT_TRUE(key(Qt::Key_Down));
+    EXPECT_EQ(f.current, 0) << "the first arrow takes the first row";
+    key(Qt::Key_Down);
+    key(Qt::Key_Down);
+    key(Qt::Key_Down);
+    EXPECT_EQ(f.current, 3);
+    EXPECT_EQ(f.selected, (std::vector<int>{0, 1, 2, 3}));
+    EXPECT_GT(f.view.ScrollPosition(), 0) << "the chosen row comes into view";
+    EXPECT_LE(f.view.ScrollPosition(), 3 * kRowHeight);
+    key(Qt::Key_End);
+    EXPECT_EQ(f.current, 4);
+    key(Qt::Key_Down);
+    EXPECT_EQ(f.current, 4) << "the last row stays the last";
+    EXPECT_EQ(f.selected.size(), 5u) << "nothing reported for staying";
+    key(Qt::Key_Home);
+    EXPECT_EQ(f.current, 0);
+    EXPECT_EQ(f.view.ScrollPosition(), 0);
+
+    EXPECT_TRUE(key(Qt::Key_Space));
+    EXPECT_FALSE(f.list[0]->Checked);
+    EXPECT_EQ(f.toggled, std::vector<int>{0});
+    key(Qt::Key_Space, Qt::ControlModifier);
+    EXPECT_EQ(f.view.Selection().count(f.list[0]->Id), 1u);
+    EXPECT_FALSE(f.list[0]->Checked) << "picking leaves the check";
+    key(Qt::Key_Menu);
+    EXPECT_EQ(f.menus, 1);
+
+    f.view.SetRunning(true);
+    key(Qt::Key_Down);
+    key(Qt::Key_Space);
+    EXPECT_EQ(f.current, 0);
+    EXPECT_FALSE(f.list[0]->Checked);
+    EXPECT_EQ(f.toggled.size(), 1u);
+
+    Fixture empty(0);
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+    QApplication::sendEvent(&empty.view, &down);
+    EXPECT_EQ(empty.current, -1);
+}
+
+// The row the keys are on is ringed while the list has the focus.
+TEST(ListView, TheKeysRowIsRingedWhileTheListHasTheFocus) {
+    App();
+    QWidget window;
+    Fixture f(2);
+    f.view.setParent(&window);
+    window.show();
+    f.current = 1;
+    f.view.PaintBox1Paint();
+    const QImage before = f.view.grab().toImage();
+    f.view.setFocus();
+    QApplication::processEvents();
+    ASSERT_TRUE(f.view.hasFocus());
+    const QImage focused = f.view.grab().toImage();
+    EXPECT_NE(focused, before);
+    // Only row 1 changes.
+    const int ratio = static_cast<int>(focused.devicePixelRatio());
+    for (int y = 0; y < kRowHeight * ratio; ++y)
+        for (int x = 0; x < focused.width(); ++x)
+            ASSERT_EQ(focused.pixel(x, y), before.pixel(x, y)) << x << "," << y;
+    f.view.setParent(nullptr);
 }
 
 TEST(ListView, WheelScrollsARowANotch) {

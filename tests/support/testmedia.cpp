@@ -703,11 +703,29 @@ std::string MakeDamagedAvi(AviDamage damage) {
         });
 }
 
+OnTwoCpus::OnTwoCpus() {
+    CPU_ZERO(&was_);
+    if (sched_getaffinity(0, sizeof was_, &was_) != 0) return;
+    cpu_set_t two;
+    CPU_ZERO(&two);
+    for (int cpu = 0, kept = 0; cpu < CPU_SETSIZE && kept < 2; ++cpu)
+        if (CPU_ISSET(cpu, &was_)) {
+            CPU_SET(cpu, &two);
+            ++kept;
+        }
+    sched_setaffinity(0, sizeof two, &two);
+}
+
+OnTwoCpus::~OnTwoCpus() {
+    if (CPU_COUNT(&was_) > 0) sched_setaffinity(0, sizeof was_, &was_);
+}
+
 std::string FreshDir(const std::string& name) {
     // A second ctest entry running the same tests (on a German desktop, at
     // twice the pixels) names itself, so the two never share a folder.
     const char* run = std::getenv("QV_TEST_RUN");
-    fs::path dir = fs::path(QV_TEST_OUTPUT_DIR) / (run && *run ? std::string(run) + "-" + name : name);
+    fs::path dir =
+        fs::path(QV_TEST_OUTPUT_DIR) / (run && *run ? std::string(run) + "-" + name : name);
     fs::remove_all(dir);
     fs::create_directories(dir);
     return dir.string();

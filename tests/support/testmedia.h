@@ -2,6 +2,8 @@
 // file is made once per build tree and reused by later runs.
 #pragma once
 
+#include <sched.h>
+
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -218,5 +220,20 @@ bool RunUntil(const std::function<bool()>& done,
 
 // A frame rate text such as "30000/1001" as a number; 0 when it has none.
 double RateValue(const std::string& rate);
+
+// While it lives, the calling thread (and the threads and processes it
+// starts) keeps to at most two of the CPUs it may use, as on a small
+// machine: a long output's spans are then encoded one after the other, so
+// that a stopped run has finished some of them.
+class OnTwoCpus {
+public:
+    OnTwoCpus();
+    ~OnTwoCpus();
+    OnTwoCpus(const OnTwoCpus&) = delete;
+    OnTwoCpus& operator=(const OnTwoCpus&) = delete;
+
+private:
+    cpu_set_t was_;
+};
 
 }  // namespace testsupport

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
 #include <sstream>
 
@@ -29,31 +28,16 @@ int PlanThreads(const TaskPlan& plan) {
     return UsableProcessors();
 }
 
-// The pictures' size the encoder gets: "-s", else the last "scale=W:H" of
-// the chain (the option builder sizes with one), else the source's.
-int64_t OutputPixels(const TaskPlan& plan) {
-    const OutputPlan& out = plan.output;
-    if (out.width > 0 && out.height > 0) return int64_t(out.width) * out.height;
-    const std::string& chain = out.videoFilter;
-    for (size_t at = chain.rfind("scale="); at != std::string::npos;
-         at = at == 0 ? std::string::npos : chain.rfind("scale=", at - 1)) {
-        int w = 0, h = 0;
-        if (std::sscanf(chain.c_str() + at, "scale=%d:%d", &w, &h) == 2 && w > 0 && h > 0)
-            return int64_t(w) * h;
-    }
-    for (const StreamSummary& s : plan.inputs[0].streams)
-        if (s.type == AVMEDIA_TYPE_VIDEO && s.width > 0) return int64_t(s.width) * s.height;
-    return 0;
-}
-
 // Threads one span's encoder works well with, where the encoder alone
 // keeps few cores busy (1080p to 720p on 15 cores: libvpx-vp9 4.9 busy,
-// x265 6.9, x264 9.7), and the shortest span that keeps the user's rate:
-// each span opens with a key picture and a rate control that starts afresh
-// (1080p to 720p in two spans of 10 s: VP9 0.9996 of the single encode's
-// size, x265 1.068, x264 1.043; four of 5 s: VP9 0.993; three of 20 s:
-// x264 0.998; SVT-AV1 1.03 with spans of 30 s, 0.992 with 60 s). x264 keeps up to 8 cores busy
-// itself, and the cores of 1080p pictures.
+// x265 6.9, SVT-AV1 7.9), and the shortest span that keeps the user's
+// rate: each span opens with a key picture and a rate control that starts
+// afresh (1080p to 720p in two spans of 10 s: VP9 0.9996 of the single
+// encode's size, x265 1.068; four of 5 s: VP9 0.993; two of 30 s: x265
+// 0.998; SVT-AV1 1.03 with spans of 30 s, 0.992 with 60 s). x264 stays in
+// one piece: at 720p in three spans of 20 s it came out no faster than its
+// own threads (1.00-1.18 of the single encode's wall) with 1.6 times the
+// memory.
 struct SpanFit {
     int threads = 0;  // 0: never in spans
     int64_t shortestUs = 0;
@@ -64,9 +48,6 @@ SpanFit FitFor(const TaskPlan& plan) {
     if (encoder == "libvpx-vp9") return {3, 5 * int64_t{AV_TIME_BASE}};
     if (encoder == "libx265") return {5, 30 * int64_t{AV_TIME_BASE}};
     if (encoder == "libsvtav1") return {5, 60 * int64_t{AV_TIME_BASE}};
-    const int64_t pixels = OutputPixels(plan);
-    if (encoder == "libx264" && PlanThreads(plan) >= 8 && pixels > 0 && pixels <= 1280 * 720)
-        return {5, 20 * int64_t{AV_TIME_BASE}};
     return {};
 }
 
@@ -167,22 +148,8 @@ std::vector<SegmentSpan> ChooseSpans(const std::vector<int64_t>& times, int64_t 
     return CutIntoSpans(times, stepUs, n, shortestUs, keys);
 }
 
-namespace {
-
-// The shortest span of the plan's encoder whatever threads it is given: a
-// run resumed on other cores must cut the same spans.
-int64_t ShortestOnAnyCores(const TaskPlan& plan) {
-    if (plan.output.videoCodec && std::string(plan.output.videoCodec->name) == "libx264") {
-        const int64_t pixels = OutputPixels(plan);
-        return pixels > 0 && pixels <= 1280 * 720 ? 20 * int64_t{AV_TIME_BASE} : 0;
-    }
-    return ShortestSpanUs(plan);
-}
-
-}  // namespace
-
 int64_t ResumableSpanUs(const TaskPlan& plan, int64_t wholeUs) {
-    return std::max({int64_t{10'000'000}, wholeUs / 100, ShortestOnAnyCores(plan)});
+    return std::max({int64_t{10'000'000}, wholeUs / 100, ShortestSpanUs(plan)});
 }
 
 std::vector<SegmentSpan> ResumableSpans(const TaskPlan& plan, const std::vector<int64_t>& times,
@@ -192,7 +159,7 @@ std::vector<SegmentSpan> ResumableSpans(const TaskPlan& plan, const std::vector<
     const int64_t whole = int64_t(frames) * stepUs;
     const int64_t spanUs = ResumableSpanUs(plan, whole);
     const int n = static_cast<int>(std::min<int64_t>(frames, std::max<int64_t>(1, whole / spanUs)));
-    return CutIntoSpans(times, stepUs, n, ShortestOnAnyCores(plan), keys);
+    return CutIntoSpans(times, stepUs, n, ShortestSpanUs(plan), keys);
 }
 
 std::string ResumeKey(const TaskPlan& plan) {

@@ -1,7 +1,6 @@
 // Segments: one output's pictures encoded as spans side by side, for the
 // encoders that leave cores idle on a long picture stream (libvpx-vp9,
-// x265 and SVT-AV1 given many threads, x264 given 8 or more for pictures
-// of 720p and below). The task's source is cut at
+// x265 and SVT-AV1 given many threads). The task's source is cut at
 // picture times into spans; each span is an ordinary task of its own
 // (pictures only, fewer threads, written to an MP4 file, which keeps the
 // encoder's timestamps as they are, in a folder beside
@@ -76,9 +75,8 @@ std::string ResumeKey(const TaskPlan& plan);
 // without pictures to throw away. Fewer than two: none.
 std::vector<SegmentSpan> ChooseSpans(const std::vector<int64_t>& times, int64_t stepUs, int count,
                                      int64_t shortestUs, const std::vector<int64_t>& keys = {});
-// The shortest span that keeps the output's rate (5 s for VP9, 20 s for
-// x264, 30 s for x265, 60 s for SVT-AV1); 0 for an encoder that never runs
-// in spans.
+// The shortest span that keeps the output's rate (5 s for VP9, 30 s for
+// x265, 60 s for SVT-AV1); 0 for an encoder that never runs in spans.
 int64_t ShortestSpanUs(const TaskPlan& plan);
 
 // The picture times of the task's only input within what the output takes

@@ -194,7 +194,7 @@ TEST(QvconvertResume, AKilledConversionGoesOnFromItsFinishedSpans) {
     const std::string manifest = ReadAll(folder + "/manifest");
     if (const size_t at = manifest.find("\nspans "); at != std::string::npos)
         spans = std::stoi(manifest.substr(at + 7));
-    ASSERT_GE(spans, 3) << manifest;
+    ASSERT_GE(spans, 6) << manifest;
     for (int i = 0; i < spans; ++i)
         if (fs::is_regular_file(folder + "/span" + std::to_string(i) + ".mp4"))
             finished.insert("span" + std::to_string(i) + ".mp4");

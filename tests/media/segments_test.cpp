@@ -178,12 +178,6 @@ INSTANTIATE_TEST_SUITE_P(
              "-c:v libx265 -g 5000 -b:v 400k -preset ultrafast "
              "-x265-params log-level=error:pools=12 -tag:v hvc1 -threads 12 -c:a aac",
              "", 1600, 64},
-        // x264 at 720p and below, with 8 cores or more: spans of 20 s at
-        // least; B pictures, whose decoding times run ahead of the spans' cuts.
-        Case{"x264", "out.mp4",
-             "-c:v libx264 -g 5000 -b:v 400k -preset ultrafast "
-             "-x264-params bframes=3:b-pyramid=normal -threads 15 -c:a aac",
-             "", 1600, 64},
         // SVT-AV1's spans are at least 60 s long: 2 min in two.
         Case{"av1", "out.webm",
              "-c:v libsvtav1 -g 5000 -b:v 400k -preset 12 -svtav1-params lp=15 -threads 15 "
@@ -250,14 +244,14 @@ TEST(SegmentedEncode, SpansDoneBeforeTheSound) {
     EXPECT_NEAR(probe->duration, 120, 0.1);
 }
 
-// SVT-AV1 under two of its 60 s spans, and x264 on few cores: one piece,
-// one key picture. Under a minute, so not written in spans for a later run
-// either (resume_test.cpp).
-TEST(SegmentedEncode, ShortAv1AndX264OnFewCoresStayInOnePiece) {
+// SVT-AV1 under two of its 60 s spans, and x264, which keeps its cores busy
+// itself: one piece, one key picture. Under a minute, so not written in
+// spans for a later run either (resume_test.cpp).
+TEST(SegmentedEncode, ShortAv1AndX264StayInOnePiece) {
     const std::string source = ChapteredClip(50);
     for (const std::string options :
          {"-c:v libsvtav1 -g 5000 -b:v 400k -preset 12 -svtav1-params lp=15 -threads 15",
-          "-c:v libx264 -g 5000 -crf 30 -preset ultrafast -threads 7"}) {
+          "-c:v libx264 -g 5000 -crf 30 -preset ultrafast -threads 15"}) {
         SCOPED_TRACE(options);
         const std::string dir = testsupport::FreshDir("segments_one_piece");
         const Encoded e = Encode(source, dir, "out.mkv", options + " -c:a aac", true);
@@ -383,16 +377,12 @@ TEST(SegmentSpans, WhichEncodersRunInSpans) {
         {"o.webm", "-c:v libvpx-vp9 -threads 12", 4, 3, 5000000},
         {"o.webm", "-c:v libvpx-vp9 -threads 2", 1, 0, 5000000},
         {"o.mp4", "-c:v libx265 -threads 15", 3, 5, 30000000},
-        {"o.mp4", "-c:v libx264 -threads 15 -vf scale=1280:720", 3, 5, 20000000},
-        {"o.mp4", "-c:v libx264 -threads 10 -s 640x360", 2, 5, 20000000},
-        {"o.mp4", "-c:v libx264 -threads 15", 3, 5, 20000000},  // the source's 320x180
-        {"o.mp4", "-c:v libx264 -threads 7 -vf scale=1280:720", 1, 0, 0},
-        {"o.mp4", "-c:v libx264 -threads 15 -vf scale=1920:1080", 1, 0, 0},
-        {"o.mp4", "-c:v libx264 -threads 15 -vf crop=300:160,scale=1920:1080", 1, 0, 0},
+        {"o.mp4", "-c:v libx265 -threads 4", 1, 0, 30000000},
+        {"o.mp4", "-c:v libx264 -threads 15 -vf scale=1280:720", 1, 0, 0},
         {"o.webm", "-c:v libsvtav1 -threads 15", 3, 5, 60000000},
         {"o.webm", "-c:v libsvtav1 -threads 8", 1, 0, 60000000},
         {"o.mp4", "-c:v mpeg4 -threads 15", 1, 0, 0},
-        {"o.mp4", "-c:v libx264 -threads 15 -b:v 1M -pass 1", 1, 0, 20000000},
+        {"o.mp4", "-c:v libx265 -threads 15 -b:v 1M -pass 1", 1, 0, 30000000},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.options);

@@ -24,36 +24,6 @@ std::string StateFolder() {
     return "/tmp";
 }
 
-// A field on one tab-separated line: '%', tabs and line ends escaped.
-std::string Escaped(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '%')
-            out += "%25";
-        else if (c == '\t')
-            out += "%09";
-        else if (c == '\n')
-            out += "%0A";
-        else
-            out += c;
-    }
-    return out;
-}
-
-std::string Unescaped(const std::string& text) {
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const std::string code = text[i] == '%' ? text.substr(i + 1, 2) : "";
-        if (code == "25" || code == "09" || code == "0A") {
-            out += code == "25" ? '%' : code == "09" ? '\t' : '\n';
-            i += 2;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}
-
 }  // namespace
 
 std::string RunJournalPath(const std::vector<std::string>& words, const std::string& workingDir) {
@@ -81,8 +51,9 @@ void TRunJournal::Load() {
     while (std::getline(in, line)) {
         if (line.rfind("done\t", 0) != 0 || line.find('\t', 5) == std::string::npos) continue;
         const size_t second = line.find('\t', 5);
-        done_.emplace_back(Unescaped(line.substr(5, second - 5)),
-                           Unescaped(line.substr(second + 1)));
+        const auto item = media::UnescapedLine(line.substr(5, second - 5));
+        const auto output = media::UnescapedLine(line.substr(second + 1));
+        if (item && output) done_.emplace_back(*item, *output);
     }
 }
 
@@ -109,7 +80,7 @@ bool TRunJournal::Write() const {
     std::ostringstream text;
     text << kHead << "\n";
     for (const auto& [item, output] : done_)
-        text << "done\t" << Escaped(item) << "\t" << Escaped(output) << "\n";
+        text << "done\t" << media::EscapedLine(item) << "\t" << media::EscapedLine(output) << "\n";
     return joblist::WriteFileAtomically(path_, text.str());
 }
 

@@ -27,43 +27,6 @@ constexpr const char* kManifestHead = "qovinta-resume 1";
 // A folder without a manifest this young is still being made.
 constexpr std::time_t kMakingSeconds = 3600;
 
-// A path on one line: '%' and line ends escaped.
-std::string Escaped(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '%')
-            out += "%25";
-        else if (c == '\n')
-            out += "%0A";
-        else if (c == '\r')
-            out += "%0D";
-        else
-            out += c;
-    }
-    return out;
-}
-
-std::optional<std::string> Unescaped(const std::string& text) {
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '%') {
-            out += text[i];
-            continue;
-        }
-        const std::string code = text.substr(i + 1, 2);
-        if (code == "25")
-            out += '%';
-        else if (code == "0A")
-            out += '\n';
-        else if (code == "0D")
-            out += '\r';
-        else
-            return std::nullopt;
-        i += 2;
-    }
-    return out;
-}
-
 std::string FolderPrefix(const std::string& outputName) {
     const size_t fixed = std::strlen(kFolderTag) + kKeyDigits;
     return CutUtf8(outputName, kFileNameMax - fixed) + kFolderTag;
@@ -132,16 +95,56 @@ std::time_t ChangedAt(const std::string& path) {
 
 }  // namespace
 
+std::string EscapedLine(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '%')
+            out += "%25";
+        else if (c == '\t')
+            out += "%09";
+        else if (c == '\n')
+            out += "%0A";
+        else if (c == '\r')
+            out += "%0D";
+        else
+            out += c;
+    }
+    return out;
+}
+
+std::optional<std::string> UnescapedLine(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%') {
+            out += text[i];
+            continue;
+        }
+        const std::string code = text.substr(i + 1, 2);
+        if (code == "25")
+            out += '%';
+        else if (code == "09")
+            out += '\t';
+        else if (code == "0A")
+            out += '\n';
+        else if (code == "0D")
+            out += '\r';
+        else
+            return std::nullopt;
+        i += 2;
+    }
+    return out;
+}
+
 std::string ManifestText(const ResumeManifest& m) {
     std::ostringstream text;
     text << kManifestHead << "\n";
-    text << "output " << Escaped(m.output) << "\n";
+    text << "output " << EscapedLine(m.output) << "\n";
     text << "key " << m.key << "\n";
     text << "step " << m.stepUs << "\n";
     text << "spans " << m.spans.size() << "\n";
     for (const ResumeSpan& s : m.spans)
         text << s.first << " " << s.frames << " " << s.startUs << " " << s.lengthUs << "\n";
-    if (!m.stage.empty()) text << "stage " << Escaped(m.stage) << "\n";
+    if (!m.stage.empty()) text << "stage " << EscapedLine(m.stage) << "\n";
     text << "end\n";
     return text.str();
 }
@@ -158,7 +161,7 @@ std::optional<ResumeManifest> ReadManifest(const std::string& text) {
     ResumeManifest m;
     const auto output = next("output");
     if (!output) return std::nullopt;
-    const auto path = Unescaped(*output);
+    const auto path = UnescapedLine(*output);
     const auto key = next("key");
     const auto step = next("step");
     const auto count = next("spans");
@@ -188,7 +191,7 @@ std::optional<ResumeManifest> ReadManifest(const std::string& text) {
     }
     if (!std::getline(in, line)) return std::nullopt;
     if (line.rfind("stage ", 0) == 0) {
-        const auto stage = Unescaped(line.substr(6));
+        const auto stage = UnescapedLine(line.substr(6));
         if (!stage || stage->empty() || !std::getline(in, line)) return std::nullopt;
         m.stage = *stage;
     }

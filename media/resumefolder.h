@@ -25,6 +25,11 @@
 
 namespace media {
 
+// A text on one line of a kept file, '%', tabs and line ends escaped, and
+// back; nullopt for an escape no writer makes.
+std::string EscapedLine(const std::string& text);
+std::optional<std::string> UnescapedLine(const std::string& text);
+
 // `text` without what only says how many threads do the work ("-threads N",
 // x265's "pools=", SVT-AV1's "lp="): a run on other cores goes on all the same.
 std::string WithoutThreadCounts(const std::string& text);

@@ -885,9 +885,9 @@ TaskOutcome RunTask(const TaskPlan& plan, int taskIndex, const std::atomic<bool>
                 if (whole >= kResumableFromUs && named) {
                     spans = ResumableSpans(plan, times, stepUs, keys);
                     resumable = !spans.empty();
-                } else if (atOnce > 1) {
-                    spans = ChooseSpans(times, stepUs, atOnce, ShortestSpanUs(plan), keys);
                 }
+                if (spans.empty() && atOnce > 1)
+                    spans = ChooseSpans(times, stepUs, atOnce, ShortestSpanUs(plan), keys);
             }
         }
         std::optional<SegmentFolder> folder;

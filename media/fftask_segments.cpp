@@ -158,7 +158,9 @@ std::vector<SegmentSpan> ResumableSpans(const TaskPlan& plan, const std::vector<
     if (frames < 2 || stepUs <= 0) return {};
     const int64_t whole = int64_t(frames) * stepUs;
     const int64_t spanUs = ResumableSpanUs(plan, whole);
-    const int n = static_cast<int>(std::min<int64_t>(frames, std::max<int64_t>(1, whole / spanUs)));
+    // As in ChooseSpans, a picture's rounding must not cost a span.
+    const int n = static_cast<int>(
+        std::min<int64_t>(frames, std::max<int64_t>(1, (whole + stepUs) / spanUs)));
     return CutIntoSpans(times, stepUs, n, ShortestSpanUs(plan), keys);
 }
 

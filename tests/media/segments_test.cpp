@@ -401,6 +401,50 @@ TEST(SegmentSpans, WhichEncodersRunInSpans) {
 
 // Cuts move to the source's key pictures near them, never making a span
 // shorter than the shortest.
+// A long output's spans for a later run: about ResumableSpanUs each, a
+// picture's rounding costing none (two minutes at 30 fps is 3600 steps of
+// 33333 µs, 0.0012 s short of 120 s).
+TEST(SegmentSpans, ResumableSpansOfALongOutput) {
+    const std::string source = ChapteredClip();
+    const std::string dir = testsupport::FreshDir("segments_resumable");
+    auto times = [](int n, int64_t step) {
+        std::vector<int64_t> t;
+        for (int i = 0; i < n; ++i) t.push_back(i * step);
+        return t;
+    };
+    struct Row {
+        const char* file;
+        const char* options;
+        int frames;
+        int64_t step;
+        size_t spans;
+    } rows[] = {
+        {"o.webm", "-c:v libsvtav1 -threads 15", 3600, 33333, 2},  // spans of 60 s
+        {"o.webm", "-c:v libsvtav1 -threads 15", 3000, 40000, 2},
+        {"o.mp4", "-c:v libx264 -threads 15", 3600, 33333, 12},  // of 10 s
+        {"o.mp4", "-c:v libx264 -threads 15", 1800, 33333, 6},
+        {"o.mp4", "-c:v libx265 -threads 15", 1800, 33333, 2},  // of 30 s
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string(r.options) + " " + std::to_string(r.frames));
+        media::TaskPlan plan;
+        std::string error;
+        ASSERT_TRUE(media::PlanInput(source, "", plan.inputs.emplace_back(), error)) << error;
+        ASSERT_TRUE(
+            media::PlanOutput(plan.inputs, dir + "/" + r.file, r.options, plan.output, error))
+            << error;
+        plan.outputSet = true;
+        const auto spans = media::ResumableSpans(plan, times(r.frames, r.step), r.step, {});
+        ASSERT_EQ(spans.size(), r.spans);
+        int next = 0;
+        for (const auto& span : spans) {
+            EXPECT_EQ(span.first, next);
+            next += span.frames;
+        }
+        EXPECT_EQ(next, r.frames) << "every picture in one span";
+    }
+}
+
 TEST(SegmentSpans, CutAtTheSourcesKeyPicturesNearTheEvenCut) {
     auto times = [](int n) {
         std::vector<int64_t> t;

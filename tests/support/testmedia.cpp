@@ -90,6 +90,16 @@ std::vector<std::string> FileNames(const std::string& dir) {
     return names;
 }
 
+// Puts a finished `partial` under `target` unless another test has put its
+// own there meanwhile: a file a test is reading, or will convert again, is
+// never replaced under it (a new file is a new source to a resumed run).
+static void PublishOnce(const fs::path& partial, const fs::path& target) {
+    std::error_code ec;
+    fs::create_hard_link(partial, target, ec);
+    fs::remove(partial);
+    if (ec && !fs::exists(target)) throw std::runtime_error("cannot make " + target.string());
+}
+
 std::string MakeMedia(const std::string& fileName, const std::string& ffmpegArgs) {
     fs::path name(fileName);
     auto key = std::hash<std::string>{}(ffmpegArgs);
@@ -109,7 +119,7 @@ std::string MakeMedia(const std::string& fileName, const std::string& ffmpegArgs
         fs::remove(partial);
         throw std::runtime_error("ffmpeg could not make " + fileName + ": " + log);
     }
-    fs::rename(partial, target);
+    PublishOnce(partial, target);
     return target.string();
 }
 
@@ -214,7 +224,7 @@ std::string PictureSubtitleClip() {
             fs::remove(partial);
             throw std::runtime_error("spumux could not make the subtitles: " + log);
         }
-        fs::rename(partial, subbed);
+        PublishOnce(partial, subbed);
     }
     return MakeMedia("vobsub.mkv", "-fflags +genpts -i " + ShellQuote(subbed.string()) +
                                        " -map 0:v -map 0:a -map 0:s -c copy"

@@ -90,6 +90,30 @@ Event Harness::RunOne(const std::string& input, const std::string& inputOptions,
              : Event{Event::Terminate, -2, false, true, "no termination event", 0, 0, false, ""};
 }
 
+Event Harness::RunJoined(const std::vector<std::string>& inputs, const std::string& inputOptions,
+                         const std::string& output, const std::string& outputOptions) {
+    encoder.ClearTasks();
+    events.clear();
+    auto failed = [this] {
+        return Event{Event::Terminate, -2, false, true, encoder.LastErrorMsg(), 0, 0, false, ""};
+    };
+    media::TInputOptions in;
+    in.Options = inputOptions;
+    const int task = inputs.empty() ? -1 : encoder.AddTask(inputs[0], in);
+    if (task < 0) return failed();
+    for (size_t i = 1; i < inputs.size(); ++i)
+        if (encoder.AddInput(task, inputs[i], in) < 0) return failed();
+    media::TOutputOptions out;
+    out.Options = outputOptions;
+    out.Join = true;
+    if (encoder.SetOutput(task, output, out) < 0) return failed();
+    encoder.Start(1);
+    PumpUntilBatchEnd();
+    const Event* t = TerminationOf(task);
+    return t ? *t
+             : Event{Event::Terminate, -2, false, true, "no termination event", 0, 0, false, ""};
+}
+
 std::set<std::string> Files(const std::string& dir) {
     const std::vector<std::string> names = testsupport::FileNames(dir);
     return {names.begin(), names.end()};

@@ -46,6 +46,11 @@ public:
     Event RunOne(const std::string& input, const std::string& inputOptions,
                  const std::string& output, const std::string& outputOptions);
 
+    // One task joining `inputs` (each with `inputOptions`) into `output`,
+    // converted start to end; the event of its termination.
+    Event RunJoined(const std::vector<std::string>& inputs, const std::string& inputOptions,
+                    const std::string& output, const std::string& outputOptions);
+
     const Event* TerminationOf(int task) const;
     bool BatchEnded() const;
 

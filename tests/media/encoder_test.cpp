@@ -403,17 +403,9 @@ TEST(Encoder, JoinedSubtitlesOfALaterPartAreKept) {
                       "-metadata:s:s:0 language=fre");
     const std::string dir = testsupport::FreshDir("enc_join_later_subs");
     Harness h;
-    media::TInputOptions in;
-    const int task = h.encoder.AddTask(first, in);
-    ASSERT_GE(task, 0) << h.encoder.LastErrorMsg();
-    ASSERT_GE(h.encoder.AddInput(task, second, in), 0) << h.encoder.LastErrorMsg();
-    media::TOutputOptions out;
-    out.Options = " -c:v libx264 -preset ultrafast -c:a aac -c:s copy -r 25";
-    out.Join = true;
-    ASSERT_GE(h.encoder.SetOutput(task, dir + "/joined.mkv", out), 0) << h.encoder.LastErrorMsg();
-    h.encoder.Start(1);
-    h.PumpUntilBatchEnd();
-    ASSERT_TRUE(h.TerminationOf(task)->finished) << h.TerminationOf(task)->error;
+    const auto t = h.RunJoined({first, second}, "", dir + "/joined.mkv",
+                               " -c:v libx264 -preset ultrafast -c:a aac -c:s copy -r 25");
+    ASSERT_TRUE(t.finished) << t.error;
     auto p = Probe(dir + "/joined.mkv");
     ASSERT_TRUE(p);
     ASSERT_EQ(p->Count("subtitle"), 1);
@@ -446,17 +438,9 @@ TEST(Encoder, JoinedSubtitlesOfOtherCodecsAreAllKept) {
     const std::string second = part("enc_join_subs_ass", "ass", "Second part", "fre");
     const std::string dir = testsupport::FreshDir("enc_join_subs_codecs");
     Harness h;
-    media::TInputOptions in;
-    const int task = h.encoder.AddTask(first, in);
-    ASSERT_GE(task, 0) << h.encoder.LastErrorMsg();
-    ASSERT_GE(h.encoder.AddInput(task, second, in), 0) << h.encoder.LastErrorMsg();
-    media::TOutputOptions out;
-    out.Options = " -c:v libx264 -preset ultrafast -c:a aac -c:s copy -r 25";
-    out.Join = true;
-    ASSERT_GE(h.encoder.SetOutput(task, dir + "/joined.mkv", out), 0) << h.encoder.LastErrorMsg();
-    h.encoder.Start(1);
-    h.PumpUntilBatchEnd();
-    ASSERT_TRUE(h.TerminationOf(task)->finished) << h.TerminationOf(task)->error;
+    const auto t = h.RunJoined({first, second}, "", dir + "/joined.mkv",
+                               " -c:v libx264 -preset ultrafast -c:a aac -c:s copy -r 25");
+    ASSERT_TRUE(t.finished) << t.error;
     auto p = Probe(dir + "/joined.mkv");
     ASSERT_TRUE(p);
     ASSERT_EQ(p->Count("subtitle"), 1);
@@ -489,19 +473,9 @@ TEST(Encoder, JoinedSoundAfterSilentInputsKeepsItsPlace) {
         SCOPED_TRACE(c.name);
         Harness h;
         std::string dir = testsupport::FreshDir(std::string("encoder_join_late_") + c.name);
-        media::TInputOptions in;
-        int task = h.encoder.AddTask(silent, in);
-        ASSERT_GE(task, 0) << h.encoder.LastErrorMsg();
-        ASSERT_GE(h.encoder.AddInput(task, silent, in), 0);
-        ASSERT_GE(h.encoder.AddInput(task, sound, in), 0);
-        media::TOutputOptions out;
-        out.Options = std::string(kOut) + " -r 25" + c.options;
-        out.Join = true;
-        ASSERT_GE(h.encoder.SetOutput(task, dir + "/joined.mp4", out), 0)
-            << h.encoder.LastErrorMsg();
-        h.encoder.Start(1);
-        h.PumpUntilBatchEnd();
-        ASSERT_TRUE(h.TerminationOf(task)->finished) << h.TerminationOf(task)->error;
+        const auto t = h.RunJoined({silent, silent, sound}, "", dir + "/joined.mp4",
+                                   std::string(kOut) + " -r 25" + c.options);
+        ASSERT_TRUE(t.finished) << t.error;
         auto p = Probe(dir + "/joined.mp4");
         ASSERT_TRUE(p);
         ASSERT_EQ(p->Count("video"), 1);
@@ -522,18 +496,10 @@ TEST(Encoder, JoinedSoundAfterAPartWhoseSoundFailsArrives) {
     const std::string sound = Clip(2, 320, 240);
     const std::string dir = testsupport::FreshDir("enc_join_after_damaged_sound");
     Harness h;
-    media::TInputOptions in;
-    const int task = h.encoder.AddTask(damaged, in);
-    ASSERT_GE(task, 0) << h.encoder.LastErrorMsg();
-    ASSERT_GE(h.encoder.AddInput(task, sound, in), 0) << h.encoder.LastErrorMsg();
-    media::TOutputOptions out;
-    out.Options = std::string(kOut) + " -r 25";
-    out.Join = true;
-    ASSERT_GE(h.encoder.SetOutput(task, dir + "/joined.mp4", out), 0) << h.encoder.LastErrorMsg();
-    h.encoder.Start(1);
-    h.PumpUntilBatchEnd();
-    ASSERT_TRUE(h.TerminationOf(task)->finished) << h.TerminationOf(task)->error;
-    EXPECT_EQ(h.TerminationOf(task)->leftOut,
+    const auto t =
+        h.RunJoined({damaged, sound}, "", dir + "/joined.mp4", std::string(kOut) + " -r 25");
+    ASSERT_TRUE(t.finished) << t.error;
+    EXPECT_EQ(t.leftOut,
               "the sound of part 1 (stream 1, aac) is silence: none of it could be decoded");
     auto p = Probe(dir + "/joined.mp4");
     ASSERT_TRUE(p);

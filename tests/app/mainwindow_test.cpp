@@ -339,6 +339,21 @@ const Node* Find(const std::vector<Node>& nodes, const QString& name) {
     return nullptr;
 }
 
+// The window started, shown, active, with one small clip in its list: the
+// panel's boxes then take the keys.
+void ShowWithOneClip(TForm1& form, RecordingDialogs& dialogs) {
+    ASSERT_TRUE(form.Startup());
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    dialogs.filesAnswer << QString::fromStdString(testsupport::MakeMedia(
+        "keys_profile.mp4",
+        "-f lavfi -i testsrc=size=160x120:rate=25:duration=1 -pix_fmt yuv420p "
+        "-c:v libx264 -preset ultrafast"));
+    form.ADD_videoClick();
+    ASSERT_EQ(form.JobList().size(), 1u);
+}
+
 }  // namespace
 
 TEST(MainWindowAccess, TheAccessibilityTreeNamesEveryButton) {
@@ -448,17 +463,7 @@ TEST(MainWindowKeys, TabReachesThePictureButtonsWithAVisibleFocus) {
     App();
     RecordingDialogs dialogs;
     TForm1 form(ProgramFolder("tab", true, true, true), dialogs);
-    ASSERT_TRUE(form.Startup());
-    form.show();
-    form.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
-    // With an item the panel's boxes take the keys.
-    dialogs.filesAnswer << QString::fromStdString(testsupport::MakeMedia(
-        "keys_profile.mp4",
-        "-f lavfi -i testsrc=size=160x120:rate=25:duration=1 -pix_fmt yuv420p "
-        "-c:v libx264 -preset ultrafast"));
-    form.ADD_videoClick();
-    ASSERT_EQ(form.JobList().size(), 1u);
+    ASSERT_NO_FATAL_FAILURE(ShowWithOneClip(form, dialogs));
     std::set<QString> reached;
     for (int i = 0; i < 80; ++i) {
         QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &form,
@@ -680,16 +685,7 @@ TEST(MainWindowKeys, AProfileIsChosenFromTheKeyboard) {
     App();
     RecordingDialogs dialogs;
     TForm1 form(ProgramFolder("keys_profile", true, true, true), dialogs);
-    ASSERT_TRUE(form.Startup());
-    form.show();
-    form.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
-    dialogs.filesAnswer << QString::fromStdString(testsupport::MakeMedia(
-        "keys_profile.mp4",
-        "-f lavfi -i testsrc=size=160x120:rate=25:duration=1 -pix_fmt yuv420p "
-        "-c:v libx264 -preset ultrafast"));
-    form.ADD_videoClick();
-    ASSERT_EQ(form.JobList().size(), 1u);
+    ASSERT_NO_FATAL_FAILURE(ShowWithOneClip(form, dialogs));
     auto* bar = form.findChild<QWidget*>("profile_bar");
     bar->setFocus(Qt::TabFocusReason);
     ASSERT_TRUE(bar->hasFocus());

@@ -106,6 +106,16 @@ std::string DecodeErrors(const std::string& file) {
     return out;
 }
 
+// The plan of one task from `source` (read with `inputOptions`) to `output`
+// written with `options`.
+void PlanTask(const std::string& source, const std::string& inputOptions, const std::string& output,
+              const std::string& options, media::TaskPlan& plan) {
+    std::string error;
+    ASSERT_TRUE(media::PlanInput(source, inputOptions, plan.inputs.emplace_back(), error)) << error;
+    ASSERT_TRUE(media::PlanOutput(plan.inputs, output, options, plan.output, error)) << error;
+    plan.outputSet = true;
+}
+
 struct Case {
     const char* name;
     const char* file;
@@ -297,12 +307,9 @@ TEST(SegmentSpans, PictureTimesAreTheSourcesOwn) {
             "-f lavfi -i testsrc2=size=160x90:rate=30000/1001:duration=3 -pix_fmt yuv420p "
             "-c:v libx264 -preset ultrafast -x264-params bframes=3");
         media::TaskPlan plan;
-        std::string error;
-        ASSERT_TRUE(media::PlanInput(source, "-ss 1", plan.inputs.emplace_back(), error)) << error;
-        ASSERT_TRUE(media::PlanOutput(plan.inputs,
-                                      testsupport::FreshDir("segments_times") + "/o.mkv",
-                                      "-c:v libx264 -t 1.5", plan.output, error))
-            << error;
+        ASSERT_NO_FATAL_FAILURE(PlanTask(source, "-ss 1",
+                                         testsupport::FreshDir("segments_times") + "/o.mkv",
+                                         "-c:v libx264 -t 1.5", plan));
         int64_t step = 0;
         const std::vector<int64_t> times = media::EvenPictureTimes(plan, step);
         EXPECT_EQ(step, 33367);
@@ -387,12 +394,7 @@ TEST(SegmentSpans, WhichEncodersRunInSpans) {
     for (const Row& r : rows) {
         SCOPED_TRACE(r.options);
         media::TaskPlan plan;
-        std::string error;
-        ASSERT_TRUE(media::PlanInput(source, "", plan.inputs.emplace_back(), error)) << error;
-        ASSERT_TRUE(
-            media::PlanOutput(plan.inputs, dir + "/" + r.file, r.options, plan.output, error))
-            << error;
-        plan.outputSet = true;
+        ASSERT_NO_FATAL_FAILURE(PlanTask(source, "", dir + "/" + r.file, r.options, plan));
         EXPECT_EQ(media::SegmentsAtOnce(plan), r.atOnce);
         EXPECT_EQ(media::ShortestSpanUs(plan), r.shortestUs);
         if (r.atOnce > 1) EXPECT_EQ(media::SpanThreads(plan, r.atOnce), r.spanThreads);
@@ -428,12 +430,7 @@ TEST(SegmentSpans, ResumableSpansOfALongOutput) {
     for (const Row& r : rows) {
         SCOPED_TRACE(std::string(r.options) + " " + std::to_string(r.frames));
         media::TaskPlan plan;
-        std::string error;
-        ASSERT_TRUE(media::PlanInput(source, "", plan.inputs.emplace_back(), error)) << error;
-        ASSERT_TRUE(
-            media::PlanOutput(plan.inputs, dir + "/" + r.file, r.options, plan.output, error))
-            << error;
-        plan.outputSet = true;
+        ASSERT_NO_FATAL_FAILURE(PlanTask(source, "", dir + "/" + r.file, r.options, plan));
         const auto spans = media::ResumableSpans(plan, times(r.frames, r.step), r.step, {});
         ASSERT_EQ(spans.size(), r.spans);
         int next = 0;
@@ -498,12 +495,8 @@ TEST(SegmentSpans, KeyPicturesAreTheSourcesOwn) {
             "-preset ultrafast -g 1000 -x264-params scenecut=0:bframes=2 "
             "-force_key_frames 2.4,5.2");
         media::TaskPlan plan;
-        std::string error;
-        ASSERT_TRUE(media::PlanInput(source, "", plan.inputs.emplace_back(), error)) << error;
-        ASSERT_TRUE(media::PlanOutput(plan.inputs,
-                                      testsupport::FreshDir("segments_keys") + "/o.mkv",
-                                      "-c:v libx264", plan.output, error))
-            << error;
+        ASSERT_NO_FATAL_FAILURE(PlanTask(
+            source, "", testsupport::FreshDir("segments_keys") + "/o.mkv", "-c:v libx264", plan));
         int64_t step = 0;
         std::vector<int64_t> keys;
         const std::vector<int64_t> times = media::EvenPictureTimes(plan, step, &keys);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "media/optiontext.h"
+
 namespace {
 
 // Adds "key=value" to the ':'-separated value of `name`, replacing a key of
@@ -9,20 +11,8 @@ namespace {
 void MergeParam(TOptionList& options, const std::string& name, const std::string& key,
                 const std::string& value) {
     const TPlanOption* found = options.FindLast(name);
-    std::string merged;
-    if (found && !found->Values.empty()) {
-        const std::string& text = found->Values.front();
-        size_t start = 0;
-        while (start <= text.size()) {
-            size_t end = text.find(':', start);
-            if (end == std::string::npos) end = text.size();
-            const std::string pair = text.substr(start, end - start);
-            if (!pair.empty() && pair.compare(0, key.size() + 1, key + "=") != 0)
-                merged += (merged.empty() ? "" : ":") + pair;
-            start = end + 1;
-        }
-    }
-    merged += (merged.empty() ? "" : ":") + key + "=" + value;
+    const std::string merged = media::WithParam(
+        found && !found->Values.empty() ? found->Values.front() : std::string(), key, value);
     // In its place, so the text keeps its order; a repeated one becomes one.
     int count = 0;
     for (const TPlanOption& o : options.Items()) count += o.Name == name;

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include "media/avowners.h"
+#include "media/optiontext.h"
 #include "media/partfile.h"
 #include "media/resumefolder.h"
 #include "media/threads.h"
@@ -49,21 +50,6 @@ SpanFit FitFor(const TaskPlan& plan) {
     if (encoder == "libx265") return {5, 30 * int64_t{AV_TIME_BASE}};
     if (encoder == "libsvtav1") return {5, 60 * int64_t{AV_TIME_BASE}};
     return {};
-}
-
-// "a=1:pools=8" with pools=`value`.
-std::string WithParam(const std::string& text, const std::string& key, const std::string& value) {
-    std::string merged;
-    size_t start = 0;
-    while (start <= text.size()) {
-        size_t end = text.find(':', start);
-        if (end == std::string::npos) end = text.size();
-        const std::string pair = text.substr(start, end - start);
-        if (!pair.empty() && pair.compare(0, key.size() + 1, key + "=") != 0)
-            merged += (merged.empty() ? "" : ":") + pair;
-        start = end + 1;
-    }
-    return merged + (merged.empty() ? "" : ":") + key + "=" + value;
 }
 
 }  // namespace

@@ -527,4 +527,18 @@ TRatio ReducedRatio(int64_t num, int64_t den, int max) {
     return r;
 }
 
+std::string WithParam(const std::string& params, const std::string& key, const std::string& value) {
+    std::string merged;
+    size_t start = 0;
+    while (start <= params.size()) {
+        size_t end = params.find(':', start);
+        if (end == std::string::npos) end = params.size();
+        const std::string pair = params.substr(start, end - start);
+        if (!pair.empty() && pair.compare(0, key.size() + 1, key + "=") != 0)
+            merged += (merged.empty() ? "" : ":") + pair;
+        start = end + 1;
+    }
+    return merged + (merged.empty() ? "" : ":") + key + "=" + value;
+}
+
 }  // namespace media

@@ -144,4 +144,8 @@ bool ApplyDispositionFlags(const std::string& flags, int current, int& result);
 bool ParseOptionText(const std::string& text, bool output, const TargetHints& hints,
                      ParsedOptions& parsed, std::string& error);
 
+// A ':'-separated parameter list ("a=1:pools=8", as x265's or SVT-AV1's)
+// with `key`=`value`, replacing a key of that name already there.
+std::string WithParam(const std::string& params, const std::string& key, const std::string& value);
+
 }  // namespace media
